@@ -7,6 +7,17 @@ find_package(TBB REQUIRED)
 # ecCodes' CMake package wants its command-line tools; pkg-config needs only the library.
 pkg_check_modules(ECCODES REQUIRED IMPORTED_TARGET eccodes)
 pkg_check_modules(G2C REQUIRED IMPORTED_TARGET g2c)
+# Debian's eccodes.pc names an include folder that does not exist (its header sits in the
+# compiler's multiarch folder): keep only the folders that are there.
+get_target_property(_eccodes_inc PkgConfig::ECCODES INTERFACE_INCLUDE_DIRECTORIES)
+list(FILTER _eccodes_inc INCLUDE REGEX ".+")
+set(_eccodes_kept "")
+foreach(_d ${_eccodes_inc})
+  if(EXISTS "${_d}")
+    list(APPEND _eccodes_kept "${_d}")
+  endif()
+endforeach()
+set_target_properties(PkgConfig::ECCODES PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${_eccodes_kept}")
 find_package(SQLite3 REQUIRED)
 find_package(CURL REQUIRED)
 find_package(OpenSSL REQUIRED)

@@ -1,0 +1,86 @@
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+// g2c's header declares C functions without saying so.
+extern "C" {
+#include <grib2.h>
+}
+
+#include "grib/decoder.hpp"
+
+namespace mrv::grib {
+namespace {
+
+struct FieldFree {
+    void operator()(gribfield* f) const { g2_free(f); }
+};
+
+const char* info_text(g2int code) {
+    switch (code) {
+        case 1: return "no \"GRIB\" at the start";
+        case 2: return "not edition 2";
+        case 3: return "no identification section";
+        case 4: return "\"7777\" found where it should not be";
+        case 5: return "no \"7777\" at the end of the message";
+        case 6: return "invalid section number";
+        default: return "unknown error";
+    }
+}
+
+const char* getfld_text(g2int code) {
+    switch (code) {
+        case 1: return "no \"GRIB\" at the start";
+        case 2: return "not edition 2";
+        case 3: return "field number not positive";
+        case 4: return "\"7777\" found where it should not be";
+        case 6: return "the message holds fewer fields than asked";
+        case 7: return "no \"7777\" at the end of the message";
+        case 8: return "unrecognised section";
+        case 9: return "data representation template not implemented";
+        case 10: return "cannot unpack the grid definition section";
+        case 11: return "cannot unpack the product definition section";
+        case 12: return "cannot unpack the data representation section";
+        case 13: return "cannot unpack the bitmap section";
+        case 14: return "cannot unpack the data section";
+        case 15: return "cannot unpack the identification section";
+        case 16: return "cannot unpack the local use section";
+        case 17: return "a previous bitmap is named but none exists";
+        default: return "unknown error";
+    }
+}
+
+}  // namespace
+
+Result<std::vector<float>> g2c_values(Bytes message, const GribSections& sections) {
+    // Templates that g2c does not unpack are refused here: Debian's g2c frees its list on that
+    // path and leaves the pointer behind, which g2_free would free again.
+    switch (sections.data_template) {
+        case 0: case 2: case 3: case 40: case 41: case 40000: case 40010: break;
+        default: return fail("g2c: data representation template 5.{} is not supported", sections.data_template);
+    }
+    // g2c takes a writable buffer and trusts the lengths it reads: it gets a private copy.
+    std::vector<unsigned char> copy(message.begin(), message.end());
+    g2int sec0[3] = {}, sec1[13] = {}, fields = 0, locals = 0;
+    if (g2int err = g2_info(copy.data(), sec0, sec1, &fields, &locals)) {
+        return fail("g2c: g2_info error {}: {}", err, info_text(err));
+    }
+    if (fields < 1) return fail("g2c: no submessage");
+    gribfield* raw = nullptr;
+    g2int err = g2_getfld(copy.data(), 1, 1, 1, &raw);
+    std::unique_ptr<gribfield, FieldFree> field(raw);
+    if (err) return fail("g2c: g2_getfld error {}: {}", err, getfld_text(err));
+    if (!field || !field->unpacked || !field->fld) return fail("g2c: the field was not unpacked");
+    const g2int count = field->expanded ? field->ngrdpts : field->ndpts;
+    if (count < 0 || std::uint64_t(count) > kMaxGridPoints) return fail("g2c: {} values", count);
+    std::vector<float> out(field->fld, field->fld + count);
+    if (field->expanded && field->ibmap != 255 && field->bmap) {
+        for (g2int i = 0; i < count; ++i) {
+            if (field->bmap[i] == 0) out[std::size_t(i)] = std::numeric_limits<float>::quiet_NaN();
+        }
+    }
+    return out;
+}
+
+}  // namespace mrv::grib
