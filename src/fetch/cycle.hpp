@@ -1,0 +1,32 @@
+#pragma once
+// A cycle: the start of a model run, a UTC time on a whole hour. Read from the page and the
+// settings as "YYYYMMDDHH" or "YYYY-MM-DDTHH", written "%Y-%m-%dT%HZ".
+#include <chrono>
+#include <string>
+#include <string_view>
+
+#include "base/error.hpp"
+
+namespace mrv::fetch {
+
+// An ordinary UTC time, so the time arithmetic of every caller applies to it directly.
+using Cycle = std::chrono::sys_seconds;
+
+inline constexpr std::chrono::seconds kCycleSpacing{21600};
+
+// Any text holding exactly ten ASCII digits (date then hour; everything else is skipped) whose
+// hour is 00, 06, 12 or 18.
+Result<Cycle> parse_cycle(std::string_view text);
+
+// The cycle written "%Y-%m-%dT%HZ", e.g. 2026-09-10T06Z.
+std::string cycle_text(Cycle cycle);
+
+// The time rounded down (toward the past, also before 1970) to 00, 06, 12 or 18 UTC of its
+// day, with any fraction of a second dropped.
+template <class Duration>
+Cycle floor_to_cycle(std::chrono::sys_time<Duration> t) {
+    return std::chrono::time_point_cast<std::chrono::seconds>(
+        std::chrono::floor<std::chrono::duration<std::int64_t, std::ratio<21600>>>(t));
+}
+
+}  // namespace mrv::fetch

@@ -1,0 +1,39 @@
+#include "fetch/model.hpp"
+
+#include "base/fatal.hpp"
+#include "fetch/text_util.hpp"
+
+namespace mrv::fetch {
+
+const Model* model_by_id(std::string_view id) {
+    const std::string_view trimmed = trim_unicode(id);
+    for (const Model& m : models()) {
+        if (ascii_iequals(m.id, trimmed)) return &m;
+    }
+    return nullptr;
+}
+
+std::vector<Variable> display_variables(const Model& model) {
+    std::vector<std::string_view> keys;
+    keys.reserve(model.variables.size());
+    for (const ModelVariable& v : model.variables) keys.push_back(v.key);
+    const std::vector<Variable> known = known_variables(std::span<const std::string_view>(keys));
+    return keep_display_variables(known);
+}
+
+Cycle newest_cycle_at(const Model& model, std::chrono::sys_seconds t) {
+    using namespace std::chrono;
+    expect(!model.fetch_hours.empty(), "a model fetches a cycle");
+    for (const std::uint32_t h : model.fetch_hours) expect(h <= 23, "a cycle hour");
+    const sys_days day = floor<days>(t);
+    const auto hour = static_cast<std::uint32_t>(duration_cast<hours>(t - day).count());
+    for (auto it = model.fetch_hours.rbegin(); it != model.fetch_hours.rend(); ++it) {
+        if (*it <= hour) return day + hours{*it};
+    }
+    const sys_days before = day - days{1};
+    expect(year_month_day{before}.ok(), "a day before");
+    const std::uint32_t last = model.fetch_hours.back();
+    return before + hours{last};
+}
+
+}  // namespace mrv::fetch

@@ -1,0 +1,293 @@
+#include "fetch/model.hpp"
+
+#include <gtest/gtest.h>
+
+#include "fetch/lead_hours.hpp"
+
+namespace mrv::fetch {
+namespace {
+
+using namespace std::chrono;
+using namespace std::chrono_literals;
+
+template <class T>
+std::vector<T> list(std::span<const T> s) {
+    return {s.begin(), s.end()};
+}
+
+std::vector<std::string> mirror_names(const Model& m) {
+    std::vector<std::string> out;
+    for (const Mirror& mirror : m.mirrors) out.push_back(mirror.name);
+    return out;
+}
+
+std::vector<std::string> variable_keys(std::span<const Variable> vars) {
+    std::vector<std::string> out;
+    for (const Variable& v : vars) out.emplace_back(v.key);
+    return out;
+}
+
+struct RecordCase {
+    std::string id;
+    std::vector<std::string_view> products;
+    std::vector<std::uint32_t> cycle_hours;
+    std::vector<std::uint32_t> fetch_hours;
+    std::vector<std::string> mirrors;
+    DelayMinutes delay;
+    bool has_override;
+    bool ai;
+    bool bzip2;
+    InventoryKind inventory;
+    std::vector<std::string> display;
+};
+
+class ModelRecords : public testing::TestWithParam<RecordCase> {};
+
+TEST_P(ModelRecords, HoldTheirFixedValues) {
+    const RecordCase& c = GetParam();
+    const Model* m = model_by_id(c.id);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->id, c.id);
+    EXPECT_EQ(list(m->products), c.products);
+    EXPECT_EQ(list(m->cycle_hours), c.cycle_hours);
+    EXPECT_EQ(list(m->fetch_hours), c.fetch_hours);
+    EXPECT_EQ(mirror_names(*m), c.mirrors);
+    for (const Mirror& mirror : m->mirrors) {
+        EXPECT_TRUE(mirror.base.starts_with("https://")) << mirror.base;
+        EXPECT_TRUE(mirror.base.ends_with("/")) << mirror.base;
+    }
+    EXPECT_EQ(m->delay_minutes, c.delay);
+    EXPECT_EQ(m->delay_override != nullptr, c.has_override);
+    EXPECT_EQ(m->ai, c.ai);
+    EXPECT_EQ(m->bzip2, c.bzip2);
+    EXPECT_EQ(m->inventory, c.inventory);
+    EXPECT_EQ(variable_keys(display_variables(*m)), c.display);
+    // Every field of a model is one of the common variables.
+    for (const ModelVariable& v : m->variables) EXPECT_TRUE(variable_by_key(v.key)) << v.key;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Six, ModelRecords,
+    testing::Values(
+        RecordCase{"gfs", {"0p25", "0p50", "1p00"}, {0, 6, 12, 18}, {0, 6, 12, 18}, {"aws", "gcs", "azure"},
+                   {214, 325}, false, false, false, InventoryKind::idx, {"tcdc", "prate", "tmp2", "csnow"}},
+        RecordCase{"ecmwf-ifs", {"0p25"}, {0, 6, 12, 18}, {0, 6, 12, 18}, {"ecmwf", "aws", "gcs"}, {386, 456},
+                   true, false, false, InventoryKind::index, {"tcdc", "tmp2", "apcp", "asnow"}},
+        RecordCase{"ecmwf-aifs", {"0p25"}, {0, 6, 12, 18}, {0, 6, 12, 18}, {"ecmwf", "aws", "gcs"}, {345, 350},
+                   false, true, false, InventoryKind::index, {"tcdc", "tmp2", "apcp", "asnow"}},
+        RecordCase{"aigfs", {"0p25"}, {0, 6, 12, 18}, {0, 6, 12, 18}, {"aws"}, {450, 470}, false, true, false,
+                   InventoryKind::idx, {"tmp2", "apcp"}},
+        RecordCase{"gdps", {"0p15"}, {0, 12}, {0, 12}, {"eccc"}, {220, 287}, false, false, false,
+                   InventoryKind::none, {"tcdc", "prate", "tmp2"}},
+        RecordCase{"icon-eu", {"0p0625"}, {0, 3, 6, 9, 12, 15, 18, 21}, {0, 6, 12, 18}, {"dwd"}, {159, 217}, false,
+                   false, true, InventoryKind::none, {"tcdc", "tmp2", "apcp"}}),
+    [](const auto& info) {
+        std::string name = info.param.id;
+        std::erase(name, '-');
+        return name;
+    });
+
+TEST(Models, ComeInTheirOrder) {
+    std::vector<std::string_view> ids;
+    for (const Model& m : models()) ids.push_back(m.id);
+    EXPECT_EQ(ids, (std::vector<std::string_view>{"gfs", "ecmwf-ifs", "ecmwf-aifs", "aigfs", "gdps", "icon-eu"}));
+    EXPECT_EQ(&gfs_model(), &models()[0]);
+}
+
+TEST(Models, OnlyIconEuHasACoverage) {
+    for (const Model& m : models()) {
+        if (m.id == "icon-eu") {
+            EXPECT_EQ(m.coverage, (Coverage{70.5, -23.5, 29.5, 62.5}));
+        } else {
+            EXPECT_FALSE(m.coverage) << m.id;
+        }
+    }
+}
+
+TEST(Models, FieldsOfEachModel) {
+    const Model& ifs = *model_by_id("ecmwf-ifs");
+    ASSERT_EQ(ifs.variables.size(), 7u);
+    EXPECT_EQ(ifs.variables[3].name, "tcc");
+    EXPECT_EQ(ifs.variables[3].scale, 100.0f);
+    EXPECT_EQ(ifs.variables[5].name, "tp");
+    EXPECT_EQ(ifs.variables[5].scale, 1000.0f);
+    // The AI model's cloud cover is already a percentage.
+    EXPECT_EQ(model_by_id("ecmwf-aifs")->variables[3].scale, 1.0f);
+
+    const Model& aigfs = *model_by_id("aigfs");
+    EXPECT_EQ(aigfs.variables[4].key, "apcp");
+    EXPECT_EQ(aigfs.variables[4].level, "surface");
+    EXPECT_EQ(aigfs.variables[4].first_lead, 1u);
+    const Model& gdps = *model_by_id("gdps");
+    EXPECT_EQ(gdps.variables[4].name, "PrecipRate_Sfc");
+    EXPECT_EQ(gdps.variables[4].first_lead, 1u);
+    EXPECT_EQ(gdps.variables[0].first_lead, 0u);
+
+    const Model& gfs = gfs_model();
+    ASSERT_EQ(gfs.variables.size(), 8u);
+    EXPECT_EQ(gfs.variables[7].key, "gust");
+    EXPECT_EQ(gfs.variables[3].level, "entire atmosphere");
+    EXPECT_EQ(model_by_id("icon-eu")->variables[5].name, "TOT_PREC");
+}
+
+TEST(Models, IfsDelaysDependOnTheRun) {
+    const Model& ifs = *model_by_id("ecmwf-ifs");
+    EXPECT_EQ(ifs.delay_override(0), (DelayMinutes{453, 456}));
+    EXPECT_EQ(ifs.delay_override(12), (DelayMinutes{453, 456}));
+    EXPECT_EQ(ifs.delay_override(6), (DelayMinutes{386, 389}));
+    EXPECT_EQ(ifs.delay_override(18), (DelayMinutes{386, 389}));
+}
+
+struct IdCase {
+    std::string text;
+    const char* want;  // null: none
+};
+
+class ModelById : public testing::TestWithParam<IdCase> {};
+
+TEST_P(ModelById, TrimsAndIgnoresAsciiCase) {
+    const Model* m = model_by_id(GetParam().text);
+    if (!GetParam().want) {
+        EXPECT_EQ(m, nullptr);
+    } else {
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->id, GetParam().want);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, ModelById,
+                         testing::Values(IdCase{"GFS", "gfs"}, IdCase{" gfs\t", "gfs"},
+                                         IdCase{" ICON-EU ", "icon-eu"}, IdCase{"\u00a0Ecmwf-Aifs", "ecmwf-aifs"},
+                                         IdCase{"gfs1", nullptr}, IdCase{"", nullptr}, IdCase{"icon_eu", nullptr},
+                                         IdCase{"g fs", nullptr}));
+
+// newest_cycle_at, around each model's fetch hours and its publication window.
+struct NewestCase {
+    std::string id;
+    sys_seconds at;
+    sys_seconds want;
+};
+
+class NewestCycleAt : public testing::TestWithParam<NewestCase> {};
+
+TEST_P(NewestCycleAt, PicksTheLastFetchHourNotAfterTheTime) {
+    EXPECT_EQ(newest_cycle_at(*model_by_id(GetParam().id), GetParam().at), GetParam().want);
+}
+
+const sys_days kDay = sys_days{2026y / 1 / 1};
+
+INSTANTIATE_TEST_SUITE_P(
+    Times, NewestCycleAt,
+    testing::Values(
+        NewestCase{"gfs", kDay + 3h, kDay}, NewestCase{"gfs", kDay + 5h + 59min + 59s, kDay},
+        NewestCase{"gfs", kDay + 6h, kDay + 6h},
+        // Within the publication window the cycle is still the one just begun: delays do not count.
+        NewestCase{"gfs", kDay + 6h + 214min, kDay + 6h}, NewestCase{"gfs", kDay + 6h + 325min, kDay + 6h},
+        NewestCase{"gfs", kDay + 23h + 59min, kDay + 18h},
+        NewestCase{"ecmwf-ifs", kDay + 12h + 453min, kDay + 18h},
+        NewestCase{"ecmwf-aifs", kDay + 345min, kDay + 0h}, NewestCase{"aigfs", kDay + 18h + 450min, kDay + 24h},
+        NewestCase{"gdps", kDay + 11h + 59min, kDay}, NewestCase{"gdps", kDay + 12h, kDay + 12h},
+        NewestCase{"gdps", kDay + 23h + 59min, kDay + 12h}, NewestCase{"gdps", kDay + 220min, kDay},
+        // icon-eu publishes every 3 hours but is fetched every 6.
+        NewestCase{"icon-eu", kDay + 3h, kDay}, NewestCase{"icon-eu", kDay + 9h + 159min, kDay + 6h},
+        NewestCase{"icon-eu", kDay + 23h + 59min, kDay + 18h}));
+
+TEST(NewestCycleAt, TakesFinerTimes) {
+    const sys_time<nanoseconds> t = kDay + 6h - 1ns;
+    EXPECT_EQ(newest_cycle_at(gfs_model(), t), kDay);
+    // Before 1970 the hour is still that of the time's own day.
+    EXPECT_EQ(newest_cycle_at(gfs_model(), sys_days{1970y / 1 / 1} - 1s), sys_days{1969y / 12 / 31} + 18h);
+}
+
+// A record whose first fetch hour is above 0 takes the day before for earlier times.
+constexpr std::array<std::uint32_t, 2> kLateHours{3, 15};
+Model late_model() {
+    Model m = gfs_model();
+    m.id = "late";
+    m.fetch_hours = kLateHours;
+    return m;
+}
+
+TEST(NewestCycleAt, EarlyTimesGoToTheDayBefore) {
+    const Model m = late_model();
+    EXPECT_EQ(newest_cycle_at(m, sys_days{2026y / 1 / 1} + 2h), sys_days{2025y / 12 / 31} + 15h);
+    EXPECT_EQ(newest_cycle_at(m, sys_days{2026y / 3 / 1} + 2h + 59min), sys_days{2026y / 2 / 28} + 15h);
+    EXPECT_EQ(newest_cycle_at(m, sys_days{2024y / 3 / 1}), sys_days{2024y / 2 / 29} + 15h);
+    EXPECT_EQ(newest_cycle_at(m, sys_days{2026y / 3 / 1} + 3h), sys_days{2026y / 3 / 1} + 3h);
+    EXPECT_EQ(newest_cycle_at(m, sys_days{2026y / 3 / 1} + 14h), sys_days{2026y / 3 / 1} + 3h);
+}
+
+TEST(NewestCycleAtDeathTest, RecordsMustBeSound) {
+    Model none = gfs_model();
+    none.fetch_hours = {};
+    EXPECT_DEATH(newest_cycle_at(none, kDay), "a model fetches a cycle");
+    static constexpr std::array<std::uint32_t, 2> kBad{0, 24};
+    Model bad = gfs_model();
+    bad.fetch_hours = kBad;
+    EXPECT_DEATH(newest_cycle_at(bad, kDay + 1h), "a cycle hour");
+}
+
+struct MirrorCase {
+    std::string model;
+    std::string text;
+    std::string name;
+    std::string base_suffix;  // the whole base for "local", else the end of the base
+};
+
+class ParseMirrorAccepts : public testing::TestWithParam<MirrorCase> {};
+
+TEST_P(ParseMirrorAccepts, ByNameOrBase) {
+    auto got = parse_mirror(GetParam().text, *model_by_id(GetParam().model));
+    ASSERT_TRUE(got) << got.error().chain();
+    EXPECT_EQ(got->name, GetParam().name);
+    if (GetParam().name == "local") {
+        EXPECT_EQ(got->base, GetParam().base_suffix);
+    } else {
+        EXPECT_TRUE(got->base.ends_with(GetParam().base_suffix)) << got->base;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ParseMirrorAccepts,
+    testing::Values(MirrorCase{"gfs", "Google", "gcs", ".com/global-forecast-system/"},
+                    MirrorCase{"gfs", " GOOGLE ", "gcs", "/global-forecast-system/"},
+                    MirrorCase{"gfs", "AWS", "aws", ".com/"}, MirrorCase{"gfs", "azure", "azure", "/gfs/"},
+                    MirrorCase{"ecmwf-ifs", "ecmwf", "ecmwf", "/forecasts/"},
+                    MirrorCase{"ecmwf-aifs", "google", "gcs", "/ecmwf-open-data/"},
+                    MirrorCase{"icon-eu", "DWD", "dwd", "/weather/nwp/"},
+                    MirrorCase{"gfs", "http://127.0.0.1:8090", "local", "http://127.0.0.1:8090/"},
+                    MirrorCase{"gfs", " https://127.0.0.1:8090/x/ ", "local", "https://127.0.0.1:8090/x/"},
+                    MirrorCase{"aigfs", "HTTP://Example.org/Grib", "local", "HTTP://Example.org/Grib/"}));
+
+struct MirrorRefusal {
+    std::string model;
+    std::string text;
+    std::string chain;
+};
+
+class ParseMirrorRefuses : public testing::TestWithParam<MirrorRefusal> {};
+
+TEST_P(ParseMirrorRefuses, NamingTheModelsMirrors) {
+    auto got = parse_mirror(GetParam().text, *model_by_id(GetParam().model));
+    ASSERT_FALSE(got);
+    EXPECT_EQ(got.error().chain(), GetParam().chain);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ParseMirrorRefuses,
+    testing::Values(
+        MirrorRefusal{"aigfs", "Google",
+                      "unknown mirror Google for aigfs (aws, or a base URL such as http://127.0.0.1:8090/)"},
+        MirrorRefusal{"gfs", " nomads ",
+                      "unknown mirror nomads for gfs (aws, gcs, azure, or a base URL such as "
+                      "http://127.0.0.1:8090/)"},
+        MirrorRefusal{"gdps", "ftp://dd.weather.gc.ca/",
+                      "unknown mirror ftp://dd.weather.gc.ca/ for gdps (eccc, or a base URL such as "
+                      "http://127.0.0.1:8090/)"},
+        MirrorRefusal{"gfs", "http:/",
+                      "unknown mirror http:/ for gfs (aws, gcs, azure, or a base URL such as "
+                      "http://127.0.0.1:8090/)"},
+        MirrorRefusal{"gfs", "", "unknown mirror  for gfs (aws, gcs, azure, or a base URL such as http://127.0.0.1:8090/)"}));
+
+}  // namespace
+}  // namespace mrv::fetch
