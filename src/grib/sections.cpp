@@ -76,8 +76,9 @@ Result<UtcTime> read_reference_time(Bytes o) {
     using namespace std::chrono;
     unsigned year = be16(o.data());
     unsigned month = o[2], day = o[3], hour = o[4], minute = o[5], second = o[6];
+    // The date types hold years up to 32767; no forecast comes near.
     year_month_day date{std::chrono::year(int(year)), std::chrono::month(month), std::chrono::day(day)};
-    if (!date.ok() || hour > 23 || minute > 59 || second > 59) {
+    if (year > 32767 || !date.ok() || hour > 23 || minute > 59 || second > 59) {
         return fail("bad time {}-{:02}-{:02} {:02}:{:02}:{:02}", year, month, day, hour, minute, second);
     }
     return sys_days(date) + hours(hour) + minutes(minute) + seconds(second);

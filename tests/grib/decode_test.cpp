@@ -1,0 +1,254 @@
+#include "grib/decode.hpp"
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "message_parts.hpp"
+
+namespace mrv::grib {
+namespace {
+
+using fixture::ByteList;
+using grib_writer::MessageSpec;
+using grib_writer::Packing;
+
+// 64 x 33 global 5.625-degree grid: large enough for every packing.
+MessageSpec global_spec(Packing packing) {
+    MessageSpec s;
+    s.ni = 64, s.nj = 33, s.di = 5.625, s.dj = 5.625, s.la1 = 90, s.lo1 = 0;
+    s.packing = packing;
+    s.bits_per_value = 16;
+    s.values = grib_writer::wavy_values(s.ni, s.nj, 25.0);
+    return s;
+}
+
+ByteList write(const MessageSpec& s) {
+    auto m = grib_writer::write_message(s);
+    if (!m) throw std::runtime_error(m.error().chain());
+    return *m;
+}
+
+// 16 bits over a range of 50 m/s: steps of 50 / 65535, half a step of error at most.
+constexpr double kPrecision = 50.0 / 65535 + 1e-6;
+
+void expect_values(const std::vector<float>& got, const std::vector<double>& want, double tolerance) {
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        if (std::isnan(want[i])) {
+            EXPECT_TRUE(std::isnan(got[i])) << i;
+        } else {
+            ASSERT_NEAR(got[i], want[i], tolerance) << i;
+        }
+    }
+}
+
+class EachPacking : public ::testing::TestWithParam<Packing> {};
+
+TEST_P(EachPacking, DecodesToTheWrittenValuesWithEcCodesFirst) {
+    MessageSpec spec = global_spec(GetParam());
+    auto f = decode_message(write(spec));
+    ASSERT_TRUE(f) << f.error().chain();
+    EXPECT_FALSE(f->fallback);
+    EXPECT_EQ(f->name, "UGRD");
+    EXPECT_EQ(f->ni, 64u);
+    EXPECT_EQ(f->nj, 33u);
+    EXPECT_EQ(f->la1, 90);
+    EXPECT_EQ(f->lo1, 0);
+    expect_values(f->values, spec.values, kPrecision);
+}
+
+TEST_P(EachPacking, MissingPointsComeOutAsNotANumber) {
+    MessageSpec spec = global_spec(GetParam());
+    for (std::size_t i = 0; i < spec.values.size(); i += 7) spec.values[i] = std::nan("");
+    auto f = decode_message(write(spec));
+    ASSERT_TRUE(f) << f.error().chain();
+    expect_values(f->values, spec.values, kPrecision);
+}
+
+TEST_P(EachPacking, SecondDecoderAlone) {
+    MessageSpec spec = global_spec(GetParam());
+    for (std::size_t i = 0; i < spec.values.size(); i += 11) spec.values[i] = std::nan("");
+    auto f = decode_with(write(spec), true);
+    if (GetParam() == Packing::ccsds) {
+        // Debian's g2c has no CCSDS: such fields rest on ecCodes alone.
+        ASSERT_FALSE(f);
+        EXPECT_EQ(f.error().chain(), "g2c: data representation template 5.42 is not supported");
+        return;
+    }
+    ASSERT_TRUE(f) << f.error().chain();
+    EXPECT_TRUE(f->fallback);
+    expect_values(f->values, spec.values, kPrecision);
+}
+
+INSTANTIATE_TEST_SUITE_P(Packings, EachPacking, ::testing::ValuesIn(grib_writer::kPackings),
+                         [](const auto& info) { return std::string(grib_writer::packing_name(info.param)); });
+
+TEST(DecodeMessage, SouthToNorthIsTurnedNorthUp) {
+    MessageSpec spec = global_spec(Packing::complex);
+    spec.scan_mode = 0x40;
+    spec.la1 = -90;
+    auto f = decode_message(write(spec));
+    ASSERT_TRUE(f) << f.error().chain();
+    EXPECT_EQ(f->la1, 90);
+    // Row 0 of the field is the message's last row.
+    for (std::size_t c = 0; c < 64; ++c) {
+        EXPECT_NEAR(f->values[c], spec.values[32 * 64 + c], kPrecision);
+        EXPECT_NEAR(f->values[32 * 64 + c], spec.values[c], kPrecision);
+    }
+}
+
+TEST(DecodeMessage, WestwardsScanIsRefusedByBothDecoders) {
+    MessageSpec spec = global_spec(Packing::simple);
+    spec.scan_mode = 0x80;
+    spec.lo1 = 354.375;
+    auto f = decode_message(write(spec));
+    ASSERT_FALSE(f);
+    EXPECT_EQ(f.error().message(),
+              "both decoders failed; ecCodes said: scan mode 0x80 is not supported (only row-major, west to east)");
+    ASSERT_TRUE(f.error().cause());
+    EXPECT_EQ(f.error().cause()->chain(), "scan mode 0x80 is not supported (only row-major, west to east)");
+}
+
+TEST(DecodeMessage, FirstColumnNearTheDateLine) {
+    MessageSpec spec = global_spec(Packing::simple);
+    spec.ni = 4, spec.nj = 3, spec.di = 0.25, spec.dj = 0.25, spec.la1 = 45, spec.lo1 = 359.75;
+    spec.values = grib_writer::wavy_values(4, 3, 1);
+    auto f = decode_message(write(spec));
+    ASSERT_TRUE(f) << f.error().chain();
+    EXPECT_EQ(f->lo1, -0.25);
+}
+
+TEST(DecodeMessage, Template48LeadIsTheEndOfItsPeriod) {
+    MessageSpec spec = global_spec(Packing::simple);
+    spec.discipline = 0, spec.category = 1, spec.number = 7;  // PRATE
+    spec.forecast_time = 0;
+    spec.period_end = {{2026, 9, 10, 12, 0, 0}};
+    auto f = decode_message(write(spec));
+    ASSERT_TRUE(f) << f.error().chain();
+    EXPECT_EQ(f->name, "PRATE");
+    EXPECT_EQ(f->product_template, 8);
+    EXPECT_EQ(f->lead, std::chrono::hours(6));
+    EXPECT_EQ(f->valid_time, f->reference_time + std::chrono::hours(6));
+}
+
+TEST(DecodeMessage, NamesOfWrittenParameters) {
+    struct Case {
+        int d, c, n;
+        const char* name;
+    };
+    for (Case c : {Case{0, 1, 195, "CSNOW"}, Case{0, 3, 1, "PRMSL"}, Case{10, 0, 3, "10.0.3"}}) {
+        MessageSpec spec = global_spec(Packing::simple);
+        spec.discipline = c.d, spec.category = c.c, spec.number = c.n;
+        auto f = decode_message(write(spec));
+        ASSERT_TRUE(f) << f.error().chain();
+        EXPECT_EQ(f->name, c.name);
+    }
+}
+
+TEST(DecodeMessage, LeadInMonthsIsRefused) {
+    MessageSpec spec = global_spec(Packing::simple);
+    spec.time_unit = 3, spec.forecast_time = 1;
+    auto f = decode_message(write(spec));
+    ASSERT_FALSE(f);
+    EXPECT_EQ(f.error().cause()->chain(), "unsupported time unit 3 (code table 4.4)");
+}
+
+Result<std::vector<float>> refuse(Bytes, const GribSections&) { return fail("forced"); }
+constexpr ValueDecoder kRefusing{"first", &refuse};
+
+TEST(DecodeMessage, SecondDecoderTakesOverWhenTheFirstFails) {
+    MessageSpec spec = global_spec(Packing::complex);
+    auto f = decode_message_using(write(spec), kRefusing, kG2c);
+    ASSERT_TRUE(f) << f.error().chain();
+    EXPECT_TRUE(f->fallback);
+    expect_values(f->values, spec.values, kPrecision);
+}
+
+TEST(DecodeMessage, BothFailing) {
+    auto f = decode_message_using(write(global_spec(Packing::ccsds)), kRefusing, kG2c);
+    ASSERT_FALSE(f);
+    EXPECT_EQ(f.error().chain(),
+              "both decoders failed; first said: forced: g2c: data representation template 5.42 is not supported");
+    // A message that is no GRIB at all fails the same way in both attempts.
+    ByteList junk(64, 'x');
+    auto g = decode_message(junk);
+    ASSERT_FALSE(g);
+    EXPECT_EQ(g.error().chain(), "both decoders failed; ecCodes said: not a GRIB message: not a GRIB message");
+}
+
+TEST(DecodeMessage, CorruptDataSection) {
+    // Simple packing cut short: both decoders refuse it, neither reads past the data.
+    auto parts = fixture::MessageParts::split(write(global_spec(Packing::simple)));
+    parts.shorten(7, 15);
+    auto f = decode_message(parts.join());
+    ASSERT_FALSE(f);
+    EXPECT_EQ(f.error().cause()->chain(), "g2c: the data section holds 80 bits, 33792 needed");
+    EXPECT_TRUE(f.error().message().starts_with("both decoders failed; ecCodes said: ecCodes: ")) << f.error().chain();
+    // JPEG 2000 data zeroed: ecCodes refuses it; g2c does not report codestream errors and
+    // hands back values of its own.
+    auto jpeg = fixture::MessageParts::split(write(global_spec(Packing::jpeg)));
+    std::fill(jpeg.section(7).begin() + 5, jpeg.section(7).end(), 0);
+    auto g = decode_message(jpeg.join());
+    ASSERT_TRUE(g) << g.error().chain();
+    EXPECT_TRUE(g->fallback);
+}
+
+TEST(DecodeMessage, HugeGridIsRefusedBeforeDecoding) {
+    ByteList m = write(global_spec(Packing::simple));
+    fixture::put32(m, 37 + 30, 100000);  // ni
+    fixture::put32(m, 37 + 34, 100000);  // nj
+    auto f = decode_with(m, false);
+    ASSERT_FALSE(f);
+    EXPECT_EQ(f.error().chain(), "a 100000 x 100000 grid is too large (at most 67108864 points)");
+    fixture::put32(m, 37 + 30, 64);
+    fixture::put32(m, 37 + 34, 33);
+    fixture::put32(m, 37 + 6, 0xffffffffu);  // number of data points
+    f = decode_with(m, true);
+    ASSERT_FALSE(f);
+    EXPECT_EQ(f.error().chain(), "the message declares 4294967295 points and 2112 values, more than 67108864");
+}
+
+class DecodeFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("mrv-grib-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    std::filesystem::path dir_;
+};
+
+TEST_F(DecodeFile, ReadsTheFirstMessageOfAFile) {
+    MessageSpec spec = global_spec(Packing::complex);
+    auto path = dir_ / "u.grib2";
+    ASSERT_TRUE(grib_writer::write_file(spec, path));
+    // A second message after the first is ignored.
+    ByteList second = write(global_spec(Packing::simple));
+    std::ofstream(path, std::ios::app | std::ios::binary).write(reinterpret_cast<const char*>(second.data()),
+                                                                std::streamsize(second.size()));
+    auto f = decode_file(path);
+    ASSERT_TRUE(f) << f.error().chain();
+    EXPECT_EQ(f->data_template, 3);
+    expect_values(f->values, spec.values, kPrecision);
+}
+
+TEST_F(DecodeFile, ErrorsNameThePath) {
+    auto missing = dir_ / "none.grib2";
+    auto f = decode_file(missing);
+    ASSERT_FALSE(f);
+    EXPECT_EQ(f.error().chain(), "reading " + missing.string() + ": No such file or directory");
+    auto junk = dir_ / "junk.grib2";
+    std::ofstream(junk) << "GRIB";
+    f = decode_file(junk);
+    ASSERT_FALSE(f);
+    EXPECT_EQ(f.error().chain(),
+              "decoding " + junk.string() + ": both decoders failed; ecCodes said: not a GRIB message: not a GRIB message");
+}
+
+}  // namespace
+}  // namespace mrv::grib

@@ -1,0 +1,84 @@
+#pragma once
+// Takes a real GRIB2 message apart into its sections and puts it back together, so that tests
+// can shorten, drop, repeat or patch one section of a message that ecCodes wrote.
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "grib_writer.hpp"
+
+namespace mrv::grib::fixture {
+
+using ByteList = std::vector<std::uint8_t>;
+
+inline std::uint32_t get32(const ByteList& b, std::size_t at) {
+    return (std::uint32_t(b[at]) << 24) | (std::uint32_t(b[at + 1]) << 16) | (std::uint32_t(b[at + 2]) << 8) |
+           b[at + 3];
+}
+
+inline void put32(ByteList& b, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = std::uint8_t(v >> (24 - 8 * i));
+}
+
+inline void put64(ByteList& b, std::size_t at, std::uint64_t v) {
+    for (int i = 0; i < 8; ++i) b[at + i] = std::uint8_t(v >> (56 - 8 * i));
+}
+
+struct MessageParts {
+    ByteList indicator;              // section 0, 16 octets
+    std::vector<ByteList> sections;  // 1 to 7, in order, each with its own length field
+    bool end = true;                 // "7777"
+
+    static MessageParts split(const ByteList& m) {
+        MessageParts parts;
+        parts.indicator.assign(m.begin(), m.begin() + 16);
+        std::size_t p = 16;
+        while (p + 4 <= m.size() && std::memcmp(m.data() + p, "7777", 4) != 0) {
+            std::uint32_t length = get32(m, p);
+            parts.sections.emplace_back(m.begin() + p, m.begin() + p + length);
+            p += length;
+        }
+        return parts;
+    }
+
+    // The index of the first section numbered `number`.
+    std::size_t find(int number) const {
+        for (std::size_t i = 0; i < sections.size(); ++i) {
+            if (sections[i][4] == number) return i;
+        }
+        return sections.size();
+    }
+    ByteList& section(int number) { return sections.at(find(number)); }
+
+    // Cuts a section to `length` octets and writes that length into it.
+    void shorten(int number, std::size_t length) {
+        ByteList& s = section(number);
+        s.resize(length);
+        put32(s, 0, std::uint32_t(length));
+    }
+    void drop(int number) { sections.erase(sections.begin() + std::ptrdiff_t(find(number))); }
+
+    ByteList join() const {
+        ByteList m = indicator;
+        for (const ByteList& s : sections) m.insert(m.end(), s.begin(), s.end());
+        if (end) m.insert(m.end(), {'7', '7', '7', '7'});
+        put64(m, 8, m.size());
+        return m;
+    }
+};
+
+// A small valid message (4 x 3 grid, simple packing) with the given changes to the writer's spec.
+template <class Change>
+ByteList small_message(Change change) {
+    grib_writer::MessageSpec spec;
+    spec.values = grib_writer::wavy_values(spec.ni, spec.nj, 10);
+    change(spec);
+    auto m = grib_writer::write_message(spec);
+    if (!m) throw std::runtime_error(m.error().chain());
+    return *m;
+}
+inline ByteList small_message() {
+    return small_message([](grib_writer::MessageSpec&) {});
+}
+
+}  // namespace mrv::grib::fixture
