@@ -1,0 +1,190 @@
+#include "wind/run.hpp"
+
+#include <algorithm>
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "grib/decimal.hpp"
+#include "wind/encode.hpp"
+
+namespace mrv::wind {
+namespace {
+
+std::string leads_text(const std::vector<std::uint32_t>& leads) {
+    return fmt::format("[{}]", fmt::join(leads, ", "));
+}
+
+void release(grib::GribField& f) { std::vector<float>().swap(f.values); }
+
+// Appends one lead's fields to the lists being built.
+Result<void> add_lead(UtcTime cycle, const LatLonGrid& grid, bool keep_msl, LeadFields& e, Run& run) {
+    if (e.u.name != "UGRD" || e.v.name != "VGRD") {
+        return fail("expected UGRD and VGRD, got {} and {}", e.u.name, e.v.name);
+    }
+    if (e.u.reference_time != cycle || e.v.reference_time != cycle) {
+        const UtcTime differs = e.u.reference_time != cycle ? e.u.reference_time : e.v.reference_time;
+        return fail("field reference time {} is not the cycle {}", utc_text(differs), utc_text(cycle));
+    }
+    if (e.u.lead != e.v.lead) {
+        return fail("u and v leads differ: {} vs {}", iso_duration(e.u.lead), iso_duration(e.v.lead));
+    }
+    if (LatLonGrid::of(e.u) != grid || LatLonGrid::of(e.v) != grid) {
+        return fail("all fields of a run must share the grid");
+    }
+    const std::int64_t seconds = e.u.lead.count();
+    if (seconds < 0 || seconds % 3600 != 0) {
+        return fail("lead {} is not a whole number of hours", iso_duration(e.u.lead));
+    }
+    if (seconds / 3600 > std::numeric_limits<std::uint32_t>::max()) {
+        return fail("lead {} is longer than a run can hold", iso_duration(e.u.lead));
+    }
+    // The grid check above makes every list ni x nj long.
+    run.leads.push_back(std::uint32_t(seconds / 3600));
+    const ComponentScale su = ComponentScale::of(e.u.values);
+    const ComponentScale sv = ComponentScale::of(e.v.values);
+    run.scales->push_back(LeadScale::of(su, sv));
+    encode_knots(e.u.values, su, run.u);
+    release(e.u);
+    encode_knots(e.v.values, sv, run.v);
+    release(e.v);
+    if (keep_msl) {
+        grib::GribField& p = *e.msl;
+        if (LatLonGrid::of(p) != grid || p.lead != e.u.lead) return fail("msl field does not match u and v");
+        encode_pressure(p.values, *run.msl);
+        release(p);
+    }
+    return {};
+}
+
+Result<void> check_append(const Run& run, const Run& added) {
+    const bool same_grid = run.grid.la1 == added.grid.la1 && run.grid.lo1 == added.grid.lo1 &&
+                           run.grid.dj == added.grid.dj && run.grid.di == added.grid.di &&
+                           run.grid.ni == added.grid.ni && run.grid.nj == added.grid.nj;
+    if (run.cycle != added.cycle || !same_grid) return fail("the leads added are of another cycle or grid");
+    if (!run.leads.empty() && !added.leads.empty() && added.leads.front() <= run.leads.back()) {
+        return fail("the leads added must come after {} h", run.leads.back());
+    }
+    return {};
+}
+
+template <class T>
+void extend(std::vector<T>& to, const std::vector<T>& from) {
+    to.insert(to.end(), from.begin(), from.end());
+}
+
+Result<Run> joined(Run base, const Run& added, const std::string& model) {
+    extend(base.leads, added.leads);
+    extend(base.u, added.u);
+    extend(base.v, added.v);
+    if (base.msl && added.msl) {
+        extend(*base.msl, *added.msl);
+    } else {
+        base.msl.reset();
+    }
+    if (base.scales && added.scales) {
+        extend(*base.scales, *added.scales);
+    } else {
+        base.scales.reset();
+    }
+    auto scales = std::move(base.scales);
+    auto run = check_leads(base.cycle, base.grid, std::move(base.leads), std::move(base.u), std::move(base.v),
+                           std::move(base.msl));
+    if (!run) return run;
+    run->scales = std::move(scales);
+    run->model = model;
+    return run;
+}
+
+}  // namespace
+
+Result<Run> check_leads(UtcTime cycle, LatLonGrid grid, std::vector<std::uint32_t> leads, std::vector<std::int16_t> u,
+                        std::vector<std::int16_t> v, std::optional<std::vector<std::int16_t>> msl) {
+    if (leads.empty()) return fail("a run needs at least one lead");
+    for (std::size_t i = 1; i < leads.size(); ++i) {
+        if (leads[i] <= leads[i - 1]) return fail("leads must be strictly increasing: {}", leads_text(leads));
+    }
+    std::uint64_t expected = 0;
+    if (__builtin_mul_overflow(std::uint64_t(leads.size()), grid.points(), &expected)) {
+        expected = std::numeric_limits<std::uint64_t>::max();
+    }
+    if (u.size() != expected || v.size() != expected) {
+        return fail("u has {} and v has {} values, expected {}", u.size(), v.size(), expected);
+    }
+    if (msl && msl->size() != expected) return fail("msl has {} values, expected {}", msl->size(), expected);
+    if (grid.ni < 2 || grid.nj < 1) return fail("grid too small: {}x{}", grid.ni, grid.nj);
+    Run run;
+    run.cycle = cycle;
+    run.grid = grid;
+    run.leads = std::move(leads);
+    run.u = std::move(u);
+    run.v = std::move(v);
+    run.msl = std::move(msl);
+    run.model = "gfs";
+    return run;
+}
+
+Result<Run> Run::from_fields(UtcTime cycle, std::vector<LeadFields> fields) {
+    if (fields.empty()) return fail("no fields for the run of {}", utc_text(cycle));
+    std::stable_sort(fields.begin(), fields.end(),
+                     [](const LeadFields& a, const LeadFields& b) { return a.u.lead < b.u.lead; });
+    const LatLonGrid grid = LatLonGrid::of(fields.front().u);
+    const bool keep_msl = std::all_of(fields.begin(), fields.end(), [](const LeadFields& e) { return e.msl.has_value(); });
+
+    Run run;
+    run.scales.emplace();
+    const std::size_t total = fields.size() * std::size_t(grid.points());
+    run.leads.reserve(fields.size());
+    run.scales->reserve(fields.size());
+    run.u.reserve(total);
+    run.v.reserve(total);
+    if (keep_msl) {
+        run.msl.emplace();
+        run.msl->reserve(total);
+    }
+    for (LeadFields& e : fields) {
+        if (auto r = add_lead(cycle, grid, keep_msl, e, run); !r) return std::unexpected(std::move(r.error()));
+        if (!keep_msl && e.msl) release(*e.msl);
+    }
+    auto scales = std::move(run.scales);
+    auto checked = check_leads(cycle, grid, std::move(run.leads), std::move(run.u), std::move(run.v), std::move(run.msl));
+    if (!checked) return checked;
+    checked->scales = std::move(scales);
+    return checked;
+}
+
+Result<Run> Run::append(const Run& run, Run added) {
+    if (auto r = check_append(run, added); !r) return std::unexpected(std::move(r.error()));
+    Run base;
+    base.cycle = run.cycle;
+    base.grid = run.grid;
+    base.leads.reserve(run.leads.size() + added.leads.size());
+    base.leads = run.leads;
+    base.u.reserve(run.u.size() + added.u.size());
+    base.u = run.u;
+    base.v.reserve(run.v.size() + added.v.size());
+    base.v = run.v;
+    if (run.msl && added.msl) {
+        base.msl.emplace();
+        base.msl->reserve(run.msl->size() + added.msl->size());
+        *base.msl = *run.msl;
+    }
+    if (run.scales && added.scales) base.scales = run.scales;
+    return joined(std::move(base), added, run.model);
+}
+
+Result<Run> Run::append(Run&& run, Run added) {
+    if (auto r = check_append(run, added); !r) return std::unexpected(std::move(r.error()));
+    std::string model = run.model;
+    return joined(std::move(run), added, model);
+}
+
+std::string Run::describe() const {
+    const std::size_t values = u.size() + v.size() + (msl ? msl->size() : 0);
+    const double mb = 2.0 * double(values) / 1e6;
+    return fmt::format("run {} {} ({} leads {}..{} h, {}x{} at {}°, {:.0f} MB)", model, cycle_text(cycle), leads.size(),
+                       leads.empty() ? 0 : leads.front(), leads.empty() ? 0 : leads.back(), grid.ni, grid.nj,
+                       grib::shortest_decimal(grid.di), mb);
+}
+
+}  // namespace mrv::wind

@@ -1,0 +1,109 @@
+#pragma once
+// One forecast run in memory: the cycle, one grid, whole-hour leads, and per lead the wind in
+// hundredths of a knot and the sea-level pressure in pascals above 100 000, all 16-bit.
+// Built once, then shared read-only.
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/error.hpp"
+#include "grib/field.hpp"
+#include "wind/lat_lon_grid.hpp"
+#include "wind/lead_scale.hpp"
+#include "wind/sample_error.hpp"
+#include "wind/time_text.hpp"
+
+namespace mrv::wind {
+
+// The fields of one lead.
+struct LeadFields {
+    grib::GribField u;
+    grib::GribField v;
+    std::optional<grib::GribField> msl;
+};
+
+// Where a position falls in the grid.
+struct GridCell {
+    std::uint32_t row0 = 0, row1 = 0;  // at or north of the position, and the next row south
+    std::uint32_t col0 = 0, col1 = 0;  // at or west of the position, and the next column east
+    float fcol = 0;                    // weight of col1
+    float frow = 0;                    // weight of row1
+};
+
+// The leads around a time.
+struct LeadBracket {
+    std::uint32_t i0 = 0, i1 = 0;
+    float w = 0;  // weight of i1
+};
+
+struct WindSample {
+    float u = 0, v = 0;    // m/s
+    float speed = 0;       // of (u, v)
+    float mean_speed = 0;  // the corners' speeds interpolated
+    float direction = 0;   // where the wind comes from, [0, 360)
+};
+
+struct LeadSample {
+    float u = 0, v = 0, mean_speed = 0;
+};
+
+struct WindUv {
+    float u = 0, v = 0;
+};
+
+struct LeadIndex {
+    bool found = false;
+    std::size_t index = 0;  // the lead's, or where it would be inserted
+};
+
+template <class T>
+using SampleResult = std::expected<T, SampleError>;
+
+struct Run {
+    UtcTime cycle{};
+    LatLonGrid grid;
+    std::vector<std::uint32_t> leads;  // hours after the cycle, strictly increasing
+    std::vector<std::int16_t> u, v;    // lead x nj x ni, hundredths of a knot
+    std::optional<std::vector<std::int16_t>> msl;  // pascals - 100 000
+    std::optional<std::vector<LeadScale>> scales;  // one per lead
+    std::string model;
+
+    // Builds a run from the decoded fields of its leads, in any order; each field's values
+    // are released once stored.
+    static Result<Run> from_fields(UtcTime cycle, std::vector<LeadFields> fields);
+
+    // The run followed by further leads of the same cycle. The first run is left as it is;
+    // the overload on a run given away reuses its lists (for building lead by lead).
+    static Result<Run> append(const Run& run, Run added);
+    static Result<Run> append(Run&& run, Run added);
+
+    // One line for log events.
+    std::string describe() const;
+
+    // Sampling; times are hours after the cycle, positions degrees.
+    SampleResult<GridCell> locate(double lat, double lon) const;
+    SampleResult<LeadBracket> bracket(double hours) const;
+    SampleResult<LeadBracket> bracket_stepped(double hours, std::uint32_t step) const;
+    LeadIndex lead_index(std::uint32_t lead) const;
+    LeadSample sample_lead(std::size_t lead, const GridCell& cell) const;
+    SampleResult<WindSample> sample(double lat, double lon, const LeadBracket& bracket) const;
+    WindUv corners(std::size_t lead, const GridCell& cell) const;
+    SampleResult<WindUv> sample_stepped(const GridCell& cell, double hours, std::uint32_t step) const;
+    std::vector<float> u_field(std::size_t lead) const;
+    std::vector<float> v_field(std::size_t lead) const;
+    std::optional<std::vector<float>> msl_field(std::size_t lead) const;
+    float msl_lead(std::size_t lead, const GridCell& cell) const;
+    SampleResult<std::optional<float>> pressure_at(double lat, double lon, double hours) const;
+};
+
+using SharedRun = std::shared_ptr<const Run>;
+
+// The last check before a run exists; the run has no scales and the model "gfs".
+Result<Run> check_leads(UtcTime cycle, LatLonGrid grid, std::vector<std::uint32_t> leads,
+                        std::vector<std::int16_t> u, std::vector<std::int16_t> v,
+                        std::optional<std::vector<std::int16_t>> msl);
+
+}  // namespace mrv::wind
