@@ -83,7 +83,7 @@ std::string describe(const ordered_json& v) {
         case ordered_json::value_t::number_unsigned: return fmt::format("integer `{}`", v.get<std::uint64_t>());
         case ordered_json::value_t::number_integer: return fmt::format("integer `{}`", v.get<std::int64_t>());
         case ordered_json::value_t::number_float: return fmt::format("floating point `{}`", json_number(v.get<double>()));
-        case ordered_json::value_t::string: return "string " + mrv::quoted(v.get_ref<const std::string&>());
+        case ordered_json::value_t::string: return "string " + quoted_literal(v.get_ref<const std::string&>());
         case ordered_json::value_t::array: return "sequence";
         case ordered_json::value_t::object: return "map";
         default: return "unknown value";
@@ -457,7 +457,7 @@ bool TextSource::invalid_type(std::string_view expecting) {
             ++pos_;
             std::string s;
             if (!parse_string(&s)) return false;
-            unexpected = "string " + mrv::quoted(s);
+            unexpected = "string " + quoted_literal(s);
             break;
         }
         case '[': unexpected = "sequence"; break;

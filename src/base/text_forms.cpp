@@ -120,7 +120,7 @@ std::string number_list(std::span<const double> values) {
     return out;
 }
 
-std::string quoted(std::string_view text) {
+std::string quoted_literal(std::string_view text) {
     std::string out = "\"";
     std::size_t i = 0;
     while (i < text.size()) {

@@ -25,9 +25,9 @@ std::string json_number(double value);
 // A list of numbers in point form: "[0.0, 30.0, 30.0]".
 std::string number_list(std::span<const double> values);
 
-// A text in double quotes, as messages show what they refuse: a double quote and a backslash
+// A quoted literal: the text in double quotes, as messages show what they refuse: a double quote and a backslash
 // preceded by a backslash, tab, carriage return, line feed and NUL as \t, \r, \n, \0, other
 // unprintable characters as \u{hex}; bytes that are not UTF-8 as \x followed by two hex digits.
-std::string quoted(std::string_view text);
+std::string quoted_literal(std::string_view text);
 
 }  // namespace mrv
