@@ -3,45 +3,10 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/unicode_trim.hpp"
+
 namespace mrv::boat {
 namespace {
-
-// Unicode White_Space, decoded from UTF-8 at either end of a text.
-bool is_unicode_space(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-           c == 0x205F || c == 0x3000;
-}
-
-// The code point starting at s[i] and its length, or length 0 when the bytes are no UTF-8.
-std::pair<char32_t, std::size_t> decode_at(std::string_view s, std::size_t i) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    std::size_t n = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
-    if (n == 0 || i + n > s.size()) return {0, 0};
-    char32_t c = n == 1 ? b : b & (0x7F >> n);
-    for (std::size_t k = 1; k < n; ++k) {
-        const auto t = static_cast<unsigned char>(s[i + k]);
-        if ((t & 0xC0) != 0x80) return {0, 0};
-        c = (c << 6) | (t & 0x3F);
-    }
-    return {c, n};
-}
-
-std::string_view trim_unicode(std::string_view s) {
-    while (!s.empty()) {
-        auto [c, n] = decode_at(s, 0);
-        if (n == 0 || !is_unicode_space(c)) break;
-        s.remove_prefix(n);
-    }
-    while (!s.empty()) {
-        std::size_t start = s.size() - 1;
-        while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
-        auto [c, n] = decode_at(s, start);
-        if (n == 0 || start + n != s.size() || !is_unicode_space(c)) break;
-        s.remove_suffix(n);
-    }
-    return s;
-}
 
 struct Word {
     std::string_view word;

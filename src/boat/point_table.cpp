@@ -7,96 +7,17 @@
 #include <string_view>
 #include <system_error>
 
+#include "base/text_forms.hpp"
+#include "base/unicode_trim.hpp"
+
 namespace mrv::boat {
 namespace {
-
-// Unicode White_Space, decoded from UTF-8 at either end of a text.
-bool is_unicode_space(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-           c == 0x205F || c == 0x3000;
-}
-
-// The code point starting at s[i] and its length, or length 0 when the bytes are no UTF-8.
-std::pair<char32_t, std::size_t> decode_at(std::string_view s, std::size_t i) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    std::size_t n = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
-    if (n == 0 || i + n > s.size()) return {0, 0};
-    char32_t c = n == 1 ? b : b & (0x7F >> n);
-    for (std::size_t k = 1; k < n; ++k) {
-        const auto t = static_cast<unsigned char>(s[i + k]);
-        if ((t & 0xC0) != 0x80) return {0, 0};
-        c = (c << 6) | (t & 0x3F);
-    }
-    return {c, n};
-}
-
-std::string_view trim_unicode(std::string_view s) {
-    while (!s.empty()) {
-        auto [c, n] = decode_at(s, 0);
-        if (n == 0 || !is_unicode_space(c)) break;
-        s.remove_prefix(n);
-    }
-    while (!s.empty()) {
-        std::size_t start = s.size() - 1;
-        while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
-        auto [c, n] = decode_at(s, start);
-        if (n == 0 || start + n != s.size() || !is_unicode_space(c)) break;
-        s.remove_suffix(n);
-    }
-    return s;
-}
-
-// A key as written, in double quotes, with quotes, backslashes and control characters escaped.
-std::string quoted(std::string_view s) {
-    std::string out = "\"";
-    for (char ch : s) {
-        const auto u = static_cast<unsigned char>(ch);
-        switch (ch) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            case '\0': out += "\\0"; break;
-            default:
-                if (u < 0x20 || u == 0x7F) {
-                    out += fmt::format("\\u{{{:x}}}", u);
-                } else {
-                    out += ch;
-                }
-        }
-    }
-    out += '"';
-    return out;
-}
-
-// A number with at least one decimal: 0.0, 1.5, 1.0e20, inf, NaN.
-std::string point_number(double v) {
-    if (std::isnan(v)) return "NaN";
-    if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
-    char buf[64];
-    const double a = std::fabs(v);
-    if (a != 0 && (a < 1e-4 || a >= 1e16)) {
-        auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
-        std::string s(buf, r.ptr);
-        auto e = s.find('e');
-        std::string mantissa = s.substr(0, e);
-        if (mantissa.find('.') == std::string::npos) mantissa += ".0";
-        int exponent = std::stoi(s.substr(e + 1));
-        return fmt::format("{}e{}", mantissa, exponent);
-    }
-    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-    std::string s(buf, r.ptr);
-    if (s.find('.') == std::string::npos) s += ".0";
-    return s;
-}
 
 std::string point_list(const std::vector<TablePoint>& points) {
     std::string out = "[";
     for (std::size_t i = 0; i < points.size(); ++i) {
         if (i > 0) out += ", ";
-        out += fmt::format("({}, {})", point_number(points[i].first), point_number(points[i].second));
+        out += fmt::format("({}, {})", mrv::point_number(points[i].first), mrv::point_number(points[i].second));
     }
     out += ']';
     return out;
@@ -220,7 +141,7 @@ Result<std::vector<TablePoint>> table_keys(const NumberKeyedObject& object) {
     points.reserve(object.size());
     for (const auto& [key, value] : object) {
         auto x = parse_decimal(trim_unicode(key));
-        if (!x) return std::unexpected(Error("table key " + quoted(key) + " is not a number", x.error()));
+        if (!x) return std::unexpected(Error("table key " + quoted_literal(key) + " is not a number", x.error()));
         points.emplace_back(*x, value);
     }
     return points;
@@ -234,7 +155,7 @@ Result<PolarIdCoefficients> table_keys_polar_id(const NumberKeyedObject& object)
         auto id = parse_polar_id(trim_unicode(key));
         if (!id) {
             return std::unexpected(
-                Error("boatCoefficientByPolarId key " + quoted(key) + " is not a polar id", id.error()));
+                Error("boatCoefficientByPolarId key " + quoted_literal(key) + " is not a polar id", id.error()));
         }
         out[*id] = value;
     }

@@ -5,17 +5,10 @@
 #include <cmath>
 #include <string>
 
+#include "base/text_forms.hpp"
+
 namespace mrv::route {
 namespace {
-
-// The shortest decimal that reads back as the value, never in exponent form: 7, 7.5, 0.5.
-std::string shortest_decimal(double v) {
-    if (std::isnan(v)) return "NaN";
-    if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
-    char buf[1100];  // room for the longest fixed form of a subnormal
-    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-    return std::string(buf, r.ptr);
-}
 
 bool is_allowed_step(double minutes) {
     return std::ranges::find(kAllowedStepMinutes, minutes) != std::end(kAllowedStepMinutes);
@@ -40,13 +33,13 @@ Result<SearchSettings> SearchSettings::with_steps(std::span<const RequestedTier>
         if (!is_allowed_step(t.step_minutes)) {
             return fail(
                 "steps: {} minutes is not a step (1 to 60 minutes dividing an hour, or 2, 3, 4, 6, 8 or 12 hours)",
-                shortest_decimal(t.step_minutes));
+                plain_number(t.step_minutes));
         }
         double until = std::numeric_limits<double>::infinity();
         if (t.end_hours) {
             const double end = *t.end_hours * 3600.0;
             if (!std::isfinite(*t.end_hours) || !(end > previous_end)) {
-                return fail("steps: the tiers' ends must increase ({} h)", shortest_decimal(*t.end_hours));
+                return fail("steps: the tiers' ends must increase ({} h)", plain_number(*t.end_hours));
             }
             until = end;
             previous_end = end;

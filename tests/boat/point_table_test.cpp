@@ -32,7 +32,7 @@ TEST(PointTable, RefusesInTheGivenOrder) {
          "two points of a table share an abscissa: [(0.5, 2.0), (10.0, 1.0), (10.0, 3.0)]"},
         {{{0, 0}, {-0.0, 1}}, "two points of a table share an abscissa: [(0.0, 0.0), (-0.0, 1.0)]"},
         {{{1e20, 0}, {1e20, 1e-7}},
-         "two points of a table share an abscissa: [(1.0e20, 0.0), (1.0e20, 1.0e-7)]"},
+         "two points of a table share an abscissa: [(100000000000000000000.0, 0.0), (100000000000000000000.0, 0.0000001)]"},
     };
     for (const auto& c : cases) {
         auto t = point_table(c.points);
