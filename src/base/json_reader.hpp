@@ -216,6 +216,16 @@ Form<std::optional<V>> nullable(Form<V> inner) {
     });
 }
 
+// A value of the inner form that is given, for a key whose absence means none but whose null is
+// refused: `.defaulted("options", &File::options, non_null(options_record()), std::nullopt)`.
+template <class V>
+Form<std::optional<V>> non_null(Form<V> inner) {
+    return Form<std::optional<V>>(inner.expecting(), [inner](Source& s, std::optional<V>& out) {
+        out.emplace();
+        return inner.read(s, *out);
+    });
+}
+
 template <class V>
 using StringMap = std::map<std::string, V, std::less<>>;
 

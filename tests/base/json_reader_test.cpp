@@ -372,6 +372,19 @@ TEST(JsonReader, ErrorChainPutsThePathAboveTheMessage) {
     EXPECT_EQ(top.error().to_error().chain(), "missing field `lat` at line 1 column 2");
 }
 
+TEST(JsonReader, NonNullKeyMayBeAbsentButNotNull) {
+    struct Holder {
+        std::optional<Position> at;
+    };
+    static const auto record = Record<Holder>("Holder", UnknownKeys::refuse)
+                                   .defaulted("at", &Holder::at, non_null(position_record()), std::nullopt);
+    EXPECT_FALSE(read_json("{}", record)->at.has_value());
+    EXPECT_EQ(read_json(R"({"at": [1, 2]})", record)->at->lon, 2.0);
+    auto r = read_json(R"({"at": null})", record);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().text(), "at: invalid type: null, expected struct Position at line 1 column 11");
+}
+
 TEST(JsonReader, RefusingRecordWithoutKeys) {
     struct Empty {};
     static const Record<Empty> record("Empty", UnknownKeys::refuse);
