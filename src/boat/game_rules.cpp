@@ -1,0 +1,26 @@
+#include "boat/game_rules.hpp"
+
+#include "base/json_reader.hpp"
+#include "base/text_file.hpp"
+#include "boat/game_rules_versions.hpp"
+
+namespace mrv::boat {
+
+Result<GameRules> read_game_rules(const std::filesystem::path& path) {
+    const std::string name = path.string();
+    auto text = read_text_file(path);
+    if (!text) return fail(std::move(text.error()).context("reading " + name));
+    auto document = json::parse_json(*text);
+    if (!document) return fail(document.error().to_error().context("parsing " + name));
+    return with_context(game_rules_from_json(std::move(*document)), "game rules " + name);
+}
+
+Result<GameRules> game_rules_from_json(nlohmann::ordered_json document) {
+    // The version text plays no part: a `stamina` object makes the file vr-v2 whatever else
+    // it holds.
+    if (document.is_object() && document.contains("stamina")) return game_rules_from_v2(std::move(document));
+    if (document.is_object() && document.contains("penaltyCurve")) return game_rules_from_v1(std::move(document));
+    return fail("neither a `stamina` object (vr-v2) nor a `penaltyCurve` (vr-v1)");
+}
+
+}  // namespace mrv::boat
