@@ -1,0 +1,101 @@
+#pragma once
+// The pruning of the search: the fan of bearings around a leg's course is cut into sectors,
+// kept apart by tack and by night-order level, and each resulting cell holds at most `labels`
+// states that beat one another in neither progress nor stamina.
+//
+// This sits on the search's hottest path, so the storage is flat: every row lives in one list,
+// a cell reserves its `labels` rows once, and an insertion allocates only when a cell is first
+// used (and not even then once the list's capacity has grown).
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "route/search_node.hpp"
+#include "route/search_settings.hpp"
+
+namespace mrv::route {
+
+// A row drained from an archive with the cell it was kept in.
+struct CellRow {
+    std::uint32_t cell = 0;
+    SearchNode row;
+};
+
+// One leg's part of the next front and of the next isochrone, of equal length and in one order.
+struct ArchiveFront {
+    std::vector<FrontPoint> points;
+    std::vector<PathNode> nodes;
+};
+
+class CellArchive {
+public:
+    static constexpr std::uint32_t kNoSlot = 0xFFFF'FFFF;
+
+    // A new archive with no storage, configured for a stage.
+    static CellArchive empty(std::uint64_t stage_sectors, const SearchSettings& settings, std::uint64_t levels);
+
+    // Sets the shape for a stage and lengthens the tables to fit it. The tables never shrink
+    // and existing entries are left alone: reconfigure only a drained archive.
+    void configure(std::uint64_t stage_sectors, const SearchSettings& settings, std::uint64_t levels);
+
+    // Offers one candidate to `cell`; it is stored or dropped.
+    void insert(std::uint64_t cell, const SearchNode& row);
+
+    // Appends, for each cell in the order it got storage, its live rows best first, then
+    // leaves the archive empty with its capacity kept for the next chunk.
+    void drain_into(std::vector<CellRow>& out);
+
+    // The cell of a state: level + levels * (tack + keys * sector), the sector capped at
+    // sectors - 1, the level at levels - 1, and the tack ignored when tacks share cells.
+    [[nodiscard]] std::uint64_t cell_of(std::uint64_t sector, bool tack, std::uint64_t level) const;
+
+    // Whether a candidate of this progress and stamina would be dropped by a row already kept
+    // at a lower level of its block or in its own cell, or by its own cell being full of rows
+    // of greater progress: a cheap test to run before the costly ones.
+    [[nodiscard]] bool dominated(std::uint64_t cell, double progress, double stamina) const;
+
+    // The live rows of a cell, greatest progress first.
+    [[nodiscard]] std::span<const SearchNode> live(std::uint64_t cell) const;
+
+    [[nodiscard]] std::uint64_t sectors() const { return sectors_; }
+    [[nodiscard]] double width() const { return width_; }
+    [[nodiscard]] double fan() const { return fan_; }
+    [[nodiscard]] std::uint64_t keys() const { return keys_; }
+    [[nodiscard]] std::uint64_t levels() const { return levels_; }
+    [[nodiscard]] std::uint64_t labels() const { return labels_; }
+    [[nodiscard]] double tolerance() const { return tolerance_; }
+    // Cells of the current shape: levels * sectors * keys.
+    [[nodiscard]] std::uint64_t cells() const { return levels_ * sectors_ * keys_; }
+    // The cells that have storage, in the order they got it.
+    [[nodiscard]] std::span<const std::uint32_t> used() const { return used_; }
+    // Rows held in storage, live or reserved.
+    [[nodiscard]] std::size_t stored_rows() const { return rows_.size(); }
+
+private:
+    friend ArchiveFront front_from_archive(CellArchive&& archive);
+
+    CellArchive() = default;
+
+    // The first reserved row of a cell with storage, checked against the row list.
+    [[nodiscard]] SearchNode* rows_of(std::uint32_t slot);
+    [[nodiscard]] const SearchNode* rows_of(std::uint32_t slot) const;
+    void check_cell(std::uint64_t cell) const;
+
+    std::vector<std::uint32_t> slot_;
+    std::vector<std::uint8_t> count_;
+    std::vector<std::uint32_t> used_;
+    std::vector<SearchNode> rows_;
+    std::uint64_t sectors_ = 1;
+    double width_ = 360;
+    double fan_ = 0;
+    std::uint64_t keys_ = 1;
+    std::uint64_t levels_ = 1;
+    std::uint64_t labels_ = 1;
+    double tolerance_ = 0;
+};
+
+// The archive's states as one leg's part of the next front: every cell with storage in index
+// order, its live rows best first, split into their two halves (the progress is dropped).
+ArchiveFront front_from_archive(CellArchive&& archive);
+
+}  // namespace mrv::route
