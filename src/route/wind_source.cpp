@@ -1,0 +1,90 @@
+#include "route/wind_source.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/fatal.hpp"
+
+namespace mrv::route {
+namespace {
+
+constexpr float kMsPerKnot = 0.514444f;
+
+// Into [0, 360): one turn added or taken off when that is enough, else a remainder.
+double wrap360(double x) {
+    double r = x;
+    if (x < 0 && x >= -360) {
+        r = x + 360;
+    } else if (x >= 360 && x < 720) {
+        r = x - 360;
+    } else if (!(x >= 0 && x < 360)) {
+        r = std::fmod(x, 360.0);
+        if (r < 0) r += 360;
+    }
+    if (r >= 360 || r == 0) return 0;  // also turns -0 into 0
+    return r;
+}
+
+wind::SampleResult<WindReading> sample_run(const wind::Run& run, double lat, double lon, double t) {
+    const double hours = (t - cycle_seconds(run)) / 3600;
+    auto bracket = run.bracket(hours);
+    if (!bracket) return std::unexpected(bracket.error());
+    auto s = run.sample(lat, lon, *bracket);
+    if (!s) return std::unexpected(s.error());
+    // + 0.0 writes a north wind's -0 as 0.
+    return WindReading{double(s->direction) + 0.0, double(s->speed / kMsPerKnot)};
+}
+
+wind::SampleResult<WindReading> sample_offset(const WindOffset& offset, double lat, double lon, double t) {
+    auto inner = wind_source_sample(offset.inner, lat, lon, t);
+    if (!inner) return inner;
+    double g = 1;
+    if (offset.fade) {
+        const double fade = *offset.fade;
+        if (fade > 0) {
+            g = std::clamp(1 - (t - offset.start) / fade, 0.0, 1.0);
+            if (g == 0) return inner;
+        } else if (!(t <= offset.start)) {
+            return inner;
+        }
+    }
+    return WindReading{wrap360(inner->twd + offset.twd * g), std::max(inner->tws + offset.tws * g, 0.0)};
+}
+
+}  // namespace
+
+WindSource WindSource::run(wind::SharedRun run) {
+    expect(run != nullptr, "a wind source was given a null run");
+    return WindSource(Held(std::in_place_index<0>, std::move(run)));
+}
+
+WindSource WindSource::blend(std::shared_ptr<const RunBlend> blend) {
+    expect(blend != nullptr, "a wind source was given a null blend");
+    return WindSource(Held(std::in_place_index<1>, std::move(blend)));
+}
+
+WindSource WindSource::offset(WindSource inner, std::optional<double> fade, double tws, double twd, double start) {
+    return WindSource(Held(std::in_place_index<2>,
+                           std::make_shared<const WindOffset>(WindOffset{std::move(inner), fade, tws, twd, start})));
+}
+
+TimeSpan WindSource::span() const {
+    const WindSource* at = this;
+    while (const WindOffset* offset = at->as_offset()) at = &offset->inner;
+    if (const wind::Run* run = at->as_run()) return lead_window(*run);
+    return at->as_blend()->span();
+}
+
+wind::SampleResult<WindReading> wind_source_sample(const WindSource& source, double lat, double lon, double t) {
+    switch (source.kind()) {
+        case WindSource::Kind::Run:
+            return sample_run(*source.as_run(), lat, lon, t);
+        case WindSource::Kind::Blend:
+            return source.as_blend()->sample(lat, lon, t);
+        case WindSource::Kind::Offset:
+            return sample_offset(*source.as_offset(), lat, lon, t);
+    }
+    fatal("a wind source of no known kind");
+}
+
+}  // namespace mrv::route
