@@ -1,6 +1,7 @@
 #pragma once
 // Times in UTC and the texts that write and read them.
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,14 @@ using Instant = std::chrono::sys_time<std::chrono::nanoseconds>;
 // An ISO 8601 duration counted in seconds: "PT5400S", "-PT1.5S", "P0D" for zero; the fraction
 // only when there are nanoseconds, without trailing zeros.
 std::string iso_duration(std::chrono::nanoseconds duration);
+
+// The time rounded down (toward the past, also before 1970) to 00, 06, 12 or 18 UTC of its
+// day, with any fraction of a second dropped.
+template <class Duration>
+std::chrono::sys_seconds floor_to_cycle(std::chrono::sys_time<Duration> t) {
+    return std::chrono::time_point_cast<std::chrono::seconds>(
+        std::chrono::floor<std::chrono::duration<std::int64_t, std::ratio<21600>>>(t));
+}
 
 // A forecast cycle, "%Y-%m-%dT%HZ": "2026-09-10T06Z".
 std::string cycle_text(Instant t);

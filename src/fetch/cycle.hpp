@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/error.hpp"
+#include "base/time_forms.hpp"
 
 namespace mrv::fetch {
 
@@ -21,12 +22,8 @@ Result<Cycle> parse_cycle(std::string_view text);
 // The cycle written "%Y-%m-%dT%HZ", e.g. 2026-09-10T06Z.
 std::string cycle_text(Cycle cycle);
 
-// The time rounded down (toward the past, also before 1970) to 00, 06, 12 or 18 UTC of its
-// day, with any fraction of a second dropped.
-template <class Duration>
-Cycle floor_to_cycle(std::chrono::sys_time<Duration> t) {
-    return std::chrono::time_point_cast<std::chrono::seconds>(
-        std::chrono::floor<std::chrono::duration<std::int64_t, std::ratio<21600>>>(t));
-}
+// The time rounded down to 00, 06, 12 or 18 UTC of its day (kept in base, where the wind
+// store reaches it too).
+using mrv::floor_to_cycle;
 
 }  // namespace mrv::fetch

@@ -1,0 +1,92 @@
+#include "wind/run_builder.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/fatal.hpp"
+
+#ifdef __linux__
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
+namespace mrv::wind {
+namespace {
+
+// A run's lists are hundreds of megabytes, written once: huge pages cut the page faults of
+// their first touch by a factor of 512. Advice only; nothing depends on it being taken.
+void advise_huge_pages(void* data, std::size_t bytes) {
+#ifdef __linux__
+    const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    if (page == 0 || bytes < (std::size_t(4) << 20)) return;
+    const std::uintptr_t begin = (std::uintptr_t(data) + page - 1) / page * page;
+    const std::uintptr_t end = (std::uintptr_t(data) + bytes) / page * page;
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)data, (void)bytes;
+#endif
+}
+
+void size_list(std::vector<std::int16_t>& list, std::size_t n) {
+    list.reserve(n);
+    advise_huge_pages(list.data(), n * sizeof(std::int16_t));
+    list.resize(n);
+}
+
+void copy_into(std::vector<std::int16_t>& to, std::size_t at, const std::vector<std::int16_t>& from) {
+    std::memcpy(to.data() + at, from.data(), from.size() * sizeof(std::int16_t));
+}
+
+}  // namespace
+
+RunBuilder::RunBuilder(UtcTime cycle, std::size_t leads, bool keep_msl)
+    : cycle_(cycle), count_(leads), keep_msl_(keep_msl), leads_(leads), scales_(leads), added_(leads, 0) {}
+
+Result<void> RunBuilder::take_grid(const LatLonGrid& grid) {
+    std::lock_guard held(grid_lock_);
+    if (grid_) {
+        if (*grid_ != grid) return fail("all fields of a run must share the grid");
+        return {};
+    }
+    std::uint64_t total = 0;
+    if (__builtin_mul_overflow(std::uint64_t(count_), grid.points(), &total) || total > SIZE_MAX / 2) {
+        return fail("{} leads of {} x {} points are more than memory can hold", count_, grid.ni, grid.nj);
+    }
+    size_list(u_, total);
+    size_list(v_, total);
+    if (keep_msl_) size_list(msl_, total);
+    grid_ = grid;
+    return {};
+}
+
+Result<void> RunBuilder::add(std::size_t index, LeadFields fields) {
+    expect(index < count_ && !added_[index], "a lead added twice or out of range");
+    if (!keep_msl_) fields.msl.reset();
+    // One lead made into a run of its own gives the checks and the encoding of any run.
+    std::vector<LeadFields> one;
+    one.push_back(std::move(fields));
+    auto lead = Run::from_fields(cycle_, std::move(one));
+    if (!lead) return fail(std::move(lead.error()));
+    if (auto r = take_grid(lead->grid); !r) return r;
+    const std::size_t at = index * std::size_t(lead->grid.points());
+    copy_into(u_, at, lead->u);
+    copy_into(v_, at, lead->v);
+    if (keep_msl_) copy_into(msl_, at, *lead->msl);
+    leads_[index] = lead->leads.front();
+    scales_[index] = lead->scales->front();
+    added_[index] = 1;
+    return {};
+}
+
+Result<Run> RunBuilder::finish() && {
+    if (count_ == 0) return fail("no fields for the run of {}", utc_text(cycle_));
+    expect(std::ranges::all_of(added_, [](char a) { return a != 0; }), "a run finished before all its leads came");
+    std::optional<std::vector<std::int16_t>> msl;
+    if (keep_msl_) msl = std::move(msl_);
+    auto run = check_leads(cycle_, *grid_, std::move(leads_), std::move(u_), std::move(v_), std::move(msl));
+    if (!run) return run;
+    run->scales = std::move(scales_);
+    return run;
+}
+
+}  // namespace mrv::wind

@@ -1,0 +1,141 @@
+#pragma once
+// A data directory in a fresh temporary folder with a real catalogue, and GRIB2 files written
+// through ecCodes for the messages recorded in it.
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <spdlog/sinks/ostream_sink.h>
+#include <spdlog/sinks/stdout_color_sinks.h>
+
+#include "base/log.hpp"
+#include "fetch/catalogue.hpp"
+#include "fetch/wind_catalogue.hpp"
+#include "grib_writer.hpp"
+#include "wind/time_text.hpp"
+
+namespace mrv::wind::fixture {
+
+using namespace std::chrono;
+
+inline UtcTime cycle_at(int day, int hour) { return sys_days(year(2026) / 9 / day) + hours(hour); }
+
+// What the fields of a message look like.
+struct Shape {
+    long ni = 12, nj = 7;
+    double step = 30;
+    grib_writer::Packing packing = grib_writer::Packing::simple;
+};
+
+inline std::string level_of(std::string_view variable) {
+    return variable == "PRMSL" ? "mean sea level" : "10 m above ground";
+}
+
+class DataDir {
+public:
+    DataDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "mrv-wind-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) ADD_FAILURE() << "mkdtemp failed";
+        dir_ = pattern;
+        auto c = fetch::Catalogue::open(fetch::catalogue_path(dir_));
+        if (!c) ADD_FAILURE() << c.error().chain();
+        catalogue_.emplace(std::move(*c));
+        view_.emplace(*catalogue_);
+    }
+    DataDir(const DataDir&) = delete;
+    DataDir& operator=(const DataDir&) = delete;
+    ~DataDir() {
+        view_.reset();
+        catalogue_.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+
+    const std::filesystem::path& dir() const { return dir_; }
+    fetch::Catalogue& catalogue() { return *catalogue_; }
+    fetch::WindCatalogue& view() { return *view_; }
+
+    // The path, relative to the data directory, of a message's file.
+    static std::string relative(UtcTime cycle, std::uint32_t lead, std::string_view variable) {
+        return fmt::format("archive/gfs/{}/f{:03}/{}.grib2", cycle_text(cycle), lead, variable);
+    }
+
+    // Records a message without writing its file.
+    void record(UtcTime cycle, std::uint32_t lead, std::string_view variable, std::string level = "",
+                std::string model = "gfs", std::string product = "0p25") {
+        fetch::MessageRow row{.model = std::move(model),
+                              .product = std::move(product),
+                              .cycle = cycle,
+                              .lead_h = lead,
+                              .variable = std::string(variable),
+                              .level = level.empty() ? level_of(variable) : std::move(level),
+                              .path = relative(cycle, lead, variable),
+                              .bytes = 1,
+                              .source = "test",
+                              .msg_num = 1,
+                              .offset = 0,
+                              .fetched_at = cycle};
+        auto r = catalogue_->insert(row);
+        if (!r) ADD_FAILURE() << r.error().chain();
+    }
+
+    // Writes a message's file (a smooth field that differs by lead and variable) and records it.
+    void add(UtcTime cycle, std::uint32_t lead, std::string_view variable, Shape shape = {}) {
+        grib_writer::MessageSpec s;
+        const year_month_day date(floor<days>(cycle));
+        s.reference = {int(date.year()), int(unsigned(date.month())), int(unsigned(date.day())),
+                       int(duration_cast<hours>(cycle - floor<days>(cycle)).count()), 0, 0};
+        s.forecast_time = lead;
+        s.ni = shape.ni, s.nj = shape.nj, s.di = s.dj = shape.step;
+        s.la1 = 90, s.lo1 = 0;
+        s.packing = shape.packing;
+        double base = 0;
+        if (variable == "UGRD") s.number = 2;
+        if (variable == "VGRD") s.number = 3;
+        if (variable == "PRMSL") {
+            s.category = 3, s.number = 1, s.surface = 101, s.level_value.reset();
+            base = 101000;
+        }
+        s.values = grib_writer::wavy_values(shape.ni, shape.nj, 12, double(lead) + double(s.number));
+        for (double& x : s.values) x += base;
+        const auto path = dir_ / relative(cycle, lead, variable);
+        std::filesystem::create_directories(path.parent_path());
+        auto r = grib_writer::write_file(s, path);
+        if (!r) ADD_FAILURE() << r.error().chain();
+        record(cycle, lead, variable);
+    }
+
+    // Every listed lead with wind, and pressure when asked.
+    void add_leads(UtcTime cycle, std::initializer_list<std::uint32_t> leads, bool msl = true, Shape shape = {}) {
+        for (std::uint32_t lead : leads) {
+            add(cycle, lead, "UGRD", shape);
+            add(cycle, lead, "VGRD", shape);
+            if (msl) add(cycle, lead, "PRMSL", shape);
+        }
+    }
+
+    std::filesystem::path file(UtcTime cycle, std::uint32_t lead, std::string_view variable) const {
+        return dir_ / relative(cycle, lead, variable);
+    }
+
+private:
+    std::filesystem::path dir_;
+    std::optional<fetch::Catalogue> catalogue_;
+    std::optional<fetch::WindCatalogue> view_;
+};
+
+// Catches what is logged while it lives.
+class LogCapture {
+public:
+    LogCapture() { set_log_sinks({std::make_shared<spdlog::sinks::ostream_sink_mt>(out_)}); }
+    ~LogCapture() { set_log_sinks({std::make_shared<spdlog::sinks::stderr_color_sink_mt>()}); }
+    std::string text() const { return out_.str(); }
+
+private:
+    std::ostringstream out_;
+};
+
+}  // namespace mrv::wind::fixture
