@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "base/named_lock.hpp"
+#include "route/polygon.hpp"
 
 namespace mrv::route {
 
-using LonLat = std::array<double, 2>;  // (lon, lat)
-using LonLatLine = std::vector<LonLat>;
+using LonLatLine = std::vector<LonLat>;  // (lon, lat) pairs
 
 // An isochrone sent for drawing, split at land.
 struct IsochroneLines {
