@@ -82,7 +82,7 @@ GateLine GateLine::between(boat::LatLon from, boat::LatLon to, Side side, bool r
     return line;
 }
 
-GateLine GateLine::of(const boat::Gate& gate) { return between(gate.from, gate.to, gate.side, gate.rhumb); }
+GateLine gate_line(const boat::Gate& gate) { return GateLine::between(gate.from, gate.to, gate.side, gate.rhumb); }
 
 GateCrossing GateLine::crossing(double lat_a, double lon_a, double lat_b, double lon_b) const {
     if (rhumb) {

@@ -28,7 +28,6 @@ struct GateLine {
     bool rhumb = false;  // a straight line on the Mercator plane rather than a great-circle arc
 
     static GateLine between(boat::LatLon from, boat::LatLon to, Side side, bool rhumb);
-    static GateLine of(const boat::Gate& gate);
 
     // Whether the step from A to B crosses the line in its side's direction between its ends
     // (both included), and where.
@@ -40,6 +39,8 @@ struct GateLine {
 
     // Whether the position has yet to cross the line: on its approach side or on it. Always for any.
     [[nodiscard]] bool ahead(double lat, double lon) const;
+    // The same test, as the search's aims name it: the position is on the approach side.
+    [[nodiscard]] bool approach_side(double lat, double lon) const { return ahead(lat, lon); }
 
     // NM to the line on the sphere: cross-track when the foot falls between the ends, else
     // to the nearer end.
@@ -52,5 +53,8 @@ struct GateLine {
     // Appends the part from fraction i / n to j / n as a line of its own, when i < j.
     void piece(std::size_t i, std::size_t j, std::size_t n, std::vector<GateLine>& out) const;
 };
+
+// The line of a race's gate: its ends, side and rhumb flag, with the vectors worked out.
+GateLine gate_line(const boat::Gate& gate);
 
 }  // namespace mrv::route

@@ -17,7 +17,7 @@ std::optional<GateGroup> gate_lines(std::int32_t group, std::span<const boat::Ga
     lines->reserve(gates.size());
     for (const boat::Gate* gate : gates) {
         if (named == nullptr && gate->name) named = gate;
-        lines->push_back(GateLine::of(*gate));
+        lines->push_back(gate_line(*gate));
     }
     out.name = named != nullptr ? *named->name : fmt::format("gate {}", group);
     out.lines = std::move(lines);

@@ -176,13 +176,13 @@ TEST(GateLine, PointsAndPieces) {
     EXPECT_FALSE(p.crossing(-1, 8, 1, 8).crossed);
 }
 
-TEST(GateLine, OfAGate) {
+TEST(GateLine, OfARaceGate) {
     boat::Gate gate;
     gate.from = {1, 2};
     gate.to = {3, 4};
     gate.side = Side::starboard;
     gate.rhumb = true;
-    const GateLine l = GateLine::of(gate);
+    const GateLine l = gate_line(gate);
     EXPECT_EQ(l.from.lat, 1.0);
     EXPECT_EQ(l.to.lon, 4.0);
     EXPECT_EQ(l.side, Side::starboard);
