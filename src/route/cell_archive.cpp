@@ -23,10 +23,6 @@ inline bool beats(double s_progress, double s_stamina, double c_progress, double
     return s_progress >= c_progress && s_stamina >= c_stamina - tolerance;
 }
 
-inline bool beats(const SearchNode& s, const SearchNode& c, double tolerance) {
-    return beats(s.progress, s.front.stamina, c.progress, c.front.stamina, tolerance);
-}
-
 }  // namespace
 
 CellArchive CellArchive::empty(std::uint64_t stage_sectors, const SearchSettings& settings, std::uint64_t levels) {
@@ -57,14 +53,13 @@ void CellArchive::check_cell(std::uint64_t cell) const {
     expect(cell < slot_.size() && cell < count_.size(), "cell archive: cell index out of range");
 }
 
-SearchNode* CellArchive::rows_of(std::uint32_t slot) {
+void CellArchive::check_slot(std::uint32_t slot) const {
     expect(std::uint64_t(slot) + labels_ <= rows_.size(), "cell archive: a cell's rows run past the storage");
-    return rows_.data() + slot;
 }
 
-const SearchNode* CellArchive::rows_of(std::uint32_t slot) const {
-    expect(std::uint64_t(slot) + labels_ <= rows_.size(), "cell archive: a cell's rows run past the storage");
-    return rows_.data() + slot;
+void CellArchive::move_row(std::uint32_t slot, std::uint8_t from, std::uint8_t to) {
+    rows_[slot + to] = rows_[slot + from];
+    row_keys_[slot + to] = row_keys_[slot + from];
 }
 
 void CellArchive::insert(std::uint64_t cell, const SearchNode& c) {
@@ -74,27 +69,33 @@ void CellArchive::insert(std::uint64_t cell, const SearchNode& c) {
     const std::uint64_t block_end = block + levels_;
     expect(block_end <= slot_.size(), "cell archive: cell index out of range");
     const double tol = tolerance_;
+    const double cp = c.progress;
+    const double cs = c.front.stamina;
 
     // 1. A row of a lower level (fewer night orders spent) that beats the candidate drops it.
     for (std::uint64_t b = block; b < cell; ++b) {
-        if (slot_[b] == kNoSlot) continue;
-        const SearchNode* rows = rows_of(slot_[b]);
+        const std::uint32_t slot = slot_[b];
+        if (slot == kNoSlot) continue;
+        check_slot(slot);
+        const Key* keys = row_keys_.data() + slot;
         const std::uint8_t n = count_[b];
         for (std::uint8_t i = 0; i < n; ++i) {
-            if (beats(rows[i], c, tol)) return;
+            if (beats(keys[i].progress, keys[i].stamina, cp, cs, tol)) return;
         }
     }
 
     // 2. The candidate removes what it beats at higher levels, even when its own cell then
     // refuses it.
     for (std::uint64_t b = cell + 1; b < block_end; ++b) {
-        if (slot_[b] == kNoSlot || count_[b] == 0) continue;
-        SearchNode* rows = rows_of(slot_[b]);
+        const std::uint32_t slot = slot_[b];
+        if (slot == kNoSlot || count_[b] == 0) continue;
+        check_slot(slot);
+        const Key* keys = row_keys_.data() + slot;
         const std::uint8_t n = count_[b];
         std::uint8_t kept = 0;
         for (std::uint8_t i = 0; i < n; ++i) {
-            if (beats(c, rows[i], tol)) continue;
-            if (kept != i) rows[kept] = rows[i];
+            if (beats(cp, cs, keys[i].progress, keys[i].stamina, tol)) continue;
+            if (kept != i) move_row(slot, i, kept);
             ++kept;
         }
         count_[b] = kept;
@@ -107,47 +108,53 @@ void CellArchive::insert(std::uint64_t cell, const SearchNode& c) {
         slot_[cell] = static_cast<std::uint32_t>(at);
         used_.push_back(static_cast<std::uint32_t>(cell));
         rows_.resize(at + labels_, c);
+        row_keys_.resize(at + labels_, Key{cp, cs});
         count_[cell] = 1;
         return;
     }
 
     // 4. The cell in use: a row that beats the candidate drops it; otherwise the rows it beats go.
-    SearchNode* rows = rows_of(slot_[cell]);
+    const std::uint32_t slot = slot_[cell];
+    check_slot(slot);
+    Key* keys = row_keys_.data() + slot;
     const std::uint8_t n = count_[cell];
     expect(n <= labels_, "cell archive: a cell holds more rows than its labels");
     for (std::uint8_t i = 0; i < n; ++i) {
-        if (beats(rows[i], c, tol)) return;
+        if (beats(keys[i].progress, keys[i].stamina, cp, cs, tol)) return;
     }
     std::uint8_t h = 0;
     for (std::uint8_t i = 0; i < n; ++i) {
-        if (beats(c, rows[i], tol)) continue;
-        if (h != i) rows[h] = rows[i];
+        if (beats(cp, cs, keys[i].progress, keys[i].stamina, tol)) continue;
+        if (h != i) move_row(slot, i, h);
         ++h;
     }
 
     // 5. Kept in order of progress, greatest first; among equals the older stays first.
     std::uint8_t pos = 0;
-    while (pos < h && !(rows[pos].progress < c.progress)) ++pos;
+    while (pos < h && !(keys[pos].progress < cp)) ++pos;
     if (pos >= labels_) {
         count_[cell] = h;
         return;
     }
     const auto grown = static_cast<std::uint8_t>(std::min<std::uint64_t>(std::uint64_t(h) + 1, labels_));
-    for (std::uint8_t i = grown - 1; i > pos; --i) rows[i] = rows[i - 1];
-    rows[pos] = c;
+    for (std::uint8_t i = grown - 1; i > pos; --i) move_row(slot, i - 1, i);
+    rows_[slot + pos] = c;
+    keys[pos] = Key{cp, cs};
     count_[cell] = grown;
 }
 
 void CellArchive::drain_into(std::vector<CellRow>& out) {
     for (std::uint32_t cell : used_) {
-        const SearchNode* rows = rows_of(slot_[cell]);
+        const std::uint32_t slot = slot_[cell];
+        check_slot(slot);
         const std::uint8_t n = count_[cell];
-        for (std::uint8_t i = 0; i < n; ++i) out.push_back({cell, rows[i]});
+        for (std::uint8_t i = 0; i < n; ++i) out.push_back({cell, rows_[slot + i]});
         slot_[cell] = kNoSlot;
         count_[cell] = 0;
     }
     used_.clear();
     rows_.clear();
+    row_keys_.clear();
 }
 
 std::uint64_t CellArchive::cell_of(std::uint64_t sector, bool tack, std::uint64_t level) const {
@@ -162,25 +169,27 @@ bool CellArchive::dominated(std::uint64_t cell, double progress, double stamina)
     expect(levels_ >= 1, "cell archive: no level");
     const double tol = tolerance_;
     for (std::uint64_t b = cell - cell % levels_; b <= cell; ++b) {
-        if (slot_[b] == kNoSlot) continue;
-        const SearchNode* rows = rows_of(slot_[b]);
-        const std::uint8_t n = count_[b];
-        for (std::uint8_t i = 0; i < n; ++i) {
-            if (beats(rows[i].progress, rows[i].front.stamina, progress, stamina, tol)) return true;
+        const std::uint32_t slot = slot_[b];
+        if (slot == kNoSlot) continue;
+        check_slot(slot);
+        for (std::uint8_t i = 0; i < count_[b]; ++i) {
+            if (beats(row_keys_[slot + i].progress, row_keys_[slot + i].stamina, progress, stamina, tol)) return true;
         }
     }
     // A cell already holding `labels` rows ahead of the candidate has no place for it.
-    if (slot_[cell] == kNoSlot) return false;
-    const SearchNode* rows = rows_of(slot_[cell]);
+    const std::uint32_t slot = slot_[cell];
+    if (slot == kNoSlot) return false;
     std::uint64_t ahead = 0;
-    for (std::uint8_t i = 0; i < count_[cell]; ++i) ahead += rows[i].progress > progress ? 1 : 0;
+    for (std::uint8_t i = 0; i < count_[cell]; ++i) ahead += row_keys_[slot + i].progress > progress ? 1 : 0;
     return ahead >= labels_;
 }
 
 std::span<const SearchNode> CellArchive::live(std::uint64_t cell) const {
     check_cell(cell);
-    if (slot_[cell] == kNoSlot) return {};
-    return {rows_of(slot_[cell]), count_[cell]};
+    const std::uint32_t slot = slot_[cell];
+    if (slot == kNoSlot) return {};
+    check_slot(slot);
+    return {rows_.data() + slot, count_[cell]};
 }
 
 ArchiveFront front_from_archive(CellArchive&& archive) {
@@ -192,10 +201,11 @@ ArchiveFront front_from_archive(CellArchive&& archive) {
     front.points.reserve(total);
     front.nodes.reserve(total);
     for (std::uint32_t cell : consumed.used_) {
-        const SearchNode* rows = consumed.rows_of(consumed.slot_[cell]);
+        const std::uint32_t slot = consumed.slot_[cell];
+        consumed.check_slot(slot);
         for (std::uint8_t i = 0; i < consumed.count_[cell]; ++i) {
-            front.points.push_back(rows[i].front);
-            front.nodes.push_back(rows[i].path);
+            front.points.push_back(consumed.rows_[slot + i].front);
+            front.nodes.push_back(consumed.rows_[slot + i].path);
         }
     }
     return front;

@@ -76,15 +76,24 @@ private:
 
     CellArchive() = default;
 
-    // The first reserved row of a cell with storage, checked against the row list.
-    [[nodiscard]] SearchNode* rows_of(std::uint32_t slot);
-    [[nodiscard]] const SearchNode* rows_of(std::uint32_t slot) const;
+    // The two dominance keys of a row, kept beside the rows so that comparisons read 16 bytes
+    // instead of two cache lines of a row.
+    struct Key {
+        double progress;
+        double stamina;
+    };
+
+    // A cell's storage from its slot, checked against the row list.
+    void check_slot(std::uint32_t slot) const;
     void check_cell(std::uint64_t cell) const;
+    // Moves row `from` of a cell's storage to place `to`, with its key.
+    void move_row(std::uint32_t slot, std::uint8_t from, std::uint8_t to);
 
     std::vector<std::uint32_t> slot_;
     std::vector<std::uint8_t> count_;
     std::vector<std::uint32_t> used_;
     std::vector<SearchNode> rows_;
+    std::vector<Key> row_keys_;  // one per row of `rows_`
     std::uint64_t sectors_ = 1;
     double width_ = 360;
     double fan_ = 0;
