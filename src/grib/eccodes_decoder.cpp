@@ -2,6 +2,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include <eccodes.h>
 
@@ -13,47 +14,61 @@ namespace {
 // Stands for a point that the bitmap marks missing; no packed value can equal it.
 constexpr double kMissing = -1.0e300;
 
-struct HandleDelete {
-    void operator()(codes_handle* h) const { codes_handle_delete(h); }
+// ecCodes meets some malformed data with a failed internal assertion, which by default ends
+// the process. Ours turns it into an exception that unwinds through ecCodes' frames (built
+// with unwind tables) back to the call below: the handle is then left behind, not freed, as
+// ecCodes stopped half-way through it.
+struct EccodesAssertion {
+    std::string message;
 };
+
+[[noreturn]] void throw_assertion(const char* message) { throw EccodesAssertion{message ? message : "assertion"}; }
 
 void silent_log(const codes_context*, int, const char*) {}
 
-// Failures come back as values; ecCodes' own printing would only duplicate them on stderr.
-void quiet_eccodes() {
+void set_up_eccodes() {
     static std::once_flag once;
-    std::call_once(once, [] { codes_context_set_logging_proc(codes_context_get_default(), &silent_log); });
+    std::call_once(once, [] {
+        // Failures come back as values; ecCodes' own printing would only repeat them on stderr.
+        codes_context_set_logging_proc(codes_context_get_default(), &silent_log);
+        codes_set_codes_assertion_failed_proc(&throw_assertion);
+    });
 }
 
 std::unexpected<Error> eccodes_error(int code) { return fail("ecCodes: {}", codes_get_error_message(code)); }
 
+Result<std::vector<float>> values_of(codes_handle* h, bool bitmap) {
+    if (bitmap) {
+        if (int err = codes_set_double(h, "missingValue", kMissing)) return eccodes_error(err);
+    }
+    std::size_t count = 0;
+    if (int err = codes_get_size(h, "values", &count)) return eccodes_error(err);
+    if (count > kMaxGridPoints) return fail("ecCodes: {} values, more than {}", count, kMaxGridPoints);
+    // Neither list is zero-filled first: each is written whole.
+    std::unique_ptr<double[]> wide(new double[count]);
+    if (int err = codes_get_double_array(h, "values", wide.get(), &count)) return eccodes_error(err);
+    std::vector<float> out(wide.get(), wide.get() + count);  // round to nearest
+    if (bitmap) {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (wide[i] == kMissing) out[i] = std::numeric_limits<float>::quiet_NaN();
+        }
+    }
+    return out;  // the 64-bit list goes at once
+}
+
 }  // namespace
 
 Result<std::vector<float>> eccodes_values(Bytes message, const GribSections& sections) {
-    quiet_eccodes();
-    std::unique_ptr<codes_handle, HandleDelete> h(
-        codes_handle_new_from_message(nullptr, message.data(), message.size()));
-    if (!h) return fail("ecCodes could not read the message");
-    const bool bitmap = sections.bitmap != 255;
-    if (bitmap) {
-        if (int err = codes_set_double(h.get(), "missingValue", kMissing)) return eccodes_error(err);
+    set_up_eccodes();
+    try {
+        codes_handle* h = codes_handle_new_from_message(nullptr, message.data(), message.size());
+        if (!h) return fail("ecCodes could not read the message");
+        auto values = values_of(h, sections.bitmap != 255);
+        codes_handle_delete(h);
+        return values;
+    } catch (const EccodesAssertion& a) {
+        return fail("ecCodes: {}", a.message);
     }
-    std::size_t count = 0;
-    if (int err = codes_get_size(h.get(), "values", &count)) return eccodes_error(err);
-    if (count > kMaxGridPoints) return fail("ecCodes: {} values, more than {}", count, kMaxGridPoints);
-    std::vector<float> out;
-    {
-        std::vector<double> wide(count);
-        if (int err = codes_get_double_array(h.get(), "values", wide.data(), &count)) return eccodes_error(err);
-        out.resize(count);
-        if (bitmap) {
-            constexpr float nan = std::numeric_limits<float>::quiet_NaN();
-            for (std::size_t i = 0; i < count; ++i) out[i] = wide[i] == kMissing ? nan : float(wide[i]);
-        } else {
-            for (std::size_t i = 0; i < count; ++i) out[i] = float(wide[i]);
-        }
-    }  // the 64-bit list goes at once
-    return out;
 }
 
 }  // namespace mrv::grib

@@ -89,8 +89,8 @@ Result<void> check_simple_data(Bytes m, const GribSections& sections) {
 }  // namespace
 
 Result<std::vector<float>> g2c_values(Bytes message, const GribSections& sections) {
-    // Templates that g2c does not unpack are refused here: Debian's g2c frees its list on that
-    // path and leaves the pointer behind, which g2_free would free again.
+    // Templates that g2c does not unpack (CCSDS among them in Debian's build) are refused here,
+    // before it prints its own complaint.
     switch (sections.data_template) {
         case 0: case 2: case 3: case 40: case 41: case 40000: case 40010: break;
         default: return fail("g2c: data representation template 5.{} is not supported", sections.data_template);
@@ -107,8 +107,12 @@ Result<std::vector<float>> g2c_values(Bytes message, const GribSections& section
     if (fields < 1) return fail("g2c: no submessage");
     gribfield* raw = nullptr;
     g2int err = g2_getfld(copy.data(), 1, 1, 1, &raw);
+    if (err) {
+        // On failure g2c frees the field itself, all but error 17, and still hands the pointer back.
+        if (err == 17 && raw) g2_free(raw);
+        return fail("g2c: g2_getfld error {}: {}", err, getfld_text(err));
+    }
     std::unique_ptr<gribfield, FieldFree> field(raw);
-    if (err) return fail("g2c: g2_getfld error {}: {}", err, getfld_text(err));
     if (!field || !field->unpacked || !field->fld) return fail("g2c: the field was not unpacked");
     const g2int count = field->expanded ? field->ngrdpts : field->ndpts;
     if (count < 0 || std::uint64_t(count) > kMaxGridPoints) return fail("g2c: {} values", count);

@@ -2,15 +2,17 @@
 
 #include <cmath>
 
+#include "wind/float_round.hpp"
+
 namespace mrv::wind {
 namespace {
 
 constexpr float kLimit = 32767.0f;
 
 // round half away from zero, clamped to +-32767; not-a-number gives 0.
-std::int32_t clamp_round(float x) {
+inline std::int32_t clamp_round(float x) {
     if (std::isnan(x)) return 0;
-    float r = std::round(x);
+    float r = round_f32(x);
     if (r > kLimit) r = kLimit;
     if (r < -kLimit) r = -kLimit;
     return std::int32_t(r);

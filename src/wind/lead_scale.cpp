@@ -13,8 +13,6 @@ constexpr int kMaxExponent = 128;
 
 }  // namespace
 
-float ComponentScale::snap(float x) const { return std::floor((x - offset) * inv + 0.5f) * step + offset; }
-
 ComponentScale ComponentScale::of(std::span<const float> values) {
     float min = std::numeric_limits<float>::infinity();
     float max = -std::numeric_limits<float>::infinity();

@@ -4,6 +4,8 @@
 // these levels.
 #include <span>
 
+#include "wind/float_round.hpp"
+
 namespace mrv::wind {
 
 struct ComponentScale {
@@ -12,7 +14,7 @@ struct ComponentScale {
     float inv = 100;
 
     // floor((x - offset) * inv + 0.5) * step + offset, in f32.
-    float snap(float x) const;
+    float snap(float x) const { return floor_f32((x - offset) * inv + 0.5f) * step + offset; }
 
     // The scale of one component of one lead (values in m/s).
     static ComponentScale of(std::span<const float> values);

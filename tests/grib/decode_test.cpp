@@ -8,6 +8,14 @@
 
 #include "message_parts.hpp"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+// After a failed ecCodes assertion the reader leaves that handle behind on purpose.
+#define MRV_HANDLE_LEFT_BEHIND() __lsan::ScopedDisabler leak_check_off
+#else
+#define MRV_HANDLE_LEFT_BEHIND() (void)0
+#endif
+
 namespace mrv::grib {
 namespace {
 
@@ -194,6 +202,25 @@ TEST(DecodeMessage, CorruptDataSection) {
     auto g = decode_message(jpeg.join());
     ASSERT_TRUE(g) << g.error().chain();
     EXPECT_TRUE(g->fallback);
+}
+
+TEST(DecodeMessage, DecoderAssertionIsAnErrorNotAnEnd) {
+    // Complex packing whose group lengths overrun the values: ecCodes fails an internal
+    // assertion, which must come back as an error of the first decoder.
+    MRV_HANDLE_LEFT_BEHIND();
+    auto parts = fixture::MessageParts::split(write(global_spec(Packing::complex)));
+    auto& data = parts.section(7);
+    std::fill(data.begin() + 5, data.end(), 0xff);
+    auto f = decode_with(parts.join(), false);
+    ASSERT_FALSE(f);
+    EXPECT_TRUE(f.error().chain().starts_with("ecCodes: ecCodes assertion failed")) << f.error().chain();
+    // g2c refuses the same data, and its field, which it frees itself on failure, is not freed twice.
+    auto g = decode_with(parts.join(), true);
+    ASSERT_FALSE(g);
+    EXPECT_EQ(g.error().chain(), "g2c: g2_getfld error 14: cannot unpack the data section");
+    // And again: the first failure left ecCodes usable.
+    EXPECT_FALSE(decode_with(parts.join(), false));
+    EXPECT_TRUE(decode_message(write(global_spec(Packing::complex))));
 }
 
 TEST(DecodeMessage, HugeGridIsRefusedBeforeDecoding) {

@@ -137,7 +137,7 @@ TEST(Append, Refusals) {
     const wind::Run run = *wind::Run::from_fields(kCycle, leads({0, 1, 2}));
     auto at2 = wind::Run::from_fields(kCycle, leads({2, 3}));
     EXPECT_EQ(error_of(wind::Run::append(run, *at2)), "the leads added must come after 2 h");
-    auto other_cycle = *wind::Run::from_fields(kCycle + hours(6), leads({3}));
+    auto other_cycle = *wind::Run::from_fields(kCycle, leads({3}));
     other_cycle.cycle = kCycle + hours(6);
     EXPECT_EQ(error_of(wind::Run::append(run, other_cycle)), "the leads added are of another cycle or grid");
     auto other_grid = *wind::Run::from_fields(kCycle, leads({3}));

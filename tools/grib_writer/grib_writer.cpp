@@ -148,7 +148,14 @@ Result<std::vector<std::uint8_t>> write_message(const MessageSpec& spec) {
     }
     Handle h(codes_grib_handle_new_from_samples(nullptr, "GRIB2"));
     if (!h) return fail("ecCodes has no GRIB2 sample");
-    if (auto r = set_keys(h.get(), spec); !r) return std::unexpected(std::move(r.error()));
+    try {
+        if (auto r = set_keys(h.get(), spec); !r) return std::unexpected(std::move(r.error()));
+    } catch (...) {
+        // A failed ecCodes assertion, thrown by the handler that the reader installs: the handle
+        // is left as ecCodes stopped with it.
+        h.release();
+        return fail("ecCodes failed an internal check while writing");
+    }
     return message_bytes(h.get());
 }
 

@@ -1,0 +1,84 @@
+// Decoding a global 0.25-degree field (1440 x 721) per packing through the message reader,
+// against ecCodes alone on the same bytes.
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+
+#include <benchmark/benchmark.h>
+#include <eccodes.h>
+
+#include "bench/grib_figures.hpp"
+#include "grib/decode.hpp"
+#include "grib_writer.hpp"
+
+namespace {
+
+using mrv::grib_writer::Packing;
+
+const std::vector<std::uint8_t>& message(Packing packing) {
+    static std::map<Packing, std::vector<std::uint8_t>> cache;
+    auto it = cache.find(packing);
+    if (it != cache.end()) return it->second;
+    mrv::grib_writer::MessageSpec spec;
+    spec.ni = 1440, spec.nj = 721, spec.di = spec.dj = 0.25, spec.la1 = 90, spec.lo1 = 0;
+    spec.packing = packing;
+    spec.bits_per_value = 12;
+    spec.values = mrv::grib_writer::wavy_values(1440, 721, 20);
+    auto bytes = mrv::grib_writer::write_message(spec);
+    if (!bytes) throw std::runtime_error(bytes.error().chain());
+    return cache.emplace(packing, std::move(*bytes)).first->second;
+}
+
+void BM_GribDecode(benchmark::State& state) {
+    const auto& bytes = message(Packing(state.range(0)));
+    for (auto _ : state) {
+        auto field = mrv::grib::decode_message(bytes);
+        if (!field) state.SkipWithError(field.error().chain().c_str());
+        benchmark::DoNotOptimize(field);
+    }
+}
+
+// The least that a caller of ecCodes does: a handle on the bytes, the values as f64.
+void BM_EccodesDecode(benchmark::State& state) {
+    const auto& bytes = message(Packing(state.range(0)));
+    for (auto _ : state) {
+        codes_handle* h = codes_handle_new_from_message(nullptr, bytes.data(), bytes.size());
+        std::size_t count = 0;
+        codes_get_size(h, "values", &count);
+        std::unique_ptr<double[]> values(new double[count]);
+        codes_get_double_array(h, "values", values.get(), &count);
+        benchmark::DoNotOptimize(values.get());
+        codes_handle_delete(h);
+    }
+}
+
+void each_packing(benchmark::internal::Benchmark* b) {
+    for (Packing p : mrv::grib_writer::kPackings) b->Arg(int(p));
+}
+
+BENCHMARK(BM_GribDecode)->Apply(each_packing)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5);
+BENCHMARK(BM_EccodesDecode)->Apply(each_packing)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    mrv::bench::FigureReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    auto& best = reporter.best_ms;
+    const std::string complex = std::to_string(int(Packing::complex));
+    const double ours = best["BM_GribDecode/" + complex];
+    const double theirs = best["BM_EccodesDecode/" + complex];
+    std::printf("figure: grib_decode_ms_complex %.3f ms\n", ours);
+    std::printf("figure: eccodes_decode_ms_complex %.3f ms\n", theirs);
+    std::printf("figure: grib_overhead_pct %.2f %%\n", theirs > 0 ? (ours - theirs) / theirs * 100 : 0.0);
+    for (Packing p : mrv::grib_writer::kPackings) {
+        if (p == Packing::complex) continue;
+        const std::string arg = std::to_string(int(p));
+        const std::string name(mrv::grib_writer::packing_name(p));
+        std::printf("figure: grib_decode_ms_%s %.3f ms\n", name.c_str(), best["BM_GribDecode/" + arg]);
+        std::printf("figure: eccodes_decode_ms_%s %.3f ms\n", name.c_str(), best["BM_EccodesDecode/" + arg]);
+    }
+    return 0;
+}
