@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -23,6 +24,8 @@ Result<std::string> read_whole_file(const std::string& path) {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
     if (!file) return fail(Error(std::generic_category().message(errno)));
     std::string bytes;
+    std::error_code size_error;
+    if (auto size = std::filesystem::file_size(path, size_error); !size_error) bytes.reserve(size);
     char chunk[1 << 16];
     for (;;) {
         std::size_t got = std::fread(chunk, 1, sizeof chunk, file.get());
@@ -48,7 +51,11 @@ struct Bytes {
 
 std::vector<std::uint32_t> u32_array(Bytes b, std::size_t offset, std::size_t count) {
     std::vector<std::uint32_t> out(count);
-    for (std::size_t i = 0; i < count; ++i) out[i] = b.at<std::uint32_t>(offset + 4 * i);
+    if constexpr (std::endian::native == std::endian::little) {
+        if (count > 0) std::memcpy(out.data(), b.p + offset, 4 * count);
+    } else {
+        for (std::size_t i = 0; i < count; ++i) out[i] = b.at<std::uint32_t>(offset + 4 * i);
+    }
     return out;
 }
 
