@@ -1,5 +1,7 @@
 #include "grib/decode.hpp"
 
+#include "grib/data_check.hpp"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -21,7 +23,9 @@ Result<GribField> attempt(Bytes bytes, const ValueDecoder& decoder, bool fallbac
         return fail("the message declares {} points and {} values, more than {}", sections->grid_points,
                     sections->values_count, kMaxGridPoints);
     }
-    auto values = decoder.values(bytes.first(std::size_t(sections->total_length)), *sections);
+    const Bytes message = bytes.first(std::size_t(sections->total_length));
+    if (auto r = check_data(message, *sections); !r) return fail(std::move(r.error()));
+    auto values = decoder.values(message, *sections);
     if (!values) return fail(std::move(values.error()));
     return build_field(*sections, std::move(*values), fallback);
 }

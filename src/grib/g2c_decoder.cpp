@@ -2,7 +2,6 @@
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <optional>
 
 // g2c's header declares C functions without saying so.
 extern "C" {
@@ -52,40 +51,6 @@ const char* getfld_text(g2int code) {
     }
 }
 
-struct Section {
-    std::size_t offset = 0;
-    std::uint32_t length = 0;
-};
-
-std::uint32_t be32(const std::uint8_t* p) {
-    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
-}
-
-// The first section of that number, walking as the section reader does.
-std::optional<Section> find_section(Bytes m, unsigned number) {
-    std::size_t p = 16;
-    while (p + 5 <= m.size() && std::memcmp(m.data() + p, "7777", 4) != 0) {
-        std::uint32_t length = be32(m.data() + p);
-        if (length < 5 || std::uint64_t(p) + length > m.size()) return std::nullopt;
-        if (m[p + 4] == number) return Section{p, length};
-        p += length;
-    }
-    return std::nullopt;
-}
-
-// g2c unpacks simple packing without looking at the length of the data section.
-Result<void> check_simple_data(Bytes m, const GribSections& sections) {
-    auto representation = find_section(m, 5);
-    auto data = find_section(m, 7);
-    if (!representation || !data) return fail("g2c: no data section");
-    if (representation->length < 21) return fail("g2c: data representation section too short");
-    const std::uint64_t bits = m[representation->offset + 19];
-    const std::uint64_t needed = bits * sections.values_count;
-    const std::uint64_t have = std::uint64_t(data->length - 5) * 8;
-    if (needed > have) return fail("g2c: the data section holds {} bits, {} needed", have, needed);
-    return {};
-}
-
 }  // namespace
 
 Result<std::vector<float>> g2c_values(Bytes message, const GribSections& sections) {
@@ -94,9 +59,6 @@ Result<std::vector<float>> g2c_values(Bytes message, const GribSections& section
     switch (sections.data_template) {
         case 0: case 2: case 3: case 40: case 41: case 40000: case 40010: break;
         default: return fail("g2c: data representation template 5.{} is not supported", sections.data_template);
-    }
-    if (sections.data_template == 0) {
-        if (auto r = check_simple_data(message, sections); !r) return std::unexpected(std::move(r.error()));
     }
     // g2c takes a writable buffer and trusts the lengths it reads: it gets a private copy.
     std::vector<unsigned char> copy(message.begin(), message.end());

@@ -193,8 +193,8 @@ TEST(DecodeMessage, CorruptDataSection) {
     parts.shorten(7, 15);
     auto f = decode_message(parts.join());
     ASSERT_FALSE(f);
-    EXPECT_EQ(f.error().cause()->chain(), "g2c: the data section holds 80 bits, 33792 needed");
-    EXPECT_TRUE(f.error().message().starts_with("both decoders failed; ecCodes said: ecCodes: ")) << f.error().chain();
+    EXPECT_EQ(f.error().chain(), "both decoders failed; ecCodes said: the data section holds 80 bits, 33792 needed: "
+                                 "the data section holds 80 bits, 33792 needed");
     // JPEG 2000 data zeroed: ecCodes refuses it; g2c does not report codestream errors and
     // hands back values of its own.
     auto jpeg = fixture::MessageParts::split(write(global_spec(Packing::jpeg)));
@@ -204,23 +204,48 @@ TEST(DecodeMessage, CorruptDataSection) {
     EXPECT_TRUE(g->fallback);
 }
 
-TEST(DecodeMessage, DecoderAssertionIsAnErrorNotAnEnd) {
-    // Complex packing whose group lengths overrun the values: ecCodes fails an internal
-    // assertion, which must come back as an error of the first decoder.
-    MRV_HANDLE_LEFT_BEHIND();
+TEST(DecodeMessage, GroupsBeyondTheValuesAreRefusedBeforeDecoding) {
+    // Complex packing whose group lengths overrun the values: ecCodes would fail an internal
+    // assertion on it, and g2c would write past its list.
     auto parts = fixture::MessageParts::split(write(global_spec(Packing::complex)));
     auto& data = parts.section(7);
     std::fill(data.begin() + 5, data.end(), 0xff);
     auto f = decode_with(parts.join(), false);
     ASSERT_FALSE(f);
-    EXPECT_TRUE(f.error().chain().starts_with("ecCodes: ecCodes assertion failed")) << f.error().chain();
-    // g2c refuses the same data, and its field, which it frees itself on failure, is not freed twice.
+    EXPECT_EQ(f.error().chain(), "the groups of the data section hold more than 2112 values, the message declares 2112");
+}
+
+TEST(DecodeMessage, UnknownProductTemplate) {
+    // Neither decoder knows template 4.65000; g2c, which frees its field itself on that
+    // failure, must not have it freed twice.
+    auto parts = fixture::MessageParts::split(write(global_spec(Packing::simple)));
+    parts.section(4)[7] = 0xfd;
+    parts.section(4)[8] = 0xe8;
     auto g = decode_with(parts.join(), true);
     ASSERT_FALSE(g);
-    EXPECT_EQ(g.error().chain(), "g2c: g2_getfld error 14: cannot unpack the data section");
-    // And again: the first failure left ecCodes usable.
-    EXPECT_FALSE(decode_with(parts.join(), false));
-    EXPECT_TRUE(decode_message(write(global_spec(Packing::complex))));
+    EXPECT_EQ(g.error().chain(), "g2c: g2_getfld error 11: cannot unpack the product definition section");
+    auto f = decode_message(parts.join());
+    ASSERT_FALSE(f);
+    EXPECT_TRUE(f.error().message().starts_with("both decoders failed; ecCodes said: ecCodes")) << f.error().chain();
+}
+
+TEST(DecodeMessage, EcCodesAssertionsComeBackAsErrors) {
+    // Once the reader has run, a failed ecCodes assertion unwinds back to the caller instead of
+    // ending the process. ecCodes 2.28 asserts when a PNG stream comes out longer than the raw
+    // values, as it does for noise.
+    ASSERT_TRUE(decode_message(write(global_spec(Packing::simple))));
+    MRV_HANDLE_LEFT_BEHIND();
+    MessageSpec spec = global_spec(Packing::png);
+    std::uint32_t state = 1;
+    for (double& v : spec.values) {
+        state = state * 1664525u + 1013904223u;
+        v = double(state >> 8) / double(1u << 24) * 50 - 25;
+    }
+    auto m = grib_writer::write_message(spec);
+    ASSERT_FALSE(m);
+    EXPECT_EQ(m.error().chain(), "ecCodes failed an internal check while writing");
+    // ecCodes stays usable.
+    EXPECT_TRUE(decode_message(write(global_spec(Packing::png))));
 }
 
 TEST(DecodeMessage, HugeGridIsRefusedBeforeDecoding) {

@@ -1,0 +1,185 @@
+#include "grib/data_check.hpp"
+
+#include <cstring>
+#include <optional>
+
+namespace mrv::grib {
+namespace {
+
+struct Section {
+    const std::uint8_t* data = nullptr;  // its first octet
+    std::uint64_t length = 0;
+};
+
+std::uint32_t be16(const std::uint8_t* p) { return (std::uint32_t(p[0]) << 8) | p[1]; }
+std::uint32_t be32(const std::uint8_t* p) {
+    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
+}
+
+struct Found {
+    std::optional<Section> bitmap, representation, data;
+};
+
+// The first sections 5, 6 and 7, walking as the section reader does.
+Found find_sections(Bytes m) {
+    Found found;
+    std::size_t p = 16;
+    while (p + 5 <= m.size() && std::memcmp(m.data() + p, "7777", 4) != 0) {
+        const std::uint32_t length = be32(m.data() + p);
+        if (length < 5 || std::uint64_t(p) + length > m.size()) break;
+        const Section s{m.data() + p, length};
+        const unsigned number = m[p + 4];
+        if (number == 5 && !found.representation) found.representation = s;
+        if (number == 6 && !found.bitmap) found.bitmap = s;
+        if (number == 7) {
+            found.data = s;
+            break;
+        }
+        p += length;
+    }
+    return found;
+}
+
+// Reads unsigned numbers of up to 32 bits, most significant bit first, from a span of octets.
+class BitReader {
+public:
+    BitReader(const std::uint8_t* data, std::uint64_t bytes) : data_(data), bits_(bytes * 8) {}
+    bool read(unsigned width, std::uint64_t& out) {
+        if (width > 32 || position_ + width > bits_) return false;
+        out = 0;
+        for (unsigned i = 0; i < width; ++i, ++position_) {
+            out = (out << 1) | ((data_[position_ / 8] >> (7 - position_ % 8)) & 1u);
+        }
+        return true;
+    }
+    void skip_to_octet() { position_ = (position_ + 7) / 8 * 8; }
+    void skip(std::uint64_t bits) { position_ += bits; }
+    std::uint64_t position() const { return position_; }
+    std::uint64_t size() const { return bits_; }
+
+private:
+    const std::uint8_t* data_;
+    std::uint64_t bits_;
+    std::uint64_t position_ = 0;
+};
+
+std::unexpected<Error> too_short(std::uint64_t have, std::uint64_t needed) {
+    return fail("the data section holds {} bits, {} needed", have, needed);
+}
+
+Result<void> check_simple(const Section& rep, const Section& data, const GribSections& s) {
+    if (rep.length < 20) return fail("data representation section too short for simple packing");
+    const std::uint64_t needed = std::uint64_t(rep.data[19]) * s.values_count;
+    const std::uint64_t have = (data.length - 5) * 8;
+    if (needed > have) return too_short(have, needed);
+    return {};
+}
+
+// Complex packing (templates 5.2 and 5.3): group references, widths and lengths, then the
+// groups' values, whose sizes the widths and lengths give.
+Result<void> check_complex(const Section& rep, const Section& data, const GribSections& s, bool spatial) {
+    const std::uint64_t minimum = spatial ? 49 : 47;
+    if (rep.length < minimum) return fail("data representation section too short for complex packing");
+    const std::uint8_t* r = rep.data;
+    const unsigned reference_bits = r[19];
+    const std::uint64_t groups = be32(r + 31);
+    const std::uint64_t width_reference = r[35];
+    const unsigned width_bits = r[36];
+    const std::uint64_t length_reference = be32(r + 37);
+    const std::uint64_t length_increment = r[41];
+    const std::uint64_t last_length = be32(r + 42);
+    const unsigned length_bits = r[46];
+    const std::uint64_t extra = spatial ? std::uint64_t(r[47] + 1) * r[48] * 8 : 0;
+    if (reference_bits > 32 || width_bits > 32 || length_bits > 32) {
+        return fail("complex packing with fields wider than 32 bits");
+    }
+    BitReader bits(data.data + 5, data.length - 5);
+    const std::uint64_t needed_head = extra + (groups * reference_bits + 7) / 8 * 8 +
+                                      (groups * width_bits + 7) / 8 * 8 + (groups * length_bits + 7) / 8 * 8;
+    if (needed_head > bits.size()) return too_short(bits.size(), needed_head);
+    if (groups == 0) return {};
+    bits.skip(extra);
+    bits.skip(groups * reference_bits);
+    bits.skip_to_octet();
+    const std::uint64_t widths_at = bits.position();
+    const std::uint64_t lengths_at = widths_at + (groups * width_bits + 7) / 8 * 8;
+    BitReader widths(data.data + 5, data.length - 5), lengths(data.data + 5, data.length - 5);
+    widths.skip(widths_at);
+    lengths.skip(lengths_at);
+    std::uint64_t values = 0;
+    unsigned __int128 packed = 0;
+    for (std::uint64_t g = 0; g < groups; ++g) {
+        std::uint64_t width = 0, scaled = 0;
+        if (!widths.read(width_bits, width) || !lengths.read(length_bits, scaled)) {
+            return too_short(bits.size(), needed_head);
+        }
+        width += width_reference;
+        const std::uint64_t length = g + 1 == groups ? last_length : length_reference + scaled * length_increment;
+        values += length;
+        if (values > s.values_count) break;
+        packed += (unsigned __int128)width * length;
+    }
+    if (values != s.values_count) {
+        return fail("the groups of the data section hold {}{} values, the message declares {}",
+                    values > s.values_count ? "more than " : "", values > s.values_count ? s.values_count : values,
+                    s.values_count);
+    }
+    const unsigned __int128 needed = (unsigned __int128)needed_head + packed;
+    if (needed > bits.size()) {
+        return too_short(bits.size(), needed > UINT64_MAX ? UINT64_MAX : std::uint64_t(needed));
+    }
+    return {};
+}
+
+// PNG and JPEG 2000 images must have one pixel per value: the decoders size their output by
+// the values and write the image's pixels into it.
+Result<void> check_image(std::uint64_t width, std::uint64_t height, const GribSections& s) {
+    if (width * height != s.values_count) {
+        return fail("the data section holds a {} x {} image for {} values", width, height, s.values_count);
+    }
+    return {};
+}
+
+Result<void> check_png(const Section& data, const GribSections& s) {
+    static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    const std::uint8_t* png = data.data + 5;
+    if (data.length < 5 + 26 || std::memcmp(png, kSignature, 8) != 0 || std::memcmp(png + 12, "IHDR", 4) != 0) {
+        return {};  // not a PNG stream: the decoders refuse it themselves
+    }
+    const unsigned depth = png[24], colour = png[25];
+    const unsigned channels = colour == 2 ? 3 : colour == 4 ? 2 : colour == 6 ? 4 : 1;
+    if (depth * channels > 32) return fail("the data section holds a PNG image of {} bits a pixel", depth * channels);
+    return check_image(be32(png + 16), be32(png + 20), s);
+}
+
+Result<void> check_jpeg2000(const Section& data, const GribSections& s) {
+    const std::uint8_t* j = data.data + 5;
+    // SOC, then SIZ: length, capabilities, width, height, x offset, y offset.
+    if (data.length < 5 + 24 || be16(j) != 0xff4f || be16(j + 2) != 0xff51) return {};
+    const std::uint64_t xsiz = be32(j + 8), ysiz = be32(j + 12), x0 = be32(j + 16), y0 = be32(j + 20);
+    if (x0 > xsiz || y0 > ysiz) return fail("the data section holds a JPEG 2000 image of no size");
+    return check_image(xsiz - x0, ysiz - y0, s);
+}
+
+}  // namespace
+
+Result<void> check_data(Bytes message, const GribSections& s) {
+    const Found found = find_sections(message);
+    if (!found.representation || !found.data) return fail("no data section");
+    if (s.bitmap == 0) {
+        const std::uint64_t have = found.bitmap ? (found.bitmap->length - 6) * 8 : 0;
+        if (have < s.grid_points) return fail("the bitmap section holds {} bits for {} points", have, s.grid_points);
+    }
+    const Section& rep = *found.representation;
+    const Section& data = *found.data;
+    switch (s.data_template) {
+        case 0: return check_simple(rep, data, s);
+        case 2: return check_complex(rep, data, s, false);
+        case 3: return check_complex(rep, data, s, true);
+        case 40: case 40000: return check_jpeg2000(data, s);
+        case 41: case 40010: return check_png(data, s);
+        default: return {};
+    }
+}
+
+}  // namespace mrv::grib

@@ -1,0 +1,75 @@
+#include "grib/data_check.hpp"
+
+#include <cmath>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "message_parts.hpp"
+
+namespace mrv::grib {
+namespace {
+
+using fixture::ByteList;
+using fixture::MessageParts;
+using grib_writer::Packing;
+
+ByteList written(Packing packing, bool with_missing) {
+    grib_writer::MessageSpec s;
+    s.ni = 64, s.nj = 33, s.di = s.dj = 5.625, s.la1 = 90;
+    s.packing = packing;
+    s.values = grib_writer::wavy_values(64, 33, 25);
+    if (with_missing) s.values[5] = std::nan("");
+    auto m = grib_writer::write_message(s);
+    if (!m) throw std::runtime_error(m.error().chain());
+    return *m;
+}
+
+std::string check(const ByteList& m) {
+    auto s = read_sections(m);
+    if (!s) return "sections: " + s.error().chain();
+    auto r = check_data(m, *s);
+    return r ? "" : r.error().chain();
+}
+
+TEST(CheckData, WrittenMessagesPass) {
+    for (Packing p : grib_writer::kPackings) {
+        for (bool missing : {false, true}) EXPECT_EQ(check(written(p, missing)), "") << int(p) << missing;
+    }
+}
+
+TEST(CheckData, Refusals) {
+    struct Case {
+        const char* what;
+        Packing packing;
+        bool missing;
+        std::function<void(MessageParts&)> change;
+        const char* error;
+    };
+    auto values_count = [](std::uint32_t n) {
+        return [n](MessageParts& p) { fixture::put32(p.section(5), 5, n); };
+    };
+    const std::vector<Case> cases{
+        {"bitmap cut", Packing::simple, true, [](MessageParts& p) { p.shorten(6, 16); },
+         "the bitmap section holds 80 bits for 2112 points"},
+        {"simple data cut", Packing::simple, false, [](MessageParts& p) { p.shorten(7, 105); },
+         "the data section holds 800 bits, 33792 needed"},
+        {"complex data cut", Packing::complex, false, [](MessageParts& p) { p.shorten(7, 105); },
+         "the data section holds 800 bits, 3936 needed"},
+        {"complex values cut", Packing::complex, false, [](MessageParts& p) { p.shorten(7, 5 + 492 + 10); },
+         "the data section holds 4016 bits, 35585 needed"},
+        {"complex values", Packing::complex, false, values_count(2000),
+         "the groups of the data section hold more than 2000 values, the message declares 2000"},
+        {"png values", Packing::png, false, values_count(2000), "the data section holds a 64 x 33 image for 2000 values"},
+        {"jpeg values", Packing::jpeg, false, values_count(4000),
+         "the data section holds a 64 x 33 image for 4000 values"},
+    };
+    for (const Case& c : cases) {
+        auto parts = MessageParts::split(written(c.packing, c.missing));
+        c.change(parts);
+        EXPECT_EQ(check(parts.join()), c.error) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace mrv::grib
