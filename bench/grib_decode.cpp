@@ -8,6 +8,7 @@
 #include <eccodes.h>
 
 #include "bench/grib_figures.hpp"
+#include "grib/data_check.hpp"
 #include "grib/decode.hpp"
 #include "grib_writer.hpp"
 
@@ -52,11 +53,22 @@ void BM_EccodesDecode(benchmark::State& state) {
     }
 }
 
+// The reader's own share: the sections and the check of the data section against them.
+void BM_GribHeader(benchmark::State& state) {
+    const auto& bytes = message(Packing(state.range(0)));
+    for (auto _ : state) {
+        auto sections = mrv::grib::read_sections(bytes);
+        auto checked = mrv::grib::check_data(bytes, *sections);
+        benchmark::DoNotOptimize(checked);
+    }
+}
+
 void each_packing(benchmark::internal::Benchmark* b) {
     for (Packing p : mrv::grib_writer::kPackings) b->Arg(int(p));
 }
 
 BENCHMARK(BM_GribDecode)->Apply(each_packing)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5);
+BENCHMARK(BM_GribHeader)->Arg(int(Packing::complex))->Unit(benchmark::kMicrosecond)->MinTime(0.2);
 BENCHMARK(BM_EccodesDecode)->Apply(each_packing)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5);
 
 }  // namespace
@@ -73,6 +85,7 @@ int main(int argc, char** argv) {
     std::printf("figure: grib_decode_ms_complex %.3f ms\n", ours);
     std::printf("figure: eccodes_decode_ms_complex %.3f ms\n", theirs);
     std::printf("figure: grib_overhead_pct %.2f %%\n", theirs > 0 ? (ours - theirs) / theirs * 100 : 0.0);
+    std::printf("figure: grib_header_ms_complex %.4f ms\n", best["BM_GribHeader/" + complex]);
     for (Packing p : mrv::grib_writer::kPackings) {
         if (p == Packing::complex) continue;
         const std::string arg = std::to_string(int(p));

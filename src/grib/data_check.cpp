@@ -146,6 +146,16 @@ Result<void> check_png(const Section& data, const GribSections& s) {
     if (data.length < 5 + 26 || std::memcmp(png, kSignature, 8) != 0 || std::memcmp(png + 12, "IHDR", 4) != 0) {
         return {};  // not a PNG stream: the decoders refuse it themselves
     }
+    // Every chunk up to IEND must lie inside the section: g2c's reader hands libpng whatever
+    // bytes it asks for, past the end of the stream.
+    const std::uint64_t size = data.length - 5;
+    for (std::uint64_t at = 8;;) {
+        if (at + 12 > size) return fail("the PNG stream of the data section is cut short");
+        const std::uint64_t length = be32(png + at);
+        if (length > size - at - 12) return fail("the PNG stream of the data section is cut short");
+        if (std::memcmp(png + at + 4, "IEND", 4) == 0) break;
+        at += 12 + length;
+    }
     const unsigned depth = png[24], colour = png[25];
     const unsigned channels = colour == 2 ? 3 : colour == 4 ? 2 : colour == 6 ? 4 : 1;
     if (depth * channels > 32) return fail("the data section holds a PNG image of {} bits a pixel", depth * channels);

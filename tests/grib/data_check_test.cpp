@@ -61,6 +61,11 @@ TEST(CheckData, Refusals) {
         {"complex values", Packing::complex, false, values_count(2000),
          "the groups of the data section hold more than 2000 values, the message declares 2000"},
         {"png values", Packing::png, false, values_count(2000), "the data section holds a 64 x 33 image for 2000 values"},
+        {"png cut", Packing::png, false, [](MessageParts& p) { p.shorten(7, p.section(7).size() - 13); },
+         "the PNG stream of the data section is cut short"},
+        {"png chunk too long", Packing::png, false,
+         [](MessageParts& p) { fixture::put32(p.section(7), 5 + 33, 0x7fffffff); },
+         "the PNG stream of the data section is cut short"},
         {"jpeg values", Packing::jpeg, false, values_count(4000),
          "the data section holds a 64 x 33 image for 4000 values"},
     };
