@@ -2,8 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <system_error>
+#include <thread>
 
 #include "base/fatal.hpp"
+#include "wind/lead_decoding.hpp"
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -27,10 +33,30 @@ void advise_huge_pages(void* data, std::size_t bytes) {
 #endif
 }
 
-void size_list(std::vector<std::int16_t>& list, std::size_t n) {
-    list.reserve(n);
-    advise_huge_pages(list.data(), n * sizeof(std::int16_t));
-    list.resize(n);
+// Writes zeros over the lists' storage on several threads, then sizes each list on a thread of
+// its own: the first touch of hundreds of megabytes is the slow part of sizing them, and a
+// single thread would keep every decoder waiting for it.
+void size_lists(std::initializer_list<std::vector<std::int16_t>*> lists, std::size_t n) {
+    std::vector<std::span<unsigned char>> parts;
+    const std::size_t bytes = n * sizeof(std::int16_t);
+    const std::size_t threads = std::max<std::size_t>(1, processor_count());
+    const std::size_t piece = (bytes + threads - 1) / threads;
+    for (auto* list : lists) {
+        list->reserve(n);
+        advise_huge_pages(list->data(), bytes);
+        auto* storage = reinterpret_cast<unsigned char*>(list->data());
+        for (std::size_t at = 0; at < bytes; at += piece) parts.emplace_back(storage + at, std::min(piece, bytes - at));
+    }
+    try {
+        {
+            std::vector<std::jthread> touching;
+            for (auto part : parts) touching.emplace_back([part] { std::memset(part.data(), 0, part.size()); });
+        }
+        std::vector<std::jthread> sizing;
+        for (auto* list : lists) sizing.emplace_back([list, n] { list->resize(n); });
+    } catch (const std::system_error& e) {
+        fatal(std::string("could not start a thread to size a run: ") + e.what());
+    }
 }
 
 void copy_into(std::vector<std::int16_t>& to, std::size_t at, const std::vector<std::int16_t>& from) {
@@ -52,9 +78,11 @@ Result<void> RunBuilder::take_grid(const LatLonGrid& grid) {
     if (__builtin_mul_overflow(std::uint64_t(count_), grid.points(), &total) || total > SIZE_MAX / 2) {
         return fail("{} leads of {} x {} points are more than memory can hold", count_, grid.ni, grid.nj);
     }
-    size_list(u_, total);
-    size_list(v_, total);
-    if (keep_msl_) size_list(msl_, total);
+    if (keep_msl_) {
+        size_lists({&u_, &v_, &msl_}, total);
+    } else {
+        size_lists({&u_, &v_}, total);
+    }
     grid_ = grid;
     return {};
 }

@@ -1,0 +1,265 @@
+// Loading a whole GFS-shaped run from the catalogue: 209 leads (hourly to 120 h, then every
+// 3 h to 384 h) of 10 m wind and sea-level pressure on the global 0.25-degree grid, 627
+// complex-packed messages. Each measurement runs in a fresh child process, limited to the
+// given number of processors, so that its peak memory is its own.
+//
+//   mrv_bench_run_load [REPETITIONS]
+//
+// The messages and their catalogue are written once under the build folder and reused.
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/log.hpp"
+#include "fetch/catalogue.hpp"
+#include "fetch/model.hpp"
+#include "fetch/wind_catalogue.hpp"
+#include "grib_writer.hpp"
+#include "wind/lead_decoding.hpp"
+#include "wind/run_loading.hpp"
+#include "wind/run_messages.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono;
+
+const sys_seconds kCycle = sys_days(year(2026) / 9 / 10);
+constexpr long kNi = 1440, kNj = 721;
+constexpr const char* kDoneMark = "written";
+
+std::vector<std::uint32_t> gfs_leads() {
+    std::vector<std::uint32_t> out;
+    for (std::uint32_t h = 0; h <= 120; ++h) out.push_back(h);
+    for (std::uint32_t h = 123; h <= 384; h += 3) out.push_back(h);
+    return out;
+}
+
+struct Message {
+    std::uint32_t lead;
+    const char* variable;
+    const char* level;
+    int category, number, surface;
+};
+
+std::string relative_path(const Message& m) {
+    return fmt::format("archive/gfs/20260910_00/f{:03}/{}.grib2", m.lead, m.variable);
+}
+
+mrv::Result<void> write_message(const fs::path& dir, const Message& m) {
+    mrv::grib_writer::MessageSpec s;
+    s.reference = {2026, 9, 10, 0, 0, 0};
+    s.forecast_time = m.lead;
+    s.ni = kNi, s.nj = kNj, s.di = s.dj = 0.25, s.la1 = 90, s.lo1 = 0;
+    s.category = m.category, s.number = m.number, s.surface = m.surface;
+    if (m.surface == 101) s.level_value.reset();
+    s.packing = mrv::grib_writer::Packing::complex;
+    s.bits_per_value = 12;
+    const bool pressure = m.category == 3;
+    s.values = mrv::grib_writer::wavy_values(kNi, kNj, pressure ? 2500 : 20, double(m.lead) * 0.1 + m.number);
+    if (pressure) {
+        for (double& x : s.values) x += 101000;
+    }
+    const fs::path path = dir / relative_path(m);
+    fs::create_directories(path.parent_path());
+    return mrv::grib_writer::write_file(s, path);
+}
+
+// Writes the messages on every processor, then their rows, then the mark that they are whole.
+bool ensure_data(const fs::path& dir) {
+    if (fs::exists(dir / kDoneMark)) return true;
+    std::printf("writing 627 messages into %s (once)\n", dir.c_str());
+    std::fflush(stdout);
+    fs::remove_all(dir);
+    std::vector<Message> messages;
+    for (std::uint32_t lead : gfs_leads()) {
+        messages.push_back({lead, "UGRD", "10 m above ground", 2, 2, 103});
+        messages.push_back({lead, "VGRD", "10 m above ground", 2, 3, 103});
+        messages.push_back({lead, "PRMSL", "mean sea level", 3, 1, 101});
+    }
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    {
+        std::vector<std::jthread> writers;
+        for (unsigned t = 0; t < std::max(1u, std::thread::hardware_concurrency()); ++t) {
+            writers.emplace_back([&] {
+                for (std::size_t i; (i = next++) < messages.size() && !failed;) {
+                    if (auto r = write_message(dir, messages[i]); !r) {
+                        std::fprintf(stderr, "%s\n", r.error().chain().c_str());
+                        failed = true;
+                    }
+                }
+            });
+        }
+    }
+    if (failed) return false;
+    auto catalogue = mrv::fetch::Catalogue::open(mrv::fetch::catalogue_path(dir));
+    if (!catalogue) {
+        std::fprintf(stderr, "%s\n", catalogue.error().chain().c_str());
+        return false;
+    }
+    for (const Message& m : messages) {
+        mrv::fetch::MessageRow row{.model = "gfs",
+                                   .product = "0p25",
+                                   .cycle = kCycle,
+                                   .lead_h = m.lead,
+                                   .variable = m.variable,
+                                   .level = m.level,
+                                   .path = relative_path(m),
+                                   .bytes = fs::file_size(dir / relative_path(m)),
+                                   .source = "bench",
+                                   .msg_num = 1,
+                                   .offset = 0,
+                                   .fetched_at = kCycle};
+        if (auto r = catalogue->insert(row); !r) {
+            std::fprintf(stderr, "%s\n", r.error().chain().c_str());
+            return false;
+        }
+    }
+    std::ofstream(dir / kDoneMark) << "627 messages\n";
+    return true;
+}
+
+long status_kb(const char* key) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(key) + ":";
+    while (std::getline(in, line)) {
+        if (line.rfind(prefix, 0) == 0) return std::atol(line.c_str() + prefix.size());
+    }
+    return -1;
+}
+
+// Keeps the first `count` processors of those the process may use.
+void limit_processors(unsigned count) {
+    cpu_set_t allowed, kept;
+    CPU_ZERO(&kept);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < int(count); ++cpu) {
+        if (CPU_ISSET(cpu, &allowed)) CPU_SET(cpu, &kept), ++taken;
+    }
+    sched_setaffinity(0, sizeof kept, &kept);
+}
+
+double cpu_seconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    auto s = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+    return s(u.ru_utime) + s(u.ru_stime);
+}
+
+// The child: loads the run and prints "seconds cpu_seconds peak_kb start_kb run_bytes leads threads".
+int load_child(unsigned processors, const fs::path& dir) {
+    limit_processors(processors);
+    const long start_kb = status_kb("VmHWM");
+    auto catalogue = mrv::fetch::Catalogue::open(mrv::fetch::catalogue_path(dir));
+    if (!catalogue) return std::fprintf(stderr, "%s\n", catalogue.error().chain().c_str()), 1;
+    mrv::fetch::WindCatalogue view(*catalogue);
+    const auto t0 = steady_clock::now();
+    const double cpu0 = cpu_seconds();
+    auto messages = mrv::wind::run_messages(dir, view, view.gfs(), kCycle);
+    if (!messages) return std::fprintf(stderr, "%s\n", messages.error().chain().c_str()), 1;
+    auto run = mrv::wind::load_run(std::move(*messages));
+    const double seconds = duration<double>(steady_clock::now() - t0).count();
+    const double cpu = cpu_seconds() - cpu0;
+    if (!run) return std::fprintf(stderr, "%s\n", run.error().chain().c_str()), 1;
+    const std::size_t bytes = 2 * (run->u.size() + run->v.size() + (run->msl ? run->msl->size() : 0));
+    std::printf("%.4f %.4f %ld %ld %zu %zu %u\n", seconds, cpu, status_kb("VmHWM"), start_kb, bytes, run->leads.size(),
+                mrv::wind::processor_count());
+    return 0;
+}
+
+struct Measure {
+    double seconds = 0;
+    double cpu = 0;
+    double peak_mb = 0;
+    double start_mb = 0;
+    double run_mb = 0;
+    std::size_t leads = 0;
+    unsigned threads = 0;
+};
+
+// glibc's allocator by default hands large freed blocks back to the system, so each message's
+// decoding buffers are faulted in afresh; fixed thresholds keep them for the next message.
+constexpr const char* kFixedMalloc = "MALLOC_MMAP_THRESHOLD_=33554432 MALLOC_TRIM_THRESHOLD_=268435456 ";
+
+bool measure(const fs::path& self, unsigned processors, const fs::path& dir, bool fixed_malloc, Measure& out) {
+    const std::string command = fmt::format("{}'{}' --load-child {} '{}'", fixed_malloc ? kFixedMalloc : "",
+                                            self.string(), processors, dir.string());
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return false;
+    long peak_kb = 0, start_kb = 0;
+    std::size_t bytes = 0;
+    const int got =
+        std::fscanf(pipe, "%lf %lf %ld %ld %zu %zu %u", &out.seconds, &out.cpu, &peak_kb, &start_kb, &bytes, &out.leads, &out.threads);
+    const int status = pclose(pipe);
+    if (got != 7 || status != 0) return false;
+    out.peak_mb = double(peak_kb) * 1024 / 1e6;
+    out.start_mb = double(start_kb) * 1024 / 1e6;
+    out.run_mb = double(bytes) / 1e6;
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const fs::path self = fs::canonical("/proc/self/exe");
+    if (argc == 4 && std::string(argv[1]) == "--load-child") return load_child(unsigned(std::atoi(argv[2])), argv[3]);
+    const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2;
+
+    // build/<folder>/bench/mrv_bench_run_load: the data lives in build/<folder>/bench-data.
+    const fs::path dir = self.parent_path().parent_path() / "bench-data" / "run_load";
+    if (!ensure_data(dir)) return 1;
+
+    // The fastest load of each kind, and the highest peak.
+    struct Summary {
+        double seconds = 1e9, cpu = 1e9, peak_mb = 0;
+    };
+    struct Kind {
+        unsigned processors;
+        bool fixed_malloc;
+        const char* suffix;
+        Summary s;
+    };
+    Kind kinds[] = {{8, false, "8", {}}, {2, false, "2", {}}, {8, true, "8_fixed_malloc", {}}};
+    double run_mb = 0;
+    for (int r = 0; r < repetitions; ++r) {
+        for (Kind& k : kinds) {
+            Measure m;
+            if (!measure(self, k.processors, dir, k.fixed_malloc, m)) {
+                std::fprintf(stderr, "the load on %u processors failed\n", k.processors);
+                return 1;
+            }
+            std::printf("load on %u threads%s: %zu leads in %.3f s (%.1f s of processor time), peak %.0f MB (%.0f MB "
+                        "before loading)\n",
+                        m.threads, k.fixed_malloc ? " (fixed allocator thresholds)" : "", m.leads, m.seconds, m.cpu,
+                        m.peak_mb, m.start_mb);
+            std::fflush(stdout);
+            run_mb = m.run_mb;
+            k.s.seconds = std::min(k.s.seconds, m.seconds);
+            k.s.cpu = std::min(k.s.cpu, m.cpu);
+            k.s.peak_mb = std::max(k.s.peak_mb, m.peak_mb);
+        }
+    }
+    for (const Kind& k : kinds) {
+        std::printf("figure: run_load_s_%s %.3f s\n", k.suffix, k.s.seconds);
+        std::printf("figure: run_load_cpu_s_%s %.3f s\n", k.suffix, k.s.cpu);
+    }
+    std::printf("figure: run_mb %.1f MB\n", run_mb);
+    std::printf("figure: run_load_peak_mb %.1f MB\n", kinds[0].s.peak_mb);
+    std::printf("figure: run_load_peak_mb_2 %.1f MB\n", kinds[1].s.peak_mb);
+    std::printf("figure: run_load_peak_mb_8_fixed_malloc %.1f MB\n", kinds[2].s.peak_mb);
+    std::printf("figure: run_load_peak_ratio %.3f x\n", run_mb > 0 ? kinds[0].s.peak_mb / run_mb : 0.0);
+    return 0;
+}
