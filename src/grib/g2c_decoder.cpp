@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -12,6 +13,8 @@ extern "C" {
 
 namespace mrv::grib {
 namespace {
+
+constexpr std::size_t kPadding = 256;
 
 struct FieldFree {
     void operator()(gribfield* f) const { g2_free(f); }
@@ -51,6 +54,29 @@ const char* getfld_text(g2int code) {
     }
 }
 
+std::uint32_t be32(const unsigned char* p) {
+    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
+}
+
+// g2c walks every section up to "7777", after the data too, and loops for ever on a section
+// of length 0: the whole chain must hold together and end with "7777" at the declared end.
+Result<void> check_chain(Bytes m) {
+    std::uint64_t p = 16;
+    while (p + 4 <= m.size()) {
+        if (std::memcmp(m.data() + p, "7777", 4) == 0) {
+            if (p + 4 == m.size()) return {};
+            break;
+        }
+        if (p + 5 > m.size()) break;
+        const std::uint32_t length = be32(m.data() + p);
+        if (length < 5 || p + length > m.size()) {
+            return fail("g2c: section {} at byte {} has an impossible length {}", m[p + 4], p, length);
+        }
+        p += length;
+    }
+    return fail("g2c: no \"7777\" at the end of the message");
+}
+
 }  // namespace
 
 Result<std::vector<float>> g2c_values(Bytes message, const GribSections& sections) {
@@ -60,8 +86,11 @@ Result<std::vector<float>> g2c_values(Bytes message, const GribSections& section
         case 0: case 2: case 3: case 40: case 41: case 40000: case 40010: break;
         default: return fail("g2c: data representation template 5.{} is not supported", sections.data_template);
     }
-    // g2c takes a writable buffer and trusts the lengths it reads: it gets a private copy.
-    std::vector<unsigned char> copy(message.begin(), message.end());
+    if (auto r = check_chain(message); !r) return std::unexpected(std::move(r.error()));
+    // g2c takes a writable buffer and trusts the lengths it reads: it gets a private copy, with
+    // zeros after the end for the few octets that it may look at beyond a short last section.
+    std::vector<unsigned char> copy(message.size() + kPadding, 0);
+    std::copy(message.begin(), message.end(), copy.begin());
     g2int sec0[3] = {}, sec1[13] = {}, fields = 0, locals = 0;
     if (g2int err = g2_info(copy.data(), sec0, sec1, &fields, &locals)) {
         return fail("g2c: g2_info error {}: {}", err, info_text(err));

@@ -229,6 +229,22 @@ TEST(DecodeMessage, UnknownProductTemplate) {
     EXPECT_TRUE(f.error().message().starts_with("both decoders failed; ecCodes said: ecCodes")) << f.error().chain();
 }
 
+TEST(DecodeMessage, SecondDecoderNeedsTheWholeChainOfSections) {
+    // A section of length 0 after the data: g2c would walk it for ever.
+    auto parts = fixture::MessageParts::split(write(global_spec(Packing::simple)));
+    parts.sections.push_back({0, 0, 0, 0, 2});
+    auto f = decode_with(parts.join(), true);
+    ASSERT_FALSE(f);
+    EXPECT_EQ(f.error().chain(), "g2c: section 2 at byte 4399 has an impossible length 0");
+    parts.sections.pop_back();
+    parts.end = false;
+    f = decode_with(parts.join(), true);
+    ASSERT_FALSE(f);
+    EXPECT_EQ(f.error().chain(), "g2c: no \"7777\" at the end of the message");
+    // ecCodes reads it all the same.
+    EXPECT_TRUE(decode_with(parts.join(), false)) << decode_with(parts.join(), false).error().chain();
+}
+
 TEST(DecodeMessage, EcCodesAssertionsComeBackAsErrors) {
     // Once the reader has run, a failed ecCodes assertion unwinds back to the caller instead of
     // ending the process. ecCodes 2.28 asserts when a PNG stream comes out longer than the raw
