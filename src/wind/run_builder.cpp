@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <new>
 #include <span>
 #include <string>
 #include <system_error>
@@ -69,7 +70,7 @@ RunBuilder::RunBuilder(UtcTime cycle, std::size_t leads, bool keep_msl)
     : cycle_(cycle), count_(leads), keep_msl_(keep_msl), leads_(leads), scales_(leads), added_(leads, 0) {}
 
 Result<void> RunBuilder::take_grid(const LatLonGrid& grid) {
-    std::lock_guard held(grid_lock_);
+    auto held = grid_lock_.lock();
     if (grid_) {
         if (*grid_ != grid) return fail("all fields of a run must share the grid");
         return {};
@@ -78,10 +79,15 @@ Result<void> RunBuilder::take_grid(const LatLonGrid& grid) {
     if (__builtin_mul_overflow(std::uint64_t(count_), grid.points(), &total) || total > SIZE_MAX / 2) {
         return fail("{} leads of {} x {} points are more than memory can hold", count_, grid.ni, grid.nj);
     }
-    if (keep_msl_) {
-        size_lists({&u_, &v_, &msl_}, total);
-    } else {
-        size_lists({&u_, &v_}, total);
+    try {
+        if (keep_msl_) {
+            size_lists({&u_, &v_, &msl_}, total);
+        } else {
+            size_lists({&u_, &v_}, total);
+        }
+    } catch (const std::bad_alloc&) {
+        u_ = {}, v_ = {}, msl_ = {};
+        return fail("{} leads of {} x {} points do not fit in memory", count_, grid.ni, grid.nj);
     }
     grid_ = grid;
     return {};

@@ -4,11 +4,11 @@
 // values of every lead nor a second copy of the run exist while it loads.
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <vector>
 
 #include "base/error.hpp"
+#include "base/named_lock.hpp"
 #include "wind/run.hpp"
 
 namespace mrv::wind {
@@ -33,7 +33,7 @@ private:
     UtcTime cycle_;
     std::size_t count_;
     bool keep_msl_;
-    std::mutex grid_lock_;  // guards grid_ and the sizing of the lists
+    NamedMutex grid_lock_{"run grid lock"};  // guards grid_ and the sizing of the lists
     std::optional<LatLonGrid> grid_;
     std::vector<std::uint32_t> leads_;
     std::vector<LeadScale> scales_;
