@@ -11,9 +11,9 @@
 #include <optional>
 #include <system_error>
 
+#include "base/utf8.hpp"
 #include "route/land_format.hpp"
 #include "route/land_index.hpp"
-#include "route/utf8.hpp"
 
 namespace mrv::route {
 namespace {
@@ -66,6 +66,16 @@ std::optional<std::uint64_t> add_product(std::uint64_t a, std::uint64_t b, std::
     return sum;
 }
 
+// Where the text stops being UTF-8, if it does.
+std::optional<std::size_t> first_non_utf8(std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t length = decode_utf8_at(text, at).length;
+        if (length == 0) return at;
+        at += length;
+    }
+    return std::nullopt;
+}
+
 struct Header {
     std::uint64_t source, closures, grid, coast, ranges, refs, edges, coastline;
 };
@@ -104,8 +114,8 @@ Result<LandIndex> LandIndex::read(const std::string& path) {
     LandIndex index;
     std::size_t at = lf::kHeaderBytes;
     std::string_view source(file.data() + at, h.source);
-    if (auto bad = utf8_error(source)) {
-        return fail(Error(*bad).context("the index's source").context(path));
+    if (auto bad = first_non_utf8(source)) {
+        return fail(Error::format("invalid UTF-8 at byte {}", *bad).context("the index's source").context(path));
     }
     index.source_.assign(source);
     at += h.source;

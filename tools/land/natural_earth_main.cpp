@@ -1,6 +1,7 @@
 // mrv_land_natural_earth LAND_TOPOJSON CLOSURES_JSON OUTPUT
 // Builds a land index from a TopoJSON land topology (world-atlas's land-10m.json, object
-// "land") and a JSON array of closures, for benchmarks and for running the program here.
+// "land") and the closures (a JSON array of them, or the rules' object holding it under
+// "closures"), for benchmarks and for running the program here.
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -23,7 +24,9 @@ mrv::Result<std::string> slurp(const std::string& path) {
 mrv::Result<std::vector<mrv::route::Closure>> closures_from(const std::string& text) {
     try {
         std::vector<mrv::route::Closure> out;
-        for (const auto& c : nlohmann::json::parse(text)) {
+        nlohmann::json document = nlohmann::json::parse(text);
+        const nlohmann::json& list = document.is_object() ? document.at("closures") : document;
+        for (const auto& c : list) {
             mrv::route::Closure closure{c.at("name").get<std::string>(), {}, std::nullopt};
             for (const auto& p : c.at("polygon")) closure.polygon.push_back({p.at(0).get<double>(), p.at(1).get<double>()});
             if (c.contains("source") && !c.at("source").is_null()) closure.source = c.at("source").get<std::string>();
