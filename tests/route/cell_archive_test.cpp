@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <limits>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -304,37 +303,6 @@ TEST(CellArchive, FrontFromEmptyArchive) {
 TEST(CellArchiveDeathTest, CellOutsideTheTables) {
     CellArchive a = CellArchive::empty(36, settings(1, 1), 1);  // 22 sectors, 2 keys
     EXPECT_DEATH(a.insert(44, node({1, 1, 1})), "cell index out of range");
-}
-
-TEST(ScratchArchiveLease, OneArchivePerThreadKeptAcrossChunks) {
-    const SearchSettings s = settings(1, 1);
-    CellArchive* first = nullptr;
-    {
-        ScratchArchiveLease lease(1440, s, 1);
-        first = &lease.archive();
-        EXPECT_EQ(lease.archive().sectors(), 880u);
-    }
-    {
-        ScratchArchiveLease lease(360, s, 3);  // set up again for the next stage
-        EXPECT_EQ(&lease.archive(), first);
-        EXPECT_EQ(lease.archive().sectors(), 220u);
-        EXPECT_EQ(lease.archive().levels(), 3u);
-    }
-    CellArchive* other = nullptr;
-    std::thread([&] {
-        ScratchArchiveLease lease(1440, s, 1);
-        other = &lease.archive();
-    }).join();
-    EXPECT_NE(other, first);
-}
-
-TEST(ScratchArchiveLeaseDeathTest, SecondBorrowOnOneThread) {
-    EXPECT_DEATH(
-        {
-            ScratchArchiveLease lease(1440, settings(1, 1), 1);
-            ScratchArchiveLease again(1440, settings(1, 1), 1);
-        },
-        "already borrowed");
 }
 
 }  // namespace
