@@ -179,6 +179,14 @@ Result<void> check_data(Bytes message, const GribSections& s) {
     if (s.bitmap == 0) {
         const std::uint64_t have = found.bitmap ? (found.bitmap->length - 6) * 8 : 0;
         if (have < s.grid_points) return fail("the bitmap section holds {} bits for {} points", have, s.grid_points);
+        // The decoders spread the values over the points that the bitmap marks present.
+        const std::uint8_t* bits = found.bitmap->data + 6;
+        std::uint64_t present = 0;
+        for (std::uint64_t i = 0; i < s.grid_points / 8; ++i) present += unsigned(__builtin_popcount(bits[i]));
+        if (const unsigned rest = s.grid_points % 8) present += unsigned(__builtin_popcount(bits[s.grid_points / 8] >> (8 - rest)));
+        if (present != s.values_count) {
+            return fail("the bitmap marks {} points present for {} values", present, s.values_count);
+        }
     }
     const Section& rep = *found.representation;
     const Section& data = *found.data;

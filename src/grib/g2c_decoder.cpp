@@ -105,10 +105,13 @@ Result<std::vector<float>> g2c_values(Bytes message, const GribSections& section
     }
     std::unique_ptr<gribfield, FieldFree> field(raw);
     if (!field || !field->unpacked || !field->fld) return fail("g2c: the field was not unpacked");
-    const g2int count = field->expanded ? field->ngrdpts : field->ndpts;
+    // g2c marks a field without bitmap "expanded" too, but its list then holds the values
+    // that section 5 counts, not the grid's points.
+    const bool spread = field->expanded && field->ibmap != 255 && field->bmap;
+    const g2int count = spread ? field->ngrdpts : field->ndpts;
     if (count < 0 || std::uint64_t(count) > kMaxGridPoints) return fail("g2c: {} values", count);
     std::vector<float> out(field->fld, field->fld + count);
-    if (field->expanded && field->ibmap != 255 && field->bmap) {
+    if (spread) {
         for (g2int i = 0; i < count; ++i) {
             if (field->bmap[i] == 0) out[std::size_t(i)] = std::numeric_limits<float>::quiet_NaN();
         }

@@ -76,7 +76,8 @@ struct Run {
     static Result<Run> from_fields(UtcTime cycle, std::vector<LeadFields> fields);
 
     // The run followed by further leads of the same cycle. The first run is left as it is;
-    // the overload on a run given away reuses its lists (for building lead by lead).
+    // the overload on a run given away reuses its lists (for building lead by lead), and a
+    // refusal of the cycle, grid or leads leaves that run untouched too.
     static Result<Run> append(const Run& run, Run added);
     static Result<Run> append(Run&& run, Run added);
 

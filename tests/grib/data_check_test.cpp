@@ -52,6 +52,8 @@ TEST(CheckData, Refusals) {
     const std::vector<Case> cases{
         {"bitmap cut", Packing::simple, true, [](MessageParts& p) { p.shorten(6, 16); },
          "the bitmap section holds 80 bits for 2112 points"},
+        {"bitmap one more", Packing::simple, true, [](MessageParts& p) { p.section(6)[6] |= 0x04; },
+         "the bitmap marks 2112 points present for 2111 values"},
         {"simple data cut", Packing::simple, false, [](MessageParts& p) { p.shorten(7, 105); },
          "the data section holds 800 bits, 33792 needed"},
         {"complex data cut", Packing::complex, false, [](MessageParts& p) { p.shorten(7, 105); },

@@ -245,6 +245,16 @@ TEST(DecodeMessage, SecondDecoderNeedsTheWholeChainOfSections) {
     EXPECT_TRUE(decode_with(parts.join(), false)) << decode_with(parts.join(), false).error().chain();
 }
 
+TEST(DecodeMessage, FewerValuesThanPointsWithoutBitmap) {
+    // Section 5 counts fewer values than the grid has points: the second decoder's list holds
+    // the values only, and the grid check refuses the field.
+    auto parts = fixture::MessageParts::split(write(global_spec(Packing::simple)));
+    fixture::put32(parts.section(5), 5, 2000);
+    auto f = decode_with(parts.join(), true);
+    ASSERT_FALSE(f);
+    EXPECT_EQ(f.error().chain(), "2000 values for a 64 x 33 grid");
+}
+
 TEST(DecodeMessage, EcCodesAssertionsComeBackAsErrors) {
     // Once the reader has run, a failed ecCodes assertion unwinds back to the caller instead of
     // ending the process. ecCodes 2.28 asserts when a PNG stream comes out longer than the raw
