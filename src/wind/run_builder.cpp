@@ -41,7 +41,7 @@ void size_lists(std::initializer_list<std::vector<std::int16_t>*> lists, std::si
     std::vector<std::span<unsigned char>> parts;
     const std::size_t bytes = n * sizeof(std::int16_t);
     const std::size_t threads = std::max<std::size_t>(1, processor_count());
-    const std::size_t piece = (bytes + threads - 1) / threads;
+    const std::size_t piece = std::max<std::size_t>((bytes + threads - 1) / threads, std::size_t(1) << 20);
     for (auto* list : lists) {
         list->reserve(n);
         advise_huge_pages(list->data(), bytes);
