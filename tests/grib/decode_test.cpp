@@ -10,10 +10,12 @@
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
-// After a failed ecCodes assertion the reader leaves that handle behind on purpose.
-#define MRV_HANDLE_LEFT_BEHIND() __lsan::ScopedDisabler leak_check_off
+// Allocations that the libraries keep: the handle that the reader leaves behind on purpose
+// after a failed ecCodes assertion, and what ecCodes 2.28 loses on a template it has no
+// definition for.
+#define MRV_LIBRARY_LEAKS() __lsan::ScopedDisabler leak_check_off
 #else
-#define MRV_HANDLE_LEFT_BEHIND() (void)0
+#define MRV_LIBRARY_LEAKS() (void)0
 #endif
 
 namespace mrv::grib {
@@ -218,6 +220,7 @@ TEST(DecodeMessage, GroupsBeyondTheValuesAreRefusedBeforeDecoding) {
 TEST(DecodeMessage, UnknownProductTemplate) {
     // Neither decoder knows template 4.65000; g2c, which frees its field itself on that
     // failure, must not have it freed twice.
+    MRV_LIBRARY_LEAKS();
     auto parts = fixture::MessageParts::split(write(global_spec(Packing::simple)));
     parts.section(4)[7] = 0xfd;
     parts.section(4)[8] = 0xe8;
@@ -260,7 +263,7 @@ TEST(DecodeMessage, EcCodesAssertionsComeBackAsErrors) {
     // ending the process. ecCodes 2.28 asserts when a PNG stream comes out longer than the raw
     // values, as it does for noise.
     ASSERT_TRUE(decode_message(write(global_spec(Packing::simple))));
-    MRV_HANDLE_LEFT_BEHIND();
+    MRV_LIBRARY_LEAKS();
     MessageSpec spec = global_spec(Packing::png);
     std::uint32_t state = 1;
     for (double& v : spec.values) {
