@@ -143,8 +143,9 @@ Result<void> check_image(std::uint64_t width, std::uint64_t height, const GribSe
 Result<void> check_png(const Section& data, const GribSections& s) {
     static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     const std::uint8_t* png = data.data + 5;
+    // Anything else is refused here too: g2c's reader would let libpng skip past the end.
     if (data.length < 5 + 26 || std::memcmp(png, kSignature, 8) != 0 || std::memcmp(png + 12, "IHDR", 4) != 0) {
-        return {};  // not a PNG stream: the decoders refuse it themselves
+        return fail("the data section holds no PNG stream");
     }
     // Every chunk up to IEND must lie inside the section: g2c's reader hands libpng whatever
     // bytes it asks for, past the end of the stream.

@@ -68,6 +68,8 @@ TEST(CheckData, Refusals) {
         {"png chunk too long", Packing::png, false,
          [](MessageParts& p) { fixture::put32(p.section(7), 5 + 33, 0x7fffffff); },
          "the PNG stream of the data section is cut short"},
+        {"png without header", Packing::png, false, [](MessageParts& p) { p.section(7)[5 + 12] = 'R'; },
+         "the data section holds no PNG stream"},
         {"jpeg values", Packing::jpeg, false, values_count(4000),
          "the data section holds a 64 x 33 image for 4000 values"},
     };
