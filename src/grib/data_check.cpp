@@ -165,9 +165,17 @@ Result<void> check_png(const Section& data, const GribSections& s) {
 
 Result<void> check_jpeg2000(const Section& data, const GribSections& s) {
     const std::uint8_t* j = data.data + 5;
-    // SOC, then SIZ: length, capabilities, width, height, x offset, y offset.
-    if (data.length < 5 + 24 || be16(j) != 0xff4f || be16(j + 2) != 0xff51) return {};
+    // SOC, then SIZ: length, capabilities, image and tile sizes and offsets, components, and
+    // the first component's depth and subsampling.
+    if (data.length < 5 + 45 || be16(j) != 0xff4f || be16(j + 2) != 0xff51) {
+        return fail("the data section holds no JPEG 2000 code stream");
+    }
     const std::uint64_t xsiz = be32(j + 8), ysiz = be32(j + 12), x0 = be32(j + 16), y0 = be32(j + 20);
+    const unsigned components = be16(j + 40), depth = j[42], dx = j[43], dy = j[44];
+    // g2c asserts (ending the process) on a signed component or one of 31 bits or more.
+    if (components != 1 || (depth & 0x80) != 0 || (depth & 0x7f) + 1 >= 31 || dx != 1 || dy != 1) {
+        return fail("the data section holds a JPEG 2000 image that is not one unsigned component");
+    }
     if (x0 > xsiz || y0 > ysiz) return fail("the data section holds a JPEG 2000 image of no size");
     return check_image(xsiz - x0, ysiz - y0, s);
 }

@@ -70,6 +70,10 @@ TEST(CheckData, Refusals) {
          "the PNG stream of the data section is cut short"},
         {"png without header", Packing::png, false, [](MessageParts& p) { p.section(7)[5 + 12] = 'R'; },
          "the data section holds no PNG stream"},
+        {"jpeg without code stream", Packing::jpeg, false, [](MessageParts& p) { p.section(7)[5] = 0; },
+         "the data section holds no JPEG 2000 code stream"},
+        {"jpeg signed", Packing::jpeg, false, [](MessageParts& p) { p.section(7)[5 + 42] |= 0x80; },
+         "the data section holds a JPEG 2000 image that is not one unsigned component"},
         {"jpeg values", Packing::jpeg, false, values_count(4000),
          "the data section holds a 64 x 33 image for 4000 values"},
     };

@@ -197,13 +197,12 @@ TEST(DecodeMessage, CorruptDataSection) {
     ASSERT_FALSE(f);
     EXPECT_EQ(f.error().chain(), "both decoders failed; ecCodes said: the data section holds 80 bits, 33792 needed: "
                                  "the data section holds 80 bits, 33792 needed");
-    // JPEG 2000 data zeroed: ecCodes refuses it; g2c does not report codestream errors and
-    // hands back values of its own.
+    // JPEG 2000 data zeroed: no code stream for either decoder (g2c would not report it).
     auto jpeg = fixture::MessageParts::split(write(global_spec(Packing::jpeg)));
     std::fill(jpeg.section(7).begin() + 5, jpeg.section(7).end(), 0);
     auto g = decode_message(jpeg.join());
-    ASSERT_TRUE(g) << g.error().chain();
-    EXPECT_TRUE(g->fallback);
+    ASSERT_FALSE(g);
+    EXPECT_EQ(g.error().cause()->chain(), "the data section holds no JPEG 2000 code stream");
 }
 
 TEST(DecodeMessage, GroupsBeyondTheValuesAreRefusedBeforeDecoding) {
