@@ -22,4 +22,13 @@ bool is_leg_boat(const IndexedBoat& entry, std::uint32_t polar_id);
 // The ids of the leg's boats, in index order.
 std::vector<std::string> leg_boats(std::span<const IndexedBoat> index, std::uint32_t polar_id);
 
+struct Rules;
+
+// The index entries of the loaded rules as the choice reads them; the views point into
+// `rules`, which must outlive the list.
+std::vector<IndexedBoat> indexed_boats(const Rules& rules);
+
+// The leg's boats among the loaded rules.
+std::vector<std::string> leg_boats(const Rules& rules, std::uint32_t polar_id);
+
 }  // namespace mrv::boat

@@ -1,5 +1,10 @@
 #include "boat/race_boats.hpp"
 
+#include <algorithm>
+#include <filesystem>
+
+#include "boat/rules.hpp"
+
 #include <gtest/gtest.h>
 
 namespace mrv::boat {
@@ -17,6 +22,17 @@ TEST(LegBoats, CurrentBuiltBoatsOfThePolarInIndexOrder) {
     EXPECT_EQ(leg_boats(index, 7), (std::vector<std::string>{"imoca-foils", "imoca"}));
     EXPECT_EQ(leg_boats(index, 8), (std::vector<std::string>{"class40"}));
     EXPECT_TRUE(leg_boats(index, 9).empty());
+}
+
+TEST(LegBoats, TheShippedRulesGiveEachBoatUnderItsOwnPolarId) {
+    const auto rules = load_rules(std::filesystem::path(MRV_SOURCE_DIR) / "rules", std::nullopt);
+    ASSERT_TRUE(rules) << rules.error().chain();
+    const auto index = indexed_boats(*rules);
+    ASSERT_EQ(index.size(), rules->index.boats.size());
+    for (const BoatEntry& e : rules->index.boats) {
+        const auto ids = leg_boats(*rules, e.polar_id);
+        EXPECT_NE(std::find(ids.begin(), ids.end(), e.id), ids.end()) << e.id;
+    }
 }
 
 }  // namespace
