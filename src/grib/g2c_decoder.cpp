@@ -77,6 +77,31 @@ Result<void> check_chain(Bytes m) {
     return fail("g2c: no \"7777\" at the end of the message");
 }
 
+// g2c reads the optional list of numbers of points after the grid template, and the
+// coordinate values after the product template, with the counts the sections give.
+Result<void> check_lists(Bytes m) {
+    bool grid = false, product = false;
+    for (std::uint64_t p = 16; p + 5 <= m.size() && !(grid && product);) {
+        const std::uint32_t length = be32(m.data() + p);
+        if (length < 5 || p + length > m.size()) break;
+        const unsigned number = m[p + 4];
+        if (number == 3 && !grid && length > 10) {
+            grid = true;
+            if (m[p + 10] != 0) return fail("g2c: a list of numbers of points is not read");
+        }
+        if (number == 4 && !product && length > 6) {
+            product = true;
+            const std::uint64_t coordinates = (std::uint32_t(m[p + 5]) << 8) | m[p + 6];
+            if (34 + coordinates * 4 > length) {
+                return fail("g2c: {} coordinate values do not fit a product section of {} bytes", coordinates, length);
+            }
+        }
+        if (number == 7) break;
+        p += length;
+    }
+    return {};
+}
+
 }  // namespace
 
 Result<std::vector<float>> g2c_values(Bytes message, const GribSections& sections) {
@@ -87,6 +112,7 @@ Result<std::vector<float>> g2c_values(Bytes message, const GribSections& section
         default: return fail("g2c: data representation template 5.{} is not supported", sections.data_template);
     }
     if (auto r = check_chain(message); !r) return std::unexpected(std::move(r.error()));
+    if (auto r = check_lists(message); !r) return std::unexpected(std::move(r.error()));
     // g2c takes a writable buffer and trusts the lengths it reads: it gets a private copy, with
     // zeros after the end for the few octets that it may look at beyond a short last section.
     std::vector<unsigned char> copy(message.size() + kPadding, 0);

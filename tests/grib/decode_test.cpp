@@ -257,6 +257,19 @@ TEST(DecodeMessage, FewerValuesThanPointsWithoutBitmap) {
     EXPECT_EQ(f.error().chain(), "2000 values for a 64 x 33 grid");
 }
 
+TEST(DecodeMessage, SecondDecoderRefusesListsThatOverrunTheirSections) {
+    auto parts = fixture::MessageParts::split(write(global_spec(Packing::simple)));
+    parts.section(4)[5] = 0x60;  // 24 576 coordinate values after the product template
+    auto f = decode_with(parts.join(), true);
+    ASSERT_FALSE(f);
+    EXPECT_EQ(f.error().chain(), "g2c: 24576 coordinate values do not fit a product section of 34 bytes");
+    parts.section(4)[5] = 0;
+    parts.section(3)[10] = 2;  // a list of numbers of points, two octets each
+    f = decode_with(parts.join(), true);
+    ASSERT_FALSE(f);
+    EXPECT_EQ(f.error().chain(), "g2c: a list of numbers of points is not read");
+}
+
 TEST(DecodeMessage, EcCodesAssertionsComeBackAsErrors) {
     // Once the reader has run, a failed ecCodes assertion unwinds back to the caller instead of
     // ending the process. ecCodes 2.28 asserts when a PNG stream comes out longer than the raw
