@@ -1,0 +1,85 @@
+#include "route/twa_list.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
+namespace mrv::route {
+namespace {
+
+// Values v = from + k * step for k = 0, 1, ... while v <= until, kept when inside [lo, hi].
+// A step that is not positive gives `from` alone, so a bad setting cannot loop for ever.
+void sweep(double from, double until, double step, const TwaRange& r, std::vector<double>& out) {
+    for (std::size_t k = 0;; ++k) {
+        const double v = from + double(k) * step;
+        if (!(v <= until)) break;
+        if (r.lo <= v && v <= r.hi) out.push_back(v);
+        if (!(step > 0)) break;
+    }
+}
+
+// The IEEE 754 total order as a signed integer key: negative values' magnitude bits flipped.
+std::int64_t total_order_key(double v) {
+    const auto bits = std::bit_cast<std::int64_t>(v);
+    return bits ^ static_cast<std::int64_t>(static_cast<std::uint64_t>(bits >> 63) >> 1);
+}
+
+}  // namespace
+
+std::size_t twa_column(double tws) {
+    const float ws = std::max(static_cast<float>(tws), 0.0f) / 0.1f;
+    const float r = std::round(ws);
+    if (!(r > 0.0f)) return 0;  // NaN too
+    return r < 700.0f ? static_cast<std::size_t>(r) : 700;
+}
+
+TwaRange twa_range(const boat::ColumnSummary& column, const SearchSettings& settings) {
+    const double up = column.up_twa;
+    const double with_floor = std::max(up, settings.fine_step);
+    TwaRange r{std::isnan(with_floor) ? up : with_floor, std::min(double(column.down_twa), 180.0)};
+    if (settings.whole_degrees) {
+        r.lo = std::ceil(r.lo);
+        r.hi = std::floor(r.hi);
+    }
+    return r;
+}
+
+void twa_list(const TwaRange& range, double current_twa, const SearchSettings& settings, std::vector<double>& out) {
+    out.clear();
+    if (!(range.lo <= range.hi)) return;
+    const double lo = range.lo;
+    const double hi = range.hi;
+
+    // Coarse: lo, lo + step, ... below hi, then hi itself.
+    const double step = settings.twa_step;
+    for (std::size_t k = 0;; ++k) {
+        const double v = lo + double(k) * step;
+        if (!(v < hi - 1e-9)) break;
+        out.push_back(v);
+        if (!(step > 0)) break;
+    }
+    out.push_back(hi);
+
+    // Fine, at both ends and around the angle sailed now.
+    const double fine = settings.fine_step;
+    const double span = settings.fine_span;
+    sweep(lo, lo + span + 1e-9, fine, range, out);
+    sweep(hi - span, hi + 1e-9, fine, range, out);
+    const double now = std::fabs(current_twa);
+    sweep(now - span, now + span + 1e-9, fine, range, out);
+
+    if (settings.whole_degrees) {
+        for (double& v : out) v = std::round(v);
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](double a, double b) { return total_order_key(a) < total_order_key(b); });
+    std::size_t kept = 0;
+    for (double v : out) {
+        if (kept > 0 && std::fabs(v - out[kept - 1]) < 0.05) continue;
+        out[kept++] = v;
+    }
+    out.resize(kept);
+}
+
+}  // namespace mrv::route
