@@ -34,10 +34,10 @@ std::size_t twa_column(double tws) {
     return r < 700.0f ? static_cast<std::size_t>(r) : 700;
 }
 
-TwaRange twa_range(const boat::ColumnSummary& column, const SearchSettings& settings) {
-    const double up = column.up_twa;
+TwaRange twa_range(float up_twa, float down_twa, const SearchSettings& settings) {
+    const double up = up_twa;
     const double with_floor = std::max(up, settings.fine_step);
-    TwaRange r{std::isnan(with_floor) ? up : with_floor, std::min(double(column.down_twa), 180.0)};
+    TwaRange r{std::isnan(with_floor) ? up : with_floor, std::min(double(down_twa), 180.0)};
     if (settings.whole_degrees) {
         r.lo = std::ceil(r.lo);
         r.hi = std::floor(r.hi);

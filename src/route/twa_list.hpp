@@ -1,9 +1,9 @@
 #pragma once
 // The true wind angles a state tries: a coarse sweep between the best upwind and downwind
 // angles of the wind, made fine near both ends and around the angle the boat sails now.
+#include <cstddef>
 #include <vector>
 
-#include "boat/speed_table.hpp"
 #include "route/search_settings.hpp"
 
 namespace mrv::route {
@@ -16,9 +16,9 @@ struct TwaRange {
 // The column of the speed table for a wind speed: round(max(tws, 0) / 0.1) in f32, at most 700.
 std::size_t twa_column(double tws);
 
-// From the column's best VMG angles: lo at least fineStep, hi at most 180, both whole with
-// wholeDegrees.
-TwaRange twa_range(const boat::ColumnSummary& column, const SearchSettings& settings);
+// From a wind's angles of best upwind and downwind VMG: lo at least fineStep, hi at most 180,
+// both whole with wholeDegrees.
+TwaRange twa_range(float up_twa, float down_twa, const SearchSettings& settings);
 
 // Fills `out` (cleared first) with the angles of the range: every twaStep from lo and hi itself,
 // every fineStep within fineSpan of lo, of hi and of |current twa|, each inside the range;

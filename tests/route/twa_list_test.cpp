@@ -77,7 +77,7 @@ TEST(TwaList, ListsByTable) {
     }
 }
 
-TEST(TwaList, RangeFromTheColumn) {
+TEST(TwaList, RangeFromTheBestVmgAngles) {
     struct Case {
         float up, down;
         bool whole;
@@ -90,12 +90,9 @@ TEST(TwaList, RangeFromTheColumn) {
         {std::numeric_limits<float>::quiet_NaN(), 150, false, std::nan(""), 150},
     };
     for (const Case& c : cases) {
-        boat::ColumnSummary col;
-        col.up_twa = c.up;
-        col.down_twa = c.down;
         SearchSettings s;
         s.whole_degrees = c.whole;
-        const TwaRange r = twa_range(col, s);
+        const TwaRange r = twa_range(c.up, c.down, s);
         if (std::isnan(c.lo)) {
             EXPECT_TRUE(std::isnan(r.lo));
         } else {
