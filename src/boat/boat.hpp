@@ -18,6 +18,7 @@
 #include "boat/game_rules.hpp"
 #include "boat/payload.hpp"
 #include "boat/sail.hpp"
+#include "boat/table_cache.hpp"
 
 namespace mrv::boat {
 
@@ -39,10 +40,6 @@ struct ManeuverRule {
     FlatTimer flat_standard;  // 300 s at 0.5 when the polar gives none
     FlatTimer flat_pro;       // the flat standard timer when the polar gives none
 };
-
-// The boat's dense speed tables are cached here, built on first use; the only part of a boat
-// that changes after it is built.
-struct BoatTableCaches {};
 
 struct Boat {
     BoatEntry entry;
@@ -83,6 +80,8 @@ struct Boat {
     std::shared_ptr<const GameRules> game_rules;
     std::shared_ptr<const nlohmann::ordered_json> polar_json;
 
+    // The dense speed tables, built on first use: the only part of a boat that changes after
+    // it is built.
     mutable BoatTableCaches caches;
 
     // The speed of a sail at row r, column c of its table.
