@@ -180,9 +180,26 @@ Result<void> check_jpeg2000(const Section& data, const GribSections& s) {
     return check_image(xsiz - x0, ysiz - y0, s);
 }
 
+// libaec divides by the block size and the reference sample interval.
+Result<void> check_ccsds(const Section& rep) {
+    if (rep.length < 25) return fail("data representation section too short for CCSDS packing");
+    const unsigned bits = rep.data[19], block = rep.data[22], interval = be16(rep.data + 23);
+    if (bits == 0) return {};  // a constant field: nothing to decode
+    if (bits > 32 || (block != 8 && block != 16 && block != 32 && block != 64) || interval == 0 || interval > 4096) {
+        return fail("CCSDS packing of {} bits in blocks of {} every {} blocks cannot be decoded", bits, block, interval);
+    }
+    return {};
+}
+
 }  // namespace
 
 Result<void> check_data(Bytes message, const GribSections& s) {
+    // A few octets of header must not make a decoder fill a list far larger than the grid.
+    const std::uint64_t points = std::uint64_t(s.ni) * s.nj;
+    if (s.grid_points != points) return fail("{} data points for a {} x {} grid", s.grid_points, s.ni, s.nj);
+    if (s.bitmap == 255 ? s.values_count != points : s.values_count > points) {
+        return fail("{} values for a {} x {} grid", s.values_count, s.ni, s.nj);
+    }
     const Found found = find_sections(message);
     if (!found.representation || !found.data) return fail("no data section");
     if (s.bitmap == 0) {
@@ -205,6 +222,7 @@ Result<void> check_data(Bytes message, const GribSections& s) {
         case 3: return check_complex(rep, data, s, true);
         case 40: case 40000: return check_jpeg2000(data, s);
         case 41: case 40010: return check_png(data, s);
+        case 42: return check_ccsds(rep);
         default: return {};
     }
 }

@@ -50,6 +50,16 @@ TEST(CheckData, Refusals) {
         return [n](MessageParts& p) { fixture::put32(p.section(5), 5, n); };
     };
     const std::vector<Case> cases{
+        {"values beyond the grid", Packing::complex, false, values_count(50331648),
+         "50331648 values for a 64 x 33 grid"},
+        {"points beyond the grid", Packing::simple, false, [](MessageParts& p) { fixture::put32(p.section(3), 6, 4096); },
+         "4096 data points for a 64 x 33 grid"},
+        {"more values than points", Packing::simple, true, values_count(2113), "2113 values for a 64 x 33 grid"},
+        {"ccsds block of 0", Packing::ccsds, false, [](MessageParts& p) { p.section(5)[22] = 0; },
+         "CCSDS packing of 16 bits in blocks of 0 every 128 blocks cannot be decoded"},
+        {"ccsds interval of 0", Packing::ccsds, false,
+         [](MessageParts& p) { p.section(5)[23] = 0, p.section(5)[24] = 0; },
+         "CCSDS packing of 16 bits in blocks of 32 every 0 blocks cannot be decoded"},
         {"bitmap cut", Packing::simple, true, [](MessageParts& p) { p.shorten(6, 16); },
          "the bitmap section holds 80 bits for 2112 points"},
         {"bitmap one more", Packing::simple, true, [](MessageParts& p) { p.section(6)[6] |= 0x04; },
@@ -60,9 +70,11 @@ TEST(CheckData, Refusals) {
          "the data section holds 800 bits, 3936 needed"},
         {"complex values cut", Packing::complex, false, [](MessageParts& p) { p.shorten(7, 5 + 492 + 10); },
          "the data section holds 4016 bits, 35585 needed"},
-        {"complex values", Packing::complex, false, values_count(2000),
-         "the groups of the data section hold more than 2000 values, the message declares 2000"},
-        {"png values", Packing::png, false, values_count(2000), "the data section holds a 64 x 33 image for 2000 values"},
+        {"complex group lengths", Packing::complex, false,
+         [](MessageParts& p) { fixture::put32(p.section(5), 42, 7); },  // true length of the last group
+         "the groups of the data section hold 2088 values, the message declares 2112"},
+        {"png size", Packing::png, false, [](MessageParts& p) { fixture::put32(p.section(7), 5 + 20, 32); },
+         "the data section holds a 64 x 32 image for 2112 values"},
         {"png cut", Packing::png, false, [](MessageParts& p) { p.shorten(7, p.section(7).size() - 13); },
          "the PNG stream of the data section is cut short"},
         {"png chunk too long", Packing::png, false,
@@ -74,8 +86,8 @@ TEST(CheckData, Refusals) {
          "the data section holds no JPEG 2000 code stream"},
         {"jpeg signed", Packing::jpeg, false, [](MessageParts& p) { p.section(7)[5 + 42] |= 0x80; },
          "the data section holds a JPEG 2000 image that is not one unsigned component"},
-        {"jpeg values", Packing::jpeg, false, values_count(4000),
-         "the data section holds a 64 x 33 image for 4000 values"},
+        {"jpeg size", Packing::jpeg, false, [](MessageParts& p) { fixture::put32(p.section(7), 5 + 12, 34); },
+         "the data section holds a 64 x 34 image for 2112 values"},
     };
     for (const Case& c : cases) {
         auto parts = MessageParts::split(written(c.packing, c.missing));
