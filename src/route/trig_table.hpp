@@ -1,0 +1,38 @@
+#pragma once
+// The sine and cosine of every tenth of a degree of twa from -180 to 180, built once for the
+// whole process on first use and then only read: a step whose twa lies on that grid takes
+// them from here instead of computing them.
+#include <array>
+#include <cmath>
+#include <cstddef>
+
+namespace mrv::route {
+
+struct SinCos {
+    double sin = 0;
+    double cos = 1;
+};
+
+inline constexpr std::size_t kTrigEntries = 3601;  // entry n + 1800 holds n / 10 degrees
+
+using TrigTable = std::array<SinCos, kTrigEntries>;
+
+// The shared table; concurrent first callers wait for the one that builds it.
+const TrigTable& twa_trig_table();
+
+inline constexpr double kDegToRad = 0.017453292519943295;  // pi / 180
+
+// The sine and cosine of a twa in degrees: from the table when 10 x twa is within 1e-9 of a
+// whole number n with |n| <= 1800, else computed.
+inline SinCos twa_sin_cos(double twa) {
+    const double tenths = twa * 10.0;
+    const double n = std::round(tenths);
+    // Compared before the conversion: NaN, infinities and angles off the table never index it.
+    if (std::fabs(tenths - n) <= 1e-9 && std::fabs(n) <= 1800.0) {
+        return twa_trig_table()[static_cast<std::size_t>(static_cast<long>(n) + 1800)];
+    }
+    const double r = twa * kDegToRad;
+    return {std::sin(r), std::cos(r)};
+}
+
+}  // namespace mrv::route

@@ -1,0 +1,113 @@
+#pragma once
+// A small boat for the sailing tests, built in memory: speeds that can be read off by hand,
+// maneuver timers with round numbers, and game rules whose stamina figures are whole at the
+// test winds. Its dense tables are built once per test program and shared.
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "base/json_reader.hpp"
+#include "boat/boat.hpp"
+#include "boat/game_rules.hpp"
+#include "boat/payload.hpp"
+#include "boat/sail.hpp"
+#include "route/boat_setup.hpp"
+
+namespace mrv::route::boat_fixture {
+
+// Impact 1 at full stamina and 1.5 at half; wind factor 1.5 at 10 kt; recovery 5 minutes a
+// point at 10 kt and below; the jacket's factor is 1, the lounge's 0.8, the furler's 0.8 on
+// a sail change's time and cost.
+constexpr const char* kGameRules = R"({
+  "version": "vr-v2",
+  "stamina": {
+    "recovery": {"points": 1, "loWind": 10, "hiWind": 30, "loTime": 5, "hiTime": 15},
+    "tiredness": [20, 50],
+    "consumption": {"points": {"tack": 10, "gybe": 10, "sail": 20}, "winds": {"0": 1, "10": 1.5, "30": 2}},
+    "impact": {"0": 2, "100": 1}
+  },
+  "curves": {"penalty": {"shape": "smootherstep"}, "recovery": {"shape": "smootherstep"}},
+  "boatCoefficientByPolarId": {"values": {"4": 1.2}},
+  "options": {"magicFurler": {"sailChangeTime": 0.8, "sailChangeCost": 0.8},
+              "vrtexJacket": {"winds": {"0": 1}}, "comfortLounge": {"recoveryTime": 0.8}}
+})";
+
+inline std::shared_ptr<const boat::GameRules> game_rules() {
+    auto doc = json::parse_json(kGameRules);
+    EXPECT_TRUE(doc.has_value());
+    auto rules = boat::game_rules_from_json(std::move(*doc));
+    EXPECT_TRUE(rules.has_value()) << rules.error().chain();
+    return std::make_shared<const boat::GameRules>(std::move(*rules));
+}
+
+// Rows of twa 0, 20, 60, 90, 120, 150, 180; columns of tws 0, 10, 20, 40. A row's value holds
+// at every wind above 0.
+inline std::vector<std::vector<double>> rows(std::vector<double> by_twa) {
+    std::vector<std::vector<double>> out;
+    for (double v : by_twa) out.push_back({0, v, v, v});
+    return out;
+}
+
+// Jib 10 kt from 20 degrees on; Spi 12 kt from 120 to 150; Code0 10.1 kt at 60 (within the
+// autosail tolerance of 1.014 over the Jib); the heavy and light sails slower than the Jib.
+inline boat::PolarPayload payload() {
+    boat::PolarPayload p;
+    p.polar_id = 4;
+    p.label = "test boat";
+    p.auto_sail_change_tolerance = 1.014;
+    p.bad_sail_tolerance = 1.02;
+    p.foil = {1, 80, 160, 10, 16, 35, 5};
+    p.twa = {0, 20, 60, 90, 120, 150, 180};
+    p.tws = {0, 10, 20, 40};
+    const std::vector<std::vector<double>> speeds[] = {
+        rows({0, 10, 10, 10, 10, 10, 10}),  // Jib
+        rows({0, 2, 8, 9, 12, 12, 11}),  // Spi
+        rows({0, 9, 9, 9, 9, 9, 9}),  // Staysail
+        rows({0, 9.5, 9.5, 9.5, 9.5, 9.5, 9.5}),  // LightJib
+        rows({0, 5, 10.1, 9, 8, 7, 6}),  // Code0
+        rows({0, 1, 6, 8, 11, 11, 10}),  // HeavyGnk
+        rows({0, 1, 5, 7, 9, 9, 9}),  // LightGnk
+    };
+    for (std::uint8_t id = 1; id <= 7; ++id) p.sails.push_back({id, std::string(boat::SAIL_VARIANTS[id - 1]), speeds[id - 1]});
+    boat::WinchManeuver turn;
+    turn.standard = boat::WinchCurve{{0.5, 300}, {0.5, 600}};
+    turn.pro = boat::WinchCurve{{0.7, 200}, {0.7, 400}};
+    turn.std_timer_sec = 240;
+    turn.std_ratio = 0.45;
+    turn.pro_timer_sec = 150;
+    turn.pro_ratio = 0.65;
+    boat::WinchManeuver change = turn;
+    change.standard = boat::WinchCurve{{0.4, 420}, {0.4, 600}};
+    change.pro = boat::WinchCurve{{0.6, 300}, {0.6, 480}};
+    p.winch = {10.0, 30.0, turn, turn, change};
+    return p;
+}
+
+inline boat::BoatPtr make_boat() {
+    boat::BoatEntry e;
+    e.id = "test";
+    e.name = "Test 60";
+    e.class_name = "Test 60";
+    e.hull = "mono";
+    e.polar_id = 4;
+    e.format = "current";
+    e.status = "current";
+    auto b = boat::build_boat(e, payload(), nlohmann::ordered_json::object(), game_rules());
+    EXPECT_TRUE(b.has_value()) << b.error().chain();
+    return b.value_or(nullptr);
+}
+
+// One boat for the whole program, so that its table caches build each table once.
+inline const boat::BoatPtr& shared_boat() {
+    static const boat::BoatPtr b = make_boat();
+    return b;
+}
+
+inline BoatSetup setup(boat::Options options, std::uint32_t flags, bool tables) {
+    return BoatSetup::make(shared_boat(), options, flags, tables);
+}
+
+}  // namespace mrv::route::boat_fixture
