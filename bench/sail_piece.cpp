@@ -1,0 +1,173 @@
+// sail_piece per call, as the front expansion calls it: a packaged boat with every option and
+// stamina on, its dense tables (and, for comparison, its polar), states spread over the winds
+// a search meets, each sailing its candidates one after another (TWA orders of whole degrees
+// on either tack, then its heading) with the automatic sail. A warmed call must not allocate: that is counted too.
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <new>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include "boat/rules.hpp"
+#include "route/boat_setup.hpp"
+#include "route/maneuver_costs.hpp"
+#include "route/sail_piece.hpp"
+
+// The counting operator new below pairs with a delete that frees with free(); g++ cannot see
+// that pairing across the replacement and warns on every inlined use.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+namespace {
+
+std::atomic<std::uint64_t> g_allocations{0};
+
+using namespace mrv;
+using route::OrderKind;
+
+struct Call {
+    route::StepContext context;
+    OrderKind kind;
+    double value;
+};
+
+boat::BoatPtr packaged_boat() {
+    auto rules = boat::load_rules(std::string(MRV_SOURCE_DIR) + "/rules", std::nullopt);
+    if (!rules) {
+        std::fprintf(stderr, "rules: %s\n", rules.error().chain().c_str());
+        std::exit(1);
+    }
+    boat::BoatPtr b = boat::boat_by_id(*rules, "imoca");
+    if (!b) {
+        std::fprintf(stderr, "no imoca in the packaged rules\n");
+        std::exit(1);
+    }
+    return b;
+}
+
+// Light, heavy, reach, foil, hull, winch, autosail, furler; the stamina flag.
+constexpr boat::Options kOptions = 0xff;
+constexpr std::uint32_t kFlags = route::kFlagStamina;
+
+const route::BoatSetup& setup(bool tables) {
+    static const boat::BoatPtr b = packaged_boat();
+    static const route::BoatSetup with = route::BoatSetup::make(b, kOptions, kFlags, true);
+    static const route::BoatSetup without = route::BoatSetup::make(b, kOptions, kFlags, false);
+    return tables ? with : without;
+}
+
+// 4 096 calls with a fixed seed, in the order a search makes them: 64 states (winds of 2 to
+// 35 kt from anywhere, either tack, some with a penalty running), each sailing 64 candidates
+// (TWAs of whole degrees from 30 to 170 on both tacks, then its heading).
+std::vector<Call> calls(const route::BoatSetup& s) {
+    std::mt19937_64 rng(20'260'910);
+    std::uniform_real_distribution<double> twd(0, 360), tws(2, 35), lat(-60, 60), stamina(0, 100);
+    std::uniform_int_distribution<int> twa(30, 170), sail(1, 7), pick(0, 3);
+    std::vector<Call> out;
+    for (int state = 0; state < 64; ++state) {
+        route::FrontPoint p;
+        p.time = 1.8e9;
+        p.lat = lat(rng);
+        p.lon = 0;
+        p.twa = twa(rng) * (pick(rng) < 2 ? 1 : -1);
+        p.tack = p.twa > 0;
+        p.sail = static_cast<std::uint8_t>(sail(rng));
+        p.stamina = stamina(rng);
+        p.penalty_left = pick(rng) == 0 ? 120 : 0;
+        p.penalty_ratio = p.penalty_left > 0 ? 0.7 : 1;
+        p.heading = twd(rng);
+        const route::StepContext c = route::maneuver_costs(s, p, twd(rng), tws(rng));
+        for (int k = 0; k < 63; ++k) {
+            const double v = 30.0 + 140.0 * (k / 2) / 31.0;
+            out.push_back({c, OrderKind::twa, std::round(k % 2 == 0 ? v : -v)});
+        }
+        out.push_back({c, OrderKind::heading, std::round(p.heading)});
+    }
+    return out;
+}
+
+void BM_SailPiece(benchmark::State& state) {
+    const route::BoatSetup& s = setup(state.range(0) != 0);
+    const std::vector<Call> list = calls(s);
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const Call& c = list[i];
+        i = (i + 1) & (list.size() - 1);
+        route::StepResult r = route::sail_piece(s, c.context, c.kind, c.value, route::kSailModeAuto, 600);
+        benchmark::DoNotOptimize(r);
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+
+BENCHMARK(BM_SailPiece)->Arg(1)->Arg(0)->Repetitions(3);
+
+// Allocations made by a second pass over the calls.
+std::uint64_t warm_allocations() {
+    const route::BoatSetup& s = setup(true);
+    const std::vector<Call> list = calls(s);
+    std::uint64_t during = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        const std::uint64_t before = g_allocations.load();
+        for (const Call& c : list) {
+            route::StepResult r = route::sail_piece(s, c.context, c.kind, c.value, route::kSailModeAuto, 600);
+            benchmark::DoNotOptimize(r);
+        }
+        during = g_allocations.load() - before;
+    }
+    return during;
+}
+
+// The fastest repetition's nanoseconds per call, by argument.
+class PieceReporter : public benchmark::ConsoleReporter {
+public:
+    // Colour only on a terminal, so that piped figure lines start with "figure: ".
+    PieceReporter() : ConsoleReporter(::isatty(::fileno(stdout)) ? OO_ColorTabular : OO_Tabular) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs) {
+            if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
+            auto items = r.counters.find("items_per_second");
+            if (items == r.counters.end() || items->second.value <= 0) continue;
+            const double ns = 1e9 / items->second.value;
+            auto [it, fresh] = best_ns.emplace(r.run_name.args, ns);
+            if (!fresh && ns < it->second) it->second = ns;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> best_ns;
+};
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    PieceReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    const struct {
+        const char* args;
+        const char* name;
+    } figures[] = {{"1", "sail_piece_ns"}, {"0", "sail_piece_polar_ns"}};
+    for (const auto& f : figures) {
+        auto it = reporter.best_ns.find(f.args);
+        if (it != reporter.best_ns.end()) std::printf("figure: %s %.1f ns\n", f.name, it->second);
+    }
+    std::printf("figure: sail_piece_warm_allocations %llu count\n",
+                static_cast<unsigned long long>(warm_allocations()));
+    return 0;
+}
