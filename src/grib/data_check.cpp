@@ -69,6 +69,7 @@ std::unexpected<Error> too_short(std::uint64_t have, std::uint64_t needed) {
 
 Result<void> check_simple(const Section& rep, const Section& data, const GribSections& s) {
     if (rep.length < 20) return fail("data representation section too short for simple packing");
+    if (rep.data[19] > 32) return fail("simple packing of {} bits a value", rep.data[19]);
     const std::uint64_t needed = std::uint64_t(rep.data[19]) * s.values_count;
     const std::uint64_t have = (data.length - 5) * 8;
     if (needed > have) return too_short(have, needed);
@@ -93,6 +94,12 @@ Result<void> check_complex(const Section& rep, const Section& data, const GribSe
     if (reference_bits > 32 || width_bits > 32 || length_bits > 32) {
         return fail("complex packing with fields wider than 32 bits");
     }
+    // Spatial differencing of order 0 to 2, its extra descriptors in up to 4 octets, and the
+    // three ways of managing missing values are all that the format defines.
+    if (spatial && (r[47] > 2 || r[48] > 4 || (r[47] > 0 && r[48] == 0))) {
+        return fail("spatial differencing of order {} with {}-octet descriptors", r[47], r[48]);
+    }
+    if (r[22] > 2) return fail("complex packing with missing value management {}", r[22]);
     BitReader bits(data.data + 5, data.length - 5);
     const std::uint64_t needed_head = extra + (groups * reference_bits + 7) / 8 * 8 +
                                       (groups * width_bits + 7) / 8 * 8 + (groups * length_bits + 7) / 8 * 8;

@@ -70,6 +70,10 @@ TEST(CheckData, Refusals) {
          "the data section holds 800 bits, 3936 needed"},
         {"complex values cut", Packing::complex, false, [](MessageParts& p) { p.shorten(7, 5 + 492 + 10); },
          "the data section holds 4016 bits, 35585 needed"},
+        {"spatial differencing of order 3", Packing::complex, false, [](MessageParts& p) { p.section(5)[47] = 3; },
+         "spatial differencing of order 3 with 0-octet descriptors"},
+        {"simple of 33 bits", Packing::simple, false, [](MessageParts& p) { p.section(5)[19] = 33; },
+         "simple packing of 33 bits a value"},
         {"complex group lengths", Packing::complex, false,
          [](MessageParts& p) { fixture::put32(p.section(5), 42, 7); },  // true length of the last group
          "the groups of the data section hold 2088 values, the message declares 2112"},
@@ -94,6 +98,58 @@ TEST(CheckData, Refusals) {
         c.change(parts);
         EXPECT_EQ(check(parts.join()), c.error) << c.what;
     }
+}
+
+}  // namespace
+}  // namespace mrv::grib
+
+// ecCodes 2.28 writes complex packing without spatial differencing; GFS writes second-order
+// differences. g2c's encoder writes those, for this one check of their layout.
+extern "C" {
+#include <grib2.h>
+}
+#include "grib/decode.hpp"
+
+namespace mrv::grib {
+namespace {
+
+ByteList second_order_message(const std::vector<double>& values) {
+    std::vector<unsigned char> buffer(values.size() * 8 + 4096);
+    g2int sec0[2] = {0, 2};
+    g2int sec1[13] = {7, 0, 2, 1, 1, 2026, 9, 10, 6, 0, 0, 0, 1};
+    if (g2_create(buffer.data(), sec0, sec1) < 0) throw std::runtime_error("g2_create");
+    g2int grid[5] = {0, 64 * 33, 0, 0, 0};
+    // Latitudes and longitudes in micro-degrees; g2c writes the south one as sign and magnitude.
+    g2int grid_template[19] = {6, 0, 0, 0, 0, 0, 0, 64, 33, 0, 0, 90000000, 0, 48, -90000000, 354375000, 5625000, 5625000, 0};
+    if (g2_addgrid(buffer.data(), grid, grid_template, nullptr, 0) < 0) throw std::runtime_error("g2_addgrid");
+    g2int product[15] = {2, 2, 2, 0, 96, 0, 0, 1, 0, 103, 0, 10, 255, 0, 0};
+    g2int representation[18] = {0, 0, 2, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0};
+    std::vector<float> field(values.begin(), values.end());
+    if (g2_addfield(buffer.data(), 0, product, nullptr, 0, 3, representation, field.data(), g2int(field.size()), 255,
+                    nullptr) < 0) {
+        throw std::runtime_error("g2_addfield");
+    }
+    const g2int length = g2_gribend(buffer.data());
+    if (length < 0) throw std::runtime_error("g2_gribend");
+    return ByteList(buffer.begin(), buffer.begin() + length);
+}
+
+TEST(CheckData, SecondOrderSpatialDifferencing) {
+    const std::vector<double> values = grib_writer::wavy_values(64, 33, 25);
+    ByteList m = second_order_message(values);
+    auto parts = MessageParts::split(m);
+    ASSERT_EQ(parts.section(5)[9 + 1], 3);   // template 5.3
+    ASSERT_EQ(parts.section(5)[47], 2);      // order 2
+    ASSERT_GT(parts.section(5)[48], 0);      // octets of the first values
+    EXPECT_EQ(check(m), "");
+    for (bool fallback : {false, true}) {
+        auto f = decode_with(m, fallback);
+        ASSERT_TRUE(f) << f.error().chain();
+        for (std::size_t i = 0; i < values.size(); ++i) ASSERT_NEAR(f->values[i], values[i], 0.01) << i;
+    }
+    // One octet less of data: refused before either decoder reads it.
+    parts.shorten(7, parts.section(7).size() - 1);
+    EXPECT_TRUE(check(parts.join()).starts_with("the data section holds ")) << check(parts.join());
 }
 
 }  // namespace

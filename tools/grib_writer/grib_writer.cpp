@@ -34,6 +34,27 @@ const char* packing_type(Packing p) {
     return "grid_simple";
 }
 
+// The values, with a bitmap when some are missing (NaN).
+Result<void> set_values(codes_handle* h, const MessageSpec& s) {
+    bool missing = false;
+    for (double v : s.values) missing = missing || std::isnan(v);
+    if (missing) {
+        constexpr double kMissing = 9.999e20;
+        std::vector<double> values(s.values);
+        for (double& v : values) {
+            if (std::isnan(v)) v = kMissing;
+        }
+        MRV_SET_LONG(h, "bitmapPresent", 1);
+        MRV_SET_DOUBLE(h, "missingValue", kMissing);
+        if (int err = codes_set_double_array(h, "values", values.data(), values.size())) {
+            return key_error("values", err);
+        }
+    } else if (int err = codes_set_double_array(h, "values", s.values.data(), s.values.size())) {
+        return key_error("values", err);
+    }
+    return {};
+}
+
 Result<void> set_keys(codes_handle* h, const MessageSpec& s) {
     MRV_SET_LONG(h, "centre", s.centre);
     MRV_SET_LONG(h, "discipline", s.discipline);
@@ -89,22 +110,7 @@ Result<void> set_keys(codes_handle* h, const MessageSpec& s) {
 
     MRV_SET_LONG(h, "bitsPerValue", s.bits_per_value);
     MRV_SET_LONG(h, "decimalScaleFactor", s.decimal_scale);
-    bool missing = false;
-    for (double v : s.values) missing = missing || std::isnan(v);
-    if (missing) {
-        constexpr double kMissing = 9.999e20;
-        std::vector<double> values(s.values);
-        for (double& v : values) {
-            if (std::isnan(v)) v = kMissing;
-        }
-        MRV_SET_LONG(h, "bitmapPresent", 1);
-        MRV_SET_DOUBLE(h, "missingValue", kMissing);
-        if (int err = codes_set_double_array(h, "values", values.data(), values.size())) {
-            return key_error("values", err);
-        }
-    } else if (int err = codes_set_double_array(h, "values", s.values.data(), s.values.size())) {
-        return key_error("values", err);
-    }
+    if (auto r = set_values(h, s); !r) return r;
     // The values go in with simple packing; changing the packing type then repacks them
     // (complex packing cannot take over the sample's own values).
     if (s.packing != Packing::simple) {
