@@ -1,6 +1,8 @@
 // Decoding a global 0.25-degree field (1440 x 721) per packing through the message reader,
 // against ecCodes alone on the same bytes.
 #include <cstdio>
+#include <string>
+#include <vector>
 #include <memory>
 #include <stdexcept>
 
@@ -67,14 +69,20 @@ void each_packing(benchmark::internal::Benchmark* b) {
     for (Packing p : mrv::grib_writer::kPackings) b->Arg(int(p));
 }
 
-BENCHMARK(BM_GribDecode)->Apply(each_packing)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5);
+BENCHMARK(BM_GribDecode)->Apply(each_packing)->Unit(benchmark::kMillisecond)->MinTime(0.3)->Repetitions(9);
 BENCHMARK(BM_GribHeader)->Arg(int(Packing::complex))->Unit(benchmark::kMicrosecond)->MinTime(0.2);
-BENCHMARK(BM_EccodesDecode)->Apply(each_packing)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5);
+BENCHMARK(BM_EccodesDecode)->Apply(each_packing)->Unit(benchmark::kMillisecond)->MinTime(0.3)->Repetitions(9);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    // Repetitions of the two readers interleaved, so that a machine whose speed drifts treats
+    // both alike; the fastest repetition of each is compared.
+    std::vector<char*> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave.data());
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
     mrv::bench::FigureReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
