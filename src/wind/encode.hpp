@@ -16,7 +16,13 @@ inline constexpr float kPressureBase = 100000.0f;
 // lead's scale gives the stored value the level of the value read from the file.
 void encode_knots(std::span<const float> values, const ComponentScale& scale, std::vector<std::int16_t>& out);
 
+// The same into `out`, which holds exactly as many values.
+void encode_knots(std::span<const float> values, const ComponentScale& scale, std::span<std::int16_t> out);
+
 // Appends pressures (Pa) as round(p - 100 000), clamped; not-a-number becomes 0.
 void encode_pressure(std::span<const float> values, std::vector<std::int16_t>& out);
+
+// The same into `out`, which holds exactly as many values.
+void encode_pressure(std::span<const float> values, std::span<std::int16_t> out);
 
 }  // namespace mrv::wind

@@ -1,7 +1,11 @@
 #include "wind/lead_scale.hpp"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <random>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -42,6 +46,66 @@ TEST(ComponentScale, SnapsToTheLevelsAboveTheOffset) {
     EXPECT_FLOAT_EQ(s.snap(-9.8f), -9.68f);   // 0.625 steps rounds up
     EXPECT_FLOAT_EQ(s.snap(-9.85f), -10);     // 0.47 steps rounds down
     EXPECT_FLOAT_EQ(s.snap(20), -10 + 94 * 0.32f);
+}
+
+// The rules written out plainly: one walk, a bound replaced only by a strictly smaller or greater
+// finite value.
+ComponentScale reference_scale(const std::vector<float>& values) {
+    float min = std::numeric_limits<float>::infinity(), max = -min;
+    bool any = false;
+    for (float x : values) {
+        if (!std::isfinite(x)) continue;
+        any = true;
+        if (x < min) min = x;
+        if (x > max) max = x;
+    }
+    if (!any) return {0, 0.01f, 100};
+    const double span = double(max - min) * 100.0;
+    int n = 0;
+    while (n < 128 && span / std::ldexp(1.0, n) > 127) ++n;
+    const float step = float(std::ldexp(1.0, n) / 100.0);
+    return {min, step, 1.0f / step};
+}
+
+void expect_same_bits(const ComponentScale& got, const ComponentScale& want, const std::string& what) {
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(got.offset), std::bit_cast<std::uint32_t>(want.offset)) << what;
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(got.step), std::bit_cast<std::uint32_t>(want.step)) << what;
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(got.inv), std::bit_cast<std::uint32_t>(want.inv)) << what;
+}
+
+TEST(ComponentScale, EqualsOneWalkOverTheValues) {
+    const float nan = std::nanf(""), inf = std::numeric_limits<float>::infinity();
+    std::mt19937 random(11);
+    std::uniform_int_distribution<std::uint32_t> bits;
+    std::uniform_real_distribution<float> wind(-40, 40);
+    std::vector<std::vector<float>> lists;
+    // Zeros of both signs as the bounds, in either order and at every place: the first one wins.
+    for (std::size_t at = 0; at < 20; ++at) {
+        for (float first : {0.0f, -0.0f}) {
+            std::vector<float> v(20, 3.0f);
+            for (std::size_t k = at; k < v.size(); k += 3) v[k] = k == at ? first : -first;
+            lists.push_back(v);
+            for (float& x : v) x = x == 0 ? x : -3.0f;
+            lists.push_back(v);
+        }
+    }
+    for (std::size_t n : {1, 7, 8, 9, 17, 1000, 1001}) {
+        std::vector<float> v;
+        for (std::size_t i = 0; i < n; ++i) v.push_back(wind(random));
+        lists.push_back(v);
+        // Bounds hidden among infinities and not-a-number, at the end, in the lanes' tail.
+        for (std::size_t i = 0; i < n; i += 2) v[i] = i % 4 ? nan : (i % 3 ? inf : -inf);
+        lists.push_back(v);
+        for (float& x : v) x = std::bit_cast<float>(bits(random));
+        lists.push_back(v);
+    }
+    lists.push_back(std::vector<float>(33, nan));
+    // The largest finite values are bounds; the infinities beside them are not.
+    const float largest = std::numeric_limits<float>::max();
+    lists.push_back({1, largest, inf, 2, -inf, 3, -largest, nan, 4});
+    for (const auto& v : lists) {
+        expect_same_bits(ComponentScale::of(v), reference_scale(v), ::testing::PrintToString(v));
+    }
 }
 
 }  // namespace
