@@ -1,0 +1,409 @@
+#include "route/front_expansion.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "base/fatal.hpp"
+#include "route/front_expansion_frame.hpp"
+#include "route/front_expansion_mark.hpp"
+#include "route/front_expansion_reach.hpp"
+#include "route/geodesy.hpp"
+#include "route/leg_blocked.hpp"
+#include "route/sail_piece.hpp"
+#include "route/sail_segment.hpp"
+#include "route/step_speed.hpp"
+#include "route/twa_list.hpp"
+#include "route/wrap.hpp"
+
+namespace mrv::route {
+namespace {
+
+constexpr double kDegToRadian = 0.017453292519943295;
+constexpr double kMidpointAbove = 600.000001;
+
+double wrap360(double a) {
+    double r = std::fmod(a, 360.0);
+    if (r < 0.0) r += 360.0;
+    if (r >= 360.0) r = 0.0;
+    return r;
+}
+
+struct Candidate {
+    std::uint8_t kind = kOrderTwa;
+    double value = 0;
+};
+
+struct CurrentOrder {
+    bool present = false;
+    Candidate order;
+};
+
+bool differs(const Candidate& c, const CurrentOrder& current) {
+    return !current.present || c.kind != current.order.kind || c.value != current.order.value || std::isnan(c.value);
+}
+
+OrderKind order_kind(std::uint8_t kind) { return kind == kOrderTwa ? OrderKind::twa : OrderKind::heading; }
+
+// One sailed step with what the tests of its state and its scoring need.
+struct Sailed {
+    StepResult step;
+    double last_speed = 0;
+    const StepContext* context = nullptr;  // a one-piece step's, after the middle wind
+    bool several = false;  // the pieces are in the expander's list
+};
+
+class Expander {
+public:
+    Expander(const ExpansionContext& context, CellArchive& archive, ChunkResult& out)
+        : c_(context), settings_(*context.settings), setup_(*context.boat), leg_(*context.leg), archive_(archive),
+          out_(out), autosail_((setup_.options & boat::kOptionAutosail) != 0) {}
+
+    void expand(std::size_t index, const FrontPoint& state);
+
+private:
+    void candidates_of(const FrontPoint& state, const PathNode& node, const StepContext& sc, double reach,
+                       double mark_distance, const CurrentOrder& current);
+    void try_candidate(std::size_t index, const PathNode& node, const StepContext& sc, const Candidate& cand,
+                       const CurrentOrder& current, const StateTests& tests, double mark_distance);
+    std::optional<Sailed> sail(const StepContext& context, const Candidate& cand, std::uint8_t mode);
+    void settle(std::size_t index, const StepContext& sc, const StepContext& context,
+                const Candidate& cand, double twa, std::uint8_t mode, const Sailed& s, const StateTests& state_tests,
+                double mark_distance, std::uint32_t orders, std::uint8_t night);
+    bool arrival_clear(const StepContext& context, const Candidate& cand, std::uint8_t mode, const Sailed& s,
+                       const BlockTests& block, double offset);
+    PathNode path_node(std::size_t index, const StepContext& sc, const Candidate& cand, double twa, const Sailed& s,
+                       std::uint32_t orders, std::uint8_t night) const;
+
+    const ExpansionContext& c_;
+    const SearchSettings& settings_;
+    const BoatSetup& setup_;
+    const Leg& leg_;
+    CellArchive& archive_;
+    ChunkResult& out_;
+    const bool autosail_;
+    double sin_lon_ = 0;
+    double cos_lon_ = 1;
+    std::vector<double> twas_;
+    std::vector<Candidate> candidates_;
+    std::vector<StepPiece> pieces_;
+    std::vector<StepPiece> partial_;
+    StepContext first_;  // a first-isochrone candidate's context
+    StepContext middle_;  // the context of the one-piece step being settled
+};
+
+void Expander::expand(std::size_t index, const FrontPoint& state) {
+    expect(index < c_.nodes.size(), "front expansion: a state without its node");
+    const PathNode& node = c_.nodes[index];
+
+    // 1. Wind.
+    const auto wind = wind_source_sample(*c_.wind, state.lat, state.lon, c_.t);
+    if (!wind) return;
+    ++out_.winds_read;
+    if (!(wind->tws > 0.0)) return;
+    const StepContext sc = maneuver_costs(setup_, state, wind->twd, wind->tws);
+    sin_lon_ = std::sin(state.lon * kDegToRadian);
+    cos_lon_ = std::cos(state.lon * kDegToRadian);
+
+    // 2 and 3. The angles to try.
+    const float ws = std::max(static_cast<float>(wind->tws), 0.0f) / 0.1f;
+    const boat::ColumnSummary& column = c_.table->columns[twa_column(wind->tws)];
+    twa_list(twa_range(column.up_twa, column.down_twa, settings_), state.twa, settings_, twas_);
+
+    // 4 and 5. Reach, and what the steps are tested against.
+    const double reach = reach_speed_bound(c_, ws) * c_.dt / 3600.0;
+    const StateTests tests = state_tests(c_, state.lat, state.lon, reach);
+    const double mark_distance = distance_nm(state.lat, state.lon, leg_.lat, leg_.lon);
+
+    // The order in force, from the state's node.
+    CurrentOrder current;
+    if (node.order_kind == kNodeOrderTwa) current = {true, {kOrderTwa, node.order_twa}};
+    else if (node.order_kind == kNodeOrderHeading) current = {true, {kOrderHeading, double(node.order_heading)}};
+
+    candidates_of(state, node, sc, reach, mark_distance, current);
+    for (const Candidate& cand : candidates_) try_candidate(index, node, sc, cand, current, tests, mark_distance);
+}
+
+void Expander::candidates_of(const FrontPoint& state, const PathNode& node, const StepContext& sc, double reach,
+                             double mark_distance, const CurrentOrder& current) {
+    // 6. Each angle on both tacks, the heading held now, and the course straight to a point
+    // mark within reach.
+    candidates_.clear();
+    for (double v : twas_) {
+        if (v >= 179.999999999) {
+            candidates_.push_back({kOrderTwa, 180.0});
+        } else {
+            candidates_.push_back({kOrderTwa, v});
+            candidates_.push_back({kOrderTwa, -v});
+        }
+    }
+    candidates_.push_back({kOrderHeading, wrap360(std::round(wrap360(state.heading)))});
+    if (!leg_.gate && reach + leg_.radius >= mark_distance) {
+        double direct = wrap180(sc.twd - rhumb(state.lat, state.lon, leg_.lat, leg_.lon).bearing);
+        if (settings_.whole_degrees) direct = std::round(direct);
+        candidates_.push_back({kOrderTwa, direct});
+    }
+
+    // 7. Inside a night window a state that has spent its changes keeps its order; the order
+    // in force is always a candidate there.
+    if (c_.in_night) {
+        if (c_.limits_orders && node.night_orders >= c_.order_limit) candidates_.clear();
+        if (current.present) {
+            const bool there = std::any_of(candidates_.begin(), candidates_.end(), [&](const Candidate& k) {
+                return k.kind == current.order.kind && k.value == current.order.value;
+            });
+            if (!there) candidates_.push_back(current.order);
+        }
+    }
+}
+
+void Expander::try_candidate(std::size_t index, const PathNode& node, const StepContext& sc, const Candidate& cand,
+                             const CurrentOrder& current, const StateTests& tests, double mark_distance) {
+    // 8.1 The angle, on a copy of the state's context.
+    const double twa = cand.kind == kOrderTwa ? wrap180(cand.value) : wrap180(sc.twd - cand.value);
+    // 8.2 First isochrone: the candidate's own copy of the context, changed. Later isochrones
+    // sail the state's context as it is.
+    const StepContext* base = &sc;
+    if (c_.first_best_sail || c_.first_candidate_state) {
+        first_ = sc;
+        if (c_.first_best_sail) first_.state.sail = boat::sail_id(setup_.best_sail(std::fabs(twa), sc.tws));
+        if (c_.first_candidate_state && std::fabs(twa) > 0.0 && std::fabs(twa) < 180.0) {
+            first_.state.tack = twa > 0.0;
+            first_.state.twa = twa;
+        }
+        base = &first_;
+    }
+    const StepContext& context = *base;
+
+    // 8.3 Sail modes: keep first, then change.
+    std::uint8_t modes[2] = {kSailModeKeep, 0};
+    std::size_t mode_count = 1;
+    if (autosail_) {
+        modes[0] = kSailModeAuto;
+    } else if (!c_.in_night && settings_.sail_by_table) {
+        const TableSpeedAt at = table_speed_at(setup_, twa, sc.tws, context.state.sail);
+        if (at.best_sail != context.state.sail) {
+            if (!settings_.sail_table_flag && at.best > at.speed * setup_.change_above) {
+                modes[0] = at.best_sail;
+            } else {
+                modes[1] = at.best_sail;
+                mode_count = 2;
+            }
+        }
+    }
+
+    // 8.4 Night limit.
+    const bool changed = differs(cand, current);
+    std::uint8_t night = 0;
+    if (c_.in_night) {
+        const unsigned changes = (changed ? 1u : 0u) + node.night_orders;
+        if (c_.limits_orders && changes > c_.order_limit) return;
+        if (c_.step_ends_inside) night = static_cast<std::uint8_t>(std::min(changes, 255u));
+    }
+
+    // 8.5 and 8.6 Orders, and each sail mode's step.
+    for (std::size_t m = 0; m < mode_count; ++m) {
+        const std::optional<Sailed> s = sail(context, cand, modes[m]);
+        if (!s) continue;
+        ++out_.steps_sailed;
+        std::uint32_t orders = node.orders + (changed ? 1u : 0u);
+        if (!changed && !autosail_ && (s->step.maneuvers & kManeuverBitSailChange) != 0) ++orders;
+
+        // A step longer than the reach its state was tested for could leave the reach box:
+        // it is tested for its own length instead, so that no coast goes untested.
+        if (s->step.distance > tests.reach) {
+            const StateTests wider = state_tests(c_, sc.state.lat, sc.state.lon, s->step.distance);
+            settle(index, sc, context, cand, twa, modes[m], *s, wider, mark_distance, orders, night);
+        } else {
+            settle(index, sc, context, cand, twa, modes[m], *s, tests, mark_distance, orders, night);
+        }
+    }
+}
+
+std::optional<Sailed> Expander::sail(const StepContext& context, const Candidate& cand, std::uint8_t mode) {
+    const OrderKind kind = order_kind(cand.kind);
+    Sailed s;
+    if (c_.pieces <= 1) {
+        s.context = &context;
+        if (c_.dt > kMidpointAbove && settings_.midpoint) {
+            const StepResult half = sail_piece(setup_, context, kind, cand.value, mode, c_.dt / 2.0);
+            const auto w = wind_source_sample(*c_.wind, half.end.lat, half.end.lon, context.state.time + c_.dt / 2.0);
+            if (w && w->tws > 0.0) {
+                middle_ = context;
+                middle_.twd = w->twd;
+                middle_.tws = w->tws;
+                middle_.sin_twd = std::sin(w->twd * kDegToRadian);
+                middle_.cos_twd = std::cos(w->twd * kDegToRadian);
+                s.context = &middle_;
+            }
+        }
+        s.step = sail_piece(setup_, *s.context, kind, cand.value, mode, c_.dt);
+        s.last_speed = s.step.speed;
+        return s;
+    }
+    const auto seg = sail_segment(setup_, *c_.wind, context, kind, cand.value, mode, c_.dt, c_.piece_length,
+                                  settings_.midpoint, c_.dt, pieces_);
+    if (!seg) return std::nullopt;
+    s.step = seg->step;
+    s.last_speed = seg->last_speed;
+    s.several = true;
+    return s;
+}
+
+bool Expander::arrival_clear(const StepContext& context, const Candidate& cand, std::uint8_t mode, const Sailed& s,
+                             const BlockTests& block, double offset) {
+    const OrderKind kind = order_kind(cand.kind);
+    if (!s.several) {
+        const StepResult part = sail_piece(setup_, *s.context, kind, cand.value, mode, offset);
+        return !leg_blocked(block, context.state, part.end);
+    }
+    // The pieces that end before the arrival whole, then the one that holds it up to it.
+    const double arrival = c_.t + offset;
+    partial_.clear();
+    for (const StepPiece& p : pieces_) {
+        if (p.result.end.time <= arrival) {
+            partial_.push_back(p);
+            continue;
+        }
+        const double span = std::max(arrival - p.start.time, 0.0);
+        partial_.push_back({sail_piece(setup_, p.context, kind, cand.value, p.mode, span), p.start, p.context, p.mode});
+        break;
+    }
+    return !leg_blocked(block, partial_);
+}
+
+PathNode Expander::path_node(std::size_t index, const StepContext& sc, const Candidate& cand, double twa,
+                             const Sailed& s, std::uint32_t orders, std::uint8_t night) const {
+    const FrontPoint& end = s.step.end;
+    PathNode p;
+    p.lat = end.lat;
+    p.lon = end.lon;
+    if (cand.kind == kOrderTwa) {
+        p.order_kind = kNodeOrderTwa;
+        p.order_twa = twa;
+        p.order_heading = static_cast<float>(wrap360(sc.twd - twa));
+    } else {
+        const double heading = wrap360(cand.value);
+        p.order_kind = kNodeOrderHeading;
+        p.order_heading = static_cast<float>(heading);
+        p.order_twa = wrap180(sc.twd - heading);
+    }
+    p.parent = static_cast<std::uint32_t>(index);
+    p.orders = orders;
+    p.speed = static_cast<float>(s.step.speed);
+    p.twd = static_cast<float>(sc.twd);
+    p.tws = static_cast<float>(sc.tws);
+    p.penalty_added = static_cast<float>(s.step.penalty_added);
+    p.penalty_left = static_cast<float>(end.penalty_left);
+    p.stamina = static_cast<float>(end.stamina);
+    p.night_orders = night;
+    p.maneuvers = s.step.maneuvers;
+    p.sail = end.sail;
+    p.tack = end.tack;
+    return p;
+}
+
+void Expander::settle(std::size_t index, const StepContext& sc, const StepContext& context,
+                      const Candidate& cand, double twa, std::uint8_t mode, const Sailed& s,
+                      const StateTests& tests, double mark_distance, std::uint32_t orders, std::uint8_t night) {
+    const FrontPoint& end = s.step.end;
+    const std::span<const StepPiece> pieces = s.several ? std::span<const StepPiece>(pieces_) : std::span<const StepPiece>();
+    const BlockTests block = tests.block(c_);
+
+    // 9. The mark.
+    const std::optional<double> offset = mark_offset(leg_, tests.target, mark_distance, context.state, s.step, pieces, c_.t);
+
+    // Where the end falls in a leg's fan, its progress and its cell; none outside the fan.
+    const Vec3 unit = step_end_unit(sc.sin_lat, sc.cos_lat, sin_lon_, cos_lon_, s.step.dlat, s.step.dlon);
+    const std::uint64_t levels = archive_.levels();
+    struct Scored {
+        FanPlace place;
+        double progress;
+        std::uint64_t sector;
+        std::uint64_t cell;
+    };
+    auto score = [&](const Leg& leg) -> std::optional<Scored> {
+        const FanPlace place = fan_place(leg, unit);
+        if (!(std::fabs(place.azimuth) <= archive_.fan())) return std::nullopt;
+        const double raw = std::floor(std::max((archive_.fan() + place.azimuth) / archive_.width(), 0.0));
+        const std::uint64_t last = archive_.sectors() - 1;
+        const std::uint64_t sector = raw < double(last) ? static_cast<std::uint64_t>(raw) : last;
+        return Scored{place, leg_progress(leg, place, s.last_speed, end, settings_.order_cost, orders), sector,
+                      archive_.cell_of(sector, end.tack, std::min<std::uint64_t>(night, levels - 1))};
+    };
+    auto row_of = [&](const Leg& leg, const Scored& at, float crossing) {
+        SearchNode row;
+        row.progress = at.progress;
+        row.front = end;
+        row.path = path_node(index, sc, cand, twa, s, orders, night);
+        row.path.bearing = static_cast<float>(wrap360(leg.axis_bearing + at.place.azimuth));
+        row.path.distance = static_cast<float>(leg.toward_mark != 0 ? -at.place.distance : at.place.distance);
+        row.path.sector = static_cast<std::uint16_t>(std::min<std::uint64_t>(at.sector, 0xFFFF));
+        row.path.leg = leg.index;
+        row.path.crossing = crossing;
+        return row;
+    };
+    auto blocked = [&] { return s.several ? leg_blocked(block, pieces_) : leg_blocked(block, context.state, end); };
+
+    // 11. Past the mark, on to the next leg.
+    if (offset && c_.next_leg != nullptr) {
+        if (!c_.box.holds(end.lat, end.lon) || blocked()) return;
+        const std::optional<Scored> at = score(*c_.next_leg);
+        if (!at) return;
+        out_.next_rows.push_back(
+            {static_cast<std::uint32_t>(at->cell), row_of(*c_.next_leg, *at, static_cast<float>(*offset))});
+        return;
+    }
+
+    // 12. The last mark reached: the earliest arrival whose way to the mark is clear.
+    std::optional<bool> is_blocked;
+    if (offset) {
+        const double time = c_.t + *offset;
+        if (!out_.arrival || time < out_.arrival->time) {
+            is_blocked = blocked();
+            const bool clear = !*is_blocked || !tests.any_kept() || arrival_clear(context, cand, mode, s, block, *offset);
+            if (clear) {
+                ChunkArrival a;
+                a.kind = cand.kind;
+                a.value = cand.value;
+                a.from = context.state;
+                if (!s.several) a.context = *s.context;
+                a.time = time;
+                a.parent = static_cast<std::uint32_t>(index);
+                a.twd = sc.twd;
+                a.tws = sc.tws;
+                a.dt = c_.dt;
+                a.piece_length = c_.piece_length;
+                a.sail_mode = mode;
+                out_.arrival = a;
+            }
+        }
+    }
+
+    // A regular state: the cheap dominance test first, then the costly crossing tests.
+    if (!c_.box.holds(end.lat, end.lon)) return;
+    const std::optional<Scored> at = score(leg_);
+    if (!at) return;
+    if (archive_.dominated(at->cell, at->progress, end.stamina)) return;
+    if (!is_blocked) is_blocked = blocked();
+    if (*is_blocked) return;
+    archive_.insert(at->cell, row_of(leg_, *at, -1.0f));
+}
+
+}  // namespace
+
+ChunkResult expand_front(const ExpansionContext& context, std::size_t base, std::span<const FrontPoint> states,
+                         CellArchive& archive) {
+    const auto started = std::chrono::steady_clock::now();
+    ChunkResult out;
+    Expander expander(context, archive, out);
+    for (std::size_t i = 0; i < states.size(); ++i) expander.expand(base + i, states[i]);
+
+    // 13. The archive's rows, cell by cell in the order the cells got storage.
+    out.rows.reserve(archive.stored_rows());
+    archive.drain_into(out.rows);
+    out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    return out;
+}
+
+}  // namespace mrv::route

@@ -1,0 +1,54 @@
+#include "route/stage_loop_merge.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+namespace mrv::route {
+namespace {
+
+// Enough ranges to keep every worker busy; the result does not depend on the number.
+constexpr std::uint64_t kRanges = 32;
+
+}  // namespace
+
+ArchiveFront merge_leg_rows(std::span<const std::span<const CellRow>> batches, std::uint64_t sectors,
+                            const SearchSettings& settings, std::uint64_t levels) {
+    const CellArchive shape = CellArchive::empty(sectors, settings, levels);
+    const std::uint64_t per_block = shape.levels();
+    const std::uint64_t blocks = shape.cells() / per_block;
+    const std::uint64_t ranges = std::max<std::uint64_t>(1, std::min(kRanges, blocks));
+
+    std::vector<ArchiveFront> parts(ranges);
+    tbb::parallel_for(tbb::blocked_range<std::uint64_t>(0, ranges, 1), [&](const tbb::blocked_range<std::uint64_t>& r) {
+        for (std::uint64_t p = r.begin(); p != r.end(); ++p) {
+            const std::uint64_t first = p * blocks / ranges * per_block;
+            // The last range takes any cell beyond the shape too, so that insert refuses it.
+            const std::uint64_t end =
+                p + 1 == ranges ? std::numeric_limits<std::uint64_t>::max() : (p + 1) * blocks / ranges * per_block;
+            CellArchive archive = CellArchive::empty(sectors, settings, levels);
+            for (const std::span<const CellRow>& batch : batches) {
+                for (const CellRow& row : batch) {
+                    if (row.cell >= first && row.cell < end) archive.insert(row.cell, row.row);
+                }
+            }
+            parts[p] = front_from_archive(std::move(archive));
+        }
+    });
+
+    ArchiveFront front;
+    std::size_t total = 0;
+    for (const ArchiveFront& part : parts) total += part.points.size();
+    front.points.reserve(total);
+    front.nodes.reserve(total);
+    for (ArchiveFront& part : parts) {
+        front.points.insert(front.points.end(), part.points.begin(), part.points.end());
+        front.nodes.insert(front.nodes.end(), part.nodes.begin(), part.nodes.end());
+    }
+    return front;
+}
+
+}  // namespace mrv::route

@@ -1,0 +1,136 @@
+#pragma once
+// Scenes for the router's tests whose answers can be worked out by hand: boats built in memory
+// with the same speed at every sail, uniform winds over a grid around the scene, and starts.
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "base/json_reader.hpp"
+#include "boat/boat.hpp"
+#include "boat/game_rules.hpp"
+#include "boat/payload.hpp"
+#include "boat/sail.hpp"
+#include "route/boat_setup.hpp"
+#include "route/land_index.hpp"
+#include "route/search_start.hpp"
+#include "route/wind_source.hpp"
+#include "wind_source_fixture.hpp"
+
+namespace mrv::route::search_fixture {
+
+constexpr const char* kGameRules = R"({
+  "version": "vr-v2",
+  "stamina": {
+    "recovery": {"points": 1, "loWind": 10, "hiWind": 30, "loTime": 5, "hiTime": 15},
+    "tiredness": [20, 50],
+    "consumption": {"points": {"tack": 10, "gybe": 10, "sail": 20}, "winds": {"0": 1, "30": 2}},
+    "impact": {"0": 2, "100": 1}
+  },
+  "curves": {"penalty": {"shape": "smootherstep"}, "recovery": {"shape": "smootherstep"}},
+  "boatCoefficientByPolarId": {"values": {"7": 1}},
+  "options": {"magicFurler": {"sailChangeTime": 0.8, "sailChangeCost": 0.8},
+              "vrtexJacket": {"winds": {"0": 1}}, "comfortLounge": {"recoveryTime": 0.8}}
+})";
+
+inline std::shared_ptr<const boat::GameRules> game_rules() {
+    auto doc = json::parse_json(kGameRules);
+    EXPECT_TRUE(doc.has_value());
+    auto rules = boat::game_rules_from_json(std::move(*doc));
+    EXPECT_TRUE(rules.has_value()) << rules.error().chain();
+    return std::make_shared<const boat::GameRules>(std::move(*rules));
+}
+
+// The polar's axes: twa 0, 30, 60, 90, 120, 150, 180 and tws 0, 10, 20, 40.
+using Rows = std::vector<std::vector<double>>;
+
+// Rows whose speed at a twa holds at every wind above 0.
+inline Rows steady_rows(const std::vector<double>& by_twa) {
+    Rows out;
+    for (double v : by_twa) out.push_back({0, v, v, v});
+    return out;
+}
+
+// The same speed at every twa and wind above 0.
+inline Rows flat_rows(double speed) { return steady_rows(std::vector<double>(7, speed)); }
+
+// Half the wind speed at every twa.
+inline Rows half_wind_rows() { return Rows(7, std::vector<double>{0, 5, 10, 20}); }
+
+// Every sail sails the same table; the maneuvers cost 300 s at half speed in light wind.
+inline boat::BoatPtr make_boat(const Rows& speeds) {
+    boat::PolarPayload p;
+    p.polar_id = 7;
+    p.label = "scene boat";
+    p.auto_sail_change_tolerance = 1.014;
+    p.bad_sail_tolerance = 1.02;
+    p.foil = {1, 80, 160, 10, 16, 35, 5};
+    p.twa = {0, 30, 60, 90, 120, 150, 180};
+    p.tws = {0, 10, 20, 40};
+    for (std::uint8_t id = 1; id <= 7; ++id) {
+        p.sails.push_back({id, std::string(boat::SAIL_VARIANTS[id - 1]), speeds});
+    }
+    boat::WinchManeuver m;
+    m.standard = boat::WinchCurve{{0.5, 300}, {0.5, 600}};
+    m.pro = boat::WinchCurve{{0.7, 200}, {0.7, 400}};
+    m.std_timer_sec = 300;
+    m.std_ratio = 0.5;
+    m.pro_timer_sec = 200;
+    m.pro_ratio = 0.7;
+    p.winch = {10.0, 30.0, m, m, m};
+    boat::BoatEntry e;
+    e.id = "scene";
+    e.name = "Scene 60";
+    e.class_name = "Scene 60";
+    e.hull = "mono";
+    e.polar_id = 7;
+    e.format = "current";
+    e.status = "current";
+    auto b = boat::build_boat(e, p, nlohmann::ordered_json::object(), game_rules());
+    EXPECT_TRUE(b.has_value()) << b.error().chain();
+    return b.value_or(nullptr);
+}
+
+inline BoatSetup setup_of(const boat::BoatPtr& boat) { return BoatSetup::make(boat, 0, 0, true); }
+
+// A grid of 0.5 degrees from 20 N to 20 S and from 10 W to 30 E.
+inline const wind::LatLonGrid kSceneGrid{81, 81, 20, -10, 0.5, 0.5};
+
+// Knots towards the east and the north of a wind from `twd` at `tws`.
+inline wind_fixture::Knots from_direction(double twd, double tws) {
+    const double r = twd * std::numbers::pi / 180.0;
+    return {-tws * std::sin(r), -tws * std::cos(r)};
+}
+
+// The same wind everywhere for `hours` hours from kDay.
+inline WindSource uniform_wind(double twd, double tws, std::uint32_t hours = 48) {
+    return WindSource::run(
+        wind_fixture::steady_run(0, wind_fixture::hours_range(0, hours), from_direction(twd, tws), kSceneGrid));
+}
+
+// The boat at a place and time, on the tack of its twa, under its first sail, fully rested.
+inline SearchStart start_at(double time, double lat, double lon, double heading, double twa) {
+    SearchStart s;
+    s.start.time = time;
+    s.start.lat = lat;
+    s.start.lon = lon;
+    s.start.heading = heading;
+    s.start.twa = twa;
+    s.start.penalty_left = 0;
+    s.start.penalty_ratio = 1;
+    s.start.stamina = 100;
+    s.start.sail = 1;
+    s.start.tack = twa > 0;
+    s.time_limit = time + 48 * 3600.0;
+    return s;
+}
+
+// A land index held elsewhere, shared without being owned.
+inline std::shared_ptr<const LandIndex> borrowed(const LandIndex& land) {
+    return std::shared_ptr<const LandIndex>(std::shared_ptr<const LandIndex>(), &land);
+}
+
+}  // namespace mrv::route::search_fixture
