@@ -13,6 +13,8 @@
 namespace mrv::route {
 namespace {
 
+constexpr std::size_t kMaxLegs = 256;
+
 // Whether every mark's points lie within the fan of the leg after it, seen from that leg's
 // fan origin (the aim point beyond the mark): only then can one search hold all the legs.
 bool marks_within_fans(const SearchStart& start, std::span<const SearchMark> marks, const SearchSettings& settings) {
@@ -84,7 +86,10 @@ SearchResult route(const BoatSetup& boat, const WindSource& wind, const SearchSt
     }
     if (marks.empty()) return search_direct(boat, wind, start, settings, StartOrder{});
     if (marks.size() == 1 || !settings.course) return search(boat, wind, start, marks, settings, false);
-    if (!marks_within_fans(start, marks, settings)) return search(boat, wind, start, marks, settings, true);
+    // A leg's index is one byte: more marks than that are searched leg by leg.
+    if (marks.size() > kMaxLegs || !marks_within_fans(start, marks, settings)) {
+        return search(boat, wind, start, marks, settings, true);
+    }
 
     SearchResult r1 = search_all_marks(boat, wind, start, marks, settings);
     if (r1.reason == EndReason::Arrived || !r1.crossings.empty() || stop_requested()) return r1;

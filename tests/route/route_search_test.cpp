@@ -169,6 +169,49 @@ TEST(RouteSearch, CourseTestChoosesOneSearchOverAllMarks) {
     }
 }
 
+TEST(RouteSearch, LegByLegWithOpenFanRetries) {
+    // Through a port gate (crossed from east to west), then back to a point west of it: each gate
+    // target is also searched with an open fan toward it.
+    const WindSource wind = uniform_wind(0, 15);
+    const GateGroup g = gate(-0.2, 1, 0.2, 1, Side::port);
+    const GateLine& line = g.lines->front();
+    const std::vector<SearchMark> marks = {g, Waypoint{0, 0.6, 1}};
+    const SearchStart start = toward(at(10), 0, 0.5, 90, -90, 0, 0, 0.5);
+    auto live = std::make_shared<LiveProgress>();
+    set_thread_live(nullptr, live);
+    const SearchResult r = search(flat_boat(), wind, start, marks, SearchSettings::defaults(), true);
+    set_thread_live(nullptr, nullptr);
+    ASSERT_EQ(r.reason, EndReason::Arrived);
+    EXPECT_EQ(live->lock()->search, 3u);  // the gate, its open-fan retry, the last point
+    ASSERT_EQ(r.crossings.size(), 1u);
+    const RoutePoint& at_gate = r.points[r.crossings[0].point];
+    EXPECT_NEAR(at_gate.lon, 1, 1e-4);
+    for (std::size_t i = 0; i + 1 < r.points.size(); ++i) {
+        const RoutePoint& a = r.points[i];
+        const RoutePoint& b = r.points[i + 1];
+        EXPECT_FALSE(line.crossed(a.lat, a.lon, b.lat, b.lon)) << "the wrong way, leg " << i;
+    }
+    EXPECT_NEAR(distance_nm(r.points.back().lat, r.points.back().lon, 0, 0.6), 1, 0.01);
+    EXPECT_EQ(r.start_time, at(10));
+    EXPECT_EQ(r.isochrones.front().nodes.size(), 1u);
+}
+
+TEST(RouteSearch, UnreachedMarkEndsWithTheBestPartialRoute) {
+    const WindSource wind = uniform_wind(0, 15);
+    const std::vector<SearchMark> marks = {Waypoint{0, 0.5, 1}, Waypoint{0, 5, 1}};
+    SearchStart start = toward(at(10), 0, 0, 90, -90, 0, 5, 1);
+    start.time_limit = at(16);
+    SearchSettings s = SearchSettings::defaults();
+    s.course = false;
+    const SearchResult r = route(flat_boat(), wind, start, marks, s);
+    EXPECT_EQ(r.reason, EndReason::LengthReached);
+    EXPECT_EQ(r.end_time, at(16));
+    ASSERT_EQ(r.crossings.size(), 1u);
+    // Six hours at 10 kt from the start: 60 NM along, 240 NM still to go to the second mark.
+    EXPECT_NEAR(r.to_go, 5 * kNmPerDegree - 60, 5);
+    EXPECT_EQ(r.points.front().time, at(10));
+}
+
 TEST(RouteSearch, AimPoints) {
     // A gate whose first end lies due east of a position on the equator, its line running north.
     const GateGroup g = gate(0, 1, 1, 1, Side::any);
