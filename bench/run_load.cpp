@@ -5,7 +5,9 @@
 //
 //   mrv_bench_run_load [REPETITIONS]
 //
-// The messages and their catalogue are written once under the build folder and reused.
+// The messages and their catalogue are written once under the build folder and reused. The
+// allocator is tuned as the program tunes it at start; one more load, on 8 processors with
+// glibc's default allocator, shows what the tuning gives.
 #include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -21,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/allocator.hpp"
 #include "base/log.hpp"
 #include "fetch/catalogue.hpp"
 #include "fetch/model.hpp"
@@ -180,6 +183,9 @@ int load_child(unsigned processors, const fs::path& dir) {
     return 0;
 }
 
+constexpr const char* kChild = "--load-child";
+constexpr const char* kUntunedChild = "--load-child-untuned";
+
 struct Measure {
     double seconds = 0;
     double cpu = 0;
@@ -190,13 +196,9 @@ struct Measure {
     unsigned threads = 0;
 };
 
-// glibc's allocator by default hands large freed blocks back to the system, so each message's
-// decoding buffers are faulted in afresh; fixed thresholds keep them for the next message.
-constexpr const char* kFixedMalloc = "MALLOC_MMAP_THRESHOLD_=33554432 MALLOC_TRIM_THRESHOLD_=268435456 ";
-
-bool measure(const fs::path& self, unsigned processors, const fs::path& dir, bool fixed_malloc, Measure& out) {
-    const std::string command = fmt::format("{}'{}' --load-child {} '{}'", fixed_malloc ? kFixedMalloc : "",
-                                            self.string(), processors, dir.string());
+bool measure(const fs::path& self, unsigned processors, const fs::path& dir, bool tuned, Measure& out) {
+    const std::string command =
+        fmt::format("'{}' {} {} '{}'", self.string(), tuned ? kChild : kUntunedChild, processors, dir.string());
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return false;
     long peak_kb = 0, start_kb = 0;
@@ -215,7 +217,9 @@ bool measure(const fs::path& self, unsigned processors, const fs::path& dir, boo
 
 int main(int argc, char** argv) {
     const fs::path self = fs::canonical("/proc/self/exe");
-    if (argc == 4 && std::string(argv[1]) == "--load-child") return load_child(unsigned(std::atoi(argv[2])), argv[3]);
+    const bool child = argc == 4 && (argv[1] == std::string(kChild) || argv[1] == std::string(kUntunedChild));
+    if (!child || argv[1] == std::string(kChild)) mrv::tune_allocator();  // as the program's start-up does
+    if (child) return load_child(unsigned(std::atoi(argv[2])), argv[3]);
     const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2;
 
     // build/<folder>/bench/mrv_bench_run_load: the data lives in build/<folder>/bench-data.
@@ -228,22 +232,23 @@ int main(int argc, char** argv) {
     };
     struct Kind {
         unsigned processors;
-        bool fixed_malloc;
+        bool tuned;
         const char* suffix;
         Summary s;
     };
-    Kind kinds[] = {{8, false, "8", {}}, {2, false, "2", {}}, {8, true, "8_fixed_malloc", {}}};
+    Kind kinds[] = {{8, true, "8", {}}, {2, true, "2", {}}, {8, false, "8_untuned_malloc", {}}};
     double run_mb = 0;
     for (int r = 0; r < repetitions; ++r) {
         for (Kind& k : kinds) {
+            if (!k.tuned && r > 0) continue;  // slow, and only for comparison
             Measure m;
-            if (!measure(self, k.processors, dir, k.fixed_malloc, m)) {
+            if (!measure(self, k.processors, dir, k.tuned, m)) {
                 std::fprintf(stderr, "the load on %u processors failed\n", k.processors);
                 return 1;
             }
             std::printf("load on %u threads%s: %zu leads in %.3f s (%.1f s of processor time), peak %.0f MB (%.0f MB "
                         "before loading)\n",
-                        m.threads, k.fixed_malloc ? " (fixed allocator thresholds)" : "", m.leads, m.seconds, m.cpu,
+                        m.threads, k.tuned ? "" : " (glibc's default allocator)", m.leads, m.seconds, m.cpu,
                         m.peak_mb, m.start_mb);
             std::fflush(stdout);
             run_mb = m.run_mb;
@@ -259,7 +264,7 @@ int main(int argc, char** argv) {
     std::printf("figure: run_mb %.1f MB\n", run_mb);
     std::printf("figure: run_load_peak_mb %.1f MB\n", kinds[0].s.peak_mb);
     std::printf("figure: run_load_peak_mb_2 %.1f MB\n", kinds[1].s.peak_mb);
-    std::printf("figure: run_load_peak_mb_8_fixed_malloc %.1f MB\n", kinds[2].s.peak_mb);
+    std::printf("figure: run_load_peak_mb_8_untuned_malloc %.1f MB\n", kinds[2].s.peak_mb);
     std::printf("figure: run_load_peak_ratio %.3f x\n", run_mb > 0 ? kinds[0].s.peak_mb / run_mb : 0.0);
     return 0;
 }

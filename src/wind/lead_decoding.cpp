@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "base/allocator.hpp"
 #include "base/fatal.hpp"
 #include "grib/decode.hpp"
 
@@ -104,6 +105,8 @@ Result<std::size_t> decode_leads(std::span<const LeadMessages> messages, const T
             }
         }
     }  // every worker has ended here
+    // The decoders' buffers, kept in the heaps while the messages came, go back to the system.
+    release_free_memory();
     for (ChunkOutcome& o : outcomes) {
         if (o.decode_error) return fail(std::move(*o.decode_error));
     }

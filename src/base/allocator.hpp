@@ -1,0 +1,20 @@
+#pragma once
+// The process's memory allocator, set for loading forecast runs: each of a run's hundreds of
+// messages needs buffers of several megabytes on each decoding thread. By default glibc hands
+// blocks that large back to the system when they are freed, and the next message faults them in
+// again, page by page; first touches of fresh pages cost more than the decoding itself.
+//
+// The program's start-up calls `tune_allocator` once, before any thread starts.
+
+namespace mrv {
+
+// Blocks below 32 MiB come from the heap and stay there when freed (up to 256 MiB of free space
+// at the top of a heap is kept): a run's lists, hundreds of megabytes, still come straight from
+// the system and go back to it whole. Does nothing where the allocator is not glibc's.
+void tune_allocator();
+
+// Hands the free memory of every heap back to the system: called once a run's decoding threads
+// have ended, so that their buffers do not stay with the process.
+void release_free_memory();
+
+}  // namespace mrv

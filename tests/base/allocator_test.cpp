@@ -1,0 +1,44 @@
+#include "base/allocator.hpp"
+
+#include <cstdlib>
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace mrv {
+namespace {
+
+#if defined(__GLIBC__)
+// Bytes that the allocator holds as blocks mapped one by one from the system.
+std::size_t mapped_bytes() { return mallinfo2().hblkhd; }
+
+// A decoding buffer of 16 MiB comes from the heap and stays there once freed; a block of 40 MiB
+// still has a mapping of its own.
+TEST(Allocator, DecodingBuffersStayInTheHeap) {
+    tune_allocator();
+    for (std::size_t mib : {16, 40}) {
+        const std::size_t before = mapped_bytes();
+        void* block = std::malloc(mib << 20);
+        ASSERT_NE(block, nullptr);
+        std::memset(block, 1, mib << 20);
+        const std::size_t during = mapped_bytes();
+        if (mib < 32) {
+            EXPECT_EQ(during, before) << mib << " MiB";
+        } else {
+            EXPECT_GE(during, before + (mib << 20)) << mib << " MiB";
+        }
+        std::free(block);
+        EXPECT_GE(mallinfo2().fordblks + mallinfo2().keepcost, mib < 32 ? (mib << 20) : 0) << mib << " MiB";
+        EXPECT_EQ(mapped_bytes(), before) << mib << " MiB";
+    }
+    release_free_memory();
+    EXPECT_LT(mallinfo2().fordblks, std::size_t(16) << 20);  // handed back
+}
+#endif
+
+}  // namespace
+}  // namespace mrv
