@@ -14,6 +14,7 @@
 #include "route/sail_segment.hpp"
 #include "route/step_speed.hpp"
 #include "route/twa_list.hpp"
+#include "route/route_search_geometry.hpp"
 #include "route/wrap.hpp"
 
 namespace mrv::route {
@@ -22,12 +23,6 @@ namespace {
 constexpr double kDegToRadian = 0.017453292519943295;
 constexpr double kMidpointAbove = 600.000001;
 
-double wrap360(double a) {
-    double r = std::fmod(a, 360.0);
-    if (r < 0.0) r += 360.0;
-    if (r >= 360.0) r = 0.0;
-    return r;
-}
 
 struct Candidate {
     std::uint8_t kind = kOrderTwa;

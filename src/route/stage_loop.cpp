@@ -24,6 +24,7 @@
 #include "route/stage_loop_merge.hpp"
 #include "route/stage_loop_path.hpp"
 #include "route/stage_loop_steps.hpp"
+#include "route/route_search_geometry.hpp"
 #include "route/wrap.hpp"
 
 namespace mrv::route {
@@ -34,12 +35,6 @@ constexpr double kMargin = 1e-6;
 
 double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
 
-double wrap360(double a) {
-    double r = std::fmod(a, 360.0);
-    if (r < 0.0) r += 360.0;
-    if (r >= 360.0) r = 0.0;
-    return r;
-}
 
 // One leg's run of the front.
 struct Group {

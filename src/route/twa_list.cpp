@@ -72,8 +72,15 @@ void twa_list(const TwaRange& range, double current_twa, const SearchSettings& s
     if (settings.whole_degrees) {
         for (double& v : out) v = std::round(v);
     }
-    std::stable_sort(out.begin(), out.end(),
-                     [](double a, double b) { return total_order_key(a) < total_order_key(b); });
+    // A stable insertion sort: the list is short, and this runs once per state on every worker
+    // without asking the allocator for a buffer.
+    for (std::size_t i = 1; i < out.size(); ++i) {
+        const double v = out[i];
+        const std::int64_t key = total_order_key(v);
+        std::size_t j = i;
+        for (; j > 0 && key < total_order_key(out[j - 1]); --j) out[j] = out[j - 1];
+        out[j] = v;
+    }
     std::size_t kept = 0;
     for (double v : out) {
         if (kept > 0 && std::fabs(v - out[kept - 1]) < 0.05) continue;
