@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 #include <eccodes.h>
 
+#include "base/allocator.hpp"
 #include "bench/grib_figures.hpp"
 #include "grib/data_check.hpp"
 #include "grib/decode.hpp"
@@ -48,7 +49,7 @@ void BM_EccodesDecode(benchmark::State& state) {
         codes_handle* h = codes_handle_new_from_message(nullptr, bytes.data(), bytes.size());
         std::size_t count = 0;
         codes_get_size(h, "values", &count);
-        std::unique_ptr<double[]> values(new double[count]);
+        std::unique_ptr<double[]> values(new double[count]);  // not zero-filled, as the reader's
         codes_get_double_array(h, "values", values.get(), &count);
         benchmark::DoNotOptimize(values.get());
         codes_handle_delete(h);

@@ -8,6 +8,8 @@
 #include <memory>
 #include <system_error>
 
+#include <sys/stat.h>
+
 namespace mrv::grib {
 namespace {
 
@@ -34,16 +36,30 @@ struct FileClose {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
+// The size of a regular file when opened; 0 for anything else (a pipe, a folder) or when the
+// system cannot tell, which then reads in pieces.
+std::size_t size_now(std::FILE* file) {
+    struct stat info {};
+    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) return 0;
+    return std::size_t(info.st_size);
+}
+
 Result<std::vector<std::uint8_t>> read_whole(const std::filesystem::path& path) {
     std::unique_ptr<std::FILE, FileClose> file(std::fopen(path.c_str(), "rb"));
     if (!file) return fail("{}", std::generic_category().message(errno));
-    std::vector<std::uint8_t> bytes;
-    std::uint8_t chunk[1 << 16];
-    for (;;) {
-        std::size_t got = std::fread(chunk, 1, sizeof chunk, file.get());
-        bytes.insert(bytes.end(), chunk, chunk + got);
-        if (got < sizeof chunk) break;
+    // One read straight into a list of the file's size, then whatever the file grew by since.
+    std::vector<std::uint8_t> bytes(size_now(file.get()));
+    std::size_t have = std::fread(bytes.data(), 1, bytes.size(), file.get());
+    if (have == bytes.size()) {
+        std::uint8_t chunk[1 << 16];
+        for (;;) {
+            std::size_t got = std::fread(chunk, 1, sizeof chunk, file.get());
+            bytes.insert(bytes.end(), chunk, chunk + got);
+            if (got < sizeof chunk) break;
+        }
+        have = bytes.size();
     }
+    bytes.resize(have);
     if (std::ferror(file.get())) return fail("{}", std::generic_category().message(errno));
     return bytes;
 }

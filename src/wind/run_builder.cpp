@@ -20,12 +20,21 @@
 namespace mrv::wind {
 namespace {
 
+// The system's page size; 4 KiB where it does not say.
+std::size_t page_size() {
+#ifdef __linux__
+    const long page = sysconf(_SC_PAGESIZE);
+    if (page > 0) return std::size_t(page);
+#endif
+    return 4096;
+}
+
 // A run's lists are hundreds of megabytes, written once: huge pages cut the page faults of
 // their first touch by a factor of 512. Advice only; nothing depends on it being taken.
 void advise_huge_pages(void* data, std::size_t bytes) {
 #ifdef __linux__
-    const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
-    if (page == 0 || bytes < (std::size_t(4) << 20)) return;
+    const auto page = std::uintptr_t(page_size());
+    if (bytes < (std::size_t(4) << 20)) return;
     const std::uintptr_t begin = (std::uintptr_t(data) + page - 1) / page * page;
     const std::uintptr_t end = (std::uintptr_t(data) + bytes) / page * page;
     if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
@@ -34,9 +43,14 @@ void advise_huge_pages(void* data, std::size_t bytes) {
 #endif
 }
 
-// Writes zeros over the lists' storage on several threads, then sizes each list on a thread of
-// its own: the first touch of hundreds of megabytes is the slow part of sizing them, and a
-// single thread would keep every decoder waiting for it.
+// One byte written in every page: the system maps the page, zeroed.
+void touch_pages(std::span<unsigned char> part, std::size_t page) {
+    for (std::size_t at = 0; at < part.size(); at += page) part[at] = 0;
+}
+
+// Touches every page of the lists' storage on several threads, then sizes each list on a thread
+// of its own: the first touch of hundreds of megabytes, where the system maps and zeroes each
+// page, is the slow part of sizing them, and a single thread would keep every decoder waiting.
 void size_lists(std::initializer_list<std::vector<std::int16_t>*> lists, std::size_t n) {
     std::vector<std::span<unsigned char>> parts;
     const std::size_t bytes = n * sizeof(std::int16_t);
@@ -48,10 +62,11 @@ void size_lists(std::initializer_list<std::vector<std::int16_t>*> lists, std::si
         auto* storage = reinterpret_cast<unsigned char*>(list->data());
         for (std::size_t at = 0; at < bytes; at += piece) parts.emplace_back(storage + at, std::min(piece, bytes - at));
     }
+    const std::size_t page = page_size();
     try {
         {
             std::vector<std::jthread> touching;
-            for (auto part : parts) touching.emplace_back([part] { std::memset(part.data(), 0, part.size()); });
+            for (auto part : parts) touching.emplace_back([part, page] { touch_pages(part, page); });
         }
         std::vector<std::jthread> sizing;
         for (auto* list : lists) sizing.emplace_back([list, n] { list->resize(n); });

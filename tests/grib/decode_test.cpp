@@ -93,6 +93,23 @@ TEST_P(EachPacking, SecondDecoderAlone) {
     expect_values(f->values, spec.values, kPrecision);
 }
 
+TEST(DecodeMessage, OddCountOfPointsWithMissingEnds) {
+    // 5 x 3 points: the last one has no partner in a pair of values.
+    MessageSpec spec = global_spec(Packing::simple);
+    spec.ni = 5, spec.nj = 3, spec.di = 72, spec.dj = 90;
+    spec.values = grib_writer::wavy_values(5, 3, 25.0);
+    for (std::size_t i : {0, 7, 14}) spec.values[i] = std::nan("");
+    auto f = decode_message(write(spec));
+    ASSERT_TRUE(f) << f.error().chain();
+    EXPECT_FALSE(f->fallback);
+    expect_values(f->values, spec.values, kPrecision);
+    spec.values.back() = 3.5;  // without a bitmap
+    spec.values.front() = -2, spec.values[7] = 1;
+    f = decode_message(write(spec));
+    ASSERT_TRUE(f) << f.error().chain();
+    expect_values(f->values, spec.values, kPrecision);
+}
+
 INSTANTIATE_TEST_SUITE_P(Packings, EachPacking, ::testing::ValuesIn(grib_writer::kPackings),
                          [](const auto& info) { return std::string(grib_writer::packing_name(info.param)); });
 
@@ -341,6 +358,20 @@ TEST_F(DecodeFile, ErrorsNameThePath) {
     ASSERT_FALSE(f);
     EXPECT_EQ(f.error().chain(),
               "decoding " + junk.string() + ": both decoders failed; ecCodes said: not a GRIB message: not a GRIB message");
+}
+
+TEST_F(DecodeFile, FoldersAndLargeFilesAreReadAsTheyAre) {
+    auto f = decode_file(dir_);
+    ASSERT_FALSE(f);
+    EXPECT_EQ(f.error().chain(), "reading " + dir_.string() + ": Is a directory");
+    // A message followed by more than a read's worth of other bytes.
+    MessageSpec spec = global_spec(Packing::simple);
+    auto path = dir_ / "long.grib2";
+    ASSERT_TRUE(grib_writer::write_file(spec, path));
+    std::ofstream(path, std::ios::app | std::ios::binary) << std::string(200000, 'x');
+    f = decode_file(path);
+    ASSERT_TRUE(f) << f.error().chain();
+    expect_values(f->values, spec.values, kPrecision);
 }
 
 }  // namespace
