@@ -1,0 +1,175 @@
+// A route found by the route search, fitted into a programme and sailed again.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <numbers>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "boat/options.hpp"
+#include "boat/rules.hpp"
+#include "route/boat_setup.hpp"
+#include "route/geodesy.hpp"
+#include "route/land_index.hpp"
+#include "route/program_fit.hpp"
+#include "route/replay.hpp"
+#include "route/route_from.hpp"
+#include "route/route_search.hpp"
+#include "route/wrap.hpp"
+#include "wind_source_fixture.hpp"
+
+namespace mrv::route {
+namespace {
+
+using wind_fixture::at;
+
+// Natural Earth's land, built once by the land tool.
+std::shared_ptr<const LandIndex> natural_earth() {
+    static const std::shared_ptr<const LandIndex> index = [] {
+        const std::string program = MRV_TOOLS_DIR "/land/mrv_land_natural_earth";
+        const std::string out = MRV_SOURCE_DIR "/build/land/natural-earth-10m.bin";
+        const std::string command =
+            "'" MRV_SOURCE_DIR "/tools/land/build-natural-earth' '" + program + "' '" + out + "'";
+        if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
+        auto read = LandIndex::read(out);
+        if (!read) throw std::runtime_error(read.error().chain());
+        return std::make_shared<const LandIndex>(std::move(*read));
+    }();
+    return index;
+}
+
+// A westerly over the Bay of Biscay, veering from south-west to west-north-west over 30 hours
+// and strongest at 48 N, on a quarter-degree grid from 49 N to 42 N and 12 W to 3 W.
+WindSource biscay_wind() {
+    const wind::LatLonGrid grid{37, 29, 49, -12, 0.25, 0.25};
+    const auto wind = [&](std::uint32_t lead, std::uint32_t row, std::uint32_t col) {
+        const double lat = grid.la1 - row * grid.dj;
+        const double lon = grid.lo1 + col * grid.di;
+        const double h = lead;
+        const double twd = 235 + 50 * h / 30 + 12 * std::sin((lon + 8) * 0.9);
+        const double tws = 13 + 5 * std::cos((lat - 48) * 0.6) + 3 * std::sin(h / 5);
+        const double r = twd * std::numbers::pi / 180;
+        return wind_fixture::Knots{-tws * std::sin(r), -tws * std::cos(r)};
+    };
+    return WindSource::run(wind_fixture::run_at_points(0, wind_fixture::hours_range(0, 30), wind, grid));
+}
+
+// The route search's scene: the packaged IMOCA with every option and stamina, off Brittany,
+// Natural Earth's land; here bound for the open water north of Galicia.
+struct Scene {
+    BoatSetup setup;
+    WindSource wind;
+    SearchStart start;
+    SearchResult found;
+};
+
+const Scene& scene() {
+    static const Scene s = [] {
+        auto rules = boat::load_rules(std::filesystem::path(MRV_SOURCE_DIR) / "rules", std::nullopt);
+        if (!rules) throw std::runtime_error(rules.error().chain());
+        const boat::BoatPtr imoca = boat::boat_by_id(*rules, "imoca");
+        if (!imoca) throw std::runtime_error("no boat imoca");
+        Scene out{BoatSetup::make(imoca, boat::kAllOptions, kFlagStamina, true), biscay_wind(), {}, {}};
+        SearchStart& start = out.start;
+        start.start.time = at(1);
+        start.start.lat = 47.5;
+        start.start.lon = -6.0;
+        start.start.heading = 210;
+        const auto w = wind_source_sample(out.wind, start.start.lat, start.start.lon, start.start.time);
+        if (!w) throw std::runtime_error("no wind at the start");
+        start.start.twa = wrap180(w->twd - 210);
+        start.start.penalty_ratio = 1;
+        start.start.stamina = 100;
+        start.start.sail = 1;
+        start.start.tack = start.start.twa > 0;
+        start.land = natural_earth();
+        start.destination_lat = 44.2;
+        start.destination_lon = -8.5;
+        start.destination_radius = 1.0;
+        start.time_limit = at(25);
+        out.found = route(out.setup, out.wind, start, {}, SearchSettings::defaults());
+        return out;
+    }();
+    return s;
+}
+
+// NM the route sails from the start to time t.
+double sailed_until(const std::vector<RoutePoint>& points, double t) {
+    double d = 0;
+    for (std::size_t i = 1; i < points.size() && points[i - 1].time < t; ++i) {
+        d += distance_nm(points[i - 1].lat, points[i - 1].lon, points[i].lat, points[i].lon);
+    }
+    return d;
+}
+
+// Each order of a programme steers within its tolerance, and half a degree of rounding, of the
+// route's own steering; so, on top of the replay's own drift, the programme's boat can stray
+// from the route's by at most the distance sailed times the sine of that angle.
+double allowed_apart(const FittedProgram& program, double sailed, double drift) {
+    return sailed * std::sin((program.tolerance + 0.5) * std::numbers::pi / 180) + drift;
+}
+
+TEST(ReplayOfASearchedRoute, TheProgrammeSailsCloseToTheRoute) {
+    const Scene& s = scene();
+    ASSERT_EQ(s.found.reason, EndReason::Arrived);
+    ASSERT_GT(s.found.points.size(), 10u);
+    const KeptRoute kept{s.found.points, s.found.start_time, s.start.start, s.found.reason};
+
+    struct Case {
+        std::uint64_t max_orders;
+        double hours;
+    };
+    const Case cases[] = {{1000, 24}, {8, 24}, {3, 24}, {3, 6}};
+    for (const Case& c : cases) {
+        const FittedProgram program = fit_program(kept.points, kept.start_time, true, c.hours, c.max_orders);
+        ASSERT_TRUE(program.fits) << c.max_orders;
+        ASSERT_LE(program.orders.size(), c.max_orders + 1);
+        const Replay r = replay(s.setup, s.wind, kept, kept.start, s.start.destination_lat, s.start.destination_lon,
+                                s.start.destination_radius, nullptr, program);
+        // The route's own orders, sailed minute by minute, keep to the route and arrive with it.
+        EXPECT_LT(r.drift, 0.5) << c.max_orders;
+        ASSERT_TRUE(r.route.reached) << c.max_orders;
+        EXPECT_NEAR(r.route.value, s.found.end_time, 600) << c.max_orders;
+
+        EXPECT_EQ(r.at, std::min(program.end, kept.points.back().time)) << c.max_orders;
+        const double sailed = sailed_until(kept.points, r.at);
+        EXPECT_LE(r.apart, allowed_apart(program, sailed, r.drift)) << c.max_orders;
+        EXPECT_LE(std::fabs(r.behind), r.apart + 1e-9) << c.max_orders;
+        if (program.tolerance == 0) {
+            // Nothing merged: the programme is the route's own orders, and sails the same track.
+            EXPECT_EQ(r.apart, 0) << c.max_orders;
+            EXPECT_EQ(r.program.reached, r.route.reached) << c.max_orders;
+            EXPECT_EQ(r.program.value, r.route.value) << c.max_orders;
+        }
+    }
+}
+
+TEST(ReplayOfASearchedRoute, AProgrammeFromLaterOn) {
+    const Scene& s = scene();
+    ASSERT_EQ(s.found.reason, EndReason::Arrived);
+    const KeptRoute kept{s.found.points, s.found.start_time, s.start.start, s.found.reason};
+    const auto later = route_from(kept, kept.start, kept.start_time + 6 * 3600 + 1234);
+    ASSERT_TRUE(later.has_value());
+    EXPECT_EQ(later->start_time, kept.start_time + 6 * 3600 + 1234);
+    const FittedProgram program = fit_program(later->points, later->start_time, true, 6, 4);
+    ASSERT_TRUE(program.fits);
+    ASSERT_FALSE(program.orders.empty());
+    EXPECT_EQ(program.orders[0].time, later->start_time);
+    const Replay r = replay(s.setup, s.wind, *later, later->start, s.start.destination_lat, s.start.destination_lon,
+                            s.start.destination_radius, nullptr, program);
+    EXPECT_LT(r.drift, 0.5);
+    EXPECT_TRUE(r.route.reached);
+    EXPECT_EQ(r.at, later->start_time + 6 * 3600);
+    EXPECT_LE(r.apart, allowed_apart(program, sailed_until(later->points, r.at), r.drift));
+
+    // After the route's end there is nothing to program.
+    EXPECT_FALSE(route_from(kept, kept.start, kept.points.back().time + 60).has_value());
+}
+
+}  // namespace
+}  // namespace mrv::route
