@@ -322,6 +322,16 @@ bool TextSource::parse_number(Number* out, bool positive) {
     return true;
 }
 
+bool TextSource::parse_number_at(int b, Number& out) {
+    if (b != '-' && !is_digit(static_cast<char>(b))) {
+        syntax_peek_error(kExpectedValue);
+        return false;
+    }
+    const bool positive = b != '-';
+    if (!positive) ++pos_;
+    return parse_number(&out, positive);
+}
+
 bool TextSource::decode_hex(std::uint32_t& out) {
     if (text_.size() - pos_ < 4) {
         pos_ = text_.size();
@@ -463,14 +473,8 @@ bool TextSource::invalid_type(std::string_view expecting) {
         case '[': unexpected = "sequence"; break;
         case '{': unexpected = "map"; break;
         default: {
-            if (b != '-' && !is_digit(static_cast<char>(b))) {
-                syntax_peek_error(kExpectedValue);
-                return false;
-            }
-            const bool positive = b != '-';
-            if (!positive) ++pos_;
             Number n;
-            if (!parse_number(&n, positive)) return false;
+            if (!parse_number_at(b, n)) return false;
             unexpected = n.describe();
         }
     }
@@ -521,17 +525,18 @@ bool TextSource::begin(Compound& c, std::string_view expecting, bool object_ok, 
     return true;
 }
 
-bool TextSource::next_key(Compound& c, std::string& key, bool& done) {
+bool TextSource::next_item(Compound& c, char close, std::string_view eof, std::string_view expected_end, bool& done,
+                           int& b) {
     done = false;
-    int b = next_byte();
-    if (b == '}') {
+    b = next_byte();
+    if (b == close) {
         done = true;
         return true;
     }
     if (b == ',' && !c.first) {
         ++pos_;
         b = next_byte();
-        if (b == '}') {
+        if (b == close) {
             syntax_peek_error(kTrailingComma);
             return false;
         }
@@ -540,14 +545,21 @@ bool TextSource::next_key(Compound& c, std::string& key, bool& done) {
             return false;
         }
     } else if (b == -1) {
-        syntax_peek_error(kEofObject);
+        syntax_peek_error(eof);
         return false;
     } else if (c.first) {
         c.first = false;
     } else {
-        syntax_peek_error(kExpectedObjectEnd);
+        syntax_peek_error(expected_end);
         return false;
     }
+    return true;
+}
+
+bool TextSource::next_key(Compound& c, std::string& key, bool& done) {
+    int b = 0;
+    if (!next_item(c, '}', kEofObject, kExpectedObjectEnd, done, b)) return false;
+    if (done) return true;
     if (b != '"') {
         syntax_peek_error(kKeyMustBeString);
         return false;
@@ -570,32 +582,9 @@ bool TextSource::enter_value(Compound&) {
 }
 
 bool TextSource::next_element(Compound& c, bool& done) {
-    done = false;
-    int b = next_byte();
-    if (b == ']') {
-        done = true;
-        return true;
-    }
-    if (b == ',' && !c.first) {
-        ++pos_;
-        b = next_byte();
-        if (b == ']') {
-            syntax_peek_error(kTrailingComma);
-            return false;
-        }
-        if (b == -1) {
-            syntax_peek_error(kEofValue);
-            return false;
-        }
-    } else if (b == -1) {
-        syntax_peek_error(kEofList);
-        return false;
-    } else if (c.first) {
-        c.first = false;
-    } else {
-        syntax_peek_error(kExpectedListEnd);
-        return false;
-    }
+    int b = 0;
+    if (!next_item(c, ']', kEofList, kExpectedListEnd, done, b)) return false;
+    if (done) return true;
     ++c.index;
     return true;
 }
@@ -707,14 +696,8 @@ bool TextSource::parse_value(ordered_json* out) {
             return end(c);
         }
         default: {
-            if (b != '-' && !is_digit(static_cast<char>(b))) {
-                syntax_peek_error(kExpectedValue);
-                return false;
-            }
-            const bool positive = b != '-';
-            if (!positive) ++pos_;
             Number n;
-            if (!parse_number(&n, positive)) return false;
+            if (!parse_number_at(b, n)) return false;
             if (out) {
                 switch (n.kind) {
                     case Number::Kind::unsigned_integer: *out = n.u; break;

@@ -155,8 +155,13 @@ private:
     void syntax_error(std::string_view code);       // placed after the last byte read
     void syntax_peek_error(std::string_view code);  // placed at the next byte
     bool enter_nesting();
+    // Past the separator before a compound's next item: done at `close`, else `b` is the
+    // item's first byte.
+    bool next_item(Compound& c, char close, std::string_view eof, std::string_view expected_end, bool& done, int& b);
     bool parse_ident(std::string_view rest);
     bool parse_number(Number* out, bool positive);
+    // A value that must be a number, whose first byte `b` is not taken yet.
+    bool parse_number_at(int b, Number& out);
     bool parse_string(std::string* out);
     bool parse_escape(std::string* out);
     bool decode_hex(std::uint32_t& out);

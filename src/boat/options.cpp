@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/ascii_case.hpp"
 #include "base/unicode_trim.hpp"
 
 namespace mrv::boat {
@@ -72,11 +73,7 @@ Result<Options> parse_options(std::string_view text) {
         const std::size_t comma = trimmed.find(',', begin);
         const std::string_view piece =
             trimmed.substr(begin, comma == std::string_view::npos ? std::string_view::npos : comma - begin);
-        std::string word(trim_unicode(piece));
-        for (char& c : word) {
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        }
-        word = remove_chars(word, '_', '-', ' ');
+        const std::string word = remove_chars(ascii_lower(trim_unicode(piece)), '_', '-', ' ');
         if (!word.empty()) {
             auto it = std::find_if(kWords.begin(), kWords.end(), [&](const Word& w) { return w.word == word; });
             if (it == kWords.end()) {

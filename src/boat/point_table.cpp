@@ -7,6 +7,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "base/ascii_case.hpp"
 #include "base/text_forms.hpp"
 #include "base/unicode_trim.hpp"
 
@@ -25,13 +26,6 @@ std::string point_list(const std::vector<TablePoint>& points) {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-               return lower(x) == lower(y);
-           });
-}
-
 // A decimal number: optional sign, digits with an optional fraction, optional exponent, or
 // the words inf, infinity and nan in any case. Out-of-range values become ±inf or ±0.
 Result<double> parse_decimal(std::string_view text) {
@@ -43,10 +37,10 @@ Result<double> parse_decimal(std::string_view text) {
         body.remove_prefix(1);
     }
     const double sign = negative ? -1.0 : 1.0;
-    if (equals_ignoring_ascii_case(body, "inf") || equals_ignoring_ascii_case(body, "infinity")) {
+    if (ascii_iequals(body, "inf") || ascii_iequals(body, "infinity")) {
         return sign * std::numeric_limits<double>::infinity();
     }
-    if (equals_ignoring_ascii_case(body, "nan")) return std::numeric_limits<double>::quiet_NaN();
+    if (ascii_iequals(body, "nan")) return std::numeric_limits<double>::quiet_NaN();
 
     // Check the form first: from_chars alone would also take "nan(...)" and hexadecimal.
     std::size_t i = 0, int_digits = 0, frac_digits = 0;

@@ -3,18 +3,11 @@
 #include <string>
 #include <utility>
 
+#include "base/ascii_case.hpp"
 #include "base/unicode_trim.hpp"
 
 namespace mrv::boat {
 namespace {
-
-std::string ascii_lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
 
 // An optional "+" and one or more digits with a value of at most 255.
 std::optional<unsigned> small_number(std::string_view s) {

@@ -7,8 +7,8 @@
 #include <sqlite3.h>
 
 #include "base/log.hpp"
-#include "fetch/text_util.hpp"
-#include "fetch/time_text.hpp"
+#include "base/time_forms.hpp"
+#include "base/utf8.hpp"
 
 namespace mrv::fetch {
 namespace {
@@ -70,8 +70,9 @@ Result<std::uint32_t> read_u32(const SqliteStatement& st, int column, std::strin
     return static_cast<std::uint32_t>(v);
 }
 
+// Stored times are written by this program in whole seconds: a leap second there is damage.
 Result<std::chrono::sys_seconds> read_time(std::string_view text) {
-    auto t = parse_time_text(text);
+    auto t = parse_rfc3339_seconds(text, LeapSecond::refuse);
     if (!t) return std::unexpected(t.error().context(fmt::format("bad time {}", text)));
     return t;
 }
@@ -96,7 +97,7 @@ std::string sqlite_file_name(const std::filesystem::path& path) {
 Result<void> check_path_text(const std::filesystem::path& path) {
     const std::string text = path.string();
     if (text.find('\0') != std::string::npos) return fail("the path holds a NUL character");
-    if (!is_valid_utf8(text)) return fail("the path is not valid UTF-8");
+    if (!is_utf8(text)) return fail("the path is not valid UTF-8");
     return {};
 }
 
@@ -133,7 +134,7 @@ Result<Catalogue> Catalogue::open(const std::filesystem::path& path) {
 Result<std::vector<MessageRow>> Catalogue::messages(std::string_view model, std::string_view product, Cycle cycle) {
     auto st = prepare(db_, kMessages);
     if (!st) return fail(st.error());
-    if (auto ok = st->bind_all(model, product, time_text(cycle)); !ok) return fail(ok.error());
+    if (auto ok = st->bind_all(model, product, rfc3339(cycle)); !ok) return fail(ok.error());
     std::vector<MessageRow> rows;
     while (true) {
         auto more = st->step();
@@ -207,7 +208,7 @@ Result<std::optional<std::pair<std::string, std::uint64_t>>> Catalogue::lookup(
     std::string_view level) {
     auto st = prepare(db_, kLookup);
     if (!st) return fail(st.error());
-    if (auto ok = st->bind_all(model, product, time_text(cycle), std::int64_t{lead_h}, variable, level); !ok) {
+    if (auto ok = st->bind_all(model, product, rfc3339(cycle), std::int64_t{lead_h}, variable, level); !ok) {
         return fail(ok.error());
     }
     auto found = st->step();
@@ -219,7 +220,7 @@ Result<std::optional<std::pair<std::string, std::uint64_t>>> Catalogue::lookup(
 Result<void> Catalogue::remove(const MessageRow& row) {
     auto st = prepare(db_, kRemove);
     if (!st) return fail(st.error());
-    if (auto ok = st->bind_all(row.model, row.product, time_text(row.cycle), std::int64_t{row.lead_h},
+    if (auto ok = st->bind_all(row.model, row.product, rfc3339(row.cycle), std::int64_t{row.lead_h},
                                row.variable, row.level);
         !ok) {
         return fail(ok.error());
@@ -231,9 +232,9 @@ Result<void> Catalogue::remove(const MessageRow& row) {
 Result<void> Catalogue::insert(const MessageRow& row) {
     auto st = prepare(db_, kInsert);
     if (!st) return fail(st.error());
-    if (auto ok = st->bind_all(row.model, row.product, time_text(row.cycle), std::int64_t{row.lead_h},
+    if (auto ok = st->bind_all(row.model, row.product, rfc3339(row.cycle), std::int64_t{row.lead_h},
                                row.variable, row.level, row.path, to_stored(row.bytes), row.source,
-                               std::int64_t{row.msg_num}, to_stored(row.offset), time_text(row.fetched_at));
+                               std::int64_t{row.msg_num}, to_stored(row.offset), rfc3339(row.fetched_at));
         !ok) {
         return fail(ok.error());
     }
@@ -244,7 +245,7 @@ Result<void> Catalogue::insert(const MessageRow& row) {
 Result<std::vector<LeadVariables>> Catalogue::leads(std::string_view model, std::string_view product, Cycle cycle) {
     auto st = prepare(db_, kLeads);
     if (!st) return fail(st.error());
-    if (auto ok = st->bind_all(model, product, time_text(cycle)); !ok) return fail(ok.error());
+    if (auto ok = st->bind_all(model, product, rfc3339(cycle)); !ok) return fail(ok.error());
     std::vector<LeadVariables> out;
     while (true) {
         auto more = st->step();

@@ -1,7 +1,6 @@
 #include "fetch/cycle.hpp"
 
-#include "fetch/text_util.hpp"
-#include "fetch/time_text.hpp"
+#include "base/unicode_trim.hpp"
 
 namespace mrv::fetch {
 
@@ -31,6 +30,6 @@ Result<Cycle> parse_cycle(std::string_view text) {
     return std::chrono::sys_days{date} + std::chrono::hours{hour};
 }
 
-std::string cycle_text(Cycle cycle) { return hour_text(cycle); }
+std::string cycle_text(Cycle cycle) { return mrv::cycle_text(cycle); }
 
 }  // namespace mrv::fetch

@@ -2,8 +2,8 @@
 
 #include <limits>
 
+#include "base/unicode_trim.hpp"
 #include "fetch/integer_text.hpp"
-#include "fetch/text_util.hpp"
 
 namespace mrv::fetch {
 

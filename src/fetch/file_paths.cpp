@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "fetch/text_util.hpp"
+#include "base/ascii_case.hpp"
 
 namespace mrv::fetch {
 namespace {

@@ -2,8 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii_case.hpp"
+#include "base/unicode_trim.hpp"
 #include "fetch/model.hpp"
-#include "fetch/text_util.hpp"
 
 namespace mrv::fetch {
 

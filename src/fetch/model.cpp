@@ -1,7 +1,8 @@
 #include "fetch/model.hpp"
 
+#include "base/ascii_case.hpp"
 #include "base/fatal.hpp"
-#include "fetch/text_util.hpp"
+#include "base/unicode_trim.hpp"
 
 namespace mrv::fetch {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "fetch/text_util.hpp"
+#include "base/ascii_case.hpp"
 
 namespace mrv::fetch {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/error.hpp"
-#include "wind/time_text.hpp"
+#include "wind/utc_time.hpp"
 
 namespace mrv::wind {
 

@@ -24,7 +24,8 @@ Result<void> add_lead(UtcTime cycle, const LatLonGrid& grid, bool keep_msl, Lead
     }
     if (e.u.reference_time != cycle || e.v.reference_time != cycle) {
         const UtcTime differs = e.u.reference_time != cycle ? e.u.reference_time : e.v.reference_time;
-        return fail("field reference time {} is not the cycle {}", utc_text(differs), utc_text(cycle));
+        return fail("field reference time {} is not the cycle {}", utc_seconds_text(differs),
+                    utc_seconds_text(cycle));
     }
     if (e.u.lead != e.v.lead) {
         return fail("u and v leads differ: {} vs {}", iso_duration(e.u.lead), iso_duration(e.v.lead));
@@ -125,7 +126,7 @@ Result<Run> check_leads(UtcTime cycle, LatLonGrid grid, std::vector<std::uint32_
 }
 
 Result<Run> Run::from_fields(UtcTime cycle, std::vector<LeadFields> fields) {
-    if (fields.empty()) return fail("no fields for the run of {}", utc_text(cycle));
+    if (fields.empty()) return fail("no fields for the run of {}", utc_seconds_text(cycle));
     std::stable_sort(fields.begin(), fields.end(),
                      [](const LeadFields& a, const LeadFields& b) { return a.u.lead < b.u.lead; });
     const LatLonGrid grid = LatLonGrid::of(fields.front().u);

@@ -14,7 +14,7 @@
 #include "wind/lat_lon_grid.hpp"
 #include "wind/lead_scale.hpp"
 #include "wind/sample_error.hpp"
-#include "wind/time_text.hpp"
+#include "wind/utc_time.hpp"
 
 namespace mrv::wind {
 

@@ -19,6 +19,13 @@ TEST(UnicodeTrim, TrimsWhiteSpaceOfEveryKindAtBothEnds) {
         {"", ""},
         {"\xFF ", "\xFF"},
         {" x\xC2", "x\xC2"},  // a cut character stops the trim
+        {" \t\r\n\v\f", ""},
+        {"  gfs ", "gfs"},
+        {"\u00a0gfs\u3000", "gfs"},
+        {"\u2028\u205f a b \u0085", "a b"},
+        {"\u1680x\u200a", "x"},
+        {" \xff ", "\xff"},
+        {"x\xe3\x80", "x\xe3\x80"},  // a lone lead byte of a space character is not a space
     };
     for (const auto& [text, trimmed] : table) EXPECT_EQ(trim_unicode(text), trimmed) << text;
 }

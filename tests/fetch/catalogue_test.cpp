@@ -10,7 +10,6 @@
 
 #include "base/log.hpp"
 #include "fetch/temp_dir.hpp"
-#include "fetch/time_text.hpp"
 
 namespace mrv::fetch {
 namespace {
@@ -282,6 +281,24 @@ TEST(Catalogue, ReadsStoredTimesWithFractionOrOffset) {
     ASSERT_TRUE(inventory) << inventory.error().chain();
     ASSERT_EQ(inventory->size(), 1u);
     EXPECT_EQ(inventory->front().cycle, kCycle);
+}
+
+TEST(Catalogue, AStoredLeapSecondIsABadTime) {
+    TempDir tmp;
+    Catalogue c = open_in(tmp.path());
+    ASSERT_TRUE(c.insert(row("gfs", kCycle, 0, "UGRD")));
+    RawDb raw(catalogue_path(tmp.path()));
+    // Read leniently, this would be a second copy of kCycle.
+    raw.exec(insert_sql("gfs", "2025-06-01T11:59:60Z", 3, "2025-06-01T16:03:07Z"));
+
+    LogCapture log;
+    auto cycles = c.cycles("gfs", "0p25");
+    ASSERT_TRUE(cycles) << cycles.error().chain();
+    EXPECT_EQ(*cycles, std::vector<Cycle>{kCycle});
+    const std::string logged = log.text();
+    EXPECT_NE(logged.find("operation=cycles model=gfs error=bad time 2025-06-01T11:59:60Z: input is out of range"),
+              std::string::npos)
+        << logged;
 }
 
 TEST(Catalogue, ABadStoredTimeFailsOnlyItsOwnRow) {

@@ -15,7 +15,7 @@
 #include "fetch/catalogue.hpp"
 #include "fetch/wind_catalogue.hpp"
 #include "grib_writer.hpp"
-#include "wind/time_text.hpp"
+#include "wind/utc_time.hpp"
 
 namespace mrv::wind::fixture {
 

@@ -173,14 +173,5 @@ TEST(Describe, GlobalRun) {
     EXPECT_EQ(run.describe(), "run gfs 2026-09-10T06Z (3 leads 0..384 h, 1440x721 at 0.25°, 19 MB)");
 }
 
-TEST(TimeText, Forms) {
-    EXPECT_EQ(utc_text(kCycle), "2026-09-10 06:00:00 UTC");
-    EXPECT_EQ(cycle_text(kCycle), "2026-09-10T06Z");
-    EXPECT_EQ(iso_duration(seconds(5400)), "PT5400S");
-    EXPECT_EQ(iso_duration(seconds(-60)), "-PT60S");
-    EXPECT_EQ(iso_duration(seconds(0)), "P0D");
-    EXPECT_EQ(iso_duration(milliseconds(1500)), "PT1.5S");
-}
-
 }  // namespace
 }  // namespace mrv::wind
