@@ -1,3 +1,4 @@
+// fuzz-links: mrv_grib mrv_base
 // libFuzzer target: any bytes through the GRIB2 section reader and both decoders. Any input
 // must end as a field or an error: no crash, no read past the bytes, no hang.
 #include <cstddef>
