@@ -19,10 +19,6 @@
 
 #include "route/cell_archive.hpp"
 
-// The counting operator new below pairs with a delete that frees with free(); g++ cannot see
-// that pairing across the replacement and warns on every inlined use.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 namespace {
 
 std::atomic<std::uint64_t> g_allocations{0};
@@ -128,13 +124,15 @@ public:
 
 }  // namespace
 
-void* operator new(std::size_t size) {
+// Out of line, as the library's own are: once inlined, g++ sees malloc's block reach operator
+// delete (or operator new's reach free) and warns of a mismatch.
+[[gnu::noinline]] void* operator new(std::size_t size) {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

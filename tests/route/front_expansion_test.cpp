@@ -42,7 +42,9 @@ TEST(FrontExpansionMark, CircleEntryByTable) {
     for (const Case& c : cases) {
         const auto f = circle_entry(0, 0, 1, c.lat, c.lon0, c.lat, c.lon1);
         ASSERT_EQ(f.has_value(), c.f.has_value()) << c.name;
-        if (f) EXPECT_NEAR(*f, *c.f, 1e-9) << c.name;
+        if (f) {
+            EXPECT_NEAR(*f, *c.f, 1e-9) << c.name;
+        }
     }
 }
 

@@ -61,8 +61,6 @@ struct PenaltyCase {
     double distance, inside, added, left, ratio_in, ratio_after;
 };
 
-void PrintTo(const PenaltyCase& c, std::ostream* os) { *os << c.name; }
-
 // At 10 kt (the Jib, keeping the sail): a running penalty and the maneuvers stacked on it.
 TEST_P(SailPieceBothSpeeds, PenaltyEatsPartOrAllOfTheStep) {
     const PenaltyCase cases[] = {
@@ -181,8 +179,6 @@ struct SailCase {
     std::uint8_t sail;
     double speed;
 };
-
-void PrintTo(const SailCase& c, std::ostream* os) { *os << c.name; }
 
 TEST_P(SailPieceBothSpeeds, ChoosesTheSailByMode) {
     const SailCase cases[] = {
