@@ -1,14 +1,14 @@
 #include "boat/game_rules.hpp"
 
 #include "base/json_reader.hpp"
-#include "base/text_file.hpp"
 #include "boat/game_rules_versions.hpp"
+#include "boat/rules_text.hpp"
 
 namespace mrv::boat {
 
 Result<GameRules> read_game_rules(const std::filesystem::path& path) {
     const std::string name = path.string();
-    auto text = read_text_file(path);
+    auto text = read_rules_text(path);
     if (!text) return fail(std::move(text.error()).context("reading " + name));
     auto document = json::parse_json(*text);
     if (!document) return fail(document.error().to_error().context("parsing " + name));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/json_reader.hpp"
+#include "boat/rules_text.hpp"
 
 namespace mrv::boat {
 namespace {
@@ -303,6 +304,23 @@ TEST_F(GameRulesFile, EachStepFailsUnderItsContext) {
         ASSERT_FALSE(rules.has_value()) << path;
         EXPECT_EQ(rules.error().chain(), chain);
     }
+}
+
+TEST_F(GameRulesFile, AFileOverTheBoundIsRefusedBeforeItIsRead) {
+    // Sparse files: only their sizes matter here.
+    const fs::path huge = write("huge.json", "{}");
+    fs::resize_file(huge, kMaxRulesFileBytes + 1);
+    auto rules = read_game_rules(huge);
+    ASSERT_FALSE(rules.has_value());
+    EXPECT_EQ(rules.error().chain(),
+              "reading " + huge.string() + ": the file holds 16777217 bytes, more than the 16 MiB a rules file may hold");
+
+    // At the bound the file is read: its padding of NUL bytes is what fails.
+    const fs::path at_bound = write("at-bound.json", "{}");
+    fs::resize_file(at_bound, kMaxRulesFileBytes);
+    auto read = read_game_rules(at_bound);
+    ASSERT_FALSE(read.has_value());
+    EXPECT_EQ(read.error().chain(), "parsing " + at_bound.string() + ": trailing characters at line 1 column 3");
 }
 
 TEST_F(GameRulesFile, ARepeatedKeyCountsWithItsLastValue) {
