@@ -31,8 +31,7 @@ wind::SampleResult<WindReading> sample_run(const wind::Run& run, double lat, dou
     if (!bracket) return std::unexpected(bracket.error());
     auto s = run.sample(lat, lon, *bracket);
     if (!s) return std::unexpected(s.error());
-    // + 0.0 writes a north wind's -0 as 0.
-    return WindReading{double(s->direction) + 0.0, double(s->speed / kMsPerKnot)};
+    return WindReading{double(s->direction), double(s->speed / kMsPerKnot)};
 }
 
 wind::SampleResult<WindReading> sample_offset(const WindOffset& offset, double lat, double lon, double t) {

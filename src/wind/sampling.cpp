@@ -137,7 +137,8 @@ SampleResult<WindSample> Run::sample(double lat, double lon, const LeadBracket& 
     if (s.u != 0 || s.v != 0) {
         float d = std::atan2(-s.u, -s.v) * kDegreesPerRadian;
         if (d < 0) d += 360.0f;
-        if (d >= 360.0f) d = 0.0f;  // a tiny negative angle rounds up to 360 in f32
+        // A tiny negative angle rounds up to 360 in f32; a wind from due north is atan2's -0.
+        if (d >= 360.0f || d == 0) d = 0.0f;
         out.direction = d;
     }
     return out;

@@ -225,6 +225,7 @@ TEST(Sample, Directions) {
         ASSERT_TRUE(s);
         EXPECT_NEAR(s->direction, c.direction, 1e-4) << c.u << "," << c.v;
         EXPECT_GE(s->direction, 0);
+        EXPECT_FALSE(std::signbit(s->direction)) << c.u << "," << c.v;  // +0 for a wind from due north
         EXPECT_LT(s->direction, 360);
     }
 }
