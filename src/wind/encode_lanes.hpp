@@ -60,12 +60,13 @@ inline I select(I mask, I yes, I no) { return (yes & mask) | (no & ~mask); }
 
 inline F abs(F x) { return from_bits(bits(x) & splat(std::int32_t(0x7fffffff))); }
 
-// Whole-number part of values that lie in 0 <= x < 2^31 (see `nonnegative`), where it is
-// their floor and never a negative zero.
+// Whole-number part of values that lie in +0 <= x < 2^31 (see `nonnegative`), where it is
+// their floor.
 inline F truncate(F x) { return __builtin_convertvector(__builtin_convertvector(x, I), F); }
 
-// The lanes where `truncate` is the floor.
-inline I nonnegative(F x) { return (x >= splat(0.0f)) & (x < splat(kIntRange)); }
+// The lanes where `truncate` is the floor, to the bit: sign clear (so no negative zero) and
+// below the integer range (so neither infinity nor not-a-number).
+inline I nonnegative(F x) { return (bits(x) >= splat(0)) & (x < splat(kIntRange)); }
 
 // floor_f32 lane by lane. Beyond the integer range (and for infinities and not-a-number) the
 // value is its own floor, as std::floor gives it.

@@ -51,6 +51,28 @@ TEST(EncodeLanes, FloorAndRoundAsOneValueAtATime) {
     }
 }
 
+// Where a lane counts as nonnegative, its whole part is its floor to the bit; every value that is
+// not (negative, negative zero, too large, not a number) is left to the full floor.
+TEST(EncodeLanes, WholePartOnlyWhereItIsTheFloor) {
+    const auto v = values();
+    int whole = 0;
+    for (std::size_t i = 0; i < v.size(); i += lanes::kWidth) {
+        const lanes::F x = lanes::load(v.data() + i);
+        const lanes::I fast = lanes::nonnegative(x);
+        const lanes::F part = lanes::truncate(lanes::select(fast, x, lanes::F{}));
+        for (std::size_t k = 0; k < lanes::kWidth; ++k) {
+            const float one = v[i + k];
+            const bool expected = !std::signbit(one) && one < 2147483520.0f;  // false for not-a-number
+            EXPECT_EQ(fast[k] != 0, expected) << one;
+            if (fast[k]) {
+                ++whole;
+                EXPECT_EQ(std::bit_cast<std::uint32_t>(part[k]), std::bit_cast<std::uint32_t>(std::floor(one))) << one;
+            }
+        }
+    }
+    EXPECT_GT(whole, 1000);
+}
+
 TEST(EncodeLanes, AllLanesAndStoreInOrder) {
     EXPECT_TRUE(lanes::all(lanes::I{-1, -1, -1, -1}));
     for (int k = 0; k < 4; ++k) {
