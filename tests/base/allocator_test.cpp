@@ -19,6 +19,9 @@ std::size_t mapped_bytes() { return mallinfo2().hblkhd; }
 // A decoding buffer of 16 MiB comes from the heap and stays there once freed; a block of 40 MiB
 // still has a mapping of its own.
 TEST(Allocator, DecodingBuffersStayInTheHeap) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer has an allocator of its own";
+#endif
     tune_allocator();
     for (std::size_t mib : {16, 40}) {
         const std::size_t before = mapped_bytes();
