@@ -105,6 +105,7 @@ struct Outcome {
     double expansion_s = 0;
     double chunk_s = 0;
     double cpu_s = 0;  // processor time of every thread
+    std::uint64_t crossings = 0;  // marks passed on the way
 };
 
 Outcome run_scene(const BoatSetup& boat, const WindSource& wind, const SearchStart& start,
@@ -128,13 +129,15 @@ Outcome run_scene(const BoatSetup& boat, const WindSource& wind, const SearchSta
         o.distance += distance_nm(a.lat, a.lon, b.lat, b.lon);
     }
     o.reason = std::string(end_reason_text(r.reason));
+    o.crossings = r.crossings.size();
     o.expansion_s = r.expansion_wall_ms / 1000;
     o.chunk_s = r.chunk_ms / 1000;
     return o;
 }
 
 // The child: loads everything, routes both scenes on `threads` threads and prints one line a
-// scene: "name seconds stages candidates states peak_mb hours distance reason expansion chunks cpu".
+// scene: "name seconds stages candidates states peak_mb hours distance reason expansion chunks cpu
+// crossings".
 int child(unsigned threads, const fs::path& dir, const std::string& land_path) {
     const wind::SharedRun run = bench::load_weather(dir);
     if (!run) return 1;
@@ -174,9 +177,10 @@ int child(unsigned threads, const fs::path& dir, const std::string& land_path) {
     const Outcome transat = run_scene(boat, wind, start, {});
     const Outcome gates = run_scene(boat, wind, start, race_marks());
     for (auto [name, o] : {std::pair{"transat", transat}, std::pair{"gates", gates}}) {
-        std::printf("%s %.4f %llu %llu %llu %.1f %.3f %.1f %s %.4f %.4f %.4f\n", name, o.seconds,
+        std::printf("%s %.4f %llu %llu %llu %.1f %.3f %.1f %s %.4f %.4f %.4f %llu\n", name, o.seconds,
                     (unsigned long long)o.stages, (unsigned long long)o.candidates, (unsigned long long)o.states,
-                    o.peak_mb, o.hours, o.distance, o.reason.c_str(), o.expansion_s, o.chunk_s, o.cpu_s);
+                    o.peak_mb, o.hours, o.distance, o.reason.c_str(), o.expansion_s, o.chunk_s, o.cpu_s,
+                    (unsigned long long)o.crossings);
     }
     std::fflush(stdout);
     return 0;
@@ -189,11 +193,12 @@ bool measure(const fs::path& self, unsigned threads, const fs::path& dir, const 
     if (!pipe) return false;
     char name[32], reason[32];
     Outcome o;
-    unsigned long long stages = 0, candidates = 0, states = 0;
+    unsigned long long stages = 0, candidates = 0, states = 0, crossings = 0;
     out.clear();
-    while (std::fscanf(pipe, "%31s %lf %llu %llu %llu %lf %lf %lf %31s %lf %lf %lf", name, &o.seconds, &stages,
+    while (std::fscanf(pipe, "%31s %lf %llu %llu %llu %lf %lf %lf %31s %lf %lf %lf %llu", name, &o.seconds, &stages,
                        &candidates, &states, &o.peak_mb, &o.hours, &o.distance, reason, &o.expansion_s, &o.chunk_s,
-                       &o.cpu_s) == 12) {
+                       &o.cpu_s, &crossings) == 13) {
+        o.crossings = crossings;
         o.stages = stages;
         o.candidates = candidates;
         o.states = states;
@@ -231,10 +236,11 @@ int main(int argc, char** argv) {
             }
             for (int s = 0; s < 2; ++s) {
                 const Outcome& o = got[s].second;
-                std::printf("%s on %u threads: %s after %.1f h, %.0f NM; %.3f s (%.3f s of processor time; expansion "
+                std::printf("%s on %u threads: %s after %.1f h, %.0f NM, %llu marks passed; %.3f s (%.3f s of processor time; expansion "
                             "%.3f s, chunks %.3f s), %llu stages, %llu steps sailed, %llu states kept, peak %.0f MB "
                             "above the loaded run\n",
-                            got[s].first.c_str(), counts[k], o.reason.c_str(), o.hours, o.distance, o.seconds, o.cpu_s,
+                            got[s].first.c_str(), counts[k], o.reason.c_str(), o.hours, o.distance,
+                            (unsigned long long)o.crossings, o.seconds, o.cpu_s,
                             o.expansion_s, o.chunk_s, (unsigned long long)o.stages, (unsigned long long)o.candidates,
                             (unsigned long long)o.states, o.peak_mb);
                 std::fflush(stdout);

@@ -61,7 +61,8 @@ private:
                        double mark_distance, const CurrentOrder& current);
     void try_candidate(std::size_t index, const PathNode& node, const StepContext& sc, const Candidate& cand,
                        const CurrentOrder& current, const StateTests& tests, double mark_distance);
-    std::optional<Sailed> sail(const StepContext& context, const Candidate& cand, std::uint8_t mode);
+    // Sails one step into sailed_; false when a step of pieces lost its wind.
+    bool sail(const StepContext& context, const Candidate& cand, std::uint8_t mode);
     void settle(std::size_t index, const StepContext& sc, const StepContext& context,
                 const Candidate& cand, double twa, std::uint8_t mode, const Sailed& s, const StateTests& state_tests,
                 double mark_distance, std::uint32_t orders, std::uint8_t night);
@@ -85,6 +86,8 @@ private:
     std::vector<StepPiece> partial_;
     StepContext first_;  // a first-isochrone candidate's context
     StepContext middle_;  // the context of the one-piece step being settled
+    const StepContext* middle_of_ = nullptr;  // the context middle_ is a copy of, but for the wind
+    Sailed sailed_;
 };
 
 void Expander::expand(std::size_t index, const FrontPoint& state) {
@@ -97,6 +100,7 @@ void Expander::expand(std::size_t index, const FrontPoint& state) {
     ++out_.winds_read;
     if (!(wind->tws > 0.0)) return;
     const StepContext sc = maneuver_costs(setup_, state, wind->twd, wind->tws);
+    middle_of_ = nullptr;  // a new state's context, perhaps at the last one's address
     sin_lon_ = std::sin(state.lon * kDegToRadian);
     cos_lon_ = std::cos(state.lon * kDegToRadian);
 
@@ -161,6 +165,7 @@ void Expander::try_candidate(std::size_t index, const PathNode& node, const Step
     const StepContext* base = &sc;
     if (c_.first_best_sail || c_.first_candidate_state) {
         first_ = sc;
+        middle_of_ = nullptr;
         if (c_.first_best_sail) first_.state.sail = boat::sail_id(setup_.best_sail(std::fabs(twa), sc.tws));
         if (c_.first_candidate_state && std::fabs(twa) > 0.0 && std::fabs(twa) < 180.0) {
             first_.state.tack = twa > 0.0;
@@ -198,8 +203,8 @@ void Expander::try_candidate(std::size_t index, const PathNode& node, const Step
 
     // 8.5 and 8.6 Orders, and each sail mode's step.
     for (std::size_t m = 0; m < mode_count; ++m) {
-        const std::optional<Sailed> s = sail(context, cand, modes[m]);
-        if (!s) continue;
+        if (!sail(context, cand, modes[m])) continue;
+        const Sailed* s = &sailed_;
         ++out_.steps_sailed;
         std::uint32_t orders = node.orders + (changed ? 1u : 0u);
         if (!changed && !autosail_ && (s->step.maneuvers & kManeuverBitSailChange) != 0) ++orders;
@@ -215,16 +220,21 @@ void Expander::try_candidate(std::size_t index, const PathNode& node, const Step
     }
 }
 
-std::optional<Sailed> Expander::sail(const StepContext& context, const Candidate& cand, std::uint8_t mode) {
+bool Expander::sail(const StepContext& context, const Candidate& cand, std::uint8_t mode) {
     const OrderKind kind = order_kind(cand.kind);
-    Sailed s;
+    Sailed& s = sailed_;
     if (c_.pieces <= 1) {
         s.context = &context;
+        s.several = false;
         if (c_.dt > kMidpointAbove && settings_.midpoint) {
             const StepResult half = sail_piece(setup_, context, kind, cand.value, mode, c_.dt / 2.0);
             const auto w = wind_source_sample(*c_.wind, half.end.lat, half.end.lon, context.state.time + c_.dt / 2.0);
             if (w && w->tws > 0.0) {
-                middle_ = context;
+                // Only the wind differs from the context: the copy is made once per context.
+                if (middle_of_ != &context) {
+                    middle_ = context;
+                    middle_of_ = &context;
+                }
                 middle_.twd = w->twd;
                 middle_.tws = w->tws;
                 middle_.sin_twd = std::sin(w->twd * kDegToRadian);
@@ -234,15 +244,15 @@ std::optional<Sailed> Expander::sail(const StepContext& context, const Candidate
         }
         s.step = sail_piece(setup_, *s.context, kind, cand.value, mode, c_.dt);
         s.last_speed = s.step.speed;
-        return s;
+        return true;
     }
     const auto seg = sail_segment(setup_, *c_.wind, context, kind, cand.value, mode, c_.dt, c_.piece_length,
                                   settings_.midpoint, c_.dt, pieces_);
-    if (!seg) return std::nullopt;
+    if (!seg) return false;
     s.step = seg->step;
     s.last_speed = seg->last_speed;
     s.several = true;
-    return s;
+    return true;
 }
 
 bool Expander::arrival_clear(const StepContext& context, const Candidate& cand, std::uint8_t mode, const Sailed& s,
