@@ -128,7 +128,7 @@ Result<void> RunBuilder::add(std::size_t index, LeadFields fields) {
 }
 
 Result<Run> RunBuilder::finish() && {
-    if (count_ == 0) return fail("no fields for the run of {}", utc_text(cycle_));
+    if (count_ == 0) return fail("no fields for the run of {}", utc_seconds_text(cycle_));
     expect(std::ranges::all_of(added_, [](char a) { return a != 0; }), "a run finished before all its leads came");
     std::optional<std::vector<std::int16_t>> msl;
     if (keep_msl_) msl = std::move(msl_);
