@@ -22,6 +22,15 @@ ArchiveFront merge_leg_rows(std::span<const std::span<const CellRow>> batches, s
     const std::uint64_t blocks = shape.cells() / per_block;
     const std::uint64_t ranges = std::max<std::uint64_t>(1, std::min(kRanges, blocks));
 
+    // The rows' cells side by side, so that each range reads 4 bytes a row to find its own.
+    std::vector<std::vector<std::uint32_t>> cells(batches.size());
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, batches.size(), 8), [&](const tbb::blocked_range<std::size_t>& r) {
+        for (std::size_t b = r.begin(); b != r.end(); ++b) {
+            cells[b].reserve(batches[b].size());
+            for (const CellRow& row : batches[b]) cells[b].push_back(row.cell);
+        }
+    });
+
     std::vector<ArchiveFront> parts(ranges);
     tbb::parallel_for(tbb::blocked_range<std::uint64_t>(0, ranges, 1), [&](const tbb::blocked_range<std::uint64_t>& r) {
         for (std::uint64_t p = r.begin(); p != r.end(); ++p) {
@@ -30,9 +39,10 @@ ArchiveFront merge_leg_rows(std::span<const std::span<const CellRow>> batches, s
             const std::uint64_t end =
                 p + 1 == ranges ? std::numeric_limits<std::uint64_t>::max() : (p + 1) * blocks / ranges * per_block;
             CellArchive archive = CellArchive::empty(sectors, settings, levels);
-            for (const std::span<const CellRow>& batch : batches) {
-                for (const CellRow& row : batch) {
-                    if (row.cell >= first && row.cell < end) archive.insert(row.cell, row.row);
+            for (std::size_t b = 0; b < batches.size(); ++b) {
+                const std::vector<std::uint32_t>& in = cells[b];
+                for (std::size_t i = 0; i < in.size(); ++i) {
+                    if (in[i] >= first && in[i] < end) archive.insert(in[i], batches[b][i].row);
                 }
             }
             parts[p] = front_from_archive(std::move(archive));
