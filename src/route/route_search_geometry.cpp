@@ -13,14 +13,6 @@ constexpr double kDeg = 180.0 / std::numbers::pi;
 
 }  // namespace
 
-double wrap360(double a) {
-    double r = std::fmod(a, 360.0);
-    if (r < 0.0) r += 360.0;
-    // A tiny negative value comes back as 360 after the addition.
-    if (r >= 360.0) r -= 360.0;
-    return r;
-}
-
 double wrap_near(double lon, double reference) { return reference + wrap180(lon - reference); }
 
 double initial_bearing(double lat1, double lon1, double lat2, double lon2) {

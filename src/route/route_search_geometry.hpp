@@ -5,11 +5,9 @@
 
 #include "route/geodesy.hpp"
 #include "route/leg.hpp"
+#include "route/wrap.hpp"
 
 namespace mrv::route {
-
-// `a` brought into [0, 360).
-double wrap360(double a);
 
 // A longitude replaced by reference + its difference to the reference brought into (-180, 180].
 double wrap_near(double lon, double reference);

@@ -15,27 +15,6 @@ namespace {
 
 constexpr double kRadToDeg = 57.29577951308232;  // 180 / pi
 
-// `a` brought into [0, 360); a result of exactly 360 (from a tiny negative angle) becomes 0.
-double wrap360(double a) {
-    double r = std::fmod(a, 360.0);
-    if (r < 0.0) r += 360.0;
-    if (r >= 360.0) r = 0.0;
-    return r;
-}
-
-// Taylor polynomials of sin h and cos h for |h| <= 0.2, in their nested order.
-SinCos half_sin_cos(double h) {
-    if (!(std::fabs(h) <= 0.2)) return {std::sin(h), std::cos(h)};
-    const double q = h * h;
-    double s = 1.0 - (1.0 - q / 72.0) * (q / 42.0);
-    s = s * (q / -20.0) + 1.0;
-    s = s * (q / -6.0) + 1.0;
-    double c = 1.0 - (1.0 - q / 56.0) * (q / 30.0);
-    c = c * (q / -12.0) + 1.0;
-    c = c * (-0.5 * q) + 1.0;
-    return {s * h, c};
-}
-
 bool sail_allowed(const BoatSetup& setup, std::uint8_t sail) {
     return sail >= 1 && sail <= boat::kSailCount && (setup.allowed & (1u << (sail - 1))) != 0;
 }
@@ -131,7 +110,7 @@ StepResult sail_piece(const BoatSetup& setup, const StepContext& context, OrderK
     const double lat = context.lat_rad;
     const double moved = std::clamp(lat + cos_h * a, -kMaxSailLatRad, kMaxSailLatRad);
     const double dlat = moved - lat;
-    const SinCos half = half_sin_cos(dlat / 2.0);
+    const SinCos half = small_sin_cos(dlat / 2.0);
     const double sin_m = context.sin_lat * half.cos + context.cos_lat * half.sin;
     const double cos_m = context.cos_lat * half.cos - context.sin_lat * half.sin;
     const double tan_m = sin_m / cos_m;

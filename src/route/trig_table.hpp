@@ -35,4 +35,18 @@ inline SinCos twa_sin_cos(double twa) {
     return {std::sin(r), std::cos(r)};
 }
 
+// Sine and cosine of a small angle in radians: Taylor polynomials in the step's nested order up
+// to 0.2 rad, the library's functions beyond (and for NaN).
+inline SinCos small_sin_cos(double h) {
+    if (!(std::fabs(h) <= 0.2)) return {std::sin(h), std::cos(h)};
+    const double q = h * h;
+    double s = 1.0 - (1.0 - q / 72.0) * (q / 42.0);
+    s = s * (q / -20.0) + 1.0;
+    s = s * (q / -6.0) + 1.0;
+    double c = 1.0 - (1.0 - q / 56.0) * (q / 30.0);
+    c = c * (q / -12.0) + 1.0;
+    c = c * (-0.5 * q) + 1.0;
+    return {s * h, c};
+}
+
 }  // namespace mrv::route
