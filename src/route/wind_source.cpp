@@ -29,7 +29,7 @@ wind::SampleResult<WindReading> sample_run(const wind::Run& run, double lat, dou
     const double hours = (t - cycle_seconds(run)) / 3600;
     auto bracket = run.bracket(hours);
     if (!bracket) return std::unexpected(bracket.error());
-    auto s = run.sample(lat, lon, *bracket);
+    auto s = run.sample_wind(lat, lon, *bracket);
     if (!s) return std::unexpected(s.error());
     return WindReading{double(s->direction), double(s->speed / kMsPerKnot)};
 }

@@ -91,6 +91,9 @@ struct Run {
     LeadIndex lead_index(std::uint32_t lead) const;
     LeadSample sample_lead(std::size_t lead, const GridCell& cell) const;
     SampleResult<WindSample> sample(double lat, double lon, const LeadBracket& bracket) const;
+    // As `sample` without the mean speed (left 0), which costs eight square roots: for the
+    // router, which reads only direction and speed.
+    SampleResult<WindSample> sample_wind(double lat, double lon, const LeadBracket& bracket) const;
     WindUv corners(std::size_t lead, const GridCell& cell) const;
     SampleResult<WindUv> sample_stepped(const GridCell& cell, double hours, std::uint32_t step) const;
     std::vector<float> u_field(std::size_t lead) const;

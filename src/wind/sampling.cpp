@@ -35,6 +35,46 @@ CornerIndex corner_index(const Run& run, std::size_t lead, const GridCell& cell)
             base + cell.row1 * ni + cell.col1};
 }
 
+template <bool kMean>
+LeadSample lead_sample(const Run& run, std::size_t lead, const GridCell& cell) {
+    const CornerIndex k = corner_index(run, lead, cell);
+    const Corners cu{float(run.u[k.i00]), float(run.u[k.i01]), float(run.u[k.i10]), float(run.u[k.i11])};
+    const Corners cv{float(run.v[k.i00]), float(run.v[k.i01]), float(run.v[k.i10]), float(run.v[k.i11])};
+    LeadSample out{bilinear(cu, cell) * kUnitMs, bilinear(cv, cell) * kUnitMs, 0.0f};
+    if constexpr (kMean) {
+        const Corners speed{std::sqrt(cu.p00 * cu.p00 + cv.p00 * cv.p00), std::sqrt(cu.p01 * cu.p01 + cv.p01 * cv.p01),
+                            std::sqrt(cu.p10 * cu.p10 + cv.p10 * cv.p10), std::sqrt(cu.p11 * cu.p11 + cv.p11 * cv.p11)};
+        out.mean_speed = bilinear(speed, cell) * kUnitMs;
+    }
+    return out;
+}
+
+template <bool kMean>
+SampleResult<WindSample> wind_sample(const Run& run, double lat, double lon, const LeadBracket& b) {
+    auto cell = run.locate(lat, lon);
+    if (!cell) return std::unexpected(cell.error());
+    LeadSample s = lead_sample<kMean>(run, b.i0, *cell);
+    if (b.i1 != b.i0 && b.w != 0) {
+        const LeadSample s1 = lead_sample<kMean>(run, b.i1, *cell);
+        s.u = s.u + (s1.u - s.u) * b.w;
+        s.v = s.v + (s1.v - s.v) * b.w;
+        if constexpr (kMean) s.mean_speed = s.mean_speed + (s1.mean_speed - s.mean_speed) * b.w;
+    }
+    WindSample out;
+    out.u = s.u;
+    out.v = s.v;
+    out.speed = std::sqrt(s.u * s.u + s.v * s.v);
+    out.mean_speed = s.mean_speed;
+    if (s.u != 0 || s.v != 0) {
+        float d = std::atan2(-s.u, -s.v) * kDegreesPerRadian;
+        if (d < 0) d += 360.0f;
+        // A tiny negative angle rounds up to 360 in f32; a wind from due north is atan2's -0.
+        if (d >= 360.0f || d == 0) d = 0.0f;
+        out.direction = d;
+    }
+    return out;
+}
+
 std::vector<float> scaled(const std::int16_t* from, std::size_t count, float factor, float offset) {
     std::vector<float> out(count);
     for (std::size_t i = 0; i < count; ++i) out[i] = float(from[i]) * factor + offset;
@@ -111,37 +151,15 @@ LeadIndex Run::lead_index(std::uint32_t lead) const {
 }
 
 LeadSample Run::sample_lead(std::size_t lead, const GridCell& cell) const {
-    const CornerIndex k = corner_index(*this, lead, cell);
-    const Corners cu{float(u[k.i00]), float(u[k.i01]), float(u[k.i10]), float(u[k.i11])};
-    const Corners cv{float(v[k.i00]), float(v[k.i01]), float(v[k.i10]), float(v[k.i11])};
-    const Corners speed{std::sqrt(cu.p00 * cu.p00 + cv.p00 * cv.p00), std::sqrt(cu.p01 * cu.p01 + cv.p01 * cv.p01),
-                        std::sqrt(cu.p10 * cu.p10 + cv.p10 * cv.p10), std::sqrt(cu.p11 * cu.p11 + cv.p11 * cv.p11)};
-    return {bilinear(cu, cell) * kUnitMs, bilinear(cv, cell) * kUnitMs, bilinear(speed, cell) * kUnitMs};
+    return lead_sample<true>(*this, lead, cell);
 }
 
 SampleResult<WindSample> Run::sample(double lat, double lon, const LeadBracket& b) const {
-    auto cell = locate(lat, lon);
-    if (!cell) return std::unexpected(cell.error());
-    LeadSample s = sample_lead(b.i0, *cell);
-    if (b.i1 != b.i0 && b.w != 0) {
-        const LeadSample s1 = sample_lead(b.i1, *cell);
-        s.u = s.u + (s1.u - s.u) * b.w;
-        s.v = s.v + (s1.v - s.v) * b.w;
-        s.mean_speed = s.mean_speed + (s1.mean_speed - s.mean_speed) * b.w;
-    }
-    WindSample out;
-    out.u = s.u;
-    out.v = s.v;
-    out.speed = std::sqrt(s.u * s.u + s.v * s.v);
-    out.mean_speed = s.mean_speed;
-    if (s.u != 0 || s.v != 0) {
-        float d = std::atan2(-s.u, -s.v) * kDegreesPerRadian;
-        if (d < 0) d += 360.0f;
-        // A tiny negative angle rounds up to 360 in f32; a wind from due north is atan2's -0.
-        if (d >= 360.0f || d == 0) d = 0.0f;
-        out.direction = d;
-    }
-    return out;
+    return wind_sample<true>(*this, lat, lon, b);
+}
+
+SampleResult<WindSample> Run::sample_wind(double lat, double lon, const LeadBracket& b) const {
+    return wind_sample<false>(*this, lat, lon, b);
 }
 
 WindUv Run::corners(std::size_t lead, const GridCell& cell) const {

@@ -1,3 +1,4 @@
+#include <bit>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -209,6 +210,24 @@ TEST(Sample, SpaceAndTime) {
     auto outside = run.sample(10, 3, *run.bracket(0));
     ASSERT_FALSE(outside);
     EXPECT_EQ(outside.error().kind(), SampleError::Kind::OutsideGrid);
+}
+
+TEST(Sample, WindWithoutTheMeanSpeedAgreesToTheBit) {
+    const wind::Run run = two_lead_run();
+    struct Case {
+        double lat, lon, hours;
+    };
+    for (Case c : {Case{10, 0, 0}, Case{9.5, 0.5, 0}, Case{9, 1, 2}, Case{9.3, 0.7, 5.5}, Case{9, 1, 6}}) {
+        auto full = run.sample(c.lat, c.lon, *run.bracket(c.hours));
+        auto wind = run.sample_wind(c.lat, c.lon, *run.bracket(c.hours));
+        ASSERT_TRUE(full && wind);
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(wind->u), std::bit_cast<std::uint32_t>(full->u));
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(wind->v), std::bit_cast<std::uint32_t>(full->v));
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(wind->speed), std::bit_cast<std::uint32_t>(full->speed));
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(wind->direction), std::bit_cast<std::uint32_t>(full->direction));
+        EXPECT_EQ(wind->mean_speed, 0.0f);
+    }
+    EXPECT_FALSE(run.sample_wind(10, 3, *run.bracket(0)));
 }
 
 TEST(Sample, Directions) {
