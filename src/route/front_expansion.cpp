@@ -328,8 +328,9 @@ void Expander::settle(std::size_t index, const StepContext& sc, const StepContex
         std::uint64_t cell;
     };
     auto score = [&](const Leg& leg) -> std::optional<Scored> {
-        const FanPlace place = fan_place(leg, unit);
-        if (!(std::fabs(place.azimuth) <= archive_.fan())) return std::nullopt;
+        const std::optional<FanPlace> within = fan_place_within(leg, unit, archive_.fan());
+        if (!within) return std::nullopt;
+        const FanPlace& place = *within;
         const double raw = std::floor(std::max((archive_.fan() + place.azimuth) / archive_.width(), 0.0));
         const std::uint64_t last = archive_.sectors() - 1;
         const std::uint64_t sector = raw < double(last) ? static_cast<std::uint64_t>(raw) : last;

@@ -2,35 +2,19 @@
 
 #include <cmath>
 
+#include "route/trig_table.hpp"
+
 namespace mrv::route {
 namespace {
 
 constexpr double kRadToDeg = 57.29577951308232;
 constexpr double kDegToRadian = 0.017453292519943295;
 
-struct SmallSinCos {
-    double sin;
-    double cos;
-};
-
-// Taylor polynomials of sine and cosine, in the step's nested order, up to 0.2 rad.
-SmallSinCos small_sin_cos(double h) {
-    if (!(std::fabs(h) <= 0.2)) return {std::sin(h), std::cos(h)};
-    const double q = h * h;
-    double s = 1.0 - (1.0 - q / 72.0) * (q / 42.0);
-    s = s * (q / -20.0) + 1.0;
-    s = s * (q / -6.0) + 1.0;
-    double c = 1.0 - (1.0 - q / 56.0) * (q / 30.0);
-    c = c * (q / -12.0) + 1.0;
-    c = c * (-0.5 * q) + 1.0;
-    return {s * h, c};
-}
-
 }  // namespace
 
 Vec3 step_end_unit(double sin_lat, double cos_lat, double sin_lon, double cos_lon, double dlat, double dlon) {
-    const SmallSinCos a = small_sin_cos(dlat);
-    const SmallSinCos o = small_sin_cos(dlon);
+    const SinCos a = small_sin_cos(dlat);
+    const SinCos o = small_sin_cos(dlon);
     const double sp = sin_lat * a.cos + cos_lat * a.sin;
     const double cp = cos_lat * a.cos - sin_lat * a.sin;
     const double sl = sin_lon * o.cos + cos_lon * o.sin;
@@ -38,11 +22,13 @@ Vec3 step_end_unit(double sin_lat, double cos_lat, double sin_lon, double cos_lo
     return {cp * cl, cp * sl, sp};
 }
 
-FanPlace fan_place(const Leg& leg, const Vec3& u) {
-    const double z = dot(leg.origin, u);
+std::optional<FanPlace> fan_place_within(const Leg& leg, const Vec3& u, double fan) {
     const double x = dot(leg.right, u);
     const double y = dot(leg.axis, u);
-    return {std::atan2(x, y) * kRadToDeg, std::atan2(std::sqrt(x * x + y * y), z) * kEarthRadiusNm};
+    const double azimuth = std::atan2(x, y) * kRadToDeg;
+    if (!(std::fabs(azimuth) <= fan)) return std::nullopt;
+    const double z = dot(leg.origin, u);
+    return FanPlace{azimuth, std::atan2(std::sqrt(x * x + y * y), z) * kEarthRadiusNm};
 }
 
 double leg_progress(const Leg& leg, const FanPlace& place, double last_speed, const FrontPoint& end,

@@ -1,6 +1,8 @@
 #pragma once
 // Where a step's end lies in a leg's fan (its azimuth off the axis and its distance from the
 // origin) and what progress that is worth.
+#include <optional>
+
 #include "route/geodesy.hpp"
 #include "route/leg.hpp"
 #include "route/search_node.hpp"
@@ -17,7 +19,9 @@ struct FanPlace {
     double distance = 0;  // NM from the fan origin
 };
 
-FanPlace fan_place(const Leg& leg, const Vec3& unit);
+// The place when its azimuth is within `fan` degrees of the axis, else none: a point outside
+// the fan costs no distance.
+std::optional<FanPlace> fan_place_within(const Leg& leg, const Vec3& unit, double fan);
 
 // The progress of a state at that place: minus the distance on a leg measured toward its mark;
 // folded back beyond the finish on a leg with a fold distance; then less the speed lost to the

@@ -367,8 +367,14 @@ bool StageLoop::next_front(double t, double next, std::uint64_t sectors, std::ui
             if (next >= std::min(pass_end, *reached_[k] + settings_.reach_grace) - kMargin) continue;
         }
         groups.push_back({k, front.size(), front.size() + fronts[k].points.size()});
-        front.insert(front.end(), fronts[k].points.begin(), fronts[k].points.end());
-        nodes.insert(nodes.end(), fronts[k].nodes.begin(), fronts[k].nodes.end());
+        if (front.empty()) {
+            // Most stages have one group: its lists are taken over, not copied.
+            front = std::move(fronts[k].points);
+            nodes = std::move(fronts[k].nodes);
+        } else {
+            front.insert(front.end(), fronts[k].points.begin(), fronts[k].points.end());
+            nodes.insert(nodes.end(), fronts[k].nodes.begin(), fronts[k].nodes.end());
+        }
     }
     if (front.empty()) return false;
 

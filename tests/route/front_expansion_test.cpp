@@ -118,15 +118,17 @@ TEST(FrontExpansionFrame, PlaceAndProgressInAFan) {
     };
     for (const Case& c : cases) {
         const LatLonDeg at = destination_point(0, 0, c.bearing, c.nm);
-        const FanPlace p = fan_place(leg, unit_vector(at.lat, at.lon));
+        const FanPlace p = *fan_place_within(leg, unit_vector(at.lat, at.lon), 180.0);
         EXPECT_NEAR(p.azimuth, c.azimuth, 1e-6) << c.bearing;
         EXPECT_NEAR(p.distance, c.nm, 1e-6) << c.bearing;
         EXPECT_NEAR(leg_progress(leg, p, 10, end, 0, 0), c.progress, 1e-6) << c.bearing;
+        // A narrower fan leaves the point out.
+        EXPECT_FALSE(fan_place_within(leg, unit_vector(at.lat, at.lon), std::fabs(c.azimuth) - 1e-6)) << c.bearing;
     }
     // Toward the mark: minus the distance. A penalty still to run and the orders cost progress.
     Leg toward = leg;
     toward.toward_mark = 1;
-    const FanPlace p = fan_place(toward, unit_vector(0, 30 / kNmPerDegree));
+    const FanPlace p = *fan_place_within(toward, unit_vector(0, 30 / kNmPerDegree), 180.0);
     end.penalty_left = 360;
     end.penalty_ratio = 0.5;
     EXPECT_NEAR(leg_progress(toward, p, 10, end, 0.05, 4), -30 - 0.5 - 0.2, 1e-6);
