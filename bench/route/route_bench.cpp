@@ -24,6 +24,7 @@
 #include <fmt/format.h>
 #include <tbb/global_control.h>
 
+#include "base/allocator.hpp"
 #include "bench/route/weather_scene.hpp"
 #include "boat/options.hpp"
 #include "boat/rules.hpp"
@@ -139,6 +140,7 @@ Outcome run_scene(const BoatSetup& boat, const WindSource& wind, const SearchSta
 // scene: "name seconds stages candidates states peak_mb hours distance reason expansion chunks cpu
 // crossings".
 int child(unsigned threads, const fs::path& dir, const std::string& land_path) {
+    mrv::tune_allocator();  // as the program's start-up does
     const wind::SharedRun run = bench::load_weather(dir);
     if (!run) return 1;
     auto land = LandIndex::read(land_path);
