@@ -23,12 +23,12 @@ const std::vector<std::uint8_t>& message(Packing packing) {
     static std::map<Packing, std::vector<std::uint8_t>> cache;
     auto it = cache.find(packing);
     if (it != cache.end()) return it->second;
-    mrv::grib_writer::MessageSpec spec;
-    spec.ni = 1440, spec.nj = 721, spec.di = spec.dj = 0.25, spec.la1 = 90, spec.lo1 = 0;
-    spec.packing = packing;
-    spec.bits_per_value = 12;
-    spec.values = mrv::grib_writer::wavy_values(1440, 721, 20);
-    auto bytes = mrv::grib_writer::write_message(spec);
+    mrv::grib_writer::MessageSpec recipe;
+    recipe.ni = 1440, recipe.nj = 721, recipe.di = recipe.dj = 0.25, recipe.la1 = 90, recipe.lo1 = 0;
+    recipe.packing = packing;
+    recipe.bits_per_value = 12;
+    recipe.values = mrv::grib_writer::wavy_values(1440, 721, 20);
+    auto bytes = mrv::grib_writer::write_message(recipe);
     if (!bytes) throw std::runtime_error(bytes.error().chain());
     return cache.emplace(packing, std::move(*bytes)).first->second;
 }

@@ -58,8 +58,8 @@ void expect_values(const std::vector<float>& got, const std::vector<double>& wan
 class EachPacking : public ::testing::TestWithParam<Packing> {};
 
 TEST_P(EachPacking, DecodesToTheWrittenValuesWithEcCodesFirst) {
-    MessageSpec spec = global_spec(GetParam());
-    auto f = decode_message(write(spec));
+    MessageSpec recipe = global_spec(GetParam());
+    auto f = decode_message(write(recipe));
     ASSERT_TRUE(f) << f.error().chain();
     EXPECT_FALSE(f->fallback);
     EXPECT_EQ(f->name, "UGRD");
@@ -67,21 +67,21 @@ TEST_P(EachPacking, DecodesToTheWrittenValuesWithEcCodesFirst) {
     EXPECT_EQ(f->nj, 33u);
     EXPECT_EQ(f->la1, 90);
     EXPECT_EQ(f->lo1, 0);
-    expect_values(f->values, spec.values, kPrecision);
+    expect_values(f->values, recipe.values, kPrecision);
 }
 
 TEST_P(EachPacking, MissingPointsComeOutAsNotANumber) {
-    MessageSpec spec = global_spec(GetParam());
-    for (std::size_t i = 0; i < spec.values.size(); i += 7) spec.values[i] = std::nan("");
-    auto f = decode_message(write(spec));
+    MessageSpec recipe = global_spec(GetParam());
+    for (std::size_t i = 0; i < recipe.values.size(); i += 7) recipe.values[i] = std::nan("");
+    auto f = decode_message(write(recipe));
     ASSERT_TRUE(f) << f.error().chain();
-    expect_values(f->values, spec.values, kPrecision);
+    expect_values(f->values, recipe.values, kPrecision);
 }
 
 TEST_P(EachPacking, SecondDecoderAlone) {
-    MessageSpec spec = global_spec(GetParam());
-    for (std::size_t i = 0; i < spec.values.size(); i += 11) spec.values[i] = std::nan("");
-    auto f = decode_with(write(spec), true);
+    MessageSpec recipe = global_spec(GetParam());
+    for (std::size_t i = 0; i < recipe.values.size(); i += 11) recipe.values[i] = std::nan("");
+    auto f = decode_with(write(recipe), true);
     if (GetParam() == Packing::ccsds) {
         // Debian's g2c has no CCSDS: such fields rest on ecCodes alone.
         ASSERT_FALSE(f);
@@ -90,48 +90,48 @@ TEST_P(EachPacking, SecondDecoderAlone) {
     }
     ASSERT_TRUE(f) << f.error().chain();
     EXPECT_TRUE(f->fallback);
-    expect_values(f->values, spec.values, kPrecision);
+    expect_values(f->values, recipe.values, kPrecision);
 }
 
 TEST(DecodeMessage, OddCountOfPointsWithMissingEnds) {
     // 5 x 3 points: the last one has no partner in a pair of values.
-    MessageSpec spec = global_spec(Packing::simple);
-    spec.ni = 5, spec.nj = 3, spec.di = 72, spec.dj = 90;
-    spec.values = grib_writer::wavy_values(5, 3, 25.0);
-    for (std::size_t i : {0, 7, 14}) spec.values[i] = std::nan("");
-    auto f = decode_message(write(spec));
+    MessageSpec recipe = global_spec(Packing::simple);
+    recipe.ni = 5, recipe.nj = 3, recipe.di = 72, recipe.dj = 90;
+    recipe.values = grib_writer::wavy_values(5, 3, 25.0);
+    for (std::size_t i : {0, 7, 14}) recipe.values[i] = std::nan("");
+    auto f = decode_message(write(recipe));
     ASSERT_TRUE(f) << f.error().chain();
     EXPECT_FALSE(f->fallback);
-    expect_values(f->values, spec.values, kPrecision);
-    spec.values.back() = 3.5;  // without a bitmap
-    spec.values.front() = -2, spec.values[7] = 1;
-    f = decode_message(write(spec));
+    expect_values(f->values, recipe.values, kPrecision);
+    recipe.values.back() = 3.5;  // without a bitmap
+    recipe.values.front() = -2, recipe.values[7] = 1;
+    f = decode_message(write(recipe));
     ASSERT_TRUE(f) << f.error().chain();
-    expect_values(f->values, spec.values, kPrecision);
+    expect_values(f->values, recipe.values, kPrecision);
 }
 
 INSTANTIATE_TEST_SUITE_P(Packings, EachPacking, ::testing::ValuesIn(grib_writer::kPackings),
                          [](const auto& info) { return std::string(grib_writer::packing_name(info.param)); });
 
 TEST(DecodeMessage, SouthToNorthIsTurnedNorthUp) {
-    MessageSpec spec = global_spec(Packing::complex);
-    spec.scan_mode = 0x40;
-    spec.la1 = -90;
-    auto f = decode_message(write(spec));
+    MessageSpec recipe = global_spec(Packing::complex);
+    recipe.scan_mode = 0x40;
+    recipe.la1 = -90;
+    auto f = decode_message(write(recipe));
     ASSERT_TRUE(f) << f.error().chain();
     EXPECT_EQ(f->la1, 90);
     // Row 0 of the field is the message's last row.
     for (std::size_t c = 0; c < 64; ++c) {
-        EXPECT_NEAR(f->values[c], spec.values[32 * 64 + c], kPrecision);
-        EXPECT_NEAR(f->values[32 * 64 + c], spec.values[c], kPrecision);
+        EXPECT_NEAR(f->values[c], recipe.values[32 * 64 + c], kPrecision);
+        EXPECT_NEAR(f->values[32 * 64 + c], recipe.values[c], kPrecision);
     }
 }
 
 TEST(DecodeMessage, WestwardsScanIsRefusedByBothDecoders) {
-    MessageSpec spec = global_spec(Packing::simple);
-    spec.scan_mode = 0x80;
-    spec.lo1 = 354.375;
-    auto f = decode_message(write(spec));
+    MessageSpec recipe = global_spec(Packing::simple);
+    recipe.scan_mode = 0x80;
+    recipe.lo1 = 354.375;
+    auto f = decode_message(write(recipe));
     ASSERT_FALSE(f);
     EXPECT_EQ(f.error().message(),
               "both decoders failed; ecCodes said: scan mode 0x80 is not supported (only row-major, west to east)");
@@ -140,20 +140,20 @@ TEST(DecodeMessage, WestwardsScanIsRefusedByBothDecoders) {
 }
 
 TEST(DecodeMessage, FirstColumnNearTheDateLine) {
-    MessageSpec spec = global_spec(Packing::simple);
-    spec.ni = 4, spec.nj = 3, spec.di = 0.25, spec.dj = 0.25, spec.la1 = 45, spec.lo1 = 359.75;
-    spec.values = grib_writer::wavy_values(4, 3, 1);
-    auto f = decode_message(write(spec));
+    MessageSpec recipe = global_spec(Packing::simple);
+    recipe.ni = 4, recipe.nj = 3, recipe.di = 0.25, recipe.dj = 0.25, recipe.la1 = 45, recipe.lo1 = 359.75;
+    recipe.values = grib_writer::wavy_values(4, 3, 1);
+    auto f = decode_message(write(recipe));
     ASSERT_TRUE(f) << f.error().chain();
     EXPECT_EQ(f->lo1, -0.25);
 }
 
 TEST(DecodeMessage, Template48LeadIsTheEndOfItsPeriod) {
-    MessageSpec spec = global_spec(Packing::simple);
-    spec.discipline = 0, spec.category = 1, spec.number = 7;  // PRATE
-    spec.forecast_time = 0;
-    spec.period_end = {{2026, 9, 10, 12, 0, 0}};
-    auto f = decode_message(write(spec));
+    MessageSpec recipe = global_spec(Packing::simple);
+    recipe.discipline = 0, recipe.category = 1, recipe.number = 7;  // PRATE
+    recipe.forecast_time = 0;
+    recipe.period_end = {{2026, 9, 10, 12, 0, 0}};
+    auto f = decode_message(write(recipe));
     ASSERT_TRUE(f) << f.error().chain();
     EXPECT_EQ(f->name, "PRATE");
     EXPECT_EQ(f->product_template, 8);
@@ -167,18 +167,18 @@ TEST(DecodeMessage, NamesOfWrittenParameters) {
         const char* name;
     };
     for (Case c : {Case{0, 1, 195, "CSNOW"}, Case{0, 3, 1, "PRMSL"}, Case{10, 0, 3, "10.0.3"}}) {
-        MessageSpec spec = global_spec(Packing::simple);
-        spec.discipline = c.d, spec.category = c.c, spec.number = c.n;
-        auto f = decode_message(write(spec));
+        MessageSpec recipe = global_spec(Packing::simple);
+        recipe.discipline = c.d, recipe.category = c.c, recipe.number = c.n;
+        auto f = decode_message(write(recipe));
         ASSERT_TRUE(f) << f.error().chain();
         EXPECT_EQ(f->name, c.name);
     }
 }
 
 TEST(DecodeMessage, LeadInMonthsIsRefused) {
-    MessageSpec spec = global_spec(Packing::simple);
-    spec.time_unit = 3, spec.forecast_time = 1;
-    auto f = decode_message(write(spec));
+    MessageSpec recipe = global_spec(Packing::simple);
+    recipe.time_unit = 3, recipe.forecast_time = 1;
+    auto f = decode_message(write(recipe));
     ASSERT_FALSE(f);
     EXPECT_EQ(f.error().cause()->chain(), "unsupported time unit 3 (code table 4.4)");
 }
@@ -187,11 +187,11 @@ Result<std::vector<float>> refuse(Bytes, const GribSections&) { return fail("for
 constexpr ValueDecoder kRefusing{"first", &refuse};
 
 TEST(DecodeMessage, SecondDecoderTakesOverWhenTheFirstFails) {
-    MessageSpec spec = global_spec(Packing::complex);
-    auto f = decode_message_using(write(spec), kRefusing, kG2c);
+    MessageSpec recipe = global_spec(Packing::complex);
+    auto f = decode_message_using(write(recipe), kRefusing, kG2c);
     ASSERT_TRUE(f) << f.error().chain();
     EXPECT_TRUE(f->fallback);
-    expect_values(f->values, spec.values, kPrecision);
+    expect_values(f->values, recipe.values, kPrecision);
 }
 
 TEST(DecodeMessage, BothFailing) {
@@ -293,13 +293,13 @@ TEST(DecodeMessage, EcCodesAssertionsComeBackAsErrors) {
     // values, as it does for noise.
     ASSERT_TRUE(decode_message(write(global_spec(Packing::simple))));
     MRV_LIBRARY_LEAKS();
-    MessageSpec spec = global_spec(Packing::png);
+    MessageSpec recipe = global_spec(Packing::png);
     std::uint32_t state = 1;
-    for (double& v : spec.values) {
+    for (double& v : recipe.values) {
         state = state * 1664525u + 1013904223u;
         v = double(state >> 8) / double(1u << 24) * 50 - 25;
     }
-    auto m = grib_writer::write_message(spec);
+    auto m = grib_writer::write_message(recipe);
     ASSERT_FALSE(m);
     EXPECT_EQ(m.error().chain(), "ecCodes failed an internal check while writing");
     // ecCodes stays usable.
@@ -334,9 +334,9 @@ protected:
 };
 
 TEST_F(DecodeFile, ReadsTheFirstMessageOfAFile) {
-    MessageSpec spec = global_spec(Packing::complex);
+    MessageSpec recipe = global_spec(Packing::complex);
     auto path = dir_ / "u.grib2";
-    ASSERT_TRUE(grib_writer::write_file(spec, path));
+    ASSERT_TRUE(grib_writer::write_file(recipe, path));
     // A second message after the first is ignored.
     ByteList second = write(global_spec(Packing::simple));
     std::ofstream(path, std::ios::app | std::ios::binary).write(reinterpret_cast<const char*>(second.data()),
@@ -344,7 +344,7 @@ TEST_F(DecodeFile, ReadsTheFirstMessageOfAFile) {
     auto f = decode_file(path);
     ASSERT_TRUE(f) << f.error().chain();
     EXPECT_EQ(f->data_template, 3);
-    expect_values(f->values, spec.values, kPrecision);
+    expect_values(f->values, recipe.values, kPrecision);
 }
 
 TEST_F(DecodeFile, ErrorsNameThePath) {
@@ -365,13 +365,13 @@ TEST_F(DecodeFile, FoldersAndLargeFilesAreReadAsTheyAre) {
     ASSERT_FALSE(f);
     EXPECT_EQ(f.error().chain(), "reading " + dir_.string() + ": Is a directory");
     // A message followed by more than a read's worth of other bytes.
-    MessageSpec spec = global_spec(Packing::simple);
+    MessageSpec recipe = global_spec(Packing::simple);
     auto path = dir_ / "long.grib2";
-    ASSERT_TRUE(grib_writer::write_file(spec, path));
+    ASSERT_TRUE(grib_writer::write_file(recipe, path));
     std::ofstream(path, std::ios::app | std::ios::binary) << std::string(200000, 'x');
     f = decode_file(path);
     ASSERT_TRUE(f) << f.error().chain();
-    expect_values(f->values, spec.values, kPrecision);
+    expect_values(f->values, recipe.values, kPrecision);
 }
 
 }  // namespace

@@ -67,13 +67,13 @@ struct MessageParts {
     }
 };
 
-// A small valid message (4 x 3 grid, simple packing) with the given changes to the writer's spec.
+// A small valid message (4 x 3 grid, simple packing) with the given changes to the writer's recipe.
 template <class Change>
 ByteList small_message(Change change) {
-    grib_writer::MessageSpec spec;
-    spec.values = grib_writer::wavy_values(spec.ni, spec.nj, 10);
-    change(spec);
-    auto m = grib_writer::write_message(spec);
+    grib_writer::MessageSpec recipe;
+    recipe.values = grib_writer::wavy_values(recipe.ni, recipe.nj, 10);
+    change(recipe);
+    auto m = grib_writer::write_message(recipe);
     if (!m) throw std::runtime_error(m.error().chain());
     return *m;
 }

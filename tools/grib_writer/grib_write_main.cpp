@@ -17,11 +17,11 @@ int main(int argc, char** argv) {
                              "[--lead HOURS] [--amplitude A]\n", argv[0]);
         return 2;
     }
-    MessageSpec spec;
-    spec.ni = 1440;
-    spec.nj = 721;
-    spec.di = spec.dj = 0.25;
-    spec.packing = Packing::complex;
+    MessageSpec recipe;
+    recipe.ni = 1440;
+    recipe.nj = 721;
+    recipe.di = recipe.dj = 0.25;
+    recipe.packing = Packing::complex;
     double amplitude = 20;
     for (int i = 2; i + 1 < argc; i += 2) {
         std::string_view key = argv[i];
@@ -29,17 +29,17 @@ int main(int argc, char** argv) {
         if (key == "--packing") {
             bool known = false;
             for (Packing p : kPackings) {
-                if (packing_name(p) == value) spec.packing = p, known = true;
+                if (packing_name(p) == value) recipe.packing = p, known = true;
             }
             if (!known) return std::fprintf(stderr, "unknown packing %s\n", value.c_str()), 2;
         } else if (key == "--grid") {
-            if (std::sscanf(value.c_str(), "%ldx%ld", &spec.ni, &spec.nj) != 2) return 2;
+            if (std::sscanf(value.c_str(), "%ldx%ld", &recipe.ni, &recipe.nj) != 2) return 2;
         } else if (key == "--step") {
-            spec.di = spec.dj = std::atof(value.c_str());
+            recipe.di = recipe.dj = std::atof(value.c_str());
         } else if (key == "--param") {
-            if (std::sscanf(value.c_str(), "%d.%d.%d", &spec.discipline, &spec.category, &spec.number) != 3) return 2;
+            if (std::sscanf(value.c_str(), "%d.%d.%d", &recipe.discipline, &recipe.category, &recipe.number) != 3) return 2;
         } else if (key == "--lead") {
-            spec.forecast_time = std::atol(value.c_str());
+            recipe.forecast_time = std::atol(value.c_str());
         } else if (key == "--amplitude") {
             amplitude = std::atof(value.c_str());
         } else {
@@ -47,8 +47,8 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    spec.values = wavy_values(spec.ni, spec.nj, amplitude);
-    if (auto r = write_file(spec, argv[1]); !r) {
+    recipe.values = wavy_values(recipe.ni, recipe.nj, amplitude);
+    if (auto r = write_file(recipe, argv[1]); !r) {
         std::fprintf(stderr, "%s\n", r.error().chain().c_str());
         return 1;
     }

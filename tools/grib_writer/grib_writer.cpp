@@ -143,19 +143,19 @@ std::string_view packing_name(Packing p) {
     return "?";
 }
 
-Result<std::vector<std::uint8_t>> write_message(const MessageSpec& spec) {
-    if (std::uint64_t(spec.values.size()) != std::uint64_t(spec.ni * spec.nj)) {
-        return fail("{} values for a {} x {} grid", spec.values.size(), spec.ni, spec.nj);
+Result<std::vector<std::uint8_t>> write_message(const MessageSpec& recipe) {
+    if (std::uint64_t(recipe.values.size()) != std::uint64_t(recipe.ni * recipe.nj)) {
+        return fail("{} values for a {} x {} grid", recipe.values.size(), recipe.ni, recipe.nj);
     }
     // ecCodes 2.28 aborts (an assertion) when a PNG stream comes out longer than the raw values,
     // which is always so for small grids; rough fields of any size can trip it too.
-    if (spec.packing == Packing::png && spec.ni * spec.nj < kMinPngPoints) {
+    if (recipe.packing == Packing::png && recipe.ni * recipe.nj < kMinPngPoints) {
         return fail("PNG packing needs at least {} points", kMinPngPoints);
     }
     Handle h(codes_grib_handle_new_from_samples(nullptr, "GRIB2"));
     if (!h) return fail("ecCodes has no GRIB2 sample");
     try {
-        if (auto r = set_keys(h.get(), spec); !r) return std::unexpected(std::move(r.error()));
+        if (auto r = set_keys(h.get(), recipe); !r) return std::unexpected(std::move(r.error()));
     } catch (...) {
         // A failed ecCodes assertion, thrown by the handler that the reader installs: the handle
         // is left as ecCodes stopped with it.
@@ -165,8 +165,8 @@ Result<std::vector<std::uint8_t>> write_message(const MessageSpec& spec) {
     return message_bytes(h.get());
 }
 
-Result<void> write_file(const MessageSpec& spec, const std::filesystem::path& path) {
-    auto bytes = write_message(spec);
+Result<void> write_file(const MessageSpec& recipe, const std::filesystem::path& path) {
+    auto bytes = write_message(recipe);
     if (!bytes) return std::unexpected(std::move(bytes.error()));
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return fail("cannot create {}", path.string());

@@ -56,13 +56,13 @@ struct MessageSpec {
 };
 
 // The bytes of one message.
-Result<std::vector<std::uint8_t>> write_message(const MessageSpec& spec);
+Result<std::vector<std::uint8_t>> write_message(const MessageSpec& recipe);
 
 // The smallest grid that the PNG packing is written for (see write_message).
 inline constexpr long kMinPngPoints = 2048;
 
 // One message into a file (created or replaced).
-Result<void> write_file(const MessageSpec& spec, const std::filesystem::path& path);
+Result<void> write_file(const MessageSpec& recipe, const std::filesystem::path& path);
 
 // The bytes of one of ecCodes' samples as they are ("GRIB1", "regular_gg_sfc_grib2", ...).
 Result<std::vector<std::uint8_t>> sample_message(const std::string& sample);

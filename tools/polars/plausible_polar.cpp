@@ -60,8 +60,8 @@ double wind_fit(Sail sail, double tws) {
     }
 }
 
-double sail_speed(const BoatSpec& spec, Sail sail, double twa, double tws) {
-    const bool multi = spec.hull == "multi";
+double sail_speed(const BoatSpec& recipe, Sail sail, double twa, double tws) {
+    const bool multi = recipe.hull == "multi";
     const SailShape& s = kShapes[boat::sail_index(sail)];
     const double d = (twa - s.centre) / s.width;
     const double fit = s.floor + (1 - s.floor) * std::exp(-d * d);
@@ -82,9 +82,9 @@ boat::PolarManeuver maneuver(std::pair<double, double> seconds) {
 
 }  // namespace
 
-std::vector<double> twa_axis(const BoatSpec& spec) {
-    if (!spec.twa.empty()) return spec.twa;
-    const int n = spec.twa_points;
+std::vector<double> twa_axis(const BoatSpec& recipe) {
+    if (!recipe.twa.empty()) return recipe.twa;
+    const int n = recipe.twa_points;
     const double first = n >= 40 ? 25 : n >= 24 ? 30 : 40;
     const double step = (180 - first) / (n - 2);
     // Whole degrees where the points are far apart, half degrees where they are close.
@@ -94,9 +94,9 @@ std::vector<double> twa_axis(const BoatSpec& spec) {
     return axis;
 }
 
-std::vector<double> tws_axis(const BoatSpec& spec) {
-    if (!spec.tws.empty()) return spec.tws;
-    const int m = spec.tws_points;
+std::vector<double> tws_axis(const BoatSpec& recipe) {
+    if (!recipe.tws.empty()) return recipe.tws;
+    const int m = recipe.tws_points;
     std::vector<double> axis = {0};
     for (int k = 1; k < m; ++k) {
         const double v = std::round(4 + 66 * std::pow(static_cast<double>(k - 1) / (m - 2), 1.4));
@@ -106,23 +106,23 @@ std::vector<double> tws_axis(const BoatSpec& spec) {
     return axis;
 }
 
-boat::PolarFile plausible_polar(const BoatSpec& spec) {
+boat::PolarFile plausible_polar(const BoatSpec& recipe) {
     boat::PolarFile f;
     f.format = std::string(boat::kPolarFormat);
-    f.polar_id = spec.polar_id;
-    f.updated = spec.captured;
+    f.polar_id = recipe.polar_id;
+    f.updated = recipe.captured;
     f.speed_ratio = 1.0;
     f.ice_speed_ratio = 0.3;
-    f.max_speed = spec.max_speed;
+    f.max_speed = recipe.max_speed;
     f.autosail = {1.014, 1.02};
-    f.foils = {spec.foil_gain, spec.foil_twa, 10, {16, 35}, 5};
+    f.foils = {recipe.foil_gain, recipe.foil_twa, 10, {16, 35}, 5};
     f.hull_polish = {1.003};
     f.penalties.wind_range = std::pair{10.0, 30.0};
-    f.penalties.tack = maneuver(spec.tack_seconds);
-    f.penalties.gybe = maneuver(spec.tack_seconds);
-    f.penalties.sail_change = maneuver(spec.sail_seconds);
-    f.twa = twa_axis(spec);
-    f.tws = tws_axis(spec);
+    f.penalties.tack = maneuver(recipe.tack_seconds);
+    f.penalties.gybe = maneuver(recipe.tack_seconds);
+    f.penalties.sail_change = maneuver(recipe.sail_seconds);
+    f.twa = twa_axis(recipe);
+    f.tws = tws_axis(recipe);
 
     boat::SpeedRows boat::PolarSails::* const tables[] = {
         &boat::PolarSails::jib,   &boat::PolarSails::spi,       &boat::PolarSails::staysail,
@@ -136,21 +136,21 @@ boat::PolarFile plausible_polar(const BoatSpec& spec) {
         rows.assign(f.twa.size(), std::vector<double>(f.tws.size(), 0));
         for (std::size_t r = 0; r < f.twa.size(); ++r) {
             for (std::size_t c = 0; c < f.tws.size(); ++c) {
-                rows[r][c] = sail_speed(spec, static_cast<Sail>(s + 1), f.twa[r], f.tws[c]);
+                rows[r][c] = sail_speed(recipe, static_cast<Sail>(s + 1), f.twa[r], f.tws[c]);
                 top = std::max(top, rows[r][c]);
             }
         }
     }
-    const double scale = spec.max_speed / top;
+    const double scale = recipe.max_speed / top;
     for (std::size_t s = 0; s < boat::kSailCount; ++s) {
         for (auto& row : f.sails.*tables[s]) {
-            for (double& v : row) v = v == top ? spec.max_speed : hundredths(v * scale);
+            for (double& v : row) v = v == top ? recipe.max_speed : hundredths(v * scale);
         }
     }
 
     // Backwards close to the wind: at the tightest angle sailed, from 30 knots of wind on,
     // down to the sail's lowest speed at 70 knots.
-    for (const auto& [sail, lowest] : spec.backwards) {
+    for (const auto& [sail, lowest] : recipe.backwards) {
         std::vector<double>& row = (f.sails.*tables[boat::sail_index(sail)])[1];
         for (std::size_t c = 0; c < f.tws.size(); ++c) {
             if (f.tws[c] > 30) row[c] = hundredths(lowest * (f.tws[c] - 30) / 40);

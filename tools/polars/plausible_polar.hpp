@@ -42,11 +42,11 @@ const std::vector<BoatSpec>& packaged_boats();
 
 // The axes of a boat: given, or made from its point counts (0 to 180 degrees, 0 to 70 knots,
 // denser where the speed changes most).
-std::vector<double> twa_axis(const BoatSpec& spec);
-std::vector<double> tws_axis(const BoatSpec& spec);
+std::vector<double> twa_axis(const BoatSpec& recipe);
+std::vector<double> tws_axis(const BoatSpec& recipe);
 
 // The whole polar file of a boat.
-boat::PolarFile plausible_polar(const BoatSpec& spec);
+boat::PolarFile plausible_polar(const BoatSpec& recipe);
 
 // The index of the packaged boats, keys in their stated order.
 nlohmann::ordered_json boat_index_document(const std::vector<BoatSpec>& boats);
