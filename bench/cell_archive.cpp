@@ -4,24 +4,17 @@
 // candidates per cell (a front of thousands of states, each sailing some 50 orders) to an
 // archive reused from round to round, as a worker's scratch archive is; the drain between
 // rounds is not timed. A warmed round must not allocate: that is counted too.
-#include <atomic>
 #include <cstdio>
-#include <cstdlib>
-#include <map>
-#include <new>
 #include <random>
-#include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
+#include "bench/figures.hpp"
+#include "bench/support/allocation_count.hpp"
 #include "route/cell_archive.hpp"
 
 namespace {
-
-std::atomic<std::uint64_t> g_allocations{0};
 
 using mrv::route::CellArchive;
 using mrv::route::CellRow;
@@ -81,9 +74,9 @@ std::uint64_t warm_round_allocations(std::uint64_t stage_sectors, std::uint64_t 
     const std::vector<CellRow> offers = candidates(archive);
     std::vector<CellRow> drained;
     for (int round = 0; round < 2; ++round) {
-        const std::uint64_t before = g_allocations.load();
+        const std::uint64_t before = mrv::bench::allocations();
         for (const CellRow& c : offers) archive.insert(c.cell, c.row);
-        const std::uint64_t during = g_allocations.load() - before;
+        const std::uint64_t during = mrv::bench::allocations() - before;
         drained.clear();
         archive.drain_into(drained);
         archive.configure(stage_sectors, s, levels);
@@ -102,57 +95,19 @@ BENCHMARK(BM_Insert)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(3);
 
-// The fastest repetition's nanoseconds per insert, by the benchmark's arguments.
-class InsertReporter : public benchmark::ConsoleReporter {
-public:
-    // Colour only on a terminal, so that piped figure lines start with "figure: ".
-    InsertReporter() : ConsoleReporter(::isatty(::fileno(stdout)) ? OO_ColorTabular : OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
-            auto items = r.counters.find("items_per_second");
-            if (items == r.counters.end() || items->second.value <= 0) continue;
-            const double ns = 1e9 / items->second.value;
-            auto [it, fresh] = best_ns.emplace(r.run_name.args, ns);
-            if (!fresh && ns < it->second) it->second = ns;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> best_ns;
-};
-
 }  // namespace
 
-// Out of line, as the library's own are: once inlined, g++ sees malloc's block reach operator
-// delete (or operator new's reach free) and warns of a mismatch.
-[[gnu::noinline]] void* operator new(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    InsertReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    const struct {
-        const char* args;
-        const char* name;
-    } figures[] = {
+    // The fastest repetition's nanoseconds per insert, by the benchmark's arguments.
+    mrv::bench::ItemReporter reporter;
+    mrv::bench::run_benchmarks(argc, argv, reporter);
+    reporter.print({
         {"1440/1/1", "archive_insert_ns"},
         {"1440/4/1", "archive_insert_ns_labels4"},
         {"1440/1/4", "archive_insert_ns_levels4"},
         {"6000/1/1", "archive_insert_ns_6000"},
         {"6000/16/1", "archive_insert_ns_6000_labels16"},
-    };
-    for (const auto& f : figures) {
-        auto it = reporter.best_ns.find(f.args);
-        if (it != reporter.best_ns.end()) std::printf("figure: %s %.1f ns\n", f.name, it->second);
-    }
+    });
     std::printf("figure: archive_warm_round_allocations %llu count\n",
                 static_cast<unsigned long long>(warm_round_allocations(1440, 4, 4)));
     return 0;

@@ -10,7 +10,7 @@
 #include <eccodes.h>
 
 #include "base/allocator.hpp"
-#include "bench/grib_figures.hpp"
+#include "bench/figures.hpp"
 #include "grib/data_check.hpp"
 #include "grib/decode.hpp"
 #include "grib_writer.hpp"
@@ -83,10 +83,8 @@ int main(int argc, char** argv) {
     std::string interleave = "--benchmark_enable_random_interleaving=true";
     args.insert(args.begin() + 1, interleave.data());
     int count = int(args.size());
-    benchmark::Initialize(&count, args.data());
     mrv::bench::FigureReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    mrv::bench::run_benchmarks(count, args.data(), reporter);
     auto& best = reporter.best_ms;
     const std::string complex = std::to_string(int(Packing::complex));
     const double ours = best["BM_GribDecode/" + complex];

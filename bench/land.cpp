@@ -1,11 +1,8 @@
 // The land index on Natural Earth's 1:10m land: reading the file, and a point and a segment
 // test in coast cells, where the sub-cells and edges are consulted.
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <random>
 #include <string>
@@ -13,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/figures.hpp"
 #include "route/land_index.hpp"
 
 namespace {
@@ -109,47 +107,16 @@ void BM_LandCrosses(benchmark::State& state) {
 }
 BENCHMARK(BM_LandCrosses);
 
-// Keeps each benchmark's real time per iteration, in nanoseconds.
-class Figures : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred) {
-                ns[r.run_name.function_name] = r.GetAdjustedRealTime() * per_ns(r.time_unit);
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> ns;
-
-private:
-    static double per_ns(benchmark::TimeUnit unit) {
-        switch (unit) {
-            case benchmark::kNanosecond: return 1;
-            case benchmark::kMicrosecond: return 1e3;
-            case benchmark::kMillisecond: return 1e6;
-            case benchmark::kSecond: return 1e9;
-        }
-        return 1;
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     index_path();  // built before any timing
-    Figures figures;
-    benchmark::RunSpecifiedBenchmarks(&figures);
-    benchmark::Shutdown();
-    auto print = [&](const char* name, const char* bench, double scale, const char* unit) {
-        if (auto it = figures.ns.find(bench); it != figures.ns.end()) {
-            std::printf("figure: %s %.3f %s\n", name, it->second * scale, unit);
-        }
-    };
-    print("land_read_ms", "BM_LandRead", 1e-6, "ms");
-    print("land_at_ns", "BM_LandAt", 1, "ns");
-    print("land_crosses_ns", "BM_LandCrosses", 1, "ns");
+    mrv::bench::NanosecondReporter figures;
+    mrv::bench::run_benchmarks(figures);
+    figures.print("land_read_ms", "BM_LandRead", 1e-6, "ms");
+    figures.print("land_at_ns", "BM_LandAt", 1, "ns");
+    figures.print("land_crosses_ns", "BM_LandCrosses", 1, "ns");
     return 0;
 }

@@ -2,28 +2,23 @@
 // stamina on, its dense tables (and, for comparison, its polar), states spread over the winds
 // a search meets, each sailing its candidates one after another (TWA orders of whole degrees
 // on either tack, then its heading) with the automatic sail. A warmed call must not allocate: that is counted too.
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
-#include <new>
 #include <random>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include <benchmark/benchmark.h>
 
+#include "bench/figures.hpp"
+#include "bench/support/allocation_count.hpp"
 #include "boat/rules.hpp"
 #include "route/boat_setup.hpp"
 #include "route/maneuver_costs.hpp"
 #include "route/sail_piece.hpp"
 
 namespace {
-
-std::atomic<std::uint64_t> g_allocations{0};
 
 using namespace mrv;
 using route::OrderKind;
@@ -110,61 +105,23 @@ std::uint64_t warm_allocations() {
     const std::vector<Call> list = calls(s);
     std::uint64_t during = 0;
     for (int pass = 0; pass < 2; ++pass) {
-        const std::uint64_t before = g_allocations.load();
+        const std::uint64_t before = mrv::bench::allocations();
         for (const Call& c : list) {
             route::StepResult r = route::sail_piece(s, c.context, c.kind, c.value, route::kSailModeAuto, 600);
             benchmark::DoNotOptimize(r);
         }
-        during = g_allocations.load() - before;
+        during = mrv::bench::allocations() - before;
     }
     return during;
 }
 
-// The fastest repetition's nanoseconds per call, by argument.
-class PieceReporter : public benchmark::ConsoleReporter {
-public:
-    // Colour only on a terminal, so that piped figure lines start with "figure: ".
-    PieceReporter() : ConsoleReporter(::isatty(::fileno(stdout)) ? OO_ColorTabular : OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
-            auto items = r.counters.find("items_per_second");
-            if (items == r.counters.end() || items->second.value <= 0) continue;
-            const double ns = 1e9 / items->second.value;
-            auto [it, fresh] = best_ns.emplace(r.run_name.args, ns);
-            if (!fresh && ns < it->second) it->second = ns;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> best_ns;
-};
-
 }  // namespace
 
-// Out of line, as the library's own are: once inlined, g++ sees malloc's block reach operator
-// delete (or operator new's reach free) and warns of a mismatch.
-[[gnu::noinline]] void* operator new(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    PieceReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    const struct {
-        const char* args;
-        const char* name;
-    } figures[] = {{"1", "sail_piece_ns"}, {"0", "sail_piece_polar_ns"}};
-    for (const auto& f : figures) {
-        auto it = reporter.best_ns.find(f.args);
-        if (it != reporter.best_ns.end()) std::printf("figure: %s %.1f ns\n", f.name, it->second);
-    }
+    // The fastest repetition's nanoseconds per call, by argument.
+    mrv::bench::ItemReporter reporter;
+    mrv::bench::run_benchmarks(argc, argv, reporter);
+    reporter.print({{"1", "sail_piece_ns"}, {"0", "sail_piece_polar_ns"}});
     std::printf("figure: sail_piece_warm_allocations %llu count\n",
                 static_cast<unsigned long long>(warm_allocations()));
     return 0;

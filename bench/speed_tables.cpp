@@ -9,13 +9,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include "bench/figures.hpp"
 #include "boat/boat.hpp"
 #include "boat/polar_file.hpp"
 #include "boat/rules.hpp"
@@ -140,31 +140,6 @@ void BM_TableLookup(benchmark::State& state) {
 }
 BENCHMARK(BM_TableLookup);
 
-// Keeps each benchmark's real time per iteration, in nanoseconds.
-class Figures : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred) {
-                ns[r.run_name.function_name] = r.GetAdjustedRealTime() * per_ns(r.time_unit);
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> ns;
-
-private:
-    static double per_ns(benchmark::TimeUnit unit) {
-        switch (unit) {
-            case benchmark::kNanosecond: return 1;
-            case benchmark::kMicrosecond: return 1e3;
-            case benchmark::kMillisecond: return 1e6;
-            case benchmark::kSecond: return 1e9;
-        }
-        return 1;
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -188,17 +163,11 @@ int main(int argc, char** argv) {
         tables_mb = static_cast<double>(held_bytes(*best) + held_bytes(*sails)) / 1e6;
     }
 
-    Figures figures;
-    benchmark::RunSpecifiedBenchmarks(&figures);
-    benchmark::Shutdown();
-    auto print = [&](const char* name, const char* bench, double scale, const char* unit) {
-        if (auto it = figures.ns.find(bench); it != figures.ns.end()) {
-            std::printf("figure: %s %.3f %s\n", name, it->second * scale, unit);
-        }
-    };
-    print("tables_build_ms", "BM_TablesBuildCold", 1e-6, "ms");
+    mrv::bench::NanosecondReporter figures;
+    mrv::bench::run_benchmarks(figures);
+    figures.print("tables_build_ms", "BM_TablesBuildCold", 1e-6, "ms");
     std::printf("figure: tables_mb %.3f MB\n", tables_mb);
     std::printf("figure: tables_rss_mb %.3f MB\n", rss_mb);
-    print("table_lookup_ns", "BM_TableLookup", 1, "ns");
+    figures.print("table_lookup_ns", "BM_TableLookup", 1, "ns");
     return 0;
 }

@@ -4,7 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "bench/grib_figures.hpp"
+#include "bench/figures.hpp"
 #include "grib_writer.hpp"
 #include "wind/encode.hpp"
 
@@ -61,10 +61,8 @@ BENCHMARK(BM_EncodePressure)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
     mrv::bench::FigureReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    mrv::bench::run_benchmarks(argc, argv, reporter);
     auto ns = [&](const char* name) { return reporter.best_ms[name] * 1e6 / double(kValues); };
     std::printf("figure: lead_scale_ns_per_value %.3f ns\n", ns("BM_LeadScale"));
     std::printf("figure: encode_knots_ns_per_value %.3f ns\n", ns("BM_EncodeKnots"));

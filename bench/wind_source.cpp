@@ -1,36 +1,18 @@
 // Sampling the route's wind source at random places and times over two half-degree global runs:
 // one run, the blend of both around the newer run's arrival, and a fading offset over the blend.
 // Also counts the allocations a sample makes (the route search samples in its inner loop).
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
-#include <new>
 #include <random>
-#include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include "bench/figures.hpp"
+#include "bench/support/allocation_count.hpp"
 #include "route/wind_source.hpp"
-
-namespace {
-
-std::atomic<long> g_allocations{0};
-
-}  // namespace
-
-// Out of line, as the library's own are: once inlined, g++ sees malloc's block reach operator
-// delete (or operator new's reach free) and warns of a mismatch.
-[[gnu::noinline]] void* operator new(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -119,28 +101,15 @@ double allocations_per_sample() {
     const std::vector<Query> qs = queries();
     const WindSource& source = sources().offset;
     double sum = 0;
-    const long before = g_allocations.load();
+    const std::uint64_t before = mrv::bench::allocations();
     for (const Query& q : qs) {
         auto r = mrv::route::wind_source_sample(source, q.lat, q.lon, q.t);
         sum += r ? r->tws : 0;
     }
-    const long after = g_allocations.load();
+    const std::uint64_t after = mrv::bench::allocations();
     benchmark::DoNotOptimize(sum);
     return double(after - before) / double(qs.size());
 }
-
-class Figures : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred) {
-                ns[r.run_name.function_name] = r.GetAdjustedRealTime();  // nanoseconds by default
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> ns;
-};
 
 }  // namespace
 
@@ -149,16 +118,11 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     sources();  // built before any timing
     const double allocations = allocations_per_sample();
-    Figures figures;
-    benchmark::RunSpecifiedBenchmarks(&figures);
-    benchmark::Shutdown();
-    for (const auto& [bench, name] : std::map<std::string, std::string>{{"BM_SampleRun", "wind_sample_run_ns"},
-                                                                        {"BM_SampleBlend", "wind_sample_blend_ns"},
-                                                                        {"BM_SampleOffset", "wind_sample_offset_ns"}}) {
-        if (auto it = figures.ns.find(bench); it != figures.ns.end()) {
-            std::printf("figure: %s %.1f ns\n", name.c_str(), it->second);
-        }
-    }
+    mrv::bench::NanosecondReporter figures;
+    mrv::bench::run_benchmarks(figures);
+    figures.print("wind_sample_blend_ns", "BM_SampleBlend", 1, "ns", 1);
+    figures.print("wind_sample_offset_ns", "BM_SampleOffset", 1, "ns", 1);
+    figures.print("wind_sample_run_ns", "BM_SampleRun", 1, "ns", 1);
     std::printf("figure: wind_sample_allocations %.3f per sample\n", allocations);
     return 0;
 }
