@@ -4,7 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "bench/grib_figures.hpp"
+#include "bench/figures.hpp"
+#include "bench/gfs_messages.hpp"
 #include "grib_writer.hpp"
 #include "wind/run.hpp"
 
@@ -14,13 +15,6 @@ using namespace std::chrono;
 using mrv::wind::LeadFields;
 
 const mrv::wind::UtcTime kCycle = sys_days(year(2026) / 9 / 10) + hours(6);
-
-std::vector<std::uint32_t> gfs_leads() {
-    std::vector<std::uint32_t> leads;
-    for (std::uint32_t h = 0; h <= 120; ++h) leads.push_back(h);
-    for (std::uint32_t h = 123; h <= 384; h += 3) leads.push_back(h);
-    return leads;
-}
 
 const std::vector<float>& pattern(int which) {
     static const std::vector<std::vector<float>> patterns = [] {
@@ -56,7 +50,7 @@ void BM_RunFromFields(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         std::vector<LeadFields> fields;
-        for (std::uint32_t lead : gfs_leads()) fields.push_back(lead_fields(lead));
+        for (std::uint32_t lead : mrv::bench::gfs_leads()) fields.push_back(lead_fields(lead));
         state.ResumeTiming();
         auto run = mrv::wind::Run::from_fields(kCycle, std::move(fields));
         if (!run) state.SkipWithError(run.error().chain().c_str());
@@ -70,7 +64,7 @@ void BM_RunFromFields(benchmark::State& state) {
 void BM_RunLeadByLead(benchmark::State& state) {
     for (auto _ : state) {
         std::optional<mrv::wind::Run> run;
-        for (std::uint32_t lead : gfs_leads()) {
+        for (std::uint32_t lead : mrv::bench::gfs_leads()) {
             state.PauseTiming();
             std::vector<LeadFields> one;
             one.push_back(lead_fields(lead));
@@ -98,10 +92,8 @@ BENCHMARK(BM_RunLeadByLead)->Unit(benchmark::kMillisecond)->Iterations(1)->Repet
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
     mrv::bench::FigureReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    mrv::bench::run_benchmarks(argc, argv, reporter);
     std::printf("figure: run_build_ms_209 %.1f ms\n", reporter.best_ms["BM_RunFromFields"]);
     std::printf("figure: run_build_lead_by_lead_ms_209 %.1f ms\n", reporter.best_ms["BM_RunLeadByLead"]);
     return 0;

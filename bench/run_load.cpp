@@ -9,22 +9,20 @@
 // allocator is tuned as the program tunes it at start; one more load, on 8 processors with
 // glibc's default allocator, shows what the tuning gives.
 #include <sched.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "base/allocator.hpp"
 #include "base/log.hpp"
+#include "bench/gfs_messages.hpp"
+#include "bench/process_usage.hpp"
 #include "fetch/catalogue.hpp"
 #include "fetch/model.hpp"
 #include "fetch/wind_catalogue.hpp"
@@ -37,111 +35,33 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono;
+using mrv::bench::cpu_seconds;
+using mrv::bench::GfsMessage;
+using mrv::bench::kGfsCycle;
+using mrv::bench::kGfsNi;
+using mrv::bench::kGfsNj;
+using mrv::bench::status_kb;
 
-const sys_seconds kCycle = sys_days(year(2026) / 9 / 10);
-constexpr long kNi = 1440, kNj = 721;
-constexpr const char* kDoneMark = "written";
-
-std::vector<std::uint32_t> gfs_leads() {
-    std::vector<std::uint32_t> out;
-    for (std::uint32_t h = 0; h <= 120; ++h) out.push_back(h);
-    for (std::uint32_t h = 123; h <= 384; h += 3) out.push_back(h);
-    return out;
-}
-
-struct Message {
-    std::uint32_t lead;
-    const char* variable;
-    const char* level;
-    int category, number, surface;
-};
-
-std::string relative_path(const Message& m) {
-    return fmt::format("archive/gfs/20260910_00/f{:03}/{}.grib2", m.lead, m.variable);
-}
-
-mrv::Result<void> write_message(const fs::path& dir, const Message& m) {
-    mrv::grib_writer::MessageSpec s;
-    s.reference = {2026, 9, 10, 0, 0, 0};
-    s.forecast_time = m.lead;
-    s.ni = kNi, s.nj = kNj, s.di = s.dj = 0.25, s.la1 = 90, s.lo1 = 0;
-    s.category = m.category, s.number = m.number, s.surface = m.surface;
-    if (m.surface == 101) s.level_value.reset();
-    s.packing = mrv::grib_writer::Packing::complex;
-    s.bits_per_value = 12;
+mrv::Result<void> write_message(const fs::path& dir, const GfsMessage& m) {
     const bool pressure = m.category == 3;
-    s.values = mrv::grib_writer::wavy_values(kNi, kNj, pressure ? 2500 : 20, double(m.lead) * 0.1 + m.number);
+    std::vector<double> values =
+        mrv::grib_writer::wavy_values(kGfsNi, kGfsNj, pressure ? 2500 : 20, double(m.lead) * 0.1 + m.number);
     if (pressure) {
-        for (double& x : s.values) x += 101000;
+        for (double& x : values) x += 101000;
     }
-    const fs::path path = dir / relative_path(m);
-    fs::create_directories(path.parent_path());
-    return mrv::grib_writer::write_file(s, path);
+    return mrv::bench::write_gfs_message(dir, m, std::move(values));
 }
 
 // Writes the messages on every processor, then their rows, then the mark that they are whole.
 bool ensure_data(const fs::path& dir) {
-    if (fs::exists(dir / kDoneMark)) return true;
+    if (fs::exists(dir / mrv::bench::kGfsDoneMark)) return true;
     std::printf("writing 627 messages into %s (once)\n", dir.c_str());
     std::fflush(stdout);
     fs::remove_all(dir);
-    std::vector<Message> messages;
-    for (std::uint32_t lead : gfs_leads()) {
-        messages.push_back({lead, "UGRD", "10 m above ground", 2, 2, 103});
-        messages.push_back({lead, "VGRD", "10 m above ground", 2, 3, 103});
-        messages.push_back({lead, "PRMSL", "mean sea level", 3, 1, 101});
-    }
-    std::atomic<std::size_t> next{0};
-    std::atomic<bool> failed{false};
-    {
-        std::vector<std::jthread> writers;
-        for (unsigned t = 0; t < std::max(1u, std::thread::hardware_concurrency()); ++t) {
-            writers.emplace_back([&] {
-                for (std::size_t i; (i = next++) < messages.size() && !failed;) {
-                    if (auto r = write_message(dir, messages[i]); !r) {
-                        std::fprintf(stderr, "%s\n", r.error().chain().c_str());
-                        failed = true;
-                    }
-                }
-            });
-        }
-    }
-    if (failed) return false;
-    auto catalogue = mrv::fetch::Catalogue::open(mrv::fetch::catalogue_path(dir));
-    if (!catalogue) {
-        std::fprintf(stderr, "%s\n", catalogue.error().chain().c_str());
-        return false;
-    }
-    for (const Message& m : messages) {
-        mrv::fetch::MessageRow row{.model = "gfs",
-                                   .product = "0p25",
-                                   .cycle = kCycle,
-                                   .lead_h = m.lead,
-                                   .variable = m.variable,
-                                   .level = m.level,
-                                   .path = relative_path(m),
-                                   .bytes = fs::file_size(dir / relative_path(m)),
-                                   .source = "bench",
-                                   .msg_num = 1,
-                                   .offset = 0,
-                                   .fetched_at = kCycle};
-        if (auto r = catalogue->insert(row); !r) {
-            std::fprintf(stderr, "%s\n", r.error().chain().c_str());
-            return false;
-        }
-    }
-    std::ofstream(dir / kDoneMark) << "627 messages\n";
-    return true;
-}
-
-long status_kb(const char* key) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(key) + ":";
-    while (std::getline(in, line)) {
-        if (line.rfind(prefix, 0) == 0) return std::atol(line.c_str() + prefix.size());
-    }
-    return -1;
+    const std::vector<GfsMessage> messages = mrv::bench::gfs_run_messages();
+    const auto write = [&](std::size_t i) { return write_message(dir, messages[i]); };
+    return mrv::bench::run_on_every_processor(messages.size(), write) &&
+           mrv::bench::catalogue_gfs_messages(dir, messages);
 }
 
 // Keeps the first `count` processors of those the process may use.
@@ -155,13 +75,6 @@ void limit_processors(unsigned count) {
     sched_setaffinity(0, sizeof kept, &kept);
 }
 
-double cpu_seconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    auto s = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
-    return s(u.ru_utime) + s(u.ru_stime);
-}
-
 // The child: loads the run and prints "seconds cpu_seconds peak_kb start_kb run_bytes leads threads".
 int load_child(unsigned processors, const fs::path& dir) {
     limit_processors(processors);
@@ -171,7 +84,7 @@ int load_child(unsigned processors, const fs::path& dir) {
     mrv::fetch::WindCatalogue view(*catalogue);
     const auto t0 = steady_clock::now();
     const double cpu0 = cpu_seconds();
-    auto messages = mrv::wind::run_messages(dir, view, view.gfs(), kCycle);
+    auto messages = mrv::wind::run_messages(dir, view, view.gfs(), kGfsCycle);
     if (!messages) return std::fprintf(stderr, "%s\n", messages.error().chain().c_str()), 1;
     auto run = mrv::wind::load_run(std::move(*messages));
     const double seconds = duration<double>(steady_clock::now() - t0).count();

@@ -7,7 +7,6 @@
 //   mrv_bench_route [REPETITIONS]
 //
 // The run's messages are written once under the build folder and reused.
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,7 +15,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +23,7 @@
 #include <tbb/global_control.h>
 
 #include "base/allocator.hpp"
+#include "bench/process_usage.hpp"
 #include "bench/route/weather_scene.hpp"
 #include "boat/options.hpp"
 #include "boat/rules.hpp"
@@ -42,32 +41,15 @@ namespace fs = std::filesystem;
 using namespace mrv;
 using namespace mrv::route;
 using Clock = std::chrono::steady_clock;
+using bench::cpu_seconds;
+using bench::reset_peak;
+using bench::status_kb;
 
 constexpr double kStartLat = 47.5;  // off Brittany, south-west of Ushant
 constexpr double kStartLon = -6.0;
 constexpr double kFinishLat = 16.0;  // south-east of Guadeloupe
 constexpr double kFinishLon = -60.8;
 constexpr double kDays = 10;
-
-long status_kb(const char* key) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(key) + ":";
-    while (std::getline(in, line)) {
-        if (line.rfind(prefix, 0) == 0) return std::atol(line.c_str() + prefix.size());
-    }
-    return -1;
-}
-
-double cpu_seconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    auto s = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
-    return s(u.ru_utime) + s(u.ru_stime);
-}
-
-// The peak resident size starts again from the current one.
-void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 std::string land_index_path() {
     const std::string program = MRV_TOOLS_DIR "/land/mrv_land_natural_earth";

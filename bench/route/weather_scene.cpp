@@ -1,18 +1,13 @@
 #include "bench/route/weather_scene.hpp"
 
-#include <atomic>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <numbers>
-#include <thread>
 #include <vector>
 
-#include <fmt/format.h>
-
+#include "bench/gfs_messages.hpp"
 #include "fetch/catalogue.hpp"
 #include "fetch/wind_catalogue.hpp"
-#include "grib_writer.hpp"
 #include "wind/run_loading.hpp"
 #include "wind/run_messages.hpp"
 
@@ -21,17 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr long kNi = 1440;
-constexpr long kNj = 721;
-constexpr const char* kDoneMark = "written";
 constexpr double kRad = std::numbers::pi / 180.0;
-
-std::vector<std::uint32_t> gfs_leads() {
-    std::vector<std::uint32_t> out;
-    for (std::uint32_t h = 0; h <= 120; ++h) out.push_back(h);
-    for (std::uint32_t h = 123; h <= 384; h += 3) out.push_back(h);
-    return out;
-}
 
 double bump(double x, double centre, double width) {
     const double z = (x - centre) / width;
@@ -107,49 +92,24 @@ Weather weather_at(double lat, double lon, const std::vector<Vortex>& vortices) 
     return w;
 }
 
-struct Message {
-    std::uint32_t lead;
-    const char* variable;
-    const char* level;
-    int category, number, surface;
-};
-
-std::string relative_path(const Message& m) {
-    return fmt::format("archive/gfs/20260910_00/f{:03}/{}.grib2", m.lead, m.variable);
-}
-
 // The three messages of a lead, written together from one pass over the grid.
 Result<void> write_lead(const fs::path& dir, std::uint32_t lead) {
     const std::vector<Vortex> vortices = systems(lead);
-    std::vector<double> u(kNi * kNj), v(kNi * kNj), msl(kNi * kNj);
-    for (long r = 0; r < kNj; ++r) {
+    std::vector<double> u(kGfsNi * kGfsNj), v(kGfsNi * kGfsNj), msl(kGfsNi * kGfsNj);
+    for (long r = 0; r < kGfsNj; ++r) {
         const double lat = 90.0 - 0.25 * double(r);
-        for (long c = 0; c < kNi; ++c) {
+        for (long c = 0; c < kGfsNi; ++c) {
             const double lon = std::remainder(0.25 * double(c), 360.0);
             const Weather w = weather_at(lat, lon, vortices);
-            u[r * kNi + c] = w.u;
-            v[r * kNi + c] = w.v;
-            msl[r * kNi + c] = w.msl;
+            u[r * kGfsNi + c] = w.u;
+            v[r * kGfsNi + c] = w.v;
+            msl[r * kGfsNi + c] = w.msl;
         }
     }
-    const Message messages[] = {{lead, "UGRD", "10 m above ground", 2, 2, 103},
-                                {lead, "VGRD", "10 m above ground", 2, 3, 103},
-                                {lead, "PRMSL", "mean sea level", 3, 1, 101}};
     std::vector<double>* values[] = {&u, &v, &msl};
+    const auto messages = gfs_lead_messages(lead);
     for (int i = 0; i < 3; ++i) {
-        const Message& m = messages[i];
-        grib_writer::MessageSpec s;
-        s.reference = {2026, 9, 10, 0, 0, 0};
-        s.forecast_time = m.lead;
-        s.ni = kNi, s.nj = kNj, s.di = s.dj = 0.25, s.la1 = 90, s.lo1 = 0;
-        s.category = m.category, s.number = m.number, s.surface = m.surface;
-        if (m.surface == 101) s.level_value.reset();
-        s.packing = grib_writer::Packing::complex;
-        s.bits_per_value = 12;
-        s.values = std::move(*values[i]);
-        const fs::path path = dir / relative_path(m);
-        fs::create_directories(path.parent_path());
-        if (auto w = grib_writer::write_file(s, path); !w) return w;
+        if (auto w = write_gfs_message(dir, messages[i], std::move(*values[i])); !w) return w;
     }
     return {};
 }
@@ -157,57 +117,13 @@ Result<void> write_lead(const fs::path& dir, std::uint32_t lead) {
 }  // namespace
 
 bool ensure_weather(const fs::path& dir) {
-    if (fs::exists(dir / kDoneMark)) return true;
+    if (fs::exists(dir / kGfsDoneMark)) return true;
     std::printf("writing the scene's 627 messages into %s (once)\n", dir.c_str());
     std::fflush(stdout);
     fs::remove_all(dir);
     const std::vector<std::uint32_t> leads = gfs_leads();
-    std::atomic<std::size_t> next{0};
-    std::atomic<bool> failed{false};
-    {
-        std::vector<std::jthread> writers;
-        for (unsigned t = 0; t < std::max(1u, std::thread::hardware_concurrency()); ++t) {
-            writers.emplace_back([&] {
-                for (std::size_t i; (i = next++) < leads.size() && !failed;) {
-                    if (auto r = write_lead(dir, leads[i]); !r) {
-                        std::fprintf(stderr, "%s\n", r.error().chain().c_str());
-                        failed = true;
-                    }
-                }
-            });
-        }
-    }
-    if (failed) return false;
-    auto catalogue = fetch::Catalogue::open(fetch::catalogue_path(dir));
-    if (!catalogue) {
-        std::fprintf(stderr, "%s\n", catalogue.error().chain().c_str());
-        return false;
-    }
-    for (std::uint32_t lead : leads) {
-        const Message messages[] = {{lead, "UGRD", "10 m above ground", 2, 2, 103},
-                                    {lead, "VGRD", "10 m above ground", 2, 3, 103},
-                                    {lead, "PRMSL", "mean sea level", 3, 1, 101}};
-        for (const Message& m : messages) {
-            fetch::MessageRow row{.model = "gfs",
-                                  .product = "0p25",
-                                  .cycle = kSceneCycle,
-                                  .lead_h = m.lead,
-                                  .variable = m.variable,
-                                  .level = m.level,
-                                  .path = relative_path(m),
-                                  .bytes = fs::file_size(dir / relative_path(m)),
-                                  .source = "bench",
-                                  .msg_num = 1,
-                                  .offset = 0,
-                                  .fetched_at = kSceneCycle};
-            if (auto r = catalogue->insert(row); !r) {
-                std::fprintf(stderr, "%s\n", r.error().chain().c_str());
-                return false;
-            }
-        }
-    }
-    std::ofstream(dir / kDoneMark) << "627 messages\n";
-    return true;
+    if (!run_on_every_processor(leads.size(), [&](std::size_t i) { return write_lead(dir, leads[i]); })) return false;
+    return catalogue_gfs_messages(dir, gfs_run_messages());
 }
 
 wind::SharedRun load_weather(const fs::path& dir) {
