@@ -1,14 +1,11 @@
 #include "fetch/catalogue.hpp"
 
 #include <fstream>
-#include <sstream>
 
 #include <gtest/gtest.h>
-#include <spdlog/sinks/ostream_sink.h>
-#include <spdlog/sinks/stdout_color_sinks.h>
 #include <sqlite3.h>
 
-#include "base/log.hpp"
+#include "base/log_capture.hpp"
 #include "fetch/temp_dir.hpp"
 
 namespace mrv::fetch {
@@ -16,6 +13,7 @@ namespace {
 
 using namespace std::chrono;
 using namespace std::chrono_literals;
+using mrv::testing_support::LogCapture;
 using testing_support::TempDir;
 
 const sys_seconds kCycle = sys_days{2025y / 6 / 1} + 12h;
@@ -71,16 +69,6 @@ private:
     sqlite3* db_ = nullptr;
 };
 
-// Catches what the catalogue logs while it lives.
-class LogCapture {
-public:
-    LogCapture() { set_log_sinks({std::make_shared<spdlog::sinks::ostream_sink_mt>(out_)}); }
-    ~LogCapture() { set_log_sinks({std::make_shared<spdlog::sinks::stderr_color_sink_mt>()}); }
-    std::string text() const { return out_.str(); }
-
-private:
-    std::ostringstream out_;
-};
 
 std::string insert_sql(const std::string& model, const std::string& cycle, long long lead, const std::string& fetched_at) {
     return fmt::format(

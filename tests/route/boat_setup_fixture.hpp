@@ -7,14 +7,12 @@
 #include <utility>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "base/json_reader.hpp"
 #include "boat/boat.hpp"
 #include "boat/game_rules.hpp"
 #include "boat/payload.hpp"
 #include "boat/sail.hpp"
 #include "route/boat_setup.hpp"
+#include "test_boat.hpp"
 
 namespace mrv::route::boat_fixture {
 
@@ -35,41 +33,21 @@ constexpr const char* kGameRules = R"({
               "vrtexJacket": {"winds": {"0": 1}}, "comfortLounge": {"recoveryTime": 0.8}}
 })";
 
-inline std::shared_ptr<const boat::GameRules> game_rules() {
-    auto doc = json::parse_json(kGameRules);
-    EXPECT_TRUE(doc.has_value());
-    auto rules = boat::game_rules_from_json(std::move(*doc));
-    EXPECT_TRUE(rules.has_value()) << rules.error().chain();
-    return std::make_shared<const boat::GameRules>(std::move(*rules));
-}
+inline std::shared_ptr<const boat::GameRules> game_rules() { return test_boat::game_rules_from(kGameRules); }
 
-// Rows of twa 0, 20, 60, 90, 120, 150, 180; columns of tws 0, 10, 20, 40. A row's value holds
-// at every wind above 0.
-inline std::vector<std::vector<double>> rows(std::vector<double> by_twa) {
-    std::vector<std::vector<double>> out;
-    for (double v : by_twa) out.push_back({0, v, v, v});
-    return out;
-}
-
-// Jib 10 kt from 20 degrees on; Spi 12 kt from 120 to 150; Code0 10.1 kt at 60 (within the
-// autosail tolerance of 1.014 over the Jib); the heavy and light sails slower than the Jib.
+// Rows of twa 0, 20, 60, 90, 120, 150, 180. Jib 10 kt from 20 degrees on; Spi 12 kt from 120
+// to 150; Code0 10.1 kt at 60 (within the autosail tolerance of 1.014 over the Jib); the heavy
+// and light sails slower than the Jib.
 inline boat::PolarPayload payload() {
-    boat::PolarPayload p;
-    p.polar_id = 4;
-    p.label = "test boat";
-    p.auto_sail_change_tolerance = 1.014;
-    p.bad_sail_tolerance = 1.02;
-    p.foil = {1, 80, 160, 10, 16, 35, 5};
-    p.twa = {0, 20, 60, 90, 120, 150, 180};
-    p.tws = {0, 10, 20, 40};
+    boat::PolarPayload p = test_boat::payload_frame(4, "test boat", {0, 20, 60, 90, 120, 150, 180});
     const std::vector<std::vector<double>> speeds[] = {
-        rows({0, 10, 10, 10, 10, 10, 10}),  // Jib
-        rows({0, 2, 8, 9, 12, 12, 11}),  // Spi
-        rows({0, 9, 9, 9, 9, 9, 9}),  // Staysail
-        rows({0, 9.5, 9.5, 9.5, 9.5, 9.5, 9.5}),  // LightJib
-        rows({0, 5, 10.1, 9, 8, 7, 6}),  // Code0
-        rows({0, 1, 6, 8, 11, 11, 10}),  // HeavyGnk
-        rows({0, 1, 5, 7, 9, 9, 9}),  // LightGnk
+        test_boat::steady_rows({0, 10, 10, 10, 10, 10, 10}),  // Jib
+        test_boat::steady_rows({0, 2, 8, 9, 12, 12, 11}),  // Spi
+        test_boat::steady_rows({0, 9, 9, 9, 9, 9, 9}),  // Staysail
+        test_boat::steady_rows({0, 9.5, 9.5, 9.5, 9.5, 9.5, 9.5}),  // LightJib
+        test_boat::steady_rows({0, 5, 10.1, 9, 8, 7, 6}),  // Code0
+        test_boat::steady_rows({0, 1, 6, 8, 11, 11, 10}),  // HeavyGnk
+        test_boat::steady_rows({0, 1, 5, 7, 9, 9, 9}),  // LightGnk
     };
     for (std::uint8_t id = 1; id <= 7; ++id) p.sails.push_back({id, std::string(boat::SAIL_VARIANTS[id - 1]), speeds[id - 1]});
     boat::WinchManeuver turn;
@@ -86,19 +64,7 @@ inline boat::PolarPayload payload() {
     return p;
 }
 
-inline boat::BoatPtr make_boat() {
-    boat::BoatEntry e;
-    e.id = "test";
-    e.name = "Test 60";
-    e.class_name = "Test 60";
-    e.hull = "mono";
-    e.polar_id = 4;
-    e.format = "current";
-    e.status = "current";
-    auto b = boat::build_boat(e, payload(), nlohmann::ordered_json::object(), game_rules());
-    EXPECT_TRUE(b.has_value()) << b.error().chain();
-    return b.value_or(nullptr);
-}
+inline boat::BoatPtr make_boat() { return test_boat::build("test", "Test 60", payload(), game_rules()); }
 
 // One boat for the whole program, so that its table caches build each table once.
 inline const boat::BoatPtr& shared_boat() {

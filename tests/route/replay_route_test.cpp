@@ -13,6 +13,7 @@
 
 #include "boat/options.hpp"
 #include "boat/rules.hpp"
+#include "natural_earth_fixture.hpp"
 #include "route/boat_setup.hpp"
 #include "route/geodesy.hpp"
 #include "route/land_index.hpp"
@@ -27,21 +28,6 @@ namespace mrv::route {
 namespace {
 
 using wind_fixture::at;
-
-// Natural Earth's land, built once by the land tool.
-std::shared_ptr<const LandIndex> natural_earth() {
-    static const std::shared_ptr<const LandIndex> index = [] {
-        const std::string program = MRV_TOOLS_DIR "/land/mrv_land_natural_earth";
-        const std::string out = MRV_SOURCE_DIR "/build/land/natural-earth-10m.bin";
-        const std::string command =
-            "'" MRV_SOURCE_DIR "/tools/land/build-natural-earth' '" + program + "' '" + out + "'";
-        if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
-        auto read = LandIndex::read(out);
-        if (!read) throw std::runtime_error(read.error().chain());
-        return std::make_shared<const LandIndex>(std::move(*read));
-    }();
-    return index;
-}
 
 // A westerly over the Bay of Biscay, veering from south-west to west-north-west over 30 hours
 // and strongest at 48 N, on a quarter-degree grid from 49 N to 42 N and 12 W to 3 W.
@@ -87,7 +73,7 @@ const Scene& scene() {
         start.start.stamina = 100;
         start.start.sail = 1;
         start.start.tack = start.start.twa > 0;
-        start.land = natural_earth();
+        start.land = land_test::natural_earth();
         start.destination_lat = 44.2;
         start.destination_lon = -8.5;
         start.destination_radius = 1.0;

@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include "base/json_reader.hpp"
 #include "boat/boat.hpp"
 #include "boat/game_rules.hpp"
 #include "boat/payload.hpp"
@@ -18,6 +17,7 @@
 #include "route/land_index.hpp"
 #include "route/search_start.hpp"
 #include "route/wind_source.hpp"
+#include "test_boat.hpp"
 #include "wind_source_fixture.hpp"
 
 namespace mrv::route::search_fixture {
@@ -36,23 +36,13 @@ constexpr const char* kGameRules = R"({
               "vrtexJacket": {"winds": {"0": 1}}, "comfortLounge": {"recoveryTime": 0.8}}
 })";
 
-inline std::shared_ptr<const boat::GameRules> game_rules() {
-    auto doc = json::parse_json(kGameRules);
-    EXPECT_TRUE(doc.has_value());
-    auto rules = boat::game_rules_from_json(std::move(*doc));
-    EXPECT_TRUE(rules.has_value()) << rules.error().chain();
-    return std::make_shared<const boat::GameRules>(std::move(*rules));
-}
+inline std::shared_ptr<const boat::GameRules> game_rules() { return test_boat::game_rules_from(kGameRules); }
 
 // The polar's axes: twa 0, 30, 60, 90, 120, 150, 180 and tws 0, 10, 20, 40.
 using Rows = std::vector<std::vector<double>>;
 
 // Rows whose speed at a twa holds at every wind above 0.
-inline Rows steady_rows(const std::vector<double>& by_twa) {
-    Rows out;
-    for (double v : by_twa) out.push_back({0, v, v, v});
-    return out;
-}
+using test_boat::steady_rows;
 
 // The same speed at every twa and wind above 0.
 inline Rows flat_rows(double speed) { return steady_rows(std::vector<double>(7, speed)); }
@@ -62,14 +52,7 @@ inline Rows half_wind_rows() { return Rows(7, std::vector<double>{0, 5, 10, 20})
 
 // Every sail sails the same table; the maneuvers cost 300 s at half speed in light wind.
 inline boat::BoatPtr make_boat(const Rows& speeds) {
-    boat::PolarPayload p;
-    p.polar_id = 7;
-    p.label = "scene boat";
-    p.auto_sail_change_tolerance = 1.014;
-    p.bad_sail_tolerance = 1.02;
-    p.foil = {1, 80, 160, 10, 16, 35, 5};
-    p.twa = {0, 30, 60, 90, 120, 150, 180};
-    p.tws = {0, 10, 20, 40};
+    boat::PolarPayload p = test_boat::payload_frame(7, "scene boat", {0, 30, 60, 90, 120, 150, 180});
     for (std::uint8_t id = 1; id <= 7; ++id) {
         p.sails.push_back({id, std::string(boat::SAIL_VARIANTS[id - 1]), speeds});
     }
@@ -81,17 +64,7 @@ inline boat::BoatPtr make_boat(const Rows& speeds) {
     m.pro_timer_sec = 200;
     m.pro_ratio = 0.7;
     p.winch = {10.0, 30.0, m, m, m};
-    boat::BoatEntry e;
-    e.id = "scene";
-    e.name = "Scene 60";
-    e.class_name = "Scene 60";
-    e.hull = "mono";
-    e.polar_id = 7;
-    e.format = "current";
-    e.status = "current";
-    auto b = boat::build_boat(e, p, nlohmann::ordered_json::object(), game_rules());
-    EXPECT_TRUE(b.has_value()) << b.error().chain();
-    return b.value_or(nullptr);
+    return test_boat::build("scene", "Scene 60", p, game_rules());
 }
 
 inline BoatSetup setup_of(const boat::BoatPtr& boat) { return BoatSetup::make(boat, 0, 0, true); }

@@ -4,14 +4,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
-#include <spdlog/sinks/ostream_sink.h>
-#include <spdlog/sinks/stdout_color_sinks.h>
-
-#include "base/log.hpp"
+#include "base/log_capture.hpp"
 #include "fetch/catalogue.hpp"
 #include "fetch/wind_catalogue.hpp"
 #include "grib_writer.hpp"
@@ -127,15 +123,6 @@ private:
     std::optional<fetch::WindCatalogue> view_;
 };
 
-// Catches what is logged while it lives.
-class LogCapture {
-public:
-    LogCapture() { set_log_sinks({std::make_shared<spdlog::sinks::ostream_sink_mt>(out_)}); }
-    ~LogCapture() { set_log_sinks({std::make_shared<spdlog::sinks::stderr_color_sink_mt>()}); }
-    std::string text() const { return out_.str(); }
-
-private:
-    std::ostringstream out_;
-};
+using mrv::testing_support::LogCapture;
 
 }  // namespace mrv::wind::fixture
