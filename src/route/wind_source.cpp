@@ -4,25 +4,17 @@
 #include <cmath>
 
 #include "base/fatal.hpp"
+#include "route/wrap.hpp"
 
 namespace mrv::route {
 namespace {
 
 constexpr float kMsPerKnot = 0.514444f;
 
-// Into [0, 360): one turn added or taken off when that is enough, else a remainder.
-double wrap360(double x) {
-    double r = x;
-    if (x < 0 && x >= -360) {
-        r = x + 360;
-    } else if (x >= 360 && x < 720) {
-        r = x - 360;
-    } else if (!(x >= 0 && x < 360)) {
-        r = std::fmod(x, 360.0);
-        if (r < 0) r += 360;
-    }
-    if (r >= 360 || r == 0) return 0;  // also turns -0 into 0
-    return r;
+// A wind direction in [0, 360), where zero is always +0.
+double wrap_direction(double x) {
+    const double r = wrap360(x);
+    return r == 0 ? 0.0 : r;
 }
 
 wind::SampleResult<WindReading> sample_run(const wind::Run& run, double lat, double lon, double t) {
@@ -47,7 +39,7 @@ wind::SampleResult<WindReading> sample_offset(const WindOffset& offset, double l
             return inner;
         }
     }
-    return WindReading{wrap360(inner->twd + offset.twd * g), std::max(inner->tws + offset.tws * g, 0.0)};
+    return WindReading{wrap_direction(inner->twd + offset.twd * g), std::max(inner->tws + offset.tws * g, 0.0)};
 }
 
 }  // namespace
