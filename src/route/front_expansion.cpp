@@ -11,6 +11,7 @@
 #include "route/geodesy.hpp"
 #include "route/leg_blocked.hpp"
 #include "route/sail_piece.hpp"
+#include "route/sail_piece_parts.hpp"
 #include "route/sail_segment.hpp"
 #include "route/step_speed.hpp"
 #include "route/twa_list.hpp"
@@ -48,6 +49,26 @@ struct Sailed {
     bool several = false;  // the pieces are in the expander's list
 };
 
+// One candidate under one sail mode, planned before any is sailed.
+struct Job {
+    Candidate cand;
+    double twa = 0;
+    std::uint32_t context = 0;  // 0: the state's context, k > 0: first_[k - 1]
+    std::uint8_t mode = kSailModeKeep;
+    std::uint8_t night = 0;
+    bool changed = false;  // the order differs from the one in force
+};
+
+// The parts of a job's one-piece step as they are sailed.
+struct JobParts {
+    bool middle = false;  // the step is sailed in the wind read at its middle
+    PieceWind wind;  // the wind the step is sailed in
+    PieceOrder order;
+    PieceSail sail;
+    PieceMove move;
+    PiecePlace place;
+};
+
 class Expander {
 public:
     Expander(const ExpansionContext& context, CellArchive& archive, ChunkResult& out)
@@ -59,10 +80,19 @@ public:
 private:
     void candidates_of(const FrontPoint& state, const PathNode& node, const StepContext& sc, double reach,
                        double mark_distance, const CurrentOrder& current);
-    void try_candidate(std::size_t index, const PathNode& node, const StepContext& sc, const Candidate& cand,
-                       const CurrentOrder& current, const StateTests& tests, double mark_distance);
-    // Sails one step into sailed_; false when a step of pieces lost its wind.
-    bool sail(const StepContext& context, const Candidate& cand, std::uint8_t mode);
+    // Each candidate's sail modes as jobs, with its own context on the first isochrone.
+    void plan(const PathNode& node, const StepContext& sc, const Candidate& cand, const CurrentOrder& current);
+    const StepContext& job_context(const StepContext& sc, const Job& job) const {
+        return job.context == 0 ? sc : first_[job.context - 1];
+    }
+    // One-piece steps, part by part over every job; each job's values are those of sailing
+    // it alone with `sail_piece`.
+    void sail_one_piece(const StepContext& sc);
+    void sail_parts(const StepContext& sc, double dt);
+    // The context a one-piece job was sailed with: its own, or middle_ holding its middle wind.
+    const StepContext& sailed_context(const StepContext& sc, const Job& job, const JobParts& parts);
+    void finish(std::size_t index, const PathNode& node, const StepContext& sc, const Job& job, const Sailed& s,
+                const StateTests& tests, double mark_distance);
     void settle(std::size_t index, const StepContext& sc, const StepContext& context,
                 const Candidate& cand, double twa, std::uint8_t mode, const Sailed& s, const StateTests& state_tests,
                 double mark_distance, std::uint32_t orders, std::uint8_t night);
@@ -84,10 +114,11 @@ private:
     std::vector<Candidate> candidates_;
     std::vector<StepPiece> pieces_;
     std::vector<StepPiece> partial_;
-    StepContext first_;  // a first-isochrone candidate's context
-    StepContext middle_;  // the context of the one-piece step being settled
+    std::vector<Job> jobs_;
+    std::vector<JobParts> parts_;  // as long as jobs_ or longer, never cleared
+    std::vector<StepContext> first_;  // first-isochrone candidates' contexts
+    StepContext middle_;  // a context with a one-piece job's middle wind
     const StepContext* middle_of_ = nullptr;  // the context middle_ is a copy of, but for the wind
-    Sailed sailed_;
 };
 
 void Expander::expand(std::size_t index, const FrontPoint& state) {
@@ -120,7 +151,35 @@ void Expander::expand(std::size_t index, const FrontPoint& state) {
     else if (node.order_kind == kNodeOrderHeading) current = {true, {kOrderHeading, double(node.order_heading)}};
 
     candidates_of(state, node, sc, reach, mark_distance, current);
-    for (const Candidate& cand : candidates_) try_candidate(index, node, sc, cand, current, tests, mark_distance);
+    jobs_.clear();
+    first_.clear();
+    for (const Candidate& cand : candidates_) plan(node, sc, cand, current);
+
+    // 8.5 and 8.6 Each job's step; then, in the jobs' order, their tests and scores.
+    if (c_.pieces <= 1) {
+        sail_one_piece(sc);
+        for (std::size_t j = 0; j < jobs_.size(); ++j) {
+            const Job& job = jobs_[j];
+            const JobParts& p = parts_[j];
+            Sailed s;
+            s.context = &sailed_context(sc, job, p);
+            s.step = piece_result(job_context(sc, job), p.order, p.sail, p.move, p.place, c_.dt);
+            s.last_speed = s.step.speed;
+            finish(index, node, sc, job, s, tests, mark_distance);
+        }
+        return;
+    }
+    for (const Job& job : jobs_) {
+        const auto seg = sail_segment(setup_, *c_.wind, job_context(sc, job), order_kind(job.cand.kind),
+                                      job.cand.value, job.mode, c_.dt, c_.piece_length, settings_.midpoint, c_.dt,
+                                      pieces_);
+        if (!seg) continue;
+        Sailed s;
+        s.step = seg->step;
+        s.last_speed = seg->last_speed;
+        s.several = true;
+        finish(index, node, sc, job, s, tests, mark_distance);
+    }
 }
 
 void Expander::candidates_of(const FrontPoint& state, const PathNode& node, const StepContext& sc, double reach,
@@ -156,24 +215,25 @@ void Expander::candidates_of(const FrontPoint& state, const PathNode& node, cons
     }
 }
 
-void Expander::try_candidate(std::size_t index, const PathNode& node, const StepContext& sc, const Candidate& cand,
-                             const CurrentOrder& current, const StateTests& tests, double mark_distance) {
+void Expander::plan(const PathNode& node, const StepContext& sc, const Candidate& cand, const CurrentOrder& current) {
+    Job job;
+    job.cand = cand;
     // 8.1 The angle, on a copy of the state's context.
-    const double twa = cand.kind == kOrderTwa ? wrap180(cand.value) : wrap180(sc.twd - cand.value);
+    job.twa = cand.kind == kOrderTwa ? wrap180(cand.value) : wrap180(sc.twd - cand.value);
+    const double twa = job.twa;
     // 8.2 First isochrone: the candidate's own copy of the context, changed. Later isochrones
     // sail the state's context as it is.
-    const StepContext* base = &sc;
     if (c_.first_best_sail || c_.first_candidate_state) {
-        first_ = sc;
-        middle_of_ = nullptr;
-        if (c_.first_best_sail) first_.state.sail = boat::sail_id(setup_.best_sail(std::fabs(twa), sc.tws));
+        StepContext first = sc;
+        if (c_.first_best_sail) first.state.sail = boat::sail_id(setup_.best_sail(std::fabs(twa), sc.tws));
         if (c_.first_candidate_state && std::fabs(twa) > 0.0 && std::fabs(twa) < 180.0) {
-            first_.state.tack = twa > 0.0;
-            first_.state.twa = twa;
+            first.state.tack = twa > 0.0;
+            first.state.twa = twa;
         }
-        base = &first_;
+        first_.push_back(first);
+        job.context = static_cast<std::uint32_t>(first_.size());
     }
-    const StepContext& context = *base;
+    const StepContext& context = job_context(sc, job);
 
     // 8.3 Sail modes: keep first, then change.
     std::uint8_t modes[2] = {kSailModeKeep, 0};
@@ -193,66 +253,95 @@ void Expander::try_candidate(std::size_t index, const PathNode& node, const Step
     }
 
     // 8.4 Night limit.
-    const bool changed = differs(cand, current);
-    std::uint8_t night = 0;
+    job.changed = differs(cand, current);
     if (c_.in_night) {
-        const unsigned changes = (changed ? 1u : 0u) + node.night_orders;
-        if (c_.limits_orders && changes > c_.order_limit) return;
-        if (c_.step_ends_inside) night = static_cast<std::uint8_t>(std::min(changes, 255u));
-    }
-
-    // 8.5 and 8.6 Orders, and each sail mode's step.
-    for (std::size_t m = 0; m < mode_count; ++m) {
-        if (!sail(context, cand, modes[m])) continue;
-        const Sailed* s = &sailed_;
-        ++out_.steps_sailed;
-        std::uint32_t orders = node.orders + (changed ? 1u : 0u);
-        if (!changed && !autosail_ && (s->step.maneuvers & kManeuverBitSailChange) != 0) ++orders;
-
-        // A step longer than the reach its state was tested for could leave the reach box:
-        // it is tested for its own length instead, so that no coast goes untested.
-        if (s->step.distance > tests.reach) {
-            const StateTests wider = state_tests(c_, sc.state.lat, sc.state.lon, s->step.distance);
-            settle(index, sc, context, cand, twa, modes[m], *s, wider, mark_distance, orders, night);
-        } else {
-            settle(index, sc, context, cand, twa, modes[m], *s, tests, mark_distance, orders, night);
+        const unsigned changes = (job.changed ? 1u : 0u) + node.night_orders;
+        if (c_.limits_orders && changes > c_.order_limit) {
+            if (job.context != 0) first_.pop_back();
+            return;
         }
+        if (c_.step_ends_inside) job.night = static_cast<std::uint8_t>(std::min(changes, 255u));
+    }
+    for (std::size_t m = 0; m < mode_count; ++m) {
+        job.mode = modes[m];
+        jobs_.push_back(job);
     }
 }
 
-bool Expander::sail(const StepContext& context, const Candidate& cand, std::uint8_t mode) {
-    const OrderKind kind = order_kind(cand.kind);
-    Sailed& s = sailed_;
-    if (c_.pieces <= 1) {
-        s.context = &context;
-        s.several = false;
-        if (c_.dt > kMidpointAbove && settings_.midpoint) {
-            const StepResult half = sail_piece(setup_, context, kind, cand.value, mode, c_.dt / 2.0);
-            const auto w = wind_source_sample(*c_.wind, half.end.lat, half.end.lon, context.state.time + c_.dt / 2.0);
-            if (w && w->tws > 0.0) {
-                // Only the wind differs from the context: the copy is made once per context.
-                if (middle_of_ != &context) {
-                    middle_ = context;
-                    middle_of_ = &context;
-                }
-                middle_.twd = w->twd;
-                middle_.tws = w->tws;
-                middle_.sin_twd = std::sin(w->twd * kDegToRadian);
-                middle_.cos_twd = std::cos(w->twd * kDegToRadian);
-                s.context = &middle_;
-            }
-        }
-        s.step = sail_piece(setup_, *s.context, kind, cand.value, mode, c_.dt);
-        s.last_speed = s.step.speed;
-        return true;
+void Expander::sail_parts(const StepContext& sc, double dt) {
+    const std::size_t n = jobs_.size();
+    for (std::size_t j = 0; j < n; ++j) {
+        parts_[j].order = piece_order(parts_[j].wind, order_kind(jobs_[j].cand.kind), jobs_[j].cand.value);
     }
-    const auto seg = sail_segment(setup_, *c_.wind, context, kind, cand.value, mode, c_.dt, c_.piece_length,
-                                  settings_.midpoint, c_.dt, pieces_);
-    if (!seg) return false;
-    s.step = seg->step;
-    s.last_speed = seg->last_speed;
-    s.several = true;
-    return true;
+    for (std::size_t j = 0; j < n; ++j) {
+        JobParts& p = parts_[j];
+        p.sail = piece_sail(setup_, p.wind.tws, job_context(sc, jobs_[j]).state, p.order.twa, jobs_[j].mode);
+    }
+    for (std::size_t j = 0; j < n; ++j) {
+        parts_[j].move = piece_move(job_context(sc, jobs_[j]), parts_[j].sail.bits, parts_[j].sail.speed, dt);
+    }
+    for (std::size_t j = 0; j < n; ++j) {
+        JobParts& p = parts_[j];
+        p.place = piece_place(job_context(sc, jobs_[j]), p.move.distance, p.order.sin_h, p.order.cos_h);
+    }
+}
+
+void Expander::sail_one_piece(const StepContext& sc) {
+    const double dt = c_.dt;
+    const std::size_t n = jobs_.size();
+    if (parts_.size() < n) parts_.resize(n);
+    for (std::size_t j = 0; j < n; ++j) {
+        parts_[j].wind = piece_wind(job_context(sc, jobs_[j]));
+        parts_[j].middle = false;
+    }
+    if (dt > kMidpointAbove && settings_.midpoint) {
+        // The first half of each step finds its middle, where the wind is read.
+        sail_parts(sc, dt / 2.0);
+        const double time = sc.state.time + dt / 2.0;  // every job's context is at the state's time
+        for (std::size_t j = 0; j < n; ++j) {
+            JobParts& p = parts_[j];
+            const FrontPoint& from = job_context(sc, jobs_[j]).state;
+            const double lat = from.lat + p.place.dlat * kPieceRadToDeg;
+            const double lon = from.lon + p.place.dlon * kPieceRadToDeg;
+            const auto w = wind_source_sample(*c_.wind, lat, lon, time);
+            if (!w || !(w->tws > 0.0)) continue;
+            p.middle = true;
+            p.wind = {w->twd, w->tws, std::sin(w->twd * kDegToRadian), std::cos(w->twd * kDegToRadian)};
+        }
+    }
+    sail_parts(sc, dt);
+}
+
+const StepContext& Expander::sailed_context(const StepContext& sc, const Job& job, const JobParts& parts) {
+    const StepContext& context = job_context(sc, job);
+    if (!parts.middle) return context;
+    // Only the wind differs from the context: the copy is made once per context.
+    if (middle_of_ != &context) {
+        middle_ = context;
+        middle_of_ = &context;
+    }
+    middle_.twd = parts.wind.twd;
+    middle_.tws = parts.wind.tws;
+    middle_.sin_twd = parts.wind.sin_twd;
+    middle_.cos_twd = parts.wind.cos_twd;
+    return middle_;
+}
+
+void Expander::finish(std::size_t index, const PathNode& node, const StepContext& sc, const Job& job, const Sailed& s,
+                      const StateTests& tests, double mark_distance) {
+    ++out_.steps_sailed;
+    std::uint32_t orders = node.orders + (job.changed ? 1u : 0u);
+    if (!job.changed && !autosail_ && (s.step.maneuvers & kManeuverBitSailChange) != 0) ++orders;
+    const StepContext& context = job_context(sc, job);
+
+    // A step longer than the reach its state was tested for could leave the reach box:
+    // it is tested for its own length instead, so that no coast goes untested.
+    if (s.step.distance > tests.reach) {
+        const StateTests wider = state_tests(c_, sc.state.lat, sc.state.lon, s.step.distance);
+        settle(index, sc, context, job.cand, job.twa, job.mode, s, wider, mark_distance, orders, job.night);
+    } else {
+        settle(index, sc, context, job.cand, job.twa, job.mode, s, tests, mark_distance, orders, job.night);
+    }
 }
 
 bool Expander::arrival_clear(const StepContext& context, const Candidate& cand, std::uint8_t mode, const Sailed& s,
