@@ -69,6 +69,13 @@ struct JobParts {
     PiecePlace place;
 };
 
+// Where a step's end falls: its unit vector, and its place in the current leg's fan (none
+// outside it).
+struct Framed {
+    Vec3 unit;
+    std::optional<FanPlace> place;
+};
+
 class Expander {
 public:
     Expander(const ExpansionContext& context, CellArchive& archive, ChunkResult& out)
@@ -92,10 +99,12 @@ private:
     // The context a one-piece job was sailed with: its own, or middle_ holding its middle wind.
     const StepContext& sailed_context(const StepContext& sc, const Job& job, const JobParts& parts);
     void finish(std::size_t index, const PathNode& node, const StepContext& sc, const Job& job, const Sailed& s,
-                const StateTests& tests, double mark_distance);
+                const StateTests& tests, double mark_distance, const Framed* framed);
+    // Each one-piece job's end framed in the current leg, before any is settled.
+    void frame_jobs(const StepContext& sc);
     void settle(std::size_t index, const StepContext& sc, const StepContext& context,
                 const Candidate& cand, double twa, std::uint8_t mode, const Sailed& s, const StateTests& state_tests,
-                double mark_distance, std::uint32_t orders, std::uint8_t night);
+                double mark_distance, std::uint32_t orders, std::uint8_t night, const Framed* framed);
     bool arrival_clear(const StepContext& context, const Candidate& cand, std::uint8_t mode, const Sailed& s,
                        const BlockTests& block, double offset);
     PathNode path_node(std::size_t index, const StepContext& sc, const Candidate& cand, double twa, const Sailed& s,
@@ -116,6 +125,7 @@ private:
     std::vector<StepPiece> partial_;
     std::vector<Job> jobs_;
     std::vector<JobParts> parts_;  // as long as jobs_ or longer, never cleared
+    std::vector<Framed> framed_;  // likewise
     std::vector<StepContext> first_;  // first-isochrone candidates' contexts
     StepContext middle_;  // a context with a one-piece job's middle wind
     const StepContext* middle_of_ = nullptr;  // the context middle_ is a copy of, but for the wind
@@ -158,6 +168,7 @@ void Expander::expand(std::size_t index, const FrontPoint& state) {
     // 8.5 and 8.6 Each job's step; then, in the jobs' order, their tests and scores.
     if (c_.pieces <= 1) {
         sail_one_piece(sc);
+        frame_jobs(sc);
         for (std::size_t j = 0; j < jobs_.size(); ++j) {
             const Job& job = jobs_[j];
             const JobParts& p = parts_[j];
@@ -165,7 +176,7 @@ void Expander::expand(std::size_t index, const FrontPoint& state) {
             s.context = &sailed_context(sc, job, p);
             s.step = piece_result(job_context(sc, job), p.order, p.sail, p.move, p.place, c_.dt);
             s.last_speed = s.step.speed;
-            finish(index, node, sc, job, s, tests, mark_distance);
+            finish(index, node, sc, job, s, tests, mark_distance, &framed_[j]);
         }
         return;
     }
@@ -178,7 +189,7 @@ void Expander::expand(std::size_t index, const FrontPoint& state) {
         s.step = seg->step;
         s.last_speed = seg->last_speed;
         s.several = true;
-        finish(index, node, sc, job, s, tests, mark_distance);
+        finish(index, node, sc, job, s, tests, mark_distance, nullptr);
     }
 }
 
@@ -327,8 +338,18 @@ const StepContext& Expander::sailed_context(const StepContext& sc, const Job& jo
     return middle_;
 }
 
+void Expander::frame_jobs(const StepContext& sc) {
+    const std::size_t n = jobs_.size();
+    if (framed_.size() < n) framed_.resize(n);
+    for (std::size_t j = 0; j < n; ++j) {
+        framed_[j].unit = step_end_unit(sc.sin_lat, sc.cos_lat, sin_lon_, cos_lon_, parts_[j].place.dlat, parts_[j].place.dlon);
+    }
+    const double fan = archive_.fan();
+    for (std::size_t j = 0; j < n; ++j) framed_[j].place = fan_place_within(leg_, framed_[j].unit, fan);
+}
+
 void Expander::finish(std::size_t index, const PathNode& node, const StepContext& sc, const Job& job, const Sailed& s,
-                      const StateTests& tests, double mark_distance) {
+                      const StateTests& tests, double mark_distance, const Framed* framed) {
     ++out_.steps_sailed;
     std::uint32_t orders = node.orders + (job.changed ? 1u : 0u);
     if (!job.changed && !autosail_ && (s.step.maneuvers & kManeuverBitSailChange) != 0) ++orders;
@@ -338,9 +359,9 @@ void Expander::finish(std::size_t index, const PathNode& node, const StepContext
     // it is tested for its own length instead, so that no coast goes untested.
     if (s.step.distance > tests.reach) {
         const StateTests wider = state_tests(c_, sc.state.lat, sc.state.lon, s.step.distance);
-        settle(index, sc, context, job.cand, job.twa, job.mode, s, wider, mark_distance, orders, job.night);
+        settle(index, sc, context, job.cand, job.twa, job.mode, s, wider, mark_distance, orders, job.night, framed);
     } else {
-        settle(index, sc, context, job.cand, job.twa, job.mode, s, tests, mark_distance, orders, job.night);
+        settle(index, sc, context, job.cand, job.twa, job.mode, s, tests, mark_distance, orders, job.night, framed);
     }
 }
 
@@ -399,7 +420,8 @@ PathNode Expander::path_node(std::size_t index, const StepContext& sc, const Can
 
 void Expander::settle(std::size_t index, const StepContext& sc, const StepContext& context,
                       const Candidate& cand, double twa, std::uint8_t mode, const Sailed& s,
-                      const StateTests& tests, double mark_distance, std::uint32_t orders, std::uint8_t night) {
+                      const StateTests& tests, double mark_distance, std::uint32_t orders, std::uint8_t night,
+                      const Framed* framed) {
     const FrontPoint& end = s.step.end;
     const std::span<const StepPiece> pieces = s.several ? std::span<const StepPiece>(pieces_) : std::span<const StepPiece>();
     const BlockTests block = tests.block(c_);
@@ -408,7 +430,8 @@ void Expander::settle(std::size_t index, const StepContext& sc, const StepContex
     const std::optional<double> offset = mark_offset(leg_, tests.target, mark_distance, context.state, s.step, pieces, c_.t);
 
     // Where the end falls in a leg's fan, its progress and its cell; none outside the fan.
-    const Vec3 unit = step_end_unit(sc.sin_lat, sc.cos_lat, sin_lon_, cos_lon_, s.step.dlat, s.step.dlon);
+    const Vec3 unit =
+        framed != nullptr ? framed->unit : step_end_unit(sc.sin_lat, sc.cos_lat, sin_lon_, cos_lon_, s.step.dlat, s.step.dlon);
     const std::uint64_t levels = archive_.levels();
     struct Scored {
         FanPlace place;
@@ -417,7 +440,8 @@ void Expander::settle(std::size_t index, const StepContext& sc, const StepContex
         std::uint64_t cell;
     };
     auto score = [&](const Leg& leg) -> std::optional<Scored> {
-        const std::optional<FanPlace> within = fan_place_within(leg, unit, archive_.fan());
+        const std::optional<FanPlace> within =
+            framed != nullptr && &leg == &leg_ ? framed->place : fan_place_within(leg, unit, archive_.fan());
         if (!within) return std::nullopt;
         const FanPlace& place = *within;
         const double raw = std::floor(std::max((archive_.fan() + place.azimuth) / archive_.width(), 0.0));
