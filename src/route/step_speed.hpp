@@ -43,17 +43,19 @@ inline TableBracket table_bracket(double twa, double tws) {
     float iw = (w > 0.0f ? w : 0.0f) / 0.1f;
     iw = iw < float(kLastColumn) ? iw : float(kLastColumn);
 
+    // Both are numbers in [0, 1800] here: the conversion truncates, which is the floor, and
+    // the difference from it is exact, so rounding halves up is the library's round.
     TableBracket b;
-    const float fa = std::floor(ia);
-    const float fw = std::floor(iw);
-    b.i0 = static_cast<std::uint32_t>(fa);
-    b.j0 = static_cast<std::uint32_t>(fw);
+    b.i0 = static_cast<std::uint32_t>(ia);
+    b.j0 = static_cast<std::uint32_t>(iw);
+    const float fa = static_cast<float>(b.i0);
+    const float fw = static_cast<float>(b.j0);
     b.i1 = b.i0 < kLastRow ? b.i0 + 1 : kLastRow;
     b.j1 = b.j0 < kLastColumn ? b.j0 + 1 : kLastColumn;
     b.wa = ia - fa;
     b.ww = iw - fw;
-    const auto ra = static_cast<std::uint32_t>(std::round(ia));  // halves away from zero
-    const auto rw = static_cast<std::uint32_t>(std::round(iw));
+    const std::uint32_t ra = b.i0 + (b.wa >= 0.5f ? 1u : 0u);
+    const std::uint32_t rw = b.j0 + (b.ww >= 0.5f ? 1u : 0u);
     b.nearest = (ra < kLastRow ? ra : kLastRow) * std::uint32_t(boat::kTableColumns) +
                 (rw < kLastColumn ? rw : kLastColumn);
     return b;

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstddef>
 
+#include <emmintrin.h>
+
 namespace mrv::route {
 
 struct SinCos {
@@ -36,17 +38,22 @@ inline SinCos twa_sin_cos(double twa) {
 }
 
 // Sine and cosine of a small angle in radians: Taylor polynomials in the step's nested order up
-// to 0.2 rad, the library's functions beyond (and for NaN).
+// to 0.2 rad, the library's functions beyond (and for NaN). The two polynomials run side by
+// side in the two lanes of SSE2 registers, each lane doing the scalar operations in their
+// order (q / -2 is -0.5 q exactly), so the values are the scalar ones to the bit with half the
+// divisions.
 inline SinCos small_sin_cos(double h) {
     if (!(std::fabs(h) <= 0.2)) return {std::sin(h), std::cos(h)};
-    const double q = h * h;
-    double s = 1.0 - (1.0 - q / 72.0) * (q / 42.0);
-    s = s * (q / -20.0) + 1.0;
-    s = s * (q / -6.0) + 1.0;
-    double c = 1.0 - (1.0 - q / 56.0) * (q / 30.0);
-    c = c * (q / -12.0) + 1.0;
-    c = c * (-0.5 * q) + 1.0;
-    return {s * h, c};
+    const __m128d q = _mm_set1_pd(h * h);
+    const __m128d one = _mm_set1_pd(1.0);
+    const __m128d a = _mm_div_pd(q, _mm_setr_pd(72.0, 56.0));
+    const __m128d b = _mm_div_pd(q, _mm_setr_pd(42.0, 30.0));
+    const __m128d c = _mm_div_pd(q, _mm_setr_pd(-20.0, -12.0));
+    const __m128d d = _mm_div_pd(q, _mm_setr_pd(-6.0, -2.0));
+    __m128d t = _mm_sub_pd(one, _mm_mul_pd(_mm_sub_pd(one, a), b));
+    t = _mm_add_pd(_mm_mul_pd(t, c), one);
+    t = _mm_add_pd(_mm_mul_pd(t, d), one);
+    return {_mm_cvtsd_f64(t) * h, _mm_cvtsd_f64(_mm_unpackhi_pd(t, t))};
 }
 
 }  // namespace mrv::route

@@ -1,5 +1,6 @@
 #include "route/step_speed.hpp"
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -53,6 +54,36 @@ TEST(TableBracket, FoldsClampsAndGuards) {
         EXPECT_LT(b.ww, 1.0f);
         EXPECT_EQ(b.nearest, c.nearest_row * 701 + c.nearest_column);
     }
+}
+
+// The bracket's floor and nearest cell are those of the library's floor and round on the same
+// f32 values, halves included, over a sweep of angles and speeds in both tables' ranges.
+TEST(TableBracket, FloorAndNearestAreTheLibrarys) {
+    auto reference = [](double twa, double tws) {
+        float ia = std::fabs(static_cast<float>(twa)) / 0.1f;
+        ia = ia > 0.0f ? (ia < 1800.0f ? ia : 1800.0f) : 0.0f;
+        const float w = static_cast<float>(tws);
+        float iw = (w > 0.0f ? w : 0.0f) / 0.1f;
+        iw = iw < 700.0f ? iw : 700.0f;
+        const auto ra = static_cast<std::uint32_t>(std::round(ia));
+        const auto rw = static_cast<std::uint32_t>(std::round(iw));
+        return std::array<std::uint32_t, 3>{static_cast<std::uint32_t>(std::floor(ia)),
+                                            static_cast<std::uint32_t>(std::floor(iw)),
+                                            std::min(ra, 1800u) * 701 + std::min(rw, 700u)};
+    };
+    int checked = 0;
+    for (int k = -1800 * 4; k <= 1800 * 4; ++k) {
+        const double twa = k * 0.025;  // quarters of a tenth: halves among them
+        for (double tws : {0.0, 0.05, 0.25, 12.349999, 12.35, 35.05, 69.95, 70.0}) {
+            const TableBracket b = table_bracket(twa, tws);
+            const auto r = reference(twa, tws);
+            ASSERT_EQ(b.i0, r[0]) << twa << " " << tws;
+            ASSERT_EQ(b.j0, r[1]) << twa << " " << tws;
+            ASSERT_EQ(b.nearest, r[2]) << twa << " " << tws;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 100000);
 }
 
 // A hand-made table: rows are twa, columns tws; the corners 1 (i0, j0), 2 (i0, j1), 3 (i1, j0)
