@@ -6,6 +6,8 @@
 //
 // The program's start-up calls `tune_allocator` once, before any thread starts.
 
+#include <cstddef>
+
 namespace mrv {
 
 // Blocks below 32 MiB come from the heap and stay there when freed (up to 256 MiB of free space
@@ -16,5 +18,11 @@ void tune_allocator();
 // Hands the free memory of every heap back to the system: called once a run's decoding threads
 // have ended, so that their buffers do not stay with the process.
 void release_free_memory();
+
+// Asks the system to back the whole pages inside [data, data + bytes) now, for writing, as a
+// first touch would one page at a time: callers split a large fresh buffer among threads so
+// that its page faults are taken side by side. Contents are unchanged; where the system cannot
+// (before Linux 5.14, or elsewhere) it does nothing, and the pages fault in when first written.
+void populate_pages(void* data, std::size_t bytes);
 
 }  // namespace mrv

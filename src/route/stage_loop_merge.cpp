@@ -1,17 +1,32 @@
 #include "route/stage_loop_merge.hpp"
 
 #include <algorithm>
+#include <cstddef>
 #include <limits>
 #include <vector>
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
+#include "base/allocator.hpp"
+
 namespace mrv::route {
 namespace {
 
 // Enough ranges to keep every worker busy; the result does not depend on the number.
 constexpr std::uint64_t kRanges = 32;
+
+// The kept nodes grow the heap every stage, and a fresh page's first touch is costly: the
+// buffers' pages are backed side by side on the workers before the rows are copied in.
+void populate_in_parallel(void* data, std::size_t bytes) {
+    constexpr std::size_t kBlock = 64 * 1024;
+    auto* at = static_cast<std::byte*>(data);
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, (bytes + kBlock - 1) / kBlock, 1),
+                      [&](const tbb::blocked_range<std::size_t>& r) {
+                          const std::size_t from = r.begin() * kBlock;
+                          populate_pages(at + from, std::min(bytes, r.end() * kBlock) - from);
+                      });
+}
 
 }  // namespace
 
@@ -54,6 +69,8 @@ ArchiveFront merge_leg_rows(std::span<const std::span<const CellRow>> batches, s
     for (const ArchiveFront& part : parts) total += part.points.size();
     front.points.reserve(total);
     front.nodes.reserve(total);
+    populate_in_parallel(front.points.data(), total * sizeof(FrontPoint));
+    populate_in_parallel(front.nodes.data(), total * sizeof(PathNode));
     for (ArchiveFront& part : parts) {
         front.points.insert(front.points.end(), part.points.begin(), part.points.end());
         front.nodes.insert(front.nodes.end(), part.nodes.begin(), part.nodes.end());
