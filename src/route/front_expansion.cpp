@@ -286,7 +286,19 @@ void Expander::sail_parts(const StepContext& sc, double dt) {
     }
     for (std::size_t j = 0; j < n; ++j) {
         JobParts& p = parts_[j];
-        p.sail = piece_sail(setup_, p.wind.tws, job_context(sc, jobs_[j]).state, p.order.twa, jobs_[j].mode);
+        const SailState& state = job_context(sc, jobs_[j]).state;
+        const PieceSail tack = piece_tack(setup_, state, p.order.twa);
+        // A twa's opposite, just sailed in the same wind from the same sail under the same mode,
+        // has this twa's sail and speed.
+        const JobParts* q = j > 0 ? &parts_[j - 1] : nullptr;
+        if (q != nullptr && q->wind.tws == p.wind.tws && std::fabs(q->order.twa) == std::fabs(p.order.twa) &&
+            jobs_[j - 1].mode == jobs_[j].mode && job_context(sc, jobs_[j - 1]).state.sail == state.sail) {
+            p.sail = {q->sail.speed, q->sail.sail, tack.bits, tack.tack};
+        } else {
+            p.sail = tack;
+            piece_speed(setup_, p.wind.tws, state.sail, p.order.twa, jobs_[j].mode, p.sail);
+        }
+        piece_sail_change(state.sail, p.sail);
     }
     for (std::size_t j = 0; j < n; ++j) {
         parts_[j].move = piece_move(job_context(sc, jobs_[j]), parts_[j].sail.bits, parts_[j].sail.speed, dt);

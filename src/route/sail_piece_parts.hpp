@@ -76,9 +76,9 @@ inline bool piece_is_gybe(GybeRule rule, double twa, double previous) {
     return std::fabs(twa) >= 90.0;
 }
 
-// 2 and 3. Tack and maneuver: on the wind's line (0 or 180), or an angle that is not a number,
-// the tack stays and nothing is made. Then the sail and its speed.
-inline PieceSail piece_sail(const BoatSetup& setup, double tws, const SailState& state, double twa, std::uint8_t mode) {
+// 2. Tack and maneuver: on the wind's line (0 or 180), or an angle that is not a number, the
+// tack stays and nothing is made.
+inline PieceSail piece_tack(const BoatSetup& setup, const SailState& state, double twa) {
     PieceSail p;
     p.tack = state.tack;
     if (twa > 0.0 && twa < 180.0) p.tack = true;
@@ -86,10 +86,15 @@ inline PieceSail piece_sail(const BoatSetup& setup, double tws, const SailState&
     if (p.tack != state.tack) {
         p.bits = piece_is_gybe(setup.gybe_rule, twa, state.twa) ? kManeuverBitGybe : kManeuverBitTack;
     }
+    return p;
+}
 
+// 3. The sail and its speed, into `p`. They depend on the twa only through its size: a twa and
+// its opposite at the same tws, sail and mode get the same.
+inline void piece_speed(const BoatSetup& setup, double tws, std::uint8_t current, double twa, std::uint8_t mode,
+                        PieceSail& p) {
     const TableSpeeds* tables = setup.tables();
     const TableBracket bracket = tables != nullptr ? table_bracket(twa, tws) : TableBracket{};
-    const std::uint8_t current = state.sail;
     const TableSpeedAt at = table_speed_at(setup, bracket, twa, tws, current);
     p.sail = current;
     p.speed = at.speed;
@@ -108,7 +113,18 @@ inline PieceSail piece_sail(const BoatSetup& setup, double tws, const SailState&
                           .speed;
         }
     }
+}
+
+// The maneuver bit of a sail change, once tack and sail are known.
+inline void piece_sail_change(std::uint8_t current, PieceSail& p) {
     if (p.sail != current) p.bits |= kManeuverBitSailChange;
+}
+
+// 2 and 3 together.
+inline PieceSail piece_sail(const BoatSetup& setup, double tws, const SailState& state, double twa, std::uint8_t mode) {
+    PieceSail p = piece_tack(setup, state, twa);
+    piece_speed(setup, tws, state.sail, twa, mode, p);
+    piece_sail_change(state.sail, p);
     return p;
 }
 
