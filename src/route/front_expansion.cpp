@@ -80,7 +80,8 @@ class Expander {
 public:
     Expander(const ExpansionContext& context, CellArchive& archive, ChunkResult& out)
         : c_(context), settings_(*context.settings), setup_(*context.boat), leg_(*context.leg), archive_(archive),
-          out_(out), autosail_((setup_.options & boat::kOptionAutosail) != 0) {}
+          out_(out), autosail_((setup_.options & boat::kOptionAutosail) != 0), at_t_(*context.wind, context.t),
+          at_middle_(*context.wind, context.t + context.dt / 2.0) {}
 
     void expand(std::size_t index, const FrontPoint& state);
 
@@ -117,6 +118,9 @@ private:
     CellArchive& archive_;
     ChunkResult& out_;
     const bool autosail_;
+    // The wind at the isochrone's time and at its steps' middle.
+    const WindAtTime at_t_;
+    const WindAtTime at_middle_;
     double sin_lon_ = 0;
     double cos_lon_ = 1;
     std::vector<double> twas_;
@@ -136,7 +140,8 @@ void Expander::expand(std::size_t index, const FrontPoint& state) {
     const PathNode& node = c_.nodes[index];
 
     // 1. Wind.
-    const auto wind = wind_source_sample(*c_.wind, state.lat, state.lon, c_.t);
+    const auto wind = state.time == c_.t ? at_t_.sample(state.lat, state.lon)
+                                         : wind_source_sample(*c_.wind, state.lat, state.lon, c_.t);
     if (!wind) return;
     ++out_.winds_read;
     if (!(wind->tws > 0.0)) return;
@@ -326,7 +331,8 @@ void Expander::sail_one_piece(const StepContext& sc) {
             const FrontPoint& from = job_context(sc, jobs_[j]).state;
             const double lat = from.lat + p.place.dlat * kPieceRadToDeg;
             const double lon = from.lon + p.place.dlon * kPieceRadToDeg;
-            const auto w = wind_source_sample(*c_.wind, lat, lon, time);
+            const auto w = time == at_middle_.time() ? at_middle_.sample(lat, lon)
+                                                     : wind_source_sample(*c_.wind, lat, lon, time);
             if (!w || !(w->tws > 0.0)) continue;
             p.middle = true;
             p.wind = {w->twd, w->tws, std::sin(w->twd * kDegToRadian), std::cos(w->twd * kDegToRadian)};

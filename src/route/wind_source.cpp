@@ -17,13 +17,20 @@ double wrap_direction(double x) {
     return r == 0 ? 0.0 : r;
 }
 
-wind::SampleResult<WindReading> sample_run(const wind::Run& run, double lat, double lon, double t) {
-    const double hours = (t - cycle_seconds(run)) / 3600;
-    auto bracket = run.bracket(hours);
+wind::SampleResult<wind::LeadBracket> run_bracket(const wind::Run& run, double t) {
+    return run.bracket((t - cycle_seconds(run)) / 3600);
+}
+
+wind::SampleResult<WindReading> sample_bracketed(const wind::Run& run, double lat, double lon,
+                                                 const wind::SampleResult<wind::LeadBracket>& bracket) {
     if (!bracket) return std::unexpected(bracket.error());
     auto s = run.sample_wind(lat, lon, *bracket);
     if (!s) return std::unexpected(s.error());
     return WindReading{double(s->direction), double(s->speed / kMsPerKnot)};
+}
+
+wind::SampleResult<WindReading> sample_run(const wind::Run& run, double lat, double lon, double t) {
+    return sample_bracketed(run, lat, lon, run_bracket(run, t));
 }
 
 wind::SampleResult<WindReading> sample_offset(const WindOffset& offset, double lat, double lon, double t) {
@@ -76,6 +83,15 @@ wind::SampleResult<WindReading> wind_source_sample(const WindSource& source, dou
             return sample_offset(*source.as_offset(), lat, lon, t);
     }
     fatal("a wind source of no known kind");
+}
+
+WindAtTime::WindAtTime(const WindSource& source, double t)
+    : source_(&source), t_(t), run_(source.as_run()),
+      bracket_(run_ != nullptr ? run_bracket(*run_, t) : wind::SampleResult<wind::LeadBracket>(wind::LeadBracket{})) {}
+
+wind::SampleResult<WindReading> WindAtTime::sample(double lat, double lon) const {
+    if (run_ != nullptr) return sample_bracketed(*run_, lat, lon, bracket_);
+    return wind_source_sample(*source_, lat, lon, t_);
 }
 
 }  // namespace mrv::route

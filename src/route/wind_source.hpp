@@ -63,4 +63,19 @@ struct WindOffset {
 // and takes no lock.
 wind::SampleResult<WindReading> wind_source_sample(const WindSource& source, double lat, double lon, double t);
 
+// The source read at many positions at one time, as `wind_source_sample` reads it: a run's
+// leads around the time are found once. Blends and offsets are read as they are.
+class WindAtTime {
+public:
+    WindAtTime(const WindSource& source, double t);
+    wind::SampleResult<WindReading> sample(double lat, double lon) const;
+    double time() const { return t_; }
+
+private:
+    const WindSource* source_;
+    double t_;
+    const wind::Run* run_ = nullptr;  // a run source's run
+    wind::SampleResult<wind::LeadBracket> bracket_;  // its leads around t
+};
+
 }  // namespace mrv::route

@@ -1,4 +1,6 @@
+#include <bit>
 #include <chrono>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -95,6 +97,32 @@ TEST(WindSourceSample, ErrorsOfOneRunPassThroughOffsets) {
         auto outer = wind_source_sample(shifted, c.lat, c.lon, at(c.hour));
         ASSERT_FALSE(outer) << c.hour;
         EXPECT_EQ(outer.error(), inner.error());
+    }
+}
+
+// Read many times at one time, every kind gives what a single read gives, to the bit, and the
+// same refusals.
+TEST(WindAtTime, ReadsAsASingleSampleDoes) {
+    const wind::SharedRun run = run_of(6, {0, 1, 3, 5}, [](std::uint32_t lead) {
+        return lead == 5 ? Knots{3, -10} : lead == 1 ? Knots{-50, 7} : Knots{-10, 2};
+    });
+    const WindSource direct = WindSource::run(run);
+    for (const WindSource& source :
+         {direct, blend_source({run}), WindSource::offset(direct, 3600.0, 5, 10, at(8))}) {
+        for (double hour : {5.0, 6.0, 6.25, 7.0, 8.5, 11.0, 11.5}) {
+            const WindAtTime reader(source, at(hour));
+            for (auto [lat, lon] : {std::pair{9.5, 1.5}, std::pair{9.1, 2.9}, std::pair{10.5, 1.5}}) {
+                const auto want = wind_source_sample(source, lat, lon, at(hour));
+                const auto got = reader.sample(lat, lon);
+                ASSERT_EQ(bool(got), bool(want)) << hour << " " << lat;
+                if (!want) {
+                    EXPECT_EQ(got.error(), want.error());
+                    continue;
+                }
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(got->twd), std::bit_cast<std::uint64_t>(want->twd));
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(got->tws), std::bit_cast<std::uint64_t>(want->tws));
+            }
+        }
     }
 }
 
