@@ -130,6 +130,7 @@ private:
     std::vector<Job> jobs_;
     std::vector<JobParts> parts_;  // as long as jobs_ or longer, never cleared
     std::vector<Framed> framed_;  // likewise
+    Sailed sailed_;
     std::vector<StepContext> first_;  // first-isochrone candidates' contexts
     StepContext middle_;  // a context with a one-piece job's middle wind
     const StepContext* middle_of_ = nullptr;  // the context middle_ is a copy of, but for the wind
@@ -177,10 +178,12 @@ void Expander::expand(std::size_t index, const FrontPoint& state) {
         for (std::size_t j = 0; j < jobs_.size(); ++j) {
             const Job& job = jobs_[j];
             const JobParts& p = parts_[j];
-            Sailed s;
+            // One record for every job: a fresh one would be cleared for each.
+            Sailed& s = sailed_;
             s.context = &sailed_context(sc, job, p);
             s.step = piece_result(job_context(sc, job), p.order, p.sail, p.move, p.place, c_.dt);
             s.last_speed = s.step.speed;
+            s.several = false;
             finish(index, node, sc, job, s, tests, mark_distance, &framed_[j]);
         }
         return;
