@@ -11,6 +11,9 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include <tbb/task_group.h>
+
+#include "base/allocator.hpp"
 
 #include "base/fatal.hpp"
 #include "route/expand_chunks.hpp"
@@ -141,6 +144,9 @@ private:
     boat::SpeedTablePtr table_;
     std::vector<Isochrone> isochrones_;
     std::vector<FrontPoint> front_;
+    // Storage for the next isochrone's nodes, its pages backed while the stage expands: the kept
+    // nodes grow the heap every stage, and fresh pages' first touches are costly.
+    std::vector<PathNode> spare_nodes_;
     std::vector<Group> groups_;
     std::vector<std::optional<double>> reached_;
     std::vector<std::optional<double>> passed_;
@@ -243,6 +249,14 @@ bool StageLoop::stage() {
     // 8. Expansion, group after group. The survivors go to their leg's archive chunk after
     // chunk: the rows of each leg are kept in that order and pruned once every group is done
     // (an expansion never reads the archives).
+    tbb::task_group prepare;
+    const std::size_t likely_nodes = front_.size() + front_.size() / 8 + 512;  // fronts grow a little each stage
+    if (spare_nodes_.capacity() < likely_nodes) {
+        prepare.run([this, likely_nodes] {
+            spare_nodes_.reserve(likely_nodes);
+            populate_pages(spare_nodes_.data(), likely_nodes * sizeof(PathNode));
+        });
+    }
     std::vector<std::vector<ChunkResult>> expanded;
     expanded.reserve(groups_.size());
     std::vector<std::vector<std::span<const CellRow>>> batches(legs_.size());
@@ -289,6 +303,8 @@ bool StageLoop::stage() {
         }
     }
 
+    prepare.wait();
+
     // 9. No wind.
     if (groups_.empty() || winds == 0) {
         reason_ = EndReason::WindEnded;
@@ -327,7 +343,7 @@ bool StageLoop::next_front(double t, double next, std::uint64_t sectors, std::ui
     std::vector<bool> had(legs_.size(), false);
     for (std::size_t k = 0; k < legs_.size(); ++k) {
         if (batches[k].empty()) continue;
-        fronts[k] = merge_leg_rows(batches[k], sectors, settings_, levels);
+        fronts[k] = merge_leg_rows(batches[k], sectors, settings_, levels, &spare_nodes_);
         had[k] = true;
     }
 

@@ -31,7 +31,7 @@ void populate_in_parallel(void* data, std::size_t bytes) {
 }  // namespace
 
 ArchiveFront merge_leg_rows(std::span<const std::span<const CellRow>> batches, std::uint64_t sectors,
-                            const SearchSettings& settings, std::uint64_t levels) {
+                            const SearchSettings& settings, std::uint64_t levels, std::vector<PathNode>* spare) {
     const CellArchive shape = CellArchive::empty(sectors, settings, levels);
     const std::uint64_t per_block = shape.levels();
     const std::uint64_t blocks = shape.cells() / per_block;
@@ -68,9 +68,15 @@ ArchiveFront merge_leg_rows(std::span<const std::span<const CellRow>> batches, s
     std::size_t total = 0;
     for (const ArchiveFront& part : parts) total += part.points.size();
     front.points.reserve(total);
-    front.nodes.reserve(total);
     populate_in_parallel(front.points.data(), total * sizeof(FrontPoint));
-    populate_in_parallel(front.nodes.data(), total * sizeof(PathNode));
+    if (spare != nullptr && spare->capacity() >= total) {
+        front.nodes = std::move(*spare);
+        front.nodes.clear();
+        spare->clear();  // a moved-from list is valid but unspecified
+    } else {
+        front.nodes.reserve(total);
+        populate_in_parallel(front.nodes.data(), total * sizeof(PathNode));
+    }
     for (ArchiveFront& part : parts) {
         front.points.insert(front.points.end(), part.points.begin(), part.points.end());
         front.nodes.insert(front.nodes.end(), part.nodes.begin(), part.nodes.end());

@@ -5,6 +5,7 @@
 // worker of its own in the rows' order; the front comes out as from one archive.
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "route/cell_archive.hpp"
 #include "route/search_settings.hpp"
@@ -12,8 +13,11 @@
 namespace mrv::route {
 
 // The front of a leg archive configured with (sectors, settings, levels) into which every row of
-// the batches has been inserted, batch after batch, each in order.
+// the batches has been inserted, batch after batch, each in order. The front's nodes take over
+// `spare`'s storage when it is large enough (it is then left empty): storage whose pages were
+// backed while the stage expanded.
 ArchiveFront merge_leg_rows(std::span<const std::span<const CellRow>> batches, std::uint64_t sectors,
-                            const SearchSettings& settings, std::uint64_t levels);
+                            const SearchSettings& settings, std::uint64_t levels,
+                            std::vector<PathNode>* spare = nullptr);
 
 }  // namespace mrv::route
