@@ -1,7 +1,6 @@
 #include "route/trig_table.hpp"
 
 namespace mrv::route {
-namespace {
 
 TrigTable build_trig_table() {
     TrigTable t;
@@ -12,13 +11,6 @@ TrigTable build_trig_table() {
         t[i] = {std::sin(r), std::cos(r)};
     }
     return t;
-}
-
-}  // namespace
-
-const TrigTable& twa_trig_table() {
-    static const TrigTable table = build_trig_table();  // a thread-safe one-time initialisation
-    return table;
 }
 
 }  // namespace mrv::route

@@ -19,8 +19,14 @@ inline constexpr std::size_t kTrigEntries = 3601;  // entry n + 1800 holds n / 1
 
 using TrigTable = std::array<SinCos, kTrigEntries>;
 
-// The shared table; concurrent first callers wait for the one that builds it.
-const TrigTable& twa_trig_table();
+TrigTable build_trig_table();
+
+// The shared table; concurrent first callers wait for the one that builds it. Inline, so that
+// a step reads it without a call.
+inline const TrigTable& twa_trig_table() {
+    static const TrigTable table = build_trig_table();  // a thread-safe one-time initialisation
+    return table;
+}
 
 inline constexpr double kDegToRad = 0.017453292519943295;  // pi / 180
 
@@ -28,10 +34,15 @@ inline constexpr double kDegToRad = 0.017453292519943295;  // pi / 180
 // whole number n with |n| <= 1800, else computed.
 inline SinCos twa_sin_cos(double twa) {
     const double tenths = twa * 10.0;
-    const double n = std::round(tenths);
-    // Compared before the conversion: NaN, infinities and angles off the table never index it.
-    if (std::fabs(tenths - n) <= 1e-9 && std::fabs(n) <= 1800.0) {
-        return twa_trig_table()[static_cast<std::size_t>(static_cast<long>(n) + 1800)];
+    // NaN, infinities and angles off the table are computed. Within it the conversion truncates
+    // and the remainder is exact, so n is the library's round (halves away from zero).
+    if (std::fabs(tenths) <= 1801.0) {
+        const long whole = static_cast<long>(tenths);
+        const double rest = tenths - static_cast<double>(whole);
+        const long n = whole + (rest >= 0.5 ? 1 : 0) - (rest <= -0.5 ? 1 : 0);
+        if (std::fabs(tenths - static_cast<double>(n)) <= 1e-9 && n >= -1800 && n <= 1800) {
+            return twa_trig_table()[static_cast<std::size_t>(n + 1800)];
+        }
     }
     const double r = twa * kDegToRad;
     return {std::sin(r), std::cos(r)};

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -52,6 +53,31 @@ TEST(SmallSinCos, BeyondTheRangeIsTheLibrarys) {
         EXPECT_EQ(bits(small_sin_cos(h).cos), bits(std::cos(h))) << h;
     }
     EXPECT_TRUE(std::isnan(small_sin_cos(std::numeric_limits<double>::quiet_NaN()).sin));
+}
+
+// Which twas read the table: those within 1e-9 of a whole tenth (rounded halves away from zero)
+// in -180..180, exactly as the library's round decides; the rest are computed.
+TEST(TwaSinCos, TakesTheTableWhereTheLibrarysRoundSays) {
+    auto reference = [](double twa) {
+        const double tenths = twa * 10.0;
+        const double n = std::round(tenths);
+        if (std::fabs(tenths - n) <= 1e-9 && std::fabs(n) <= 1800.0) {
+            return twa_trig_table()[static_cast<std::size_t>(static_cast<long>(n) + 1800)];
+        }
+        return SinCos{std::sin(twa * kDegToRad), std::cos(twa * kDegToRad)};
+    };
+    std::vector<double> twas = {180.0, -180.0, 180.05, -180.05, 180.1, 0.05, -0.05, 0.0, -0.0, 1e-12, 1e300,
+                                std::numeric_limits<double>::infinity()};
+    for (int k = -3700; k <= 3700; ++k) {
+        const double twa = k * 0.05;  // tenths and the halves between them
+        for (double off : {0.0, 1e-11, -1e-11, 2e-10, -2e-10}) twas.push_back(twa + off);
+    }
+    for (double twa : twas) {
+        const SinCos got = twa_sin_cos(twa);
+        const SinCos want = reference(twa);
+        ASSERT_EQ(bits(got.sin), bits(want.sin)) << twa;
+        ASSERT_EQ(bits(got.cos), bits(want.cos)) << twa;
+    }
 }
 
 }  // namespace
