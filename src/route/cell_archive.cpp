@@ -149,12 +149,37 @@ void CellArchive::drain_into(std::vector<CellRow>& out) {
         check_slot(slot);
         const std::uint8_t n = count_[cell];
         for (std::uint8_t i = 0; i < n; ++i) out.push_back({cell, rows_[slot + i]});
+    }
+    clear();
+}
+
+void CellArchive::clear() {
+    for (std::uint32_t cell : used_) {
         slot_[cell] = kNoSlot;
         count_[cell] = 0;
     }
     used_.clear();
     rows_.clear();
     row_keys_.clear();
+}
+
+std::size_t CellArchive::sort_for_front() {
+    std::sort(used_.begin(), used_.end());
+    std::size_t total = 0;
+    for (std::uint32_t cell : used_) total += count_[cell];
+    return total;
+}
+
+void CellArchive::write_front(FrontPoint* points, PathNode* nodes) const {
+    std::size_t at = 0;
+    for (std::uint32_t cell : used_) {
+        const std::uint32_t slot = slot_[cell];
+        check_slot(slot);
+        for (std::uint8_t i = 0; i < count_[cell]; ++i, ++at) {
+            points[at] = rows_[slot + i].front;
+            nodes[at] = rows_[slot + i].path;
+        }
+    }
 }
 
 std::uint64_t CellArchive::cell_of(std::uint64_t sector, bool tack, std::uint64_t level) const {
@@ -194,20 +219,11 @@ std::span<const SearchNode> CellArchive::live(std::uint64_t cell) const {
 
 ArchiveFront front_from_archive(CellArchive&& archive) {
     CellArchive consumed = std::move(archive);
-    std::sort(consumed.used_.begin(), consumed.used_.end());
-    std::size_t total = 0;
-    for (std::uint32_t cell : consumed.used_) total += consumed.count_[cell];
+    const std::size_t total = consumed.sort_for_front();
     ArchiveFront front;
-    front.points.reserve(total);
-    front.nodes.reserve(total);
-    for (std::uint32_t cell : consumed.used_) {
-        const std::uint32_t slot = consumed.slot_[cell];
-        consumed.check_slot(slot);
-        for (std::uint8_t i = 0; i < consumed.count_[cell]; ++i) {
-            front.points.push_back(consumed.rows_[slot + i].front);
-            front.nodes.push_back(consumed.rows_[slot + i].path);
-        }
-    }
+    front.points.resize(total);
+    front.nodes.resize(total);
+    consumed.write_front(front.points.data(), front.nodes.data());
     return front;
 }
 

@@ -45,6 +45,15 @@ public:
     // leaves the archive empty with its capacity kept for the next chunk.
     void drain_into(std::vector<CellRow>& out);
 
+    // Empties the archive, keeping its storage, ready to be configured for another stage.
+    void clear();
+
+    // For writing the archive's front in place: orders the used cells by index and gives the
+    // number of live rows; `write_front` then writes them, in the order `front_from_archive`
+    // gives, at `points` and `nodes` (each with room for that many).
+    std::size_t sort_for_front();
+    void write_front(FrontPoint* points, PathNode* nodes) const;
+
     // The cell of a state: level + levels * (tack + keys * sector), the sector capped at
     // sectors - 1, the level at levels - 1, and the tack ignored when tacks share cells.
     [[nodiscard]] std::uint64_t cell_of(std::uint64_t sector, bool tack, std::uint64_t level) const;
@@ -72,7 +81,6 @@ public:
     [[nodiscard]] std::size_t stored_rows() const { return rows_.size(); }
 
 private:
-    friend ArchiveFront front_from_archive(CellArchive&& archive);
 
     CellArchive() = default;
 

@@ -144,9 +144,10 @@ private:
     boat::SpeedTablePtr table_;
     std::vector<Isochrone> isochrones_;
     std::vector<FrontPoint> front_;
-    // Storage for the next isochrone's nodes, its pages backed while the stage expands: the kept
-    // nodes grow the heap every stage, and fresh pages' first touches are costly.
-    std::vector<PathNode> spare_nodes_;
+    // The merge's archives, and storage for the next isochrone's nodes whose pages are backed
+    // while the stage expands: the kept nodes grow the heap every stage, and fresh pages' first
+    // touches are costly.
+    MergeScratch merge_;
     std::vector<Group> groups_;
     std::vector<std::optional<double>> reached_;
     std::vector<std::optional<double>> passed_;
@@ -251,10 +252,10 @@ bool StageLoop::stage() {
     // (an expansion never reads the archives).
     tbb::task_group prepare;
     const std::size_t likely_nodes = front_.size() + front_.size() / 8 + 512;  // fronts grow a little each stage
-    if (spare_nodes_.capacity() < likely_nodes) {
+    if (merge_.spare_nodes.capacity() < likely_nodes) {
         prepare.run([this, likely_nodes] {
-            spare_nodes_.reserve(likely_nodes);
-            populate_pages(spare_nodes_.data(), likely_nodes * sizeof(PathNode));
+            merge_.spare_nodes.reserve(likely_nodes);
+            populate_pages(merge_.spare_nodes.data(), likely_nodes * sizeof(PathNode));
         });
     }
     std::vector<std::vector<ChunkResult>> expanded;
@@ -343,7 +344,7 @@ bool StageLoop::next_front(double t, double next, std::uint64_t sectors, std::ui
     std::vector<bool> had(legs_.size(), false);
     for (std::size_t k = 0; k < legs_.size(); ++k) {
         if (batches[k].empty()) continue;
-        fronts[k] = merge_leg_rows(batches[k], sectors, settings_, levels, &spare_nodes_);
+        fronts[k] = merge_leg_rows(batches[k], sectors, settings_, levels, &merge_);
         had[k] = true;
     }
 

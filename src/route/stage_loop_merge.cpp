@@ -31,11 +31,16 @@ void populate_in_parallel(void* data, std::size_t bytes) {
 }  // namespace
 
 ArchiveFront merge_leg_rows(std::span<const std::span<const CellRow>> batches, std::uint64_t sectors,
-                            const SearchSettings& settings, std::uint64_t levels, std::vector<PathNode>* spare) {
-    const CellArchive shape = CellArchive::empty(sectors, settings, levels);
-    const std::uint64_t per_block = shape.levels();
-    const std::uint64_t blocks = shape.cells() / per_block;
+                            const SearchSettings& settings, std::uint64_t levels, MergeScratch* scratch) {
+    MergeScratch local;
+    MergeScratch& keep = scratch != nullptr ? *scratch : local;
+    std::vector<CellArchive>& archives = keep.archives;
+    if (archives.empty()) archives.push_back(CellArchive::empty(sectors, settings, levels));
+    archives.front().configure(sectors, settings, levels);
+    const std::uint64_t per_block = archives.front().levels();
+    const std::uint64_t blocks = archives.front().cells() / per_block;
     const std::uint64_t ranges = std::max<std::uint64_t>(1, std::min(kRanges, blocks));
+    while (archives.size() < ranges) archives.push_back(CellArchive::empty(sectors, settings, levels));
 
     // The rows' cells side by side, so that each range reads 4 bytes a row to find its own.
     std::vector<std::vector<std::uint32_t>> cells(batches.size());
@@ -46,41 +51,51 @@ ArchiveFront merge_leg_rows(std::span<const std::span<const CellRow>> batches, s
         }
     });
 
-    std::vector<ArchiveFront> parts(ranges);
+    // Each range pruned in its own archive, kept from stage to stage.
+    std::vector<std::size_t> counts(ranges);
     tbb::parallel_for(tbb::blocked_range<std::uint64_t>(0, ranges, 1), [&](const tbb::blocked_range<std::uint64_t>& r) {
         for (std::uint64_t p = r.begin(); p != r.end(); ++p) {
             const std::uint64_t first = p * blocks / ranges * per_block;
             // The last range takes any cell beyond the shape too, so that insert refuses it.
             const std::uint64_t end =
                 p + 1 == ranges ? std::numeric_limits<std::uint64_t>::max() : (p + 1) * blocks / ranges * per_block;
-            CellArchive archive = CellArchive::empty(sectors, settings, levels);
+            CellArchive& archive = archives[p];
+            archive.configure(sectors, settings, levels);
             for (std::size_t b = 0; b < batches.size(); ++b) {
                 const std::vector<std::uint32_t>& in = cells[b];
                 for (std::size_t i = 0; i < in.size(); ++i) {
                     if (in[i] >= first && in[i] < end) archive.insert(in[i], batches[b][i].row);
                 }
             }
-            parts[p] = front_from_archive(std::move(archive));
+            counts[p] = archive.sort_for_front();
         }
     });
 
+    // The front's storage, its pages backed before it is written: the spare's when it is
+    // large enough.
+    std::vector<std::size_t> offsets(ranges + 1, 0);
+    for (std::uint64_t p = 0; p < ranges; ++p) offsets[p + 1] = offsets[p] + counts[p];
+    const std::size_t total = offsets[ranges];
     ArchiveFront front;
-    std::size_t total = 0;
-    for (const ArchiveFront& part : parts) total += part.points.size();
     front.points.reserve(total);
     populate_in_parallel(front.points.data(), total * sizeof(FrontPoint));
-    if (spare != nullptr && spare->capacity() >= total) {
-        front.nodes = std::move(*spare);
-        front.nodes.clear();
-        spare->clear();  // a moved-from list is valid but unspecified
+    if (keep.spare_nodes.capacity() >= total) {
+        front.nodes = std::move(keep.spare_nodes);
+        keep.spare_nodes.clear();  // a moved-from list is valid but unspecified
     } else {
         front.nodes.reserve(total);
         populate_in_parallel(front.nodes.data(), total * sizeof(PathNode));
     }
-    for (ArchiveFront& part : parts) {
-        front.points.insert(front.points.end(), part.points.begin(), part.points.end());
-        front.nodes.insert(front.nodes.end(), part.nodes.begin(), part.nodes.end());
-    }
+    front.points.resize(total);
+    front.nodes.resize(total);
+
+    // Each range's rows written in place, in range order, and its archive emptied.
+    tbb::parallel_for(tbb::blocked_range<std::uint64_t>(0, ranges, 1), [&](const tbb::blocked_range<std::uint64_t>& r) {
+        for (std::uint64_t p = r.begin(); p != r.end(); ++p) {
+            archives[p].write_front(front.points.data() + offsets[p], front.nodes.data() + offsets[p]);
+            archives[p].clear();
+        }
+    });
     return front;
 }
 

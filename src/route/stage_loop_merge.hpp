@@ -12,12 +12,17 @@
 
 namespace mrv::route {
 
+// What merging keeps from one stage to the next: each range's archive, with its storage, and
+// storage for the next isochrone's nodes whose pages were backed while the stage expanded.
+struct MergeScratch {
+    std::vector<CellArchive> archives;
+    std::vector<PathNode> spare_nodes;
+};
+
 // The front of a leg archive configured with (sectors, settings, levels) into which every row of
 // the batches has been inserted, batch after batch, each in order. The front's nodes take over
-// `spare`'s storage when it is large enough (it is then left empty): storage whose pages were
-// backed while the stage expanded.
+// the scratch's spare storage when it is large enough (the spare is then left empty).
 ArchiveFront merge_leg_rows(std::span<const std::span<const CellRow>> batches, std::uint64_t sectors,
-                            const SearchSettings& settings, std::uint64_t levels,
-                            std::vector<PathNode>* spare = nullptr);
+                            const SearchSettings& settings, std::uint64_t levels, MergeScratch* scratch = nullptr);
 
 }  // namespace mrv::route
