@@ -448,7 +448,11 @@ void Expander::settle(std::size_t index, const StepContext& sc, const StepContex
     const BlockTests block = tests.block(c_);
 
     // 9. The mark.
-    const std::optional<double> offset = mark_offset(leg_, tests.target, mark_distance, context.state, s.step, pieces, c_.t);
+    // A point mark farther than the step can reach is missed: most steps end here, without a call.
+    std::optional<double> offset;
+    if (leg_.gate || mark_distance - s.step.distance <= leg_.radius) {
+        offset = mark_offset(leg_, tests.target, mark_distance, context.state, s.step, pieces, c_.t);
+    }
 
     // Where the end falls in a leg's fan, its progress and its cell; none outside the fan.
     const Vec3 unit =
