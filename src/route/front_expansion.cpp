@@ -21,7 +21,6 @@
 namespace mrv::route {
 namespace {
 
-constexpr double kDegToRadian = 0.017453292519943295;
 constexpr double kMidpointAbove = 600.000001;
 
 
@@ -148,8 +147,8 @@ void Expander::expand(std::size_t index, const FrontPoint& state) {
     if (!(wind->tws > 0.0)) return;
     const StepContext sc = maneuver_costs(setup_, state, wind->twd, wind->tws);
     middle_of_ = nullptr;  // a new state's context, perhaps at the last one's address
-    sin_lon_ = std::sin(state.lon * kDegToRadian);
-    cos_lon_ = std::cos(state.lon * kDegToRadian);
+    sin_lon_ = std::sin(state.lon * kDegToRad);
+    cos_lon_ = std::cos(state.lon * kDegToRad);
 
     // 2 and 3. The angles to try.
     const float ws = std::max(static_cast<float>(wind->tws), 0.0f) / 0.1f;
@@ -331,14 +330,12 @@ void Expander::sail_one_piece(const StepContext& sc) {
         const double time = sc.state.time + dt / 2.0;  // every job's context is at the state's time
         for (std::size_t j = 0; j < n; ++j) {
             JobParts& p = parts_[j];
-            const FrontPoint& from = job_context(sc, jobs_[j]).state;
-            const double lat = from.lat + p.place.dlat * kPieceRadToDeg;
-            const double lon = from.lon + p.place.dlon * kPieceRadToDeg;
-            const auto w = time == at_middle_.time() ? at_middle_.sample(lat, lon)
-                                                     : wind_source_sample(*c_.wind, lat, lon, time);
+            const LatLonDeg at = piece_end(job_context(sc, jobs_[j]).state, p.place);
+            const auto w = time == at_middle_.time() ? at_middle_.sample(at.lat, at.lon)
+                                                     : wind_source_sample(*c_.wind, at.lat, at.lon, time);
             if (!w || !(w->tws > 0.0)) continue;
             p.middle = true;
-            p.wind = {w->twd, w->tws, std::sin(w->twd * kDegToRadian), std::cos(w->twd * kDegToRadian)};
+            p.wind = {w->twd, w->tws, std::sin(w->twd * kDegToRad), std::cos(w->twd * kDegToRad)};
         }
     }
     sail_parts(sc, dt);

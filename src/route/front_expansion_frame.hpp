@@ -12,8 +12,6 @@
 
 namespace mrv::route {
 
-inline constexpr double kFrameRadToDeg = 57.29577951308232;  // 180 / pi
-
 // The end position's unit vector from the start's sines and cosines of latitude and longitude
 // and the step's changes (radians), by the sum formulas; the changes' sines and cosines by
 // their Taylor polynomials up to 0.2 rad.
@@ -37,7 +35,7 @@ struct FanPlace {
 inline std::optional<FanPlace> fan_place_within(const Leg& leg, const Vec3& u, double fan) {
     const double x = dot(leg.right, u);
     const double y = dot(leg.axis, u);
-    const double azimuth = std::atan2(x, y) * kFrameRadToDeg;
+    const double azimuth = std::atan2(x, y) * kRadToDeg;
     if (!(std::fabs(azimuth) <= fan)) return std::nullopt;
     const double z = dot(leg.origin, u);
     return FanPlace{azimuth, std::atan2(std::sqrt(x * x + y * y), z) * kEarthRadiusNm};

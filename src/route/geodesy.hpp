@@ -28,6 +28,12 @@ double mercator_lat(double y);
 // Great-circle distance in NM, by the haversine formula.
 double distance_nm(double lat1, double lon1, double lat2, double lon2);
 
+// A position in degrees.
+struct LatLonDeg {
+    double lat = 0;
+    double lon = 0;
+};
+
 struct RhumbLine {
     double bearing = 0.0;  // degrees, [0, 360)
     double distance = 0.0;  // NM

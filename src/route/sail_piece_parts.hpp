@@ -180,7 +180,11 @@ inline PiecePlace piece_place(const StepContext& context, double distance, doubl
     return {dlat, sin_h * a / (cos_m / k)};
 }
 
-inline constexpr double kPieceRadToDeg = 57.29577951308232;  // 180 / pi
+// Where a piece sailed from `state` ends, in degrees: its end and the middle position a step's
+// first half finds are both this.
+inline LatLonDeg piece_end(const SailState& state, const PiecePlace& p) {
+    return {state.lat + p.dlat * kRadToDeg, state.lon + p.dlon * kRadToDeg};
+}
 
 // 7 and 8. The state after the piece, and the result.
 inline StepResult piece_result(const StepContext& context, const PieceOrder& o, const PieceSail& s,
@@ -196,8 +200,9 @@ inline StepResult piece_result(const StepContext& context, const PieceOrder& o, 
     r.dlat = p.dlat;
     r.dlon = p.dlon;
     r.end.time = state.time + dt;
-    r.end.lat = state.lat + p.dlat * kPieceRadToDeg;
-    r.end.lon = state.lon + p.dlon * kPieceRadToDeg;
+    const LatLonDeg end = piece_end(state, p);
+    r.end.lat = end.lat;
+    r.end.lon = end.lon;
     r.end.heading = o.heading;
     r.end.twa = o.twa;
     r.end.penalty_left = left;

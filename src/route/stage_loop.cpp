@@ -14,7 +14,6 @@
 #include <tbb/task_group.h>
 
 #include "base/allocator.hpp"
-
 #include "base/fatal.hpp"
 #include "route/expand_chunks.hpp"
 #include "route/gate_line.hpp"

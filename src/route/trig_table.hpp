@@ -29,6 +29,7 @@ inline const TrigTable& twa_trig_table() {
 }
 
 inline constexpr double kDegToRad = 0.017453292519943295;  // pi / 180
+inline constexpr double kRadToDeg = 57.29577951308232;  // 180 / pi
 
 // The sine and cosine of a twa in degrees: from the table when 10 x twa is within 1e-9 of a
 // whole number n with |n| <= 1800, else computed.
