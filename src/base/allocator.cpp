@@ -7,6 +7,7 @@
 #endif
 #if defined(__linux__)
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 #include <cstdint>
@@ -27,17 +28,30 @@ void release_free_memory() {
 #endif
 }
 
+std::size_t page_size() {
+#if defined(__linux__)
+    const long page = sysconf(_SC_PAGESIZE);
+    if (page > 0) return std::size_t(page);
+#endif
+    return 4096;
+}
+
+std::span<std::byte> whole_pages(void* data, std::size_t bytes) {
+    const std::uintptr_t page = page_size();
+    const auto at = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t begin = (at + page - 1) / page * page;
+    const std::uintptr_t end = (at + bytes) / page * page;
+    if (end <= begin) return {};
+    return {reinterpret_cast<std::byte*>(begin), std::size_t(end - begin)};
+}
+
 void populate_pages(void* data, std::size_t bytes) {
 #if defined(__linux__)
 #ifndef MADV_POPULATE_WRITE
     constexpr int MADV_POPULATE_WRITE = 23;  // Linux 5.14's value; older headers lack it
 #endif
-    constexpr std::uintptr_t kPage = 4096;
-    const auto begin = reinterpret_cast<std::uintptr_t>(data);
-    const std::uintptr_t lo = (begin + kPage - 1) & ~(kPage - 1);
-    const std::uintptr_t hi = (begin + bytes) & ~(kPage - 1);
-    // Only pages wholly inside the range: the memory around it may be another owner's.
-    if (hi > lo) (void)madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_POPULATE_WRITE);
+    const std::span<std::byte> pages = whole_pages(data, bytes);
+    if (!pages.empty()) (void)madvise(pages.data(), pages.size(), MADV_POPULATE_WRITE);
 #else
     (void)data;
     (void)bytes;

@@ -7,6 +7,7 @@
 // The program's start-up calls `tune_allocator` once, before any thread starts.
 
 #include <cstddef>
+#include <span>
 
 namespace mrv {
 
@@ -18,6 +19,13 @@ void tune_allocator();
 // Hands the free memory of every heap back to the system: called once a run's decoding threads
 // have ended, so that their buffers do not stay with the process.
 void release_free_memory();
+
+// The system's page size; 4 KiB where it does not say.
+std::size_t page_size();
+
+// The whole pages inside [data, data + bytes), empty when there are none: the memory around
+// them may be another owner's, so advice to the system stays within them.
+std::span<std::byte> whole_pages(void* data, std::size_t bytes);
 
 // Asks the system to back the whole pages inside [data, data + bytes) now, for writing, as a
 // first touch would one page at a time: callers split a large fresh buffer among threads so

@@ -9,35 +9,24 @@
 #include <system_error>
 #include <thread>
 
+#include "base/allocator.hpp"
 #include "base/fatal.hpp"
 #include "wind/lead_decoding.hpp"
 
 #ifdef __linux__
 #include <sys/mman.h>
-#include <unistd.h>
 #endif
 
 namespace mrv::wind {
 namespace {
 
-// The system's page size; 4 KiB where it does not say.
-std::size_t page_size() {
-#ifdef __linux__
-    const long page = sysconf(_SC_PAGESIZE);
-    if (page > 0) return std::size_t(page);
-#endif
-    return 4096;
-}
-
 // A run's lists are hundreds of megabytes, written once: huge pages cut the page faults of
 // their first touch by a factor of 512. Advice only; nothing depends on it being taken.
 void advise_huge_pages(void* data, std::size_t bytes) {
 #ifdef __linux__
-    const auto page = std::uintptr_t(page_size());
     if (bytes < (std::size_t(4) << 20)) return;
-    const std::uintptr_t begin = (std::uintptr_t(data) + page - 1) / page * page;
-    const std::uintptr_t end = (std::uintptr_t(data) + bytes) / page * page;
-    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    const std::span<std::byte> pages = whole_pages(data, bytes);
+    if (!pages.empty()) madvise(pages.data(), pages.size(), MADV_HUGEPAGE);
 #else
     (void)data, (void)bytes;
 #endif

@@ -1,7 +1,9 @@
 #include "base/allocator.hpp"
 
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -42,6 +44,24 @@ TEST(Allocator, DecodingBuffersStayInTheHeap) {
     EXPECT_LT(mallinfo2().fordblks, std::size_t(16) << 20);  // handed back
 }
 #endif
+
+// Only whole pages inside a range, none when it holds none; populating them keeps the contents.
+TEST(Allocator, WholePagesInsideARange) {
+    const std::size_t page = page_size();
+    ASSERT_GE(page, 4096u);
+    std::vector<unsigned char> buffer(5 * page, 7);
+    std::byte* base = reinterpret_cast<std::byte*>(buffer.data());
+    const auto first = (reinterpret_cast<std::uintptr_t>(base) + page - 1) / page * page;
+    const std::span<std::byte> inner = whole_pages(base + 1, 5 * page - 2);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(inner.data()), first == reinterpret_cast<std::uintptr_t>(base) ? first + page : first);
+    EXPECT_EQ(inner.size() % page, 0u);
+    EXPECT_GE(inner.size(), 3 * page);
+    EXPECT_LE(reinterpret_cast<std::uintptr_t>(inner.data() + inner.size()),
+              reinterpret_cast<std::uintptr_t>(base + 5 * page - 1));
+    EXPECT_TRUE(whole_pages(base + 1, page - 2).empty());
+    populate_pages(buffer.data(), buffer.size());
+    for (unsigned char c : buffer) ASSERT_EQ(c, 7);
+}
 
 }  // namespace
 }  // namespace mrv
