@@ -4,15 +4,19 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "api/build_state.hpp"
 #include "boat/rules.hpp"
 #include "fetch/catalogue.hpp"
+#include "fetch/sqlite_handle.hpp"
+#include "fetch/wind_catalogue.hpp"
 #include "fetch/duration_text.hpp"
 #include "fetch/lead_list.hpp"
 #include "fetch/mirror.hpp"
 #include "fetch/model.hpp"
 #include "route/land_index.hpp"
+#include "wind/run_loading.hpp"
 #include "state_fixture.hpp"
 
 namespace mrv::api::test {
@@ -23,6 +27,25 @@ struct FailureCase {
     std::function<void(ApiConfig&, const fs::path& root)> change;
     std::function<std::string(const ApiConfig&)> expected;  // the whole chain
 };
+
+// A catalogue file whose table lacks the columns the listing reads: it opens, but cannot be listed.
+void write_unlistable_catalogue(const fs::path& data_dir) {
+    fs::create_directories(data_dir);
+    auto db =
+        fetch::SqliteDb::open((data_dir / "catalogue.sqlite3").string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    ASSERT_TRUE(db.has_value()) << db.error().chain();
+    auto made = db->exec("CREATE TABLE messages (model TEXT, product TEXT, cycle TEXT, lead_h INTEGER)");
+    ASSERT_TRUE(made.has_value()) << made.error().chain();
+}
+
+std::string chain_of_listing(const fs::path& data_dir) {
+    auto catalogue = fetch::Catalogue::open(data_dir / "catalogue.sqlite3");
+    if (!catalogue) return "opened: " + catalogue.error().chain();
+    fetch::WindCatalogue view(*catalogue);
+    wind::WindStore store(std::chrono::hours(6));
+    auto loaded = wind::load_runs(store, data_dir, view, 2);
+    return loaded ? std::string("listed") : loaded.error().chain();
+}
 
 std::string chain_of_duration(const std::string& text) { return fetch::parse_duration(text).error().chain(); }
 
@@ -43,6 +66,9 @@ TEST(BuildStateFailures, EachCauseGivesItsError) {
              c.data_dir = root / "plain-file";
          },
          [](const ApiConfig& c) { return fetch::Catalogue::open(c.data_dir / "catalogue.sqlite3").error().chain(); }},
+        {"catalogue cannot be listed",
+         [](ApiConfig& c, const fs::path&) { write_unlistable_catalogue(c.data_dir); },
+         [](const ApiConfig& c) { return chain_of_listing(c.data_dir); }},
         {"rules directory missing",
          [](ApiConfig& c, const fs::path& root) { c.rules_dir = root / "no-rules"; },
          [](const ApiConfig& c) {
