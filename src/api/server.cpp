@@ -118,10 +118,13 @@ void send(const LibraryRequest& to, bool head, Response response) {
     }
     if (response.file) {
         try {
-            auto file = restinio::sendfile(response.file->path.string());
-            file.offset_and_size(static_cast<restinio::file_offset_t>(response.file->offset), response.file->length);
             answer.set_content_length(static_cast<std::size_t>(response.file->length));
-            if (!head) answer.set_body(std::move(file));
+            if (!head && response.file->length > 0) {
+                auto file = restinio::sendfile(response.file->path.string());
+                file.offset_and_size(static_cast<restinio::file_offset_t>(response.file->offset),
+                                     response.file->length);
+                answer.set_body(std::move(file));
+            }
         } catch (const std::exception& e) {
             logger("mrv_api::http")->error("cannot send the file {}: {}", response.file->path.string(), e.what());
             auto failed = to->create_response(restinio::status_internal_server_error());

@@ -88,7 +88,8 @@ Answer get(std::uint16_t port, std::string path, std::vector<std::string> header
     return fetch(port, call);
 }
 
-std::string raw_exchange(std::uint16_t port, const std::string& bytes) {
+namespace {
+int connect_loopback(std::uint16_t port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0) throw std::runtime_error("socket");
     sockaddr_in address{};
@@ -99,12 +100,29 @@ std::string raw_exchange(std::uint16_t port, const std::string& bytes) {
         ::close(fd);
         throw std::runtime_error("connect");
     }
+    return fd;
+}
+
+void send_all(int fd, const std::string& bytes) {
     std::size_t sent = 0;
     while (sent < bytes.size()) {
         const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
         if (n <= 0) break;
         sent += static_cast<std::size_t>(n);
     }
+}
+}  // namespace
+
+void send_then_close(std::uint16_t port, const std::string& bytes, std::future<void> handled) {
+    const int fd = connect_loopback(port);
+    send_all(fd, bytes);
+    handled.wait();
+    ::close(fd);
+}
+
+std::string raw_exchange(std::uint16_t port, const std::string& bytes) {
+    const int fd = connect_loopback(port);
+    send_all(fd, bytes);
     std::string read;
     char buffer[4096];
     for (;;) {

@@ -2,6 +2,7 @@
 // A small HTTP client for the API's tests (libcurl), talking to 127.0.0.1 only, and a raw socket
 // for what curl will not send.
 #include <cstdint>
+#include <future>
 #include <map>
 #include <optional>
 #include <string>
@@ -34,5 +35,9 @@ Answer get(std::uint16_t port, std::string path, std::vector<std::string> header
 // Sends raw bytes on a new connection and reads until the server closes it or one answer is
 // whole; gives what was read.
 std::string raw_exchange(std::uint16_t port, const std::string& bytes);
+
+// Sends a request on a new connection, waits until `handled` is ready, then closes the
+// connection without reading the answer.
+void send_then_close(std::uint16_t port, const std::string& bytes, std::future<void> handled);
 
 }  // namespace mrv::api::testing_support
