@@ -41,7 +41,7 @@ std::string polar_file_text(const boat::Boat& boat) {
 
 ApiResult<std::string> compact_polar_json(std::string_view text) {
     const auto doc = nlohmann::ordered_json::parse(text, nullptr, false);
-    if (doc.is_discarded()) return std::unexpected(ApiError{500, "the polar file read at load is not JSON"});
+    if (doc.is_discarded()) return std::unexpected(ApiError{"the polar file read at load is not JSON", 500});
     JsonOut out;
     out.reserve(text.size());
     write_value(out, doc);

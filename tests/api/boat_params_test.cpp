@@ -28,7 +28,7 @@ TEST(BoatParams, BoatOfThePathIdIsExact) {
         SCOPED_TRACE(id);
         const auto found = boat_for_id(packaged_rules(), id);
         ASSERT_FALSE(found.has_value());
-        EXPECT_EQ(found.error(), (ApiError{404, message}));
+        EXPECT_EQ(found.error(), not_found(message));
     }
     const auto imoca = boat_for_id(packaged_rules(), "imoca");
     ASSERT_TRUE(imoca.has_value());

@@ -19,6 +19,7 @@
 namespace mrv::api {
 
 inline void PrintTo(const ApiError& e, std::ostream* os) { *os << e.status << " " << e.message; }
+inline bool operator==(const ApiError& a, const ApiError& b) { return a.status == b.status && a.message == b.message; }
 
 }  // namespace mrv::api
 
@@ -92,7 +93,7 @@ inline QueryPairs query(std::string_view text) {
 
 // The refusal of an answer; status 200 and no message for an answer.
 inline ApiError error_of(const ApiResult<std::string>& answer) {
-    return answer ? ApiError{200, ""} : answer.error();
+    return answer ? ApiError{"", 200} : answer.error();
 }
 
 // The answer parsed, keys in their order; a failed test on an error.
