@@ -68,7 +68,10 @@ std::string required_option_names(boat::Sail sail) {
 
 ApiResult<boat::BoatPtr> boat_for_id(const boat::Rules& rules, std::string_view id) {
     boat::BoatPtr found = boat::boat_by_id(rules, id);
-    if (!found) return std::unexpected(not_found("no boat " + quoted_literal(id) + " in the rules (GET /api/boats lists them)"));
+    if (!found) {
+        return std::unexpected(
+            not_found("no boat " + quoted_literal(id) + " in the rules (GET /api/boats lists them)"));
+    }
     return found;
 }
 
@@ -89,7 +92,9 @@ ApiResult<float> parse_tws_param(std::optional<std::string_view> text) {
     auto value = parse_number_param("tws", text);
     if (!value) return std::unexpected(std::move(value.error()));
     if (!*value) return std::unexpected(bad_request("tws is required (true wind speed, knots)"));
-    if (**value < 0.0f) return std::unexpected(bad_request("bad tws " + plain_number_f32(**value) + ": knots, 0 or more"));
+    if (**value < 0.0f) {
+        return std::unexpected(bad_request("bad tws " + plain_number_f32(**value) + ": knots, 0 or more"));
+    }
     return **value;
 }
 
