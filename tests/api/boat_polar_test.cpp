@@ -139,6 +139,29 @@ TEST(BoatPolar, SmallPolarWithoutCapAndWithoutWind) {
                                        R"("downwind":{"twa":180.0,"vmg":0.0,"speed":0.0,"sail":1}})");
 }
 
+TEST(BoatPolar, NegativeTableSpeedsStayOutOfTheEnvelope) {
+    // Both sails go slightly backwards at 60 degrees in 10 kt, so every angle below 60 has no
+    // positive speed in 10 kt.
+    boat::PolarFile polar = boat::testing_support::small_polar(4);
+    polar.sails.jib[1][1] = -0.3;
+    polar.sails.spi[1][1] = -0.2;
+    testing_support::TempDir dir;
+    const boat::Rules rules = testing_support::one_boat_rules(dir.path(), polar);
+    const ordered_json answer = parsed(get_boat_polar(rules, "one", query("tws=10")));
+    EXPECT_EQ(answer["sails"][0]["speeds"][30].dump(), "-0.15");
+    EXPECT_EQ(answer["sails"][1]["speeds"][30].dump(), "-0.1");
+    for (std::size_t step = 0; step <= 60; ++step) {
+        SCOPED_TRACE(step);
+        EXPECT_EQ(answer["envelope"]["speeds"][step].dump(), "0.0");
+        EXPECT_EQ(answer["envelope"]["sails"][step], 1);
+    }
+    // From 61 degrees the Spi moves first; the Jib is kept only once it moves too.
+    EXPECT_EQ(answer["envelope"]["sails"][61], 2);
+    EXPECT_GT(answer["envelope"]["speeds"][61].get<double>(), 0);
+    EXPECT_EQ(answer["sails"][1]["keep"][0][0], 61);
+    EXPECT_GT(answer["sails"][0]["keep"][0][0].get<int>(), 61);
+}
+
 TEST(BoatPolar, RefusalsInCheckOrder) {
     const std::pair<std::string, ApiError> table[] = {
         {"tws=10&tws=12", bad_request("Failed to deserialize query string: duplicate field `tws`")},

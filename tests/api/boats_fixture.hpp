@@ -73,6 +73,21 @@ inline boat::Rules small_rules(const fs::path& dir) {
     return loaded.value_or(boat::Rules{});
 }
 
+// A rules directory of one boat "one" with the given polar, under the packaged game rules.
+inline boat::Rules one_boat_rules(const fs::path& dir, const boat::PolarFile& polar) {
+    write_file(dir / "boats" / "one.json", polars::pretty_json(polars::polar_document(polar)));
+    fs::create_directories(dir / "game");
+    fs::copy_file(fs::path(MRV_SOURCE_DIR) / "rules" / "game" / "vr-v2.json", dir / "game" / "vr-v2.json");
+    const nlohmann::ordered_json entry = {{"id", "one"},         {"name", "One"},        {"class", "Test"},
+                                          {"hull", "mono"},      {"polarId", polar.polar_id}, {"format", "current"},
+                                          {"status", "current"}, {"file", "boats/one.json"}};
+    const nlohmann::ordered_json index = {{"version", 1}, {"gameRules", "game/vr-v2.json"}, {"boats", {entry}}};
+    write_file(dir / "boats.json", index.dump(2));
+    auto loaded = boat::load_rules(dir, std::nullopt);
+    if (!loaded) ADD_FAILURE() << loaded.error().chain();
+    return loaded.value_or(boat::Rules{});
+}
+
 // "a=1&b=2" as decoded pairs (no escapes in the tests' queries).
 inline QueryPairs query(std::string_view text) {
     QueryPairs pairs;
