@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "api/boat_routes.hpp"
 #include "api/health.hpp"
 #include "api/page_service.hpp"
 #include "api/tile_files.hpp"
@@ -12,6 +13,8 @@ Result<Router> build_router(std::shared_ptr<ApiState> state, const std::optional
     Router router;
     add_health_route(router, [state] { return land_description(*state); });
     add_tile_files(router, state->data_dir);
+    // The rules live as long as the state: the routes share its ownership.
+    add_boat_routes(router, std::shared_ptr<const boat::Rules>(state, &state->rules));
     if (web_dir) {
         auto page = page_service(*web_dir);
         if (!page) return fail(std::move(page.error()));

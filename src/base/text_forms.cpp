@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "base/grapheme_extend.hpp"
 #include "base/utf8.hpp"
 
 namespace mrv {
@@ -66,6 +67,8 @@ std::string non_finite(F value) {
 
 bool printable(char32_t c) {
     if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return false;
+    // A combining mark alone would join the quote or the letter before it.
+    if (is_grapheme_extend(c)) return false;
     // Separators other than the blank, format characters, private use and non-characters.
     if (c == 0xA0 || c == 0xAD || c == 0x1680 || (c >= 0x2000 && c <= 0x200F) || (c >= 0x2028 && c <= 0x202F) ||
         (c >= 0x205F && c <= 0x206F) || c == 0x3000 || c == 0xFEFF || (c >= 0xFFF9 && c <= 0xFFFB)) {

@@ -26,8 +26,8 @@ std::string json_number(double value);
 std::string number_list(std::span<const double> values);
 
 // A quoted literal: the text in double quotes, as messages show what they refuse: a double quote and a backslash
-// preceded by a backslash, tab, carriage return, line feed and NUL as \t, \r, \n, \0, other
-// unprintable characters as \u{hex}; bytes that are not UTF-8 as \x followed by two hex digits.
+// preceded by a backslash, tab, carriage return, line feed and NUL as \t, \r, \n, \0, other unprintable
+// characters (combining marks included) as \u{hex}; bytes that are not UTF-8 as \x followed by two hex digits.
 std::string quoted_literal(std::string_view text);
 
 }  // namespace mrv

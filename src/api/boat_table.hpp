@@ -1,0 +1,23 @@
+#pragma once
+// GET /api/boats/{id}/table: a boat's speed and best sail over a grid of true wind angles by
+// true wind speeds, bounded in cells before any is computed.
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "api/api_error.hpp"
+#include "api/query_record.hpp"
+#include "boat/rules.hpp"
+
+namespace mrv::api {
+
+inline constexpr std::string_view kTableQueryKeys[] = {"twaStep", "twsStep", "twsMax", "options", "clamp"};
+inline constexpr std::size_t kMaxTableCells = 20000;
+
+// k × step (f32) for k = 0, 1, ... while at most `last`.
+std::vector<float> table_axis(float step, float last);
+
+ApiResult<std::string> get_boat_table(const boat::Rules& rules, std::string_view id, const QueryPairs& query);
+
+}  // namespace mrv::api

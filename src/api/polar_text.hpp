@@ -1,0 +1,19 @@
+#pragma once
+// A boat's polar file as the detail answer shows it: the file's JSON exactly as read, keys in
+// the file's order, a number written without a fraction or exponent kept an integer and any
+// other written as the shortest decimal of its double (1.0 stays 1.0, 43.6 stays 43.6).
+#include <string>
+#include <string_view>
+
+#include "api/api_error.hpp"
+#include "boat/boat.hpp"
+
+namespace mrv::api {
+
+// The JSON text of the boat's polar file as it was read at load.
+std::string polar_file_text(const boat::Boat& boat);
+
+// The text rewritten compact by the rules above; an error when it is not JSON.
+ApiResult<std::string> compact_polar_json(std::string_view text);
+
+}  // namespace mrv::api

@@ -1,0 +1,129 @@
+#pragma once
+// Rules for the boats answers: the packaged rules directory, and a small one written at test
+// time with a boat of each kind the answers treat apart (no cap, flat timers only, no note and
+// no capture date, a coefficient from no table).
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "api/api_error.hpp"
+#include "api/query_record.hpp"
+#include "boat/boat_fixture.hpp"
+#include "boat/penalty_fixture.hpp"
+#include "boat/rules.hpp"
+#include "polar_writer.hpp"
+
+namespace mrv::api {
+
+inline void PrintTo(const ApiError& e, std::ostream* os) { *os << e.status << " " << e.message; }
+inline bool operator==(const ApiError& a, const ApiError& b) { return a.status == b.status && a.message == b.message; }
+
+}  // namespace mrv::api
+
+namespace mrv::api::testing_support {
+
+namespace fs = std::filesystem;
+using boat::testing_support::TempDir;
+using boat::testing_support::write_file;
+
+inline const boat::Rules& packaged_rules() {
+    static const boat::Rules rules = [] {
+        auto loaded = boat::load_rules(fs::path(MRV_SOURCE_DIR) / "rules", std::nullopt);
+        if (!loaded) ADD_FAILURE() << loaded.error().chain();
+        return loaded.value_or(boat::Rules{});
+    }();
+    return rules;
+}
+
+// "capped" (the small polar, polar id 4), "uncapped" (no maxSpeed, polar id 99: no table knows
+// it), "legacy" (flat timers only), written under the packaged game rules. Only "capped" has a
+// note and a capture date.
+inline boat::Rules small_rules(const fs::path& dir) {
+    using namespace boat::testing_support;
+    boat::PolarFile capped = small_polar(4);
+    boat::PolarFile uncapped = small_polar(99);
+    uncapped.max_speed.reset();
+    boat::PolarFile legacy = maneuver_polar(false);
+    legacy.polar_id = 7;
+    auto polar_text = [](const boat::PolarFile& f) { return polars::pretty_json(polars::polar_document(f)); };
+    write_file(dir / "boats" / "capped.json", polar_text(capped));
+    write_file(dir / "boats" / "uncapped.json", polar_text(uncapped));
+    write_file(dir / "boats" / "legacy.json", polar_text(legacy));
+    const fs::path game = fs::path(MRV_SOURCE_DIR) / "rules" / "game" / "vr-v2.json";
+    fs::create_directories(dir / "game");
+    fs::copy_file(game, dir / "game" / "vr-v2.json");
+    auto entry = [](std::string id, std::uint32_t polar_id, std::string format) {
+        return nlohmann::ordered_json{{"id", id},         {"name", "Boat " + id}, {"class", "Test"},
+                                      {"hull", "mono"},   {"polarId", polar_id},  {"format", format},
+                                      {"status", "current"}, {"file", "boats/" + id + ".json"}};
+    };
+    auto capped_entry = entry("capped", 4, "current");
+    capped_entry["captured"] = "2024-07-02";
+    capped_entry["note"] = "a note";
+    const nlohmann::ordered_json index = {
+        {"version", 1},
+        {"gameRules", "game/vr-v2.json"},
+        {"boats", {capped_entry, entry("uncapped", 99, "current"), entry("legacy", 7, "legacy")}}};
+    write_file(dir / "boats.json", index.dump(2));
+    auto loaded = boat::load_rules(dir, std::nullopt);
+    if (!loaded) ADD_FAILURE() << loaded.error().chain();
+    return loaded.value_or(boat::Rules{});
+}
+
+// A rules directory of one boat "one" with the given polar, under the packaged game rules.
+inline boat::Rules one_boat_rules(const fs::path& dir, const boat::PolarFile& polar) {
+    write_file(dir / "boats" / "one.json", polars::pretty_json(polars::polar_document(polar)));
+    fs::create_directories(dir / "game");
+    fs::copy_file(fs::path(MRV_SOURCE_DIR) / "rules" / "game" / "vr-v2.json", dir / "game" / "vr-v2.json");
+    const nlohmann::ordered_json entry = {{"id", "one"},         {"name", "One"},        {"class", "Test"},
+                                          {"hull", "mono"},      {"polarId", polar.polar_id}, {"format", "current"},
+                                          {"status", "current"}, {"file", "boats/one.json"}};
+    const nlohmann::ordered_json index = {{"version", 1}, {"gameRules", "game/vr-v2.json"}, {"boats", {entry}}};
+    write_file(dir / "boats.json", index.dump(2));
+    auto loaded = boat::load_rules(dir, std::nullopt);
+    if (!loaded) ADD_FAILURE() << loaded.error().chain();
+    return loaded.value_or(boat::Rules{});
+}
+
+// "a=1&b=2" as decoded pairs (no escapes in the tests' queries).
+inline QueryPairs query(std::string_view text) {
+    QueryPairs pairs;
+    std::size_t begin = 0;
+    while (begin <= text.size() && !text.empty()) {
+        const std::size_t amp = std::min(text.find('&', begin), text.size());
+        const std::string_view piece = text.substr(begin, amp - begin);
+        const std::size_t eq = piece.find('=');
+        if (eq == std::string_view::npos) {
+            pairs.emplace_back(std::string(piece), std::string());
+        } else {
+            pairs.emplace_back(std::string(piece.substr(0, eq)), std::string(piece.substr(eq + 1)));
+        }
+        begin = amp + 1;
+    }
+    return pairs;
+}
+
+// The refusal of an answer; status 200 and no message for an answer.
+inline ApiError error_of(const ApiResult<std::string>& answer) {
+    return answer ? ApiError{"", 200} : answer.error();
+}
+
+// The answer parsed, keys in their order; a failed test on an error.
+inline nlohmann::ordered_json parsed(const ApiResult<std::string>& answer) {
+    if (!answer) {
+        ADD_FAILURE() << answer.error().status << " " << answer.error().message;
+        return nullptr;
+    }
+    return nlohmann::ordered_json::parse(*answer);
+}
+
+inline std::vector<std::string> keys_of(const nlohmann::ordered_json& object) {
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : object.items()) keys.push_back(key);
+    return keys;
+}
+
+}  // namespace mrv::api::testing_support
