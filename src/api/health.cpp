@@ -1,0 +1,25 @@
+#include "api/health.hpp"
+
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "api/api_error.hpp"
+
+namespace mrv::api {
+
+Response get_health(const LandDescription& land) {
+    nlohmann::ordered_json body = nlohmann::ordered_json::object();
+    body["status"] = "ok";
+    body["version"] = kApiVersion;
+    const std::optional<std::string> source = land ? land() : std::nullopt;
+    body["land"] = source ? nlohmann::ordered_json(*source) : nlohmann::ordered_json(nullptr);
+    return json_answer(body);
+}
+
+void add_health_route(Router& router, LandDescription land) {
+    router.add(Method::get, "/api/health",
+               answer_now([land = std::move(land)](const Request&) { return get_health(land); }));
+}
+
+}  // namespace mrv::api

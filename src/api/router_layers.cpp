@@ -1,0 +1,79 @@
+// The layers around the route table, outermost first: tracing, the Host check, the extension's
+// cross-origin answers or the Origin check, then the route (or 405, or the fallback) with
+// compression on the API's routes.
+#include <chrono>
+#include <utility>
+
+#include "api/api_error.hpp"
+#include "api/compression.hpp"
+#include "api/router.hpp"
+#include "api/safety.hpp"
+#include "base/log.hpp"
+
+namespace mrv::api {
+
+namespace {
+// Logs the request at debug, its answer at debug (at error for a server error) with the time
+// taken, then passes the answer on.
+Reply traced(const Request& request, Reply reply) {
+    auto log = logger("mrv_api::http");
+    log->debug("request method={} path={}", request.method_text, request.path);
+    return Reply([log, reply = std::make_shared<Reply>(std::move(reply)), method = request.method_text,
+                  path = request.path, start = std::chrono::steady_clock::now()](Response response) {
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        if (response.status >= 500) {
+            log->error("answer method={} path={} status={} latency_ms={:.3f}", method, path, response.status, ms);
+        } else {
+            log->debug("answer method={} path={} status={} latency_ms={:.3f}", method, path, response.status, ms);
+        }
+        (*reply)(std::move(response));
+    });
+}
+
+Reply with_cross_origin(Reply reply) {
+    return Reply([reply = std::make_shared<Reply>(std::move(reply))](Response response) {
+        add_cross_origin_headers(response);
+        (*reply)(std::move(response));
+    });
+}
+
+Reply compressed(const Request& request, Reply reply) {
+    std::optional<std::string> accept;
+    if (auto value = request.headers.find("Accept-Encoding")) accept = std::string(*value);
+    return Reply([reply = std::make_shared<Reply>(std::move(reply)), accept = std::move(accept)](Response response) {
+        compress_answer(response, accept);
+        (*reply)(std::move(response));
+    });
+}
+}  // namespace
+
+void Router::handle(Request request, Reply reply) const {
+    reply = traced(request, std::move(reply));
+    if (auto refused = check_host(request)) return reply(error_response(*refused));
+
+    if (cross_origin_route(request.method, request.path)) {
+        if (is_preflight(request)) return reply(preflight_answer());
+        reply = with_cross_origin(std::move(reply));
+    } else if (auto refused = check_origin(request)) {
+        return reply(error_response(*refused));
+    }
+
+    auto lookup = find(request.method, request.path);
+    if (auto* found = std::get_if<Found>(&lookup)) {
+        request.params = std::move(found->params);
+        if (found->route->options.compress) reply = compressed(request, std::move(reply));
+        return found->route->handler(std::move(request), std::move(reply));
+    }
+    if (auto* not_allowed = std::get_if<NotAllowed>(&lookup)) {
+        Response response;
+        response.status = 405;
+        response.headers.set("Allow", not_allowed->allow);
+        return reply(std::move(response));
+    }
+    if (fallback_) return (*fallback_)(std::move(request), std::move(reply));
+    Response response;
+    response.status = 404;
+    reply(std::move(response));
+}
+
+}  // namespace mrv::api

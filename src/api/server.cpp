@@ -1,0 +1,211 @@
+// The server library (RESTinio on standalone Asio) kept behind the plain model of http.hpp.
+#include "api/server.hpp"
+
+#include <atomic>
+#include <exception>
+#include <map>
+#include <mutex>
+#include <unordered_map>
+#include <utility>
+
+#include <restinio/all.hpp>
+
+#include "base/log.hpp"
+
+namespace mrv::api {
+
+namespace {
+
+// The library's own events: its errors (failed connections) reach the log at error level, the
+// rest is dropped.
+class LibraryLog {
+public:
+    template <class Builder>
+    void trace(Builder&&) const noexcept {}
+    template <class Builder>
+    void info(Builder&&) const noexcept {}
+    template <class Builder>
+    void warn(Builder&& builder) const noexcept {
+        try {
+            logger("mrv_api::http")->warn("{}", builder());
+        } catch (...) {
+        }
+    }
+    template <class Builder>
+    void error(Builder&& builder) const noexcept {
+        try {
+            logger("mrv_api::http")->error("{}", builder());
+        } catch (...) {
+        }
+    }
+};
+
+// The cancellation tokens of the requests in progress, by connection; a connection that
+// closes fires its tokens.
+class ConnectionWatch {
+public:
+    void state_changed(const restinio::connection_state::notice_t& notice) noexcept {
+        if (!restinio::holds_alternative<restinio::connection_state::closed_t>(notice.cause())) return;
+        std::map<std::uint64_t, CancelToken> tokens;
+        {
+            const std::lock_guard lock(mutex_);
+            const auto it = tokens_.find(notice.connection_id());
+            if (it == tokens_.end()) return;
+            tokens.swap(it->second);
+            tokens_.erase(it);
+        }
+        for (auto& [serial, token] : tokens) token.fire();
+    }
+
+    // A new token for a request of the connection, and its serial to release it with.
+    std::pair<CancelToken, std::uint64_t> watch(std::uint64_t connection) {
+        CancelToken token = CancelToken::make();
+        const std::lock_guard lock(mutex_);
+        const std::uint64_t serial = ++serial_;
+        tokens_[connection].emplace(serial, token);
+        return {token, serial};
+    }
+
+    // Forgets a request that was answered.
+    void release(std::uint64_t connection, std::uint64_t serial) {
+        const std::lock_guard lock(mutex_);
+        const auto it = tokens_.find(connection);
+        if (it == tokens_.end()) return;
+        it->second.erase(serial);
+        if (it->second.empty()) tokens_.erase(it);
+    }
+
+private:
+    std::mutex mutex_;
+    std::uint64_t serial_ = 0;
+    std::unordered_map<std::uint64_t, std::map<std::uint64_t, CancelToken>> tokens_;
+};
+
+struct Traits : restinio::default_traits_t {
+    using logger_t = LibraryLog;
+    using connection_state_listener_t = ConnectionWatch;
+};
+
+using LibraryRequest = restinio::request_handle_t;
+
+Request plain_request(const LibraryRequest& from, std::uint16_t port) {
+    const auto& header = from->header();
+    Request request;
+    request.method_text = header.method().c_str();
+    request.method = method_from_name(request.method_text);
+    request.path = std::string(header.path());
+    request.query = std::string(header.query());
+    header.for_each_field([&request](const restinio::http_header_field_t& field) {
+        request.headers.add(field.name(), field.value());
+    });
+    request.body = from->body();
+    request.peer = fmt::format("{}", restinio::fmtlib_tools::streamed(from->remote_endpoint()));
+    request.local_port = port;
+    return request;
+}
+
+std::string reason_phrase(std::uint16_t status) {
+    const char* text = http_status_str(static_cast<enum http_status>(status));
+    return text ? text : "";
+}
+
+void send(const LibraryRequest& to, bool head, Response response) {
+    auto answer = to->create_response<restinio::user_controlled_output_t>(
+        restinio::http_status_line_t{restinio::http_status_code_t{response.status}, reason_phrase(response.status)});
+    for (const auto& [name, value] : response.headers.fields()) {
+        if (restinio::impl::is_equal_caseless(name, "Content-Length")) continue;
+        answer.append_header(name, value);
+    }
+    if (response.file) {
+        try {
+            answer.set_content_length(static_cast<std::size_t>(response.file->length));
+            if (!head && response.file->length > 0) {
+                auto file = restinio::sendfile(response.file->path.string());
+                file.offset_and_size(static_cast<restinio::file_offset_t>(response.file->offset),
+                                     response.file->length);
+                answer.set_body(std::move(file));
+            }
+        } catch (const std::exception& e) {
+            logger("mrv_api::http")->error("cannot send the file {}: {}", response.file->path.string(), e.what());
+            auto failed = to->create_response(restinio::status_internal_server_error());
+            failed.done();
+            return;
+        }
+    } else {
+        answer.set_content_length(response.body.size());
+        if (!head) answer.set_body(std::move(response.body));
+    }
+    answer.done();
+}
+
+class LibraryServer final : public Server {
+public:
+    LibraryServer(std::shared_ptr<const Router> router, std::shared_ptr<ConnectionWatch> watch)
+        : router_(std::move(router)), watch_(std::move(watch)) {}
+    ~LibraryServer() override { stop(); }
+
+    Result<void> open(const ServerOptions& options) {
+        auto settings =
+            restinio::server_settings_t<Traits>{}
+                .address("127.0.0.1")
+                .port(options.port)
+                .acceptor_post_bind_hook(
+                    [this](asio::ip::tcp::acceptor& acceptor) { port_ = acceptor.local_endpoint().port(); })
+                // Room for a body one byte over the readers' limit and well beyond, so that it is
+                // answered with its refusal; a longer one closes the connection.
+                .incoming_http_msg_limits(restinio::incoming_http_msg_limits_t{}.max_body_size(2 * kBodyLimit))
+                // The connection keeps reading while a request is handled, so a client that goes
+                // away is seen at once.
+                .max_pipelined_requests(16)
+                // Route searches may run for minutes.
+                .handle_request_timeout(std::chrono::hours(24))
+                .connection_state_listener(watch_)
+                .request_handler([this](const LibraryRequest& request) { return handle(request); });
+        try {
+            running_ = restinio::run_async<Traits>(restinio::own_io_context(), std::move(settings),
+                                                   options.threads == 0 ? 1 : options.threads);
+        } catch (const std::exception& e) {
+            return fail("cannot serve on 127.0.0.1:{}: {}", options.port, e.what());
+        }
+        return {};
+    }
+
+    std::uint16_t port() const override { return port_.load(); }
+
+    void stop() override {
+        if (!running_) return;
+        running_->stop();
+        running_->wait();
+        running_.reset();
+    }
+
+private:
+    restinio::request_handling_status_t handle(const LibraryRequest& from) {
+        Request request = plain_request(from, port_.load());
+        const std::uint64_t connection = from->connection_id();
+        auto [token, serial] = watch_->watch(connection);
+        request.cancel = token;
+        const bool head = request.method == Method::head;
+        router_->handle(std::move(request),
+                        Reply([from, head, watch = watch_, connection, serial = serial](Response response) {
+                            watch->release(connection, serial);
+                            send(from, head, std::move(response));
+                        }));
+        return restinio::request_accepted();
+    }
+
+    std::shared_ptr<const Router> router_;
+    std::shared_ptr<ConnectionWatch> watch_;
+    std::atomic<std::uint16_t> port_{0};
+    restinio::running_server_handle_t<Traits> running_;
+};
+
+}  // namespace
+
+Result<std::unique_ptr<Server>> Server::start(std::shared_ptr<const Router> router, ServerOptions options) {
+    auto server = std::make_unique<LibraryServer>(std::move(router), std::make_shared<ConnectionWatch>());
+    if (auto opened = server->open(options); !opened) return std::unexpected(opened.error());
+    return server;
+}
+
+}  // namespace mrv::api

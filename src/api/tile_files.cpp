@@ -1,0 +1,21 @@
+#include "api/tile_files.hpp"
+
+#include <string>
+#include <system_error>
+
+#include "api/file_answer.hpp"
+
+namespace mrv::api {
+
+void add_tile_files(Router& router, const std::filesystem::path& data_dir) {
+    for (const char* name : {"coast.pmtiles", "coast-gshhg.pmtiles"}) {
+        const std::filesystem::path file = data_dir / "map" / name;
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(file, ec)) continue;
+        router.add(Method::get, std::string("/tiles/") + name,
+                   answer_now([file](const Request& request) { return file_answer(file, request); }),
+                   {.compress = false});
+    }
+}
+
+}  // namespace mrv::api

@@ -1,0 +1,45 @@
+// The one error form: {"error": message}, valid JSON whatever the message holds.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "api/api_error.hpp"
+
+namespace mrv::api {
+namespace {
+
+TEST(ApiError, AnswersInTheErrorForm) {
+    struct Case {
+        const char* name;
+        ApiError error;
+        const char* body;
+    };
+    const Case cases[] = {
+        {"a plain message", bad_request("bad days 0: more than 0, at most 16"),
+         R"({"error":"bad days 0: more than 0, at most 16"})"},
+        {"a quote and a line break", not_found("no boat \"x\"\nhere"), R"({"error":"no boat \"x\"\nhere"})"},
+        {"an empty message", unavailable(""), R"({"error":""})"},
+        {"a byte that is not UTF-8", bad_request("bad \xff"), "{\"error\":\"bad \xEF\xBF\xBD\"}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Response r = error_response(c.error);
+        EXPECT_EQ(r.status, c.error.status);
+        EXPECT_EQ(r.body, c.body);
+        EXPECT_EQ(r.headers.find("Content-Type"), "application/json");
+        const auto parsed = nlohmann::json::parse(r.body, nullptr, false);
+        EXPECT_FALSE(parsed.is_discarded());
+    }
+}
+
+TEST(ApiError, InternalErrorTellsTheWholeChain) {
+    const Error error = Error("disk full").context("writing zones.json").context("reload task");
+    const ApiError e = internal_error(error);
+    EXPECT_EQ(e.status, 500);
+    EXPECT_EQ(e.message, "reload task: writing zones.json: disk full");
+    EXPECT_EQ(error_response(e).body, R"({"error":"reload task: writing zones.json: disk full"})");
+    const ApiResult<int> failed = internal_failure(error);
+    EXPECT_EQ(failed.error().message, e.message);
+}
+
+}  // namespace
+}  // namespace mrv::api

@@ -1,0 +1,113 @@
+// The route table through a real server: HEAD, 405 against 404 against the fallback, path
+// parameters, and the health answer.
+#include <gtest/gtest.h>
+
+#include "api/api_error.hpp"
+#include "api/health.hpp"
+#include "api/http_client.hpp"
+#include "api/test_server.hpp"
+
+namespace mrv::api {
+namespace {
+
+using testing_support::Call;
+using testing_support::fetch;
+using testing_support::get;
+using testing_support::TestServer;
+
+Response text_answer(std::string text) {
+    Response r;
+    r.body = std::move(text);
+    r.headers.set("Content-Type", "text/plain; charset=utf-8");
+    return r;
+}
+
+Router table(bool with_fallback) {
+    Router router;
+    add_health_route(router, [] { return std::optional<std::string>("Natural Earth 1:10m"); });
+    router.add(Method::post, "/api/route", answer_now([](const Request&) { return text_answer("posted"); }));
+    router.add(Method::get, "/api/boats/{id}",
+               answer_now([](const Request& r) { return text_answer("boat " + std::string(*r.param("id"))); }));
+    router.add(Method::get, "/api/lab/{name}/{*path}", answer_now([](const Request& r) {
+                   return text_answer(std::string(*r.param("name")) + "|" + std::string(*r.param("path")));
+               }));
+    router.add(Method::get, "/tiles/{name}", answer_now([](const Request&) { return text_answer("relayed"); }));
+    router.add(Method::get, "/tiles/coast.pmtiles", answer_now([](const Request&) { return text_answer("file"); }));
+    if (with_fallback) {
+        router.fallback(answer_now([](const Request&) { return text_answer("page"); }));
+    }
+    return router;
+}
+
+TEST(Router, AnswersByMethodAndPath) {
+    struct Case {
+        const char* name;
+        bool fallback;
+        const char* method;
+        const char* path;
+        long status;
+        const char* body;
+    };
+    const Case cases[] = {
+        {"health", false, "GET", "/api/health", 200,
+         R"({"status":"ok","version":"0.1.0","land":"Natural Earth 1:10m"})"},
+        {"a POST route asked with DELETE", false, "DELETE", "/api/route", 405, ""},
+        {"a GET route asked with POST", false, "POST", "/api/health", 405, ""},
+        {"no route, no fallback", false, "GET", "/api/none", 404, ""},
+        {"no route, the fallback", true, "GET", "/api/none", 200, "page"},
+        {"405 before the fallback", true, "DELETE", "/api/route", 405, ""},
+        {"a decoded segment", false, "GET", "/api/boats/imoca%2060", 200, "boat imoca 60"},
+        {"a segment never spans a slash", false, "GET", "/api/boats/a/b", 404, ""},
+        {"an empty segment is no segment", false, "GET", "/api/boats/", 404, ""},
+        {"the rest of the path as sent", false, "GET", "/api/lab/wind/a/b%20c.js", 200, "wind|a/b%20c.js"},
+        {"a literal path wins over a parameter", false, "GET", "/tiles/coast.pmtiles", 200, "file"},
+        {"a parameter takes the others", false, "GET", "/tiles/coast-gshhg.pmtiles", 200, "relayed"},
+        {"a trailing slash is another path", false, "GET", "/api/health/", 404, ""},
+    };
+    TestServer plain(table(false));
+    TestServer paged(table(true));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Call call;
+        call.method = c.method;
+        call.path = c.path;
+        const auto answer = fetch(c.fallback ? paged.port() : plain.port(), call);
+        EXPECT_EQ(answer.status, c.status);
+        EXPECT_EQ(answer.body, c.body);
+    }
+}
+
+TEST(Router, NotAllowedNamesThePathsMethods) {
+    TestServer server(table(false));
+    Call call;
+    call.method = "POST";
+    call.path = "/api/health";
+    EXPECT_EQ(fetch(server.port(), call).header("Allow"), "GET, HEAD");
+}
+
+TEST(Router, HeadAnswersAsGetWithoutABody) {
+    TestServer server(table(false));
+    const auto got = get(server.port(), "/api/health", {"Accept-Encoding: gzip"});
+    Call head;
+    head.method = "HEAD";
+    head.path = "/api/health";
+    head.headers = {"Accept-Encoding: gzip"};
+    const auto headed = fetch(server.port(), head);
+    EXPECT_EQ(headed.status, got.status);
+    EXPECT_EQ(headed.headers, got.headers);
+    EXPECT_EQ(headed.body, "");
+    EXPECT_EQ(headed.header("Content-Length"), std::to_string(got.body.size()));
+}
+
+TEST(Router, HealthWithoutALandIndexAnswersNull) {
+    Router router;
+    add_health_route(router, [] { return std::optional<std::string>(); });
+    TestServer server(std::move(router));
+    const auto answer = get(server.port(), "/api/health");
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.body, R"({"status":"ok","version":"0.1.0","land":null})");
+    EXPECT_EQ(answer.header("Content-Type"), "application/json");
+}
+
+}  // namespace
+}  // namespace mrv::api
