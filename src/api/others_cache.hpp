@@ -33,8 +33,9 @@ public:
     static constexpr std::chrono::seconds kUnused{1800};
     static constexpr std::size_t kDecodesAtOnce = 2;
 
+    OthersCache() : OthersCache(Clock::now) {}
     // The monotonic clock of the last uses and the run decoder; tests give their own.
-    explicit OthersCache(ClockFn clock = Clock::now, DecodeFn decode = nullptr);
+    explicit OthersCache(ClockFn clock, DecodeFn decode = nullptr);
 
     // The kept run of that model and cycle, made the most recently used; a hit never checks age.
     wind::SharedRun get(std::string_view model, wind::UtcTime cycle);

@@ -1,0 +1,94 @@
+#pragma once
+// The API's one shared state, built once at start by build_state and shared by reference count
+// with the router, the fetch loop, the land index download and the program. Each part that
+// changes after start sits behind the named lock declared just before it; the others are
+// written once at start and only read afterwards.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "api/fetch_plan.hpp"
+#include "api/fetch_status.hpp"
+#include "api/field_cache.hpp"
+#include "api/game_log.hpp"
+#include "api/game_state.hpp"
+#include "api/held_routes.hpp"
+#include "api/on_demand.hpp"
+#include "api/others_cache.hpp"
+#include "api/race_list.hpp"
+#include "api/routing_map.hpp"
+#include "api/utc_clock.hpp"
+#include "api/wake_signal.hpp"
+#include "base/named_lock.hpp"
+#include "boat/rules.hpp"
+#include "fetch/shared_catalogue.hpp"
+#include "route/land_index.hpp"
+#include "wind/wind_store.hpp"
+
+namespace mrv::api {
+
+using SharedLand = std::shared_ptr<const route::LandIndex>;
+
+struct ApiState {
+    std::filesystem::path data_dir;
+    std::filesystem::path store_dir;  // the same folder: the root of the catalogue's message files
+    fetch::SharedCatalogue catalogue;  // "catalogue lock"
+
+    NamedSharedMutex runs_lock{"runs lock"};
+    wind::WindStore runs;
+    std::uint64_t runs_kept = 1;  // the store is cut back to this many runs, oldest first
+
+    boat::Rules rules;
+
+    NamedSharedMutex land_lock{"land lock"};
+    SharedLand land;  // null while no land index is loaded
+
+    std::optional<std::string> files_url;  // not blank; stored untrimmed
+
+    NamedMutex fetch_status_lock{"fetch status"};
+    FetchStatus fetch_status;
+
+    NamedMutex others_lock{"others lock"};
+    OthersCache others;
+
+    NamedSharedMutex plan_lock{"plan lock"};
+    FetchPlan plan;
+    WakeSignal wake{};
+
+    NamedMutex routes_lock{"routes lock"};
+    HeldRoutes routes;
+
+    std::optional<std::filesystem::path> lab_dir;
+
+    NamedMutex routing_lock{"routing lock"};
+    RoutingMap routing;
+
+    std::int64_t start = 0;  // whole seconds since 1970 when the state was built
+
+    NamedMutex fields_lock{"fields lock"};
+    FieldCache fields;
+
+    NamedMutex game_lock{"game lock"};
+    GameState game;
+
+    GameLog game_log;
+    RaceList races;
+    OnDemandHandle on_demand;  // null: no on-demand worker
+    bool land_is_default = false;  // the configured land is "f"
+    bool fetching = false;
+
+    UtcClock clock;  // every reading of the present time in the API
+};
+
+// The source text of the loaded land index; none while none is loaded.
+std::optional<std::string> land_description(const ApiState& state);
+// A new reference to the loaded land index, or null.
+SharedLand land_index(const ApiState& state);
+// A copy of the fetch plan.
+FetchPlan current_plan(const ApiState& state);
+// A copy of the plan's GFS lead hours.
+fetch::LeadList plan_gfs_leads(const ApiState& state);
+
+}  // namespace mrv::api

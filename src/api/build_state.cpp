@@ -1,0 +1,157 @@
+#include "api/build_state.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <fmt/ranges.h>
+
+#include "api/land_loading.hpp"
+#include "api/non_blank.hpp"
+#include "base/log.hpp"
+#include "fetch/catalogue.hpp"
+#include "fetch/wind_catalogue.hpp"
+#include "wind/run_loading.hpp"
+
+namespace mrv::api {
+namespace {
+
+// The delay as the run store counts it (signed nanoseconds); a delay it cannot hold is refused.
+Result<std::chrono::nanoseconds> read_game_delay(const std::string& text) {
+    auto delay = fetch::parse_duration(text);
+    if (!delay) return fail(std::move(delay.error()));
+    constexpr auto kMaxSeconds = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max() / 1'000'000'000);
+    if (delay->count() > kMaxSeconds) return fail("game delay");
+    return std::chrono::nanoseconds(std::chrono::seconds(static_cast<std::int64_t>(delay->count())));
+}
+
+void log_runs_in_memory(const wind::WindStore& store, std::size_t loaded) {
+    std::vector<std::string> cycles;
+    for (const auto& run : store.runs()) cycles.push_back(cycle_text(run->cycle));
+    logger("mrv_api")->info("runs in memory: {} loaded={}", fmt::join(cycles, ", "), loaded);
+}
+
+Result<boat::Rules> read_rules(const ApiConfig& config) {
+    std::optional<std::string_view> override_name;
+    if (config.game_rules) override_name = *config.game_rules;
+    auto rules = boat::load_rules(config.rules_dir, override_name);
+    if (!rules) {
+        return std::unexpected(
+            std::move(rules.error()).context(fmt::format("loading the rules from {}", config.rules_dir.string())));
+    }
+    logger("mrv_api")->info("rules {} ({}) from {} boats={}", rules->game_rules->version, rules->game_rules_file,
+                            config.rules_dir.string(), rules->boats.size());
+    return rules;
+}
+
+// Each named model once, in the order named.
+Result<std::vector<const fetch::Model*>> read_models(const std::vector<std::string>& names) {
+    std::vector<const fetch::Model*> models;
+    for (const std::string& name : names) {
+        const fetch::Model* model = fetch::model_by_id(name);
+        if (!model) return fail("unknown model {}", name);
+        if (std::ranges::none_of(models, [&](const fetch::Model* m) { return m->id == model->id; })) {
+            models.push_back(model);
+        }
+    }
+    return models;
+}
+
+Result<std::vector<fetch::Mirror>> read_gfs_mirrors(const std::vector<std::string>& texts) {
+    std::vector<fetch::Mirror> mirrors;
+    for (const std::string& text : texts) {
+        auto mirror = fetch::parse_mirror(text, fetch::gfs_model());
+        if (!mirror) return fail(std::move(mirror.error()));
+        mirrors.push_back(std::move(*mirror));
+    }
+    return mirrors;
+}
+
+Result<FetchLoopConfig> read_fetch_loop_config(const ApiConfig& config, std::vector<fetch::Mirror> mirrors) {
+    auto every = fetch::parse_duration(config.every);
+    if (!every) return fail(std::move(every.error()));
+    auto publishing = fetch::parse_duration(config.gfs_every_publishing);
+    if (!publishing) return fail(std::move(publishing.error()));
+    return FetchLoopConfig{.gfs_mirrors = std::move(mirrors),
+                           .every = *every,
+                           .gfs_every_publishing = *publishing,
+                           .workers = std::max<std::uint64_t>(config.workers, 1),
+                           .display_on_demand = config.display_on_demand};
+}
+
+}  // namespace
+
+Result<BuiltState> build_state(const ApiConfig& config, UtcClock clock) {
+    auto delay = read_game_delay(config.game_delay);
+    if (!delay) return fail(std::move(delay.error()));
+
+    auto catalogue = fetch::Catalogue::open(fetch::catalogue_path(config.data_dir));
+    if (!catalogue) return fail(std::move(catalogue.error()));
+
+    wind::WindStore runs(*delay);
+    std::size_t loaded = 0;
+    {
+        fetch::WindCatalogue view(*catalogue);
+        auto n = wind::load_runs(runs, config.data_dir, view, config.runs);
+        if (!n) return fail(std::move(n.error()));
+        loaded = *n;
+    }
+    log_runs_in_memory(runs, loaded);
+
+    auto rules = read_rules(config);
+    if (!rules) return fail(std::move(rules.error()));
+
+    auto land = load_land_index(config.data_dir, config.land);
+    if (!land) return fail(std::move(land.error()));
+
+    auto gfs_leads = fetch::parse_leads(config.gfs_leads);
+    if (!gfs_leads) return fail(std::move(gfs_leads.error()));
+    // Models and mirrors are read whether fetching is on or off, so a wrong name fails the start.
+    auto models = read_models(config.models);
+    if (!models) return fail(std::move(models.error()));
+    auto mirrors = read_gfs_mirrors(config.gfs_mirrors);
+    if (!mirrors) return fail(std::move(mirrors.error()));
+
+    FetchPlan plan{.models = config.fetch ? std::move(*models) : std::vector<const fetch::Model*>{},
+                   .gfs_leads = std::move(*gfs_leads),
+                   .dropped = {},
+                   .keep_days = config.keep_days,
+                   .keep_gfs = config.keep_gfs};
+
+    const Instant now = clock.now();
+    auto state = std::shared_ptr<ApiState>(new ApiState{
+        .data_dir = config.data_dir,
+        .store_dir = config.data_dir,
+        .catalogue = fetch::SharedCatalogue(std::move(*catalogue)),
+        .runs = std::move(runs),
+        .runs_kept = std::max<std::uint64_t>(config.runs, 1),
+        .rules = std::move(*rules),
+        .land = std::move(*land),
+        .files_url = non_blank(config.files_url),
+        .fetch_status = {},
+        .others = {},
+        .plan = std::move(plan),
+        .routes = {},
+        .lab_dir = config.lab_dir,
+        .routing = empty_routing_map(),
+        .start = std::chrono::floor<std::chrono::seconds>(now).time_since_epoch().count(),
+        .fields = FieldCache{kFieldCacheFields, kFieldCacheCentres},
+        .game = GameState{now},
+        .game_log = game_log_off(),
+        .races = RaceList{},
+        .on_demand = nullptr,
+        .land_is_default = config.land == "f",
+        .fetching = config.fetch,
+        .clock = clock,
+    });
+
+    if (!config.fetch) return BuiltState{std::move(state), std::nullopt};
+    auto loop = read_fetch_loop_config(config, std::move(*mirrors));
+    if (!loop) return fail(std::move(loop.error()));
+    return BuiltState{std::move(state), std::move(*loop)};
+}
+
+}  // namespace mrv::api

@@ -1,0 +1,19 @@
+#pragma once
+// Loading the land index named by the land setting: "none", a resolution letter whose file lies
+// in the data directory's "land" folder, or a path ending in ".bin".
+#include <filesystem>
+#include <string_view>
+
+#include "api/api_state.hpp"
+#include "base/error.hpp"
+
+namespace mrv::api {
+
+// The file a land setting names (other than "none").
+std::filesystem::path land_index_path(const std::filesystem::path& data_dir, std::string_view land);
+
+// Null for "none", and for "f" while its file is not in the data directory yet (a warning then
+// says so); else the index read, or the reader's error.
+Result<SharedLand> load_land_index(const std::filesystem::path& data_dir, std::string_view land);
+
+}  // namespace mrv::api

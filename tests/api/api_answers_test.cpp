@@ -1,0 +1,163 @@
+// The API as the program serves it: the state built from a data directory, the router built
+// from the state, a real server on loopback, asked as curl asks.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "api/build_router.hpp"
+#include "api/build_state.hpp"
+#include "api/http_client.hpp"
+#include "api/test_server.hpp"
+#include "land_writer.hpp"
+#include "state_fixture.hpp"
+
+namespace mrv::api::test {
+namespace {
+
+using testing_support::Call;
+using testing_support::fetch;
+using testing_support::get;
+using testing_support::TestServer;
+
+constexpr std::string_view kLandSource = "a square island";
+
+void write_land(const fs::path& data_dir) {
+    land_writer::LandShapes shapes;
+    shapes.source = std::string(kLandSource);
+    shapes.add_box(10, 10, 12, 12);
+    auto w = land_writer::write_index(shapes, (data_dir / "land" / "land-f.bin").string());
+    if (!w) ADD_FAILURE() << w.error().chain();
+}
+
+// A server over a state built from the configuration.
+std::unique_ptr<TestServer> serve(const ApiConfig& config, const std::optional<fs::path>& web_dir = std::nullopt) {
+    auto built = build_state(config);
+    if (!built) {
+        ADD_FAILURE() << built.error().chain();
+        return nullptr;
+    }
+    auto router = build_router(built->state, web_dir);
+    if (!router) {
+        ADD_FAILURE() << router.error().chain();
+        return nullptr;
+    }
+    return std::make_unique<TestServer>(std::move(*router));
+}
+
+TEST(ApiAnswers, HealthNamesTheLandIndexOrNull) {
+    struct Case {
+        std::string name;
+        std::string land;
+        std::string body;
+    };
+    const std::vector<Case> cases = {
+        {"default index present", "f", R"({"status":"ok","version":"0.1.0","land":"a square island"})"},
+        {"no land", "none", R"({"status":"ok","version":"0.1.0","land":null})"},
+    };
+    TempDir dir;
+    write_land(dir.path() / "data");
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ApiConfig config = base_config(dir.path());
+        config.land = k.land;
+        auto server = serve(config);
+        ASSERT_NE(server, nullptr);
+        const auto answer = get(server->port(), "/api/health");
+        EXPECT_EQ(answer.status, 200);
+        EXPECT_EQ(answer.body, k.body);
+        EXPECT_EQ(answer.header("Content-Type"), "application/json");
+    }
+}
+
+TEST(ApiAnswers, HealthAnswersHeadAndRefusesOtherMethods) {
+    TempDir dir;
+    auto server = serve(base_config(dir.path()));
+    ASSERT_NE(server, nullptr);
+    const auto got = get(server->port(), "/api/health");
+    const auto head = fetch(server->port(), {.method = "HEAD", .path = "/api/health"});
+    EXPECT_EQ(head.status, 200);
+    EXPECT_EQ(head.body, "");
+    EXPECT_EQ(head.header("Content-Type"), got.header("Content-Type"));
+    EXPECT_EQ(head.header("Content-Length"), got.header("Content-Length"));
+    for (const std::string method : {"POST", "PUT", "DELETE"}) {
+        SCOPED_TRACE(method);
+        EXPECT_EQ(fetch(server->port(), {.method = method, .path = "/api/health"}).status, 405);
+    }
+}
+
+TEST(ApiAnswers, WithoutAPageOtherPathsAreNotFound) {
+    TempDir dir;
+    auto server = serve(base_config(dir.path()));
+    ASSERT_NE(server, nullptr);
+    const auto answer = get(server->port(), "/api/none");
+    EXPECT_EQ(answer.status, 404);
+    EXPECT_EQ(answer.body, "");
+}
+
+TEST(ApiAnswers, CompressionFollowsTheClientsChoice) {
+    struct Case {
+        std::string accept;
+        std::optional<std::string> encoding;
+    };
+    const std::vector<Case> cases = {
+        {"br, gzip", "gzip"},
+        {"deflate", "deflate"},
+        {"br", std::nullopt},
+    };
+    TempDir dir;
+    auto server = serve(base_config(dir.path()));
+    ASSERT_NE(server, nullptr);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.accept);
+        const auto answer = get(server->port(), "/api/health", {"Accept-Encoding: " + k.accept});
+        EXPECT_EQ(answer.status, 200);
+        EXPECT_EQ(answer.header("Content-Encoding"), k.encoding);
+    }
+}
+
+TEST(ApiAnswers, OnlyLoopbackHostsAndTheApisOwnOrigin) {
+    TempDir dir;
+    auto server = serve(base_config(dir.path()));
+    ASSERT_NE(server, nullptr);
+    const std::string port = std::to_string(server->port());
+    struct Case {
+        std::string name;
+        std::vector<std::string> headers;
+        long status;
+    };
+    const std::vector<Case> cases = {
+        {"another host", {"Host: example.org"}, 403},
+        {"another port", {"Host: 127.0.0.1:1"}, 403},
+        {"localhost", {"Host: localhost:" + port}, 200},
+        {"another origin", {"Origin: https://example.org"}, 403},
+        {"the API's origin", {"Origin: http://127.0.0.1:" + port}, 200},
+        {"the API's origin by name", {"Origin: http://localhost:" + port}, 200},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const auto answer = get(server->port(), "/api/health", k.headers);
+        EXPECT_EQ(answer.status, k.status);
+        if (k.status == 403) {
+            EXPECT_EQ(answer.header("Content-Type"), "application/json");
+            EXPECT_TRUE(answer.body.starts_with(R"({"error":")")) << answer.body;
+        }
+    }
+}
+
+TEST(ApiAnswers, PreflightsArePermissiveOnlyOnTheExtensionsRoutes) {
+    TempDir dir;
+    auto server = serve(base_config(dir.path()));
+    ASSERT_NE(server, nullptr);
+    const std::vector<std::string> preflight = {"Origin: https://example.org", "Access-Control-Request-Method: POST"};
+    const auto game = fetch(server->port(), {.method = "OPTIONS", .path = "/api/game/boat", .headers = preflight});
+    EXPECT_LT(game.status, 300);
+    EXPECT_EQ(game.header("Access-Control-Allow-Origin"), "*");
+    const auto health = fetch(server->port(), {.method = "OPTIONS", .path = "/api/health", .headers = preflight});
+    EXPECT_FALSE(health.header("Access-Control-Allow-Origin").has_value());
+}
+
+}  // namespace
+}  // namespace mrv::api::test

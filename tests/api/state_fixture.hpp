@@ -1,0 +1,56 @@
+#pragma once
+// A fresh temporary folder holding a data directory, and an API configuration over it with the
+// packaged rules, no land and fetching off.
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+#include "api/api_config.hpp"
+#include "base/log_capture.hpp"
+
+namespace mrv::api::test {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "mrv-api-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
+        path_ = pattern;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    [[nodiscard]] const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+inline void write_bytes(const fs::path& path, std::string_view bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+inline ApiConfig base_config(const fs::path& root) {
+    ApiConfig c;
+    c.data_dir = root / "data";
+    c.rules_dir = MRV_SOURCE_DIR "/rules";
+    c.land = "none";
+    c.gfs_leads = "0-120/1,123-384/3";
+    return c;
+}
+
+using mrv::testing_support::LogCapture;
+
+}  // namespace mrv::api::test
