@@ -16,6 +16,11 @@ namespace mrv::api {
 
 namespace {
 
+constexpr std::size_t kUrlLimit = 65'536;
+constexpr std::size_t kFieldNameLimit = 8'192;
+constexpr std::size_t kFieldValueLimit = 65'536;
+constexpr std::size_t kFieldCountLimit = 256;
+
 // The library's own events: its errors (failed connections) reach the log at error level, the
 // rest is dropped.
 class LibraryLog {
@@ -152,8 +157,14 @@ public:
                 .acceptor_post_bind_hook(
                     [this](asio::ip::tcp::acceptor& acceptor) { port_ = acceptor.local_endpoint().port(); })
                 // Room for a body one byte over the readers' limit and well beyond, so that it is
-                // answered with its refusal; a longer one closes the connection.
-                .incoming_http_msg_limits(restinio::incoming_http_msg_limits_t{}.max_body_size(2 * kBodyLimit))
+                // answered with its refusal; a longer one, or a request line or headers beyond
+                // any browser's, closes the connection rather than growing a buffer.
+                .incoming_http_msg_limits(restinio::incoming_http_msg_limits_t{}
+                                              .max_body_size(2 * kBodyLimit)
+                                              .max_url_size(kUrlLimit)
+                                              .max_field_name_size(kFieldNameLimit)
+                                              .max_field_value_size(kFieldValueLimit)
+                                              .max_field_count(kFieldCountLimit))
                 // The connection keeps reading while a request is handled, so a client that goes
                 // away is seen at once.
                 .max_pipelined_requests(16)

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "api/api_error.hpp"
+#include "api/run_errors.hpp"
 
 namespace mrv::api {
 namespace {
@@ -39,6 +40,25 @@ TEST(ApiError, InternalErrorTellsTheWholeChain) {
     EXPECT_EQ(error_response(e).body, R"({"error":"reload task: writing zones.json: disk full"})");
     const ApiResult<int> failed = internal_failure(error);
     EXPECT_EQ(failed.error().message, e.message);
+}
+
+TEST(ApiError, RunErrorsPassAValueThrough) {
+    using namespace std::chrono;
+    const Instant cycle = sys_days(year(2026) / 9 / 10) + hours(18);
+    EXPECT_EQ(cycle_not_loaded(std::optional<int>(7), cycle).value(), 7);
+    const auto missing = cycle_not_loaded(std::optional<int>(), cycle);
+    EXPECT_EQ(missing.error().status, 404);
+    EXPECT_EQ(missing.error().message, "cycle 2026-09-10T18Z is not loaded");
+
+    EXPECT_EQ(no_run_loaded(std::optional<int>(3)).value(), 3);
+    EXPECT_EQ(no_run_loaded(std::optional<int>()).error().status, 503);
+    EXPECT_EQ(no_run_loaded(std::optional<int>()).error().message, "no run is loaded");
+
+    const auto sample_error = wind::SampleError::bad_latitude(91);
+    const auto refused = bad_sample(std::expected<double, wind::SampleError>(std::unexpected(sample_error)));
+    EXPECT_EQ(refused.error().status, 400);
+    EXPECT_EQ(refused.error().message, sample_error.message());
+    EXPECT_EQ(bad_sample(std::expected<double, wind::SampleError>(2.5)).value(), 2.5);
 }
 
 }  // namespace

@@ -100,6 +100,7 @@ TEST(PageService, AnswersThePagesPaths) {
         {"an escaped name", "GET", "/assets/my%20file.txt", 200, "spaced", "text/plain"},
         {"a folder's index", "GET", "/docs", 200, "docs", "text/html"},
         {"a page's own path", "GET", "/api/none", 200, kIndex, "text/html"},
+        {"HEAD of a script", "HEAD", "/assets/app.js", 200, "", "text/javascript"},
         {"a POST to a file", "POST", "/assets/app.js", 405, "", ""},
         {"a DELETE to the page", "DELETE", "/somewhere", 405, "", ""},
         {"a route's path, another method", "GET", "/api/route", 405, "", ""},
