@@ -3,13 +3,20 @@
 #include <utility>
 
 #include "api/health.hpp"
+#include "api/page_service.hpp"
+#include "api/tile_files.hpp"
 
 namespace mrv::api {
 
 Result<Router> build_router(std::shared_ptr<ApiState> state, const std::optional<std::filesystem::path>& web_dir) {
     Router router;
     add_health_route(router, [state] { return land_description(*state); });
-    (void)web_dir;
+    add_tile_files(router, state->data_dir);
+    if (web_dir) {
+        auto page = page_service(*web_dir);
+        if (!page) return fail(std::move(page.error()));
+        router.fallback(std::move(*page));
+    }
     return router;
 }
 

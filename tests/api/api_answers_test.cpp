@@ -32,6 +32,14 @@ void write_land(const fs::path& data_dir) {
     if (!w) ADD_FAILURE() << w.error().chain();
 }
 
+Call call(std::string method, std::string path, std::vector<std::string> headers = {}) {
+    Call c;
+    c.method = std::move(method);
+    c.path = std::move(path);
+    c.headers = std::move(headers);
+    return c;
+}
+
 // A server over a state built from the configuration.
 std::unique_ptr<TestServer> serve(const ApiConfig& config, const std::optional<fs::path>& web_dir = std::nullopt) {
     auto built = build_state(config);
@@ -77,14 +85,14 @@ TEST(ApiAnswers, HealthAnswersHeadAndRefusesOtherMethods) {
     auto server = serve(base_config(dir.path()));
     ASSERT_NE(server, nullptr);
     const auto got = get(server->port(), "/api/health");
-    const auto head = fetch(server->port(), {.method = "HEAD", .path = "/api/health"});
+    const auto head = fetch(server->port(), call("HEAD", "/api/health"));
     EXPECT_EQ(head.status, 200);
     EXPECT_EQ(head.body, "");
     EXPECT_EQ(head.header("Content-Type"), got.header("Content-Type"));
     EXPECT_EQ(head.header("Content-Length"), got.header("Content-Length"));
     for (const std::string method : {"POST", "PUT", "DELETE"}) {
         SCOPED_TRACE(method);
-        EXPECT_EQ(fetch(server->port(), {.method = method, .path = "/api/health"}).status, 405);
+        EXPECT_EQ(fetch(server->port(), call(method, "/api/health")).status, 405);
     }
 }
 
@@ -95,6 +103,61 @@ TEST(ApiAnswers, WithoutAPageOtherPathsAreNotFound) {
     const auto answer = get(server->port(), "/api/none");
     EXPECT_EQ(answer.status, 404);
     EXPECT_EQ(answer.body, "");
+}
+
+TEST(ApiAnswers, ThePageAnswersEveryOtherPath) {
+    TempDir dir;
+    const std::string index = "<!doctype html><title>page</title>";
+    write_bytes(dir.path() / "web" / "index.html", index);
+    write_bytes(dir.path() / "web" / "assets" / "app.js", "let page = 1;");
+    auto server = serve(base_config(dir.path()), dir.path() / "web");
+    ASSERT_NE(server, nullptr);
+    struct Case {
+        std::string method;
+        std::string path;
+        long status;
+        std::string body;
+    };
+    const std::vector<Case> cases = {
+        {"GET", "/api/none", 200, index},
+        {"GET", "/", 200, index},
+        {"GET", "/assets/app.js", 200, "let page = 1;"},
+        {"POST", "/assets/app.js", 405, ""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.method + " " + k.path);
+        // The page is sent as it is, even to a client that takes gzip.
+        const auto answer = fetch(server->port(), call(k.method, k.path, {"Accept-Encoding: gzip"}));
+        EXPECT_EQ(answer.status, k.status);
+        EXPECT_EQ(answer.body, k.body);
+        EXPECT_EQ(answer.header("Cache-Control"), "no-cache");
+        EXPECT_FALSE(answer.header("Content-Encoding").has_value());
+    }
+}
+
+TEST(ApiAnswers, TileFilesPresentAtStartAreServedWithRanges) {
+    TempDir dir;
+    write_bytes(dir.path() / "data" / "map" / "coast.pmtiles", "PMTiles-bytes");
+    auto server = serve(base_config(dir.path()));
+    ASSERT_NE(server, nullptr);
+    const auto part = get(server->port(), "/tiles/coast.pmtiles", {"Range: bytes=0-6"});
+    EXPECT_EQ(part.status, 206);
+    EXPECT_EQ(part.body, "PMTiles");
+    const auto beyond = get(server->port(), "/tiles/coast.pmtiles", {"Range: bytes=100-"});
+    EXPECT_EQ(beyond.status, 416);
+    // The other archive was not there at start: no file route answers it.
+    EXPECT_EQ(get(server->port(), "/tiles/coast-gshhg.pmtiles").status, 404);
+}
+
+TEST(ApiAnswers, APageFolderWithoutIndexIsRefused) {
+    TempDir dir;
+    write_bytes(dir.path() / "web" / "assets" / "app.js", "let page = 1;");
+    auto built = build_state(base_config(dir.path()));
+    ASSERT_TRUE(built.has_value()) << built.error().chain();
+    auto router = build_router(built->state, dir.path() / "web");
+    ASSERT_FALSE(router.has_value());
+    EXPECT_EQ(router.error().chain(), "no index.html in " + (dir.path() / "web").string() +
+                                          ": build the web app first (cd web && npm run build)");
 }
 
 TEST(ApiAnswers, CompressionFollowsTheClientsChoice) {
@@ -152,10 +215,10 @@ TEST(ApiAnswers, PreflightsArePermissiveOnlyOnTheExtensionsRoutes) {
     auto server = serve(base_config(dir.path()));
     ASSERT_NE(server, nullptr);
     const std::vector<std::string> preflight = {"Origin: https://example.org", "Access-Control-Request-Method: POST"};
-    const auto game = fetch(server->port(), {.method = "OPTIONS", .path = "/api/game/boat", .headers = preflight});
+    const auto game = fetch(server->port(), call("OPTIONS", "/api/game/boat", preflight));
     EXPECT_LT(game.status, 300);
     EXPECT_EQ(game.header("Access-Control-Allow-Origin"), "*");
-    const auto health = fetch(server->port(), {.method = "OPTIONS", .path = "/api/health", .headers = preflight});
+    const auto health = fetch(server->port(), call("OPTIONS", "/api/health", preflight));
     EXPECT_FALSE(health.header("Access-Control-Allow-Origin").has_value());
 }
 

@@ -35,6 +35,8 @@ TEST(HeadlessStart, FailuresEndWithTheirMessage) {
     const std::string config_path = (dir.path() / "headless.json").string();
     const std::string land_c = (dir.path() / "data" / "land" / "land-c.bin").string();
     const std::vector<Case> cases = {
+        {"page folder without index.html", {{"web_dir", (dir.path() / "data").string()}},
+         "no index.html in " + (dir.path() / "data").string() + ": build the web app first (cd web && npm run build)"},
         {"unknown model, fetching off", {{"models", {"xyz"}}}, "unknown model xyz"},
         {"land of another resolution missing", {{"land", "c"}}, route::LandIndex::read(land_c).error().chain()},
         {"unknown key", {{"prot", 8080}},

@@ -1,8 +1,6 @@
 #pragma once
 // A fresh temporary folder holding a data directory, and an API configuration over it with the
 // packaged rules, no land and fetching off.
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -12,30 +10,13 @@
 
 #include "api/api_config.hpp"
 #include "base/log_capture.hpp"
+#include "api/temp_dir.hpp"
 
 namespace mrv::api::test {
 
 namespace fs = std::filesystem;
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "mrv-api-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    [[nodiscard]] const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+using testing_support::TempDir;
 
 inline void write_bytes(const fs::path& path, std::string_view bytes) {
     fs::create_directories(path.parent_path());
