@@ -4,6 +4,7 @@
 
 #include "api/health.hpp"
 #include "api/page_service.hpp"
+#include "api/run_routes.hpp"
 #include "api/tile_files.hpp"
 
 namespace mrv::api {
@@ -11,6 +12,7 @@ namespace mrv::api {
 Result<Router> build_router(std::shared_ptr<ApiState> state, const std::optional<std::filesystem::path>& web_dir) {
     Router router;
     add_health_route(router, [state] { return land_description(*state); });
+    add_run_routes(router, state);
     add_tile_files(router, state->data_dir);
     if (web_dir) {
         auto page = page_service(*web_dir);

@@ -1,20 +1,9 @@
 // The one run a request names by its model and cycle.
-#include <fmt/format.h>
-
 #include "api/request_params.hpp"
+#include "api/run_errors.hpp"
 #include "api/run_lookup.hpp"
 
 namespace mrv::api {
-
-ApiResult<wind::SharedRun> no_run_loaded(wind::SharedRun run) {
-    if (!run) return std::unexpected(unavailable("no run is loaded"));
-    return run;
-}
-
-ApiResult<wind::SharedRun> cycle_not_loaded(wind::SharedRun run, fetch::Cycle cycle) {
-    if (!run) return std::unexpected(not_found(fmt::format("cycle {} is not loaded", cycle_text(cycle))));
-    return run;
-}
 
 ApiResult<std::optional<fetch::Cycle>> cycle_param(std::optional<std::string_view> text) {
     if (!text) return std::nullopt;
@@ -32,8 +21,8 @@ ApiResult<wind::SharedRun> resolve_model_run(const RunLookup& lookup, std::optio
     if ((*model)->id != "gfs") return load_other_run(lookup, **model, *cycle);
 
     auto held = lookup.runs_lock.read();
-    if (*cycle) return cycle_not_loaded(lookup.runs.get(**cycle), **cycle);
-    return no_run_loaded(wind::newest_run(lookup.runs));
+    if (*cycle) return cycle_not_loaded(present(lookup.runs.get(**cycle)), Instant(**cycle));
+    return no_run_loaded(present(wind::newest_run(lookup.runs)));
 }
 
 }  // namespace mrv::api

@@ -30,11 +30,11 @@ struct RunLookup {
     std::function<Instant()> now;  // the present, in UTC
 };
 
-// The run, or 503 "no run is loaded".
-ApiResult<wind::SharedRun> no_run_loaded(wind::SharedRun run);
-
-// The run, or 404 "cycle {cycle} is not loaded".
-ApiResult<wind::SharedRun> cycle_not_loaded(wind::SharedRun run, fetch::Cycle cycle);
+// A run that may be null, as the shared run errors take it.
+inline std::optional<wind::SharedRun> present(wind::SharedRun run) {
+    if (!run) return std::nullopt;
+    return run;
+}
 
 // The run of a model other than GFS: the given cycle, else the model's default complete cycle;
 // from the cache, or read from the archive and decoded (one decode per run however many
