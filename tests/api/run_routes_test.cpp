@@ -11,6 +11,7 @@
 #include "api/build_router.hpp"
 #include "api/build_state.hpp"
 #include "api/http_client.hpp"
+#include "api/state_lookup.hpp"
 #include "api/test_server.hpp"
 #include "fixture_writer.hpp"
 #include "state_fixture.hpp"
@@ -151,6 +152,30 @@ TEST(ReloadRoute, ReadsNewCyclesKeepsTheNewestAndForgetsOtherModels) {
     LogCapture log;
     EXPECT_EQ(get(served.port(), "/api/frames?model=ecmwf-ifs").status, 200);
     EXPECT_EQ(events(log.text()), 1u) << log.text();
+}
+
+TEST(RunsBodyOfState, TheCataloguesNewestCyclesWithNothingFetched) {
+    TempDir dir;
+    ASSERT_TRUE(fixture::write_runs(dir.path() / "data", kNow));
+    auto built = build_state(base_config(dir.path()), UtcClock::starting_at(kNow));
+    ASSERT_TRUE(built) << built.error().chain();
+    auto body = runs_body(*built->state);
+    ASSERT_TRUE(body) << body.error().message;
+    ASSERT_EQ(body->size(), 6u);
+    for (const auto& model : *body) {
+        SCOPED_TRACE(model["id"].dump());
+        EXPECT_EQ(model["fetched"], false);
+        if (model["id"] == "gfs") {
+            EXPECT_EQ(model["newest"].dump(), R"j({"cycle":"2026-09-10T06:00:00Z","leads":41,"maxLead":120})j");
+            // The plan's leads, "0-120/1,123-384/3" in the configuration.
+            EXPECT_EQ(model["runs"][0]["leads"], 209);
+        } else {
+            EXPECT_EQ(model["newest"], nullptr);
+        }
+    }
+    auto cycle = complete_cycles(*built->state, fetch::gfs_model());
+    ASSERT_TRUE(cycle);
+    EXPECT_EQ(*cycle, sys_days(year(2026) / 9 / 10) + hours(6));
 }
 
 TEST(RunRoutesEmpty, NoRunLoaded) {
