@@ -2,13 +2,16 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii_case.hpp"
 #include "base/text_forms.hpp"
 
 namespace mrv::api {
 
 namespace {
+// Host names compare without regard to case.
 bool is_own_authority(std::string_view authority, std::uint16_t port) {
-    return authority == fmt::format("127.0.0.1:{}", port) || authority == fmt::format("localhost:{}", port);
+    return ascii_iequals(authority, fmt::format("127.0.0.1:{}", port)) ||
+           ascii_iequals(authority, fmt::format("localhost:{}", port));
 }
 
 constexpr std::string_view kAllowAll = "*";

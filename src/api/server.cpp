@@ -168,8 +168,9 @@ public:
                 // The connection keeps reading while a request is handled, so a client that goes
                 // away is seen at once.
                 .max_pipelined_requests(16)
-                // Route searches may run for minutes.
+                // Route searches may run for minutes; a large answer may be read slowly.
                 .handle_request_timeout(std::chrono::hours(24))
+                .write_http_response_timelimit(std::chrono::minutes(1))
                 .connection_state_listener(watch_)
                 .request_handler([this](const LibraryRequest& request) { return handle(request); });
         try {

@@ -109,5 +109,23 @@ TEST(Router, HealthWithoutALandIndexAnswersNull) {
     EXPECT_EQ(answer.header("Content-Type"), "application/json");
 }
 
+TEST(Router, AHandlerThatDropsItsReplyAnswers500) {
+    Router router;
+    router.add(Method::get, "/api/forgot", [](Request, Reply) {});
+    TestServer server(std::move(router));
+    const auto answer = get(server.port(), "/api/forgot");
+    EXPECT_EQ(answer.status, 500);
+    EXPECT_EQ(answer.body, R"({"error":"the request's handler gave no answer"})");
+}
+
+TEST(Server, ReportsItsPortAndRefusesATakenOne) {
+    TestServer first(table(false));
+    ASSERT_NE(first.port(), 0);
+    auto second = Server::start(std::make_shared<const Router>(table(false)), {.port = first.port(), .threads = 1});
+    ASSERT_FALSE(second.has_value());
+    EXPECT_TRUE(second.error().chain().starts_with("cannot serve on 127.0.0.1:" + std::to_string(first.port()) + ": "))
+        << second.error().chain();
+}
+
 }  // namespace
 }  // namespace mrv::api

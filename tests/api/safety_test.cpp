@@ -42,6 +42,8 @@ TEST(Safety, RefusesOtherHostsAndOtherSites) {
     const Case cases[] = {
         {"the loopback address", "GET", "/api/health", {}, 200, false},
         {"localhost", "GET", "/api/health", {"Host: localhost:{port}"}, 200, false},
+        {"localhost in capitals", "GET", "/api/health", {"Host: LocalHost:{port}"}, 200, false},
+        {"a name ending in localhost", "GET", "/api/health", {"Host: evil.localhost:{port}"}, 403, false},
         {"another host", "GET", "/api/health", {"Host: example.org"}, 403, false},
         {"another port", "GET", "/api/health", {"Host: 127.0.0.1:1"}, 403, false},
         {"no port", "GET", "/api/health", {"Host: localhost"}, 403, false},
