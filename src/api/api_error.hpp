@@ -15,6 +15,8 @@ namespace mrv::api {
 struct ApiError {
     std::string message;
     std::uint16_t status = 500;
+
+    friend bool operator==(const ApiError&, const ApiError&) = default;
 };
 
 template <class T>

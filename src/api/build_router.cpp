@@ -5,6 +5,7 @@
 #include "api/boat_routes.hpp"
 #include "api/health.hpp"
 #include "api/page_service.hpp"
+#include "api/run_routes.hpp"
 #include "api/tile_files.hpp"
 
 namespace mrv::api {
@@ -12,6 +13,7 @@ namespace mrv::api {
 Result<Router> build_router(std::shared_ptr<ApiState> state, const std::optional<std::filesystem::path>& web_dir) {
     Router router;
     add_health_route(router, [state] { return land_description(*state); });
+    add_run_routes(router, state);
     add_tile_files(router, state->data_dir);
     // The rules live as long as the state: the routes share its ownership.
     add_boat_routes(router, std::shared_ptr<const boat::Rules>(state, &state->rules));

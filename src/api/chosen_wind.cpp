@@ -1,0 +1,48 @@
+#include "api/chosen_wind.hpp"
+
+#include "api/time_text.hpp"
+
+namespace mrv::api {
+namespace {
+
+// The source an offset shifts, down to the first that is not an offset.
+const route::WindSource& unshifted(const route::WindSource& source) {
+    const route::WindSource* s = &source;
+    while (const route::WindOffset* offset = s->as_offset()) s = &offset->inner;
+    return *s;
+}
+
+}  // namespace
+
+ChosenWind run_last_time(wind::SharedRun run) {
+    std::string model = run->model;
+    const fetch::Cycle cycle = run->cycle;
+    const std::uint32_t last = run->leads.back();
+    const double end = route::cycle_seconds(*run) + double(last) * 3600.0;
+    return {route::WindSource::run(std::move(run)), std::nullopt, std::move(model), cycle, end, last};
+}
+
+nlohmann::ordered_json wind_source_json(const ChosenWind& chosen) {
+    nlohmann::ordered_json out;
+    out["model"] = chosen.model;
+    out["cycle"] = rfc3339(chosen.cycle);
+    out["lastLead"] = chosen.last_lead;
+    out["end"] = time_text(chosen.end);
+    out["wind"] = chosen.segments ? "game" : "newest";
+    if (const route::RunBlend* blend = unshifted(chosen.source).as_blend()) out["step"] = blend->step();
+    if (chosen.segments) {
+        auto segments = nlohmann::ordered_json::array();
+        for (const route::WindSegment& s : *chosen.segments) {
+            nlohmann::ordered_json o;
+            o["cycle"] = rfc3339(s.cycle);
+            o["from"] = time_text(s.from);
+            o["to"] = time_text(s.to);
+            if (s.blend_from) o["blendFrom"] = rfc3339(*s.blend_from);
+            segments.push_back(std::move(o));
+        }
+        out["segments"] = std::move(segments);
+    }
+    return out;
+}
+
+}  // namespace mrv::api

@@ -1,0 +1,13 @@
+#pragma once
+// The routes of the run lookup: GET /api/frames and POST /api/reload. Both answer from the
+// blocking pool: the frames may decode a run of another model, the reload decodes GFS runs.
+#include <memory>
+
+#include "api/api_state.hpp"
+#include "api/router.hpp"
+
+namespace mrv::api {
+
+void add_run_routes(Router& router, std::shared_ptr<ApiState> state);
+
+}  // namespace mrv::api
