@@ -19,7 +19,6 @@
 namespace mrv::api {
 
 inline void PrintTo(const ApiError& e, std::ostream* os) { *os << e.status << " " << e.message; }
-inline bool operator==(const ApiError& a, const ApiError& b) { return a.status == b.status && a.message == b.message; }
 
 }  // namespace mrv::api
 
