@@ -184,10 +184,12 @@ void TransferLoop::step() {
         op->armed = false;
         ready_.push_back(Ready{op, op->waiting});
     }
+    bool resumed = false;
     while (!ready_.empty()) {
         const Ready r = ready_.front();
         ready_.pop_front();
         r.waiting.resume();
+        resumed = true;
     }
     while (true) {
         std::shared_ptr<BlockingOp> job;
@@ -197,8 +199,13 @@ void TransferLoop::step() {
             job = std::move(done_jobs_.front());
             done_jobs_.pop_front();
         }
-        if (!job->abandoned) job->waiting.resume();
+        if (!job->abandoned) {
+            job->waiting.resume();
+            resumed = true;
+        }
     }
+    // A resumed task may have finished the work the caller waits for: let it look first.
+    if (resumed) return;
 
     long curl_wait = -1;
     curl_multi_timeout(multi_, &curl_wait);

@@ -104,6 +104,8 @@ struct FileHost::Impl {
             tcp::socket socket(io);
             acceptor.accept(socket, ec);
             if (ec) continue;
+            // The head and the body go in two writes: without this, a delayed ACK holds the body.
+            socket.set_option(tcp::no_delay(true), ec);
             std::lock_guard held(mutex);
             connections.emplace_back([this, s = std::move(socket)]() mutable { serve(std::move(s)); });
         }
