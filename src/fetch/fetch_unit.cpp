@@ -1,5 +1,7 @@
 #include "fetch/fetch_unit.hpp"
 
+#include <functional>
+
 #include <fmt/format.h>
 
 #include "base/ascii_case.hpp"
@@ -65,8 +67,9 @@ Task<UnitResult> fetch_with_inventory(const FetchClient& client, const std::file
     }
 
     const auto name = inventory_file_name(key);
-    auto kept = co_await write_archive_file_async(archive_path(data_dir, key) / *name,
-                                                  std::vector<std::uint8_t>(got.text.begin(), got.text.end()));
+    std::filesystem::path inventory_file = archive_path(data_dir, key) / *name;
+    std::vector<std::uint8_t> inventory_bytes(got.text.begin(), got.text.end());
+    auto kept = co_await write_archive_file_async(std::move(inventory_file), std::move(inventory_bytes));
     if (!kept) {
         logger("mrv_fetch::fetch")
             ->warn("could not store the inventory key={} error={}", file_key_text(key), kept.error().chain());
@@ -117,7 +120,8 @@ Task<UnitResult> fetch_per_field(const FetchClient& client, const std::filesyste
             record_outcome(Error::format("{} has no {}", key.model->id, v.key), v, outcome);
             continue;
         }
-        auto fetched = co_await fetch_from_mirrors(client, key.model->file_path(key, mv->name), WholeFile{});
+        std::string file = key.model->file_path(key, mv->name);
+        auto fetched = co_await fetch_from_mirrors(client, std::move(file), WholeFile{});
         if (!fetched) {
             record_outcome(std::move(fetched.error()), v, outcome);
             continue;
@@ -150,8 +154,12 @@ Task<UnitResult> fetch_per_field(const FetchClient& client, const std::filesyste
 }  // namespace
 
 Task<Result<void>> write_archive_file_async(std::filesystem::path path, std::vector<std::uint8_t> bytes) {
-    Result<void> written = co_await TransferLoop::current().blocking<Result<void>>(
-        [path = std::move(path), bytes = std::move(bytes)] { return write_archive_file(path, bytes); });
+    // Named before the co_await: GCC 12 destroys some temporaries of a co_await expression twice.
+    std::function<Result<void>()> work = [path = std::move(path), bytes = std::move(bytes)] {
+        return write_archive_file(path, bytes);
+    };
+    auto awaiter = TransferLoop::current().blocking<Result<void>>(std::move(work));
+    Result<void> written = co_await awaiter;
     co_return written;
 }
 

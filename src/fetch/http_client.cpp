@@ -12,7 +12,7 @@ CURLcode global_result = CURLE_OK;
 
 }  // namespace
 
-// The connection cache and DNS cache shared by every transfer of one client.
+// The DNS cache and TLS sessions shared by every transfer of one client.
 struct HttpClient::Share {
     CURLSH* handle = nullptr;
     std::mutex locks[CURL_LOCK_DATA_LAST];
@@ -43,9 +43,10 @@ Result<std::shared_ptr<const HttpClient>> HttpClient::build(std::string user_age
     curl_share_setopt(share->handle, CURLSHOPT_LOCKFUNC, &Share::lock);
     curl_share_setopt(share->handle, CURLSHOPT_UNLOCKFUNC, &Share::unlock);
     curl_share_setopt(share->handle, CURLSHOPT_USERDATA, share.get());
-    curl_share_setopt(share->handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    // Connections stay with each thread's multi handle (libcurl keeps a pool there and does
+    // not support sharing one across threads); names and TLS sessions are shared.
     curl_share_setopt(share->handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
-    const CURLSHcode shared = curl_share_setopt(share->handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+    const CURLSHcode shared = curl_share_setopt(share->handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
     if (shared != CURLSHE_OK) {
         return fail(Error(curl_share_strerror(shared)).context("building the HTTP client"));
     }

@@ -1,7 +1,8 @@
 #pragma once
 // The two HTTP clients of the system, on libcurl: the weather downloads' and the API core's
-// own file downloads'. A client is the settings of its requests plus a connection cache shared
-// by every transfer made through it, from any thread.
+// own file downloads'. A client is the settings of its requests plus the name and TLS session
+// caches shared by every transfer made through it; connections are pooled by the transfer loop
+// of each thread.
 #include <chrono>
 #include <memory>
 #include <string>

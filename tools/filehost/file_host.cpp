@@ -299,6 +299,11 @@ int FileHost::most_in_flight() const {
     return impl_->most;
 }
 
+int FileHost::in_flight() const {
+    std::lock_guard held(impl_->mutex);
+    return impl_->in_flight;
+}
+
 void FileHost::set_script(Script script) {
     std::lock_guard held(impl_->mutex);
     impl_->script = std::move(script);

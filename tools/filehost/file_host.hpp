@@ -56,6 +56,8 @@ public:
     std::string address() const;
     std::vector<LogEntry> log() const;
     int most_in_flight() const;
+    // Requests being answered now (a delayed one counts from its arrival).
+    int in_flight() const;
     void set_script(Script script);
 
     struct Impl;
