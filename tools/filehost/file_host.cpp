@@ -198,13 +198,13 @@ struct FileHost::Impl {
             if (ec || !file.string().starts_with(root_text) || !fs::is_regular_file(file, ec)) {
                 status = 404;
             } else {
-                std::ifstream in(file, std::ios::binary);
-                std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-                const std::uint64_t size = whole.size();
+                const std::uint64_t size = fs::file_size(file, ec);
+                std::uint64_t first = 0;
+                std::uint64_t count = size;
                 if (!req.range.empty() && !rule.ignore_range && req.range.starts_with("bytes=")) {
                     const std::string spec = req.range.substr(6);
                     const std::size_t dash = spec.find('-');
-                    std::uint64_t first = 0, last = size ? size - 1 : 0;
+                    std::uint64_t last = size ? size - 1 : 0;
                     bool ok = dash != std::string::npos && dash > 0;
                     try {
                         if (ok) first = std::stoull(spec.substr(0, dash));
@@ -215,13 +215,20 @@ struct FileHost::Impl {
                     if (!ok || first >= size || last < first) {
                         status = 416;
                         extra = fmt::format("Content-Range: bytes */{}\r\n", size);
+                        count = 0;
                     } else {
                         status = 206;
-                        body = whole.substr(first, last - first + 1);
+                        count = last - first + 1;
                         extra = fmt::format("Content-Range: bytes {}-{}/{}\r\n", first, last, size);
                     }
-                } else {
-                    body = std::move(whole);
+                }
+                if (status != 416) {
+                    // Only the asked bytes are read: a range of a large file costs its length.
+                    std::ifstream in(file, std::ios::binary);
+                    in.seekg(static_cast<std::streamoff>(first));
+                    body.resize(count);
+                    in.read(body.data(), static_cast<std::streamsize>(count));
+                    body.resize(static_cast<std::size_t>(in.gcount()));
                 }
             }
         }
