@@ -12,6 +12,7 @@
 
 #include "fetch/archive.hpp"
 #include "fetch/inventory.hpp"
+#include "fetch/lead_list.hpp"
 #include "fetch/mirror_fetch.hpp"
 #include "fetch/plan.hpp"
 #include "fetch/run_units.hpp"
@@ -120,7 +121,7 @@ std::uint64_t raw_fetch(const std::vector<Request>& requests) {
 int main() {
     ::setenv("NO_PROXY", "127.0.0.1,localhost", 1);
     const Cycle cycle = *parse_cycle("2026091006");
-    const LeadList leads = gfs_model().lead_hours(6);
+    const LeadList leads = *parse_leads("0-120/1,123-384/3");
     const fs::path cache = fs::path(MRV_BENCH_CACHE) / "fetch_cycle" / "mirror";
     ensure_tree(cache, cycle, leads);
     auto host = filehost::FileHost::start(cache);

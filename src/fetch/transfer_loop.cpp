@@ -12,6 +12,8 @@ namespace {
 
 thread_local TransferLoop* current_loop = nullptr;
 
+constexpr int kBlockingWorkers = 4;
+
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
     auto* op = static_cast<TransferLoop::TransferOp*>(user);
     const std::size_t length = size * count;
@@ -23,6 +25,13 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
         if (!op->keep) {
             op->result.stopped = TransferResult::Stop::by_status;
             return 0;
+        }
+        // One allocation for an announced body, within the caller's bound.
+        curl_off_t announced = -1;
+        curl_easy_getinfo(op->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+        if (announced > 0) {
+            op->result.body.reserve(static_cast<std::size_t>(
+                std::min<std::uint64_t>(static_cast<std::uint64_t>(announced), op->spec.max_body)));
         }
     }
     auto& body = op->result.body;
@@ -65,7 +74,7 @@ TransferLoop::Scope::~Scope() { current_loop = previous; }
 
 TransferLoop::TransferLoop() : multi_(curl_multi_init()) {
     if (!multi_) fatal("could not create a libcurl multi handle");
-    worker_ = std::thread([this] { worker_main(); });
+    for (int i = 0; i < kBlockingWorkers; ++i) workers_.emplace_back([this] { worker_main(); });
 }
 
 TransferLoop::~TransferLoop() {
@@ -74,7 +83,7 @@ TransferLoop::~TransferLoop() {
         stopping_ = true;
     }
     queue_cv_.notify_all();
-    worker_.join();
+    for (std::thread& t : workers_) t.join();
     for (auto& [easy, op] : transfers_) {
         curl_multi_remove_handle(multi_, easy);
         release_easy(easy);

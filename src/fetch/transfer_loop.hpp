@@ -2,6 +2,7 @@
 // One thread's runtime for downloads: a libcurl multi handle drives every transfer of the
 // thread's tasks, with their timers, and a worker thread runs blocking file work. Tasks reach
 // the loop that runs them through TransferLoop::current().
+// A few worker threads run the blocking file work, so the writes of several units overlap.
 #include <chrono>
 #include <condition_variable>
 #include <coroutine>
@@ -129,7 +130,7 @@ private:
     std::deque<std::shared_ptr<BlockingOp>> jobs_;
     std::deque<std::shared_ptr<BlockingOp>> done_jobs_;
     bool stopping_ = false;
-    std::thread worker_;
+    std::vector<std::thread> workers_;
 };
 
 inline auto TransferLoop::transfer(TransferSpec spec) {
