@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "fetch/archive.hpp"
 #include "fetch/log_capture.hpp"
@@ -108,7 +109,9 @@ TEST_F(RunUnitsTest, ThreeLeadsWithTwoWorkers) {
     EXPECT_TRUE(part_files(data.path()).empty());
     EXPECT_LE(host->most_in_flight(), 2);
     for (const auto& e : host->log()) {
-        if (!e.path.ends_with(".idx")) EXPECT_FALSE(e.range.empty()) << e.path;
+        if (!e.path.ends_with(".idx")) {
+            EXPECT_FALSE(e.range.empty()) << e.path;
+        }
     }
 }
 
@@ -234,6 +237,28 @@ TEST_F(RunUnitsTest, AnAbsentInventoryIsNotPublishedYet) {
     ASSERT_EQ(step->not_published.size(), 1u);
     EXPECT_EQ(step->fetched, 0u);
     EXPECT_TRUE(log.sink().contains("[1/1] gfs 2026-09-10T06Z 0p25 f000: not published yet"));
+}
+
+TEST_F(RunUnitsTest, AFailedInsertEndsTheRunAndKeepsEarlierRows) {
+    ASSERT_TRUE(fixture_mirror::write_mirror_tree(tree.path(), gfs_model(), cycle_0610(), {0, 1, 2, 3}, {}));
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(catalogue_path(data.path()).c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db,
+                               "CREATE TRIGGER refuse_lead_2 BEFORE INSERT ON messages WHEN NEW.lead_h = 2 "
+                               "BEGIN SELECT RAISE(ABORT, 'refused'); END;",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    auto host = start_host(tree.path());
+    auto step = run(plan_units(gfs_model(), {0, 1, 2, 3}), *host, 1);
+    ASSERT_FALSE(step);
+    EXPECT_NE(step.error().chain().find("refused"), std::string::npos) << step.error().chain();
+    auto rows = catalogue.messages("gfs", "0p25", cycle_0610());
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(rows->size(), 6u);
+    for (const auto& r : *rows) EXPECT_LT(r.lead_h, 2u);
 }
 
 TEST_F(RunUnitsTest, FetchStepCancelledWhileTheHostDelays) {
