@@ -1,4 +1,4 @@
-// fuzz-links: mrv_fetch mrv_base
+// fuzz-links: mrv_fetch_inputs mrv_base
 // libFuzzer target: any bytes through the one-message check and the bzip2 reader (with a small
 // output bound). Any input must end as a length or an error.
 #include <cstddef>

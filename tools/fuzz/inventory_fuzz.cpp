@@ -1,4 +1,4 @@
-// fuzz-links: mrv_fetch mrv_base
+// fuzz-links: mrv_fetch_inputs mrv_base
 // libFuzzer target: any text through both inventory readers, and every parsed inventory
 // through the message lookup. Any input must end as entries or an error: no crash, no hang.
 #include <cstddef>
