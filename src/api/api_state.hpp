@@ -47,7 +47,7 @@ struct ApiState {
 
     std::optional<std::string> files_url;  // not blank; stored untrimmed
 
-    NamedMutex fetch_status_lock{"fetch status"};
+    // carries its own "fetch status" lock
     FetchStatus fetch_status;
 
     NamedMutex others_lock{"others lock"};

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "api/boat_routes.hpp"
+#include "api/fetch_route.hpp"
 #include "api/health.hpp"
 #include "api/page_service.hpp"
 #include "api/run_routes.hpp"
@@ -14,6 +15,7 @@ Result<Router> build_router(std::shared_ptr<ApiState> state, const std::optional
     Router router;
     add_health_route(router, [state] { return land_description(*state); });
     add_run_routes(router, state);
+    add_fetch_route(router, state);
     add_tile_files(router, state->data_dir);
     // The rules live as long as the state: the routes share its ownership.
     add_boat_routes(router, std::shared_ptr<const boat::Rules>(state, &state->rules));

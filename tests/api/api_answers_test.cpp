@@ -80,6 +80,38 @@ TEST(ApiAnswers, HealthNamesTheLandIndexOrNull) {
     }
 }
 
+TEST(ApiAnswers, FetchReportsNoPassesAndWhetherTheLandIsAwaited) {
+    struct Case {
+        std::string name;
+        std::string land;
+        bool land_file;
+        std::optional<std::string> files_url;
+        std::string body;
+    };
+    const std::vector<Case> cases = {
+        {"index loaded", "f", true, "http://127.0.0.1:9/",
+         R"({"passes":[],"errors":[],"land":"a square island","landPending":false})"},
+        {"default index awaited from the file host", "f", false, "http://127.0.0.1:9/",
+         R"({"passes":[],"errors":[],"land":null,"landPending":true})"},
+        {"no file host", "f", false, std::nullopt, R"({"passes":[],"errors":[],"land":null,"landPending":false})"},
+        {"land off", "none", false, "http://127.0.0.1:9/",
+         R"({"passes":[],"errors":[],"land":null,"landPending":false})"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        TempDir dir;
+        if (k.land_file) write_land(dir.path() / "data");
+        ApiConfig config = base_config(dir.path());
+        config.land = k.land;
+        config.files_url = k.files_url;
+        auto server = serve(config);
+        ASSERT_NE(server, nullptr);
+        const auto answer = get(server->port(), "/api/fetch");
+        EXPECT_EQ(answer.status, 200);
+        EXPECT_EQ(answer.body, k.body);
+    }
+}
+
 TEST(ApiAnswers, HealthAnswersHeadAndRefusesOtherMethods) {
     TempDir dir;
     auto server = serve(base_config(dir.path()));

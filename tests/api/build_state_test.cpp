@@ -262,7 +262,7 @@ TEST(BuildState, StateStartsEmptyWithTheClockWhereItWasStarted) {
     EXPECT_FALSE(state.game_log.on());
     EXPECT_TRUE(state.routes.empty());
     EXPECT_TRUE(state.routing.empty());
-    EXPECT_TRUE(state.fetch_status.empty());
+    EXPECT_TRUE(state.fetch_status.entries.empty());
     EXPECT_FALSE(state.fetching);
 }
 

@@ -1,0 +1,18 @@
+#pragma once
+// GET /api/fetch: the downloads under way, each model's last error, and whether the land index
+// is still awaited from the file host.
+#include <memory>
+
+#include "api/router.hpp"
+
+namespace mrv::api {
+
+struct ApiState;
+
+// Always 200: {"passes":[...],"errors":[...],"land":..., "landPending":...}.
+Response get_fetch(ApiState& state);
+
+// Registers GET /api/fetch.
+void add_fetch_route(Router& router, std::shared_ptr<ApiState> state);
+
+}  // namespace mrv::api

@@ -1,0 +1,198 @@
+#include "fetch/fetch_unit.hpp"
+
+#include <functional>
+
+#include <fmt/format.h>
+
+#include "base/ascii_case.hpp"
+#include "base/log.hpp"
+#include "fetch/archive.hpp"
+#include "fetch/bzip2_body.hpp"
+#include "fetch/grib_check.hpp"
+#include "fetch/inventory.hpp"
+#include "fetch/transfer_loop.hpp"
+
+namespace mrv::fetch {
+namespace {
+
+const ModelVariable* model_variable(const Model& model, std::string_view key) {
+    for (const ModelVariable& v : model.variables) {
+        if (ascii_iequals(v.key, key)) return &v;
+    }
+    return nullptr;
+}
+
+void log_unit_done(const FileKey& key, const UnitOutcome& outcome) {
+    logger("mrv_fetch::fetch")
+        ->debug("unit done key={} fetched={} failed={} not_published={}", file_key_text(key), outcome.fetched.size(),
+                outcome.failed.size(), outcome.not_published.size());
+}
+
+// Checks a body and stores it; the result of one message.
+Task<MessageResult> check_and_store(const std::filesystem::path& data_dir, const FileKey& key, const Variable& v,
+                                    std::vector<std::uint8_t> body, const Mirror& mirror, std::uint64_t offset,
+                                    std::uint32_t msg_num) {
+    if (auto checked = check_grib_message(body); !checked) {
+        co_return MessageResult(std::move(checked.error())
+                                    .context(fmt::format("{} {} from {}", file_key_text(key), v.grib_name,
+                                                         mirror.name)));
+    }
+    auto row = co_await store_message(data_dir, key, v, std::move(body), mirror, offset, msg_num);
+    if (!row) co_return MessageResult(std::move(row.error()));
+    co_return MessageResult(MessageStored{std::move(*row)});
+}
+
+Task<UnitResult> fetch_with_inventory(const FetchClient& client, const std::filesystem::path& data_dir,
+                                      const Unit& unit, std::string inventory_path) {
+    const FileKey& key = unit.key;
+    auto text = co_await fetch_text_from_mirrors(client, inventory_path);
+    if (!text) co_return UnitResult(std::move(text.error()));
+    if (std::holds_alternative<Absent>(*text)) co_return UnitResult(Absent{inventory_path});
+    GotText& got = std::get<GotText>(*text);
+
+    std::optional<Inventory> inventory;
+    std::optional<Error> parse_error;
+    if (key.model->inventory == InventoryKind::idx) {
+        auto entries = parse_idx(got.text);
+        if (entries) inventory.emplace(std::move(*entries));
+        else parse_error = std::move(entries.error());
+    } else {
+        auto entries = parse_index(got.text);
+        if (entries) inventory.emplace(std::move(*entries));
+        else parse_error = std::move(entries.error());
+    }
+    if (parse_error) {
+        co_return UnitResult(std::move(*parse_error).context(
+            fmt::format("reading the inventory of {} from {}", file_key_text(key), got.mirror.name)));
+    }
+
+    const auto name = inventory_file_name(key);
+    std::filesystem::path inventory_file = archive_path(data_dir, key) / *name;
+    std::vector<std::uint8_t> inventory_bytes(got.text.begin(), got.text.end());
+    auto kept = co_await write_archive_file_async(std::move(inventory_file), std::move(inventory_bytes));
+    if (!kept) {
+        logger("mrv_fetch::fetch")
+            ->warn("could not store the inventory key={} error={}", file_key_text(key), kept.error().chain());
+    }
+
+    const std::string file = key.model->file_path(key, "");
+    UnitOutcome outcome;
+    for (const Variable& v : unit.variables) {
+        auto range = locate_message(*inventory, key, v.key);
+        if (!range) {
+            record_outcome(std::move(range.error()), v, outcome);
+            continue;
+        }
+        auto fetched = co_await fetch_from_mirrors(client, file, *range);
+        if (!fetched) {
+            record_outcome(std::move(fetched.error()), v, outcome);
+            continue;
+        }
+        if (auto* absent = std::get_if<Absent>(&*fetched)) {
+            record_outcome(MessageAbsent{absent->what}, v, outcome);
+            continue;
+        }
+        Got& body = std::get<Got>(*fetched);
+        if (range->last) {
+            const std::uint64_t expected = *range->last - range->first + 1;
+            if (body.body.size() != expected) {
+                record_outcome(Error::format("{} returned {} bytes for {} {}, expected {}", body.mirror.name,
+                                             body.body.size(), file, range_header(*range), expected),
+                               v, outcome);
+                continue;
+            }
+        }
+        MessageResult stored =
+            co_await check_and_store(data_dir, key, v, std::move(body.body), body.mirror, range->first, range->msg_num);
+        record_outcome(std::move(stored), v, outcome);
+    }
+    log_unit_done(key, outcome);
+    co_return UnitResult(std::move(outcome));
+}
+
+Task<UnitResult> fetch_per_field(const FetchClient& client, const std::filesystem::path& data_dir,
+                                 const Unit& unit) {
+    const FileKey& key = unit.key;
+    UnitOutcome outcome;
+    for (const Variable& v : unit.variables) {
+        const ModelVariable* mv = model_variable(*key.model, v.key);
+        if (!mv) {
+            record_outcome(Error::format("{} has no {}", key.model->id, v.key), v, outcome);
+            continue;
+        }
+        std::string file = key.model->file_path(key, mv->name);
+        auto fetched = co_await fetch_from_mirrors(client, std::move(file), WholeFile{});
+        if (!fetched) {
+            record_outcome(std::move(fetched.error()), v, outcome);
+            continue;
+        }
+        if (auto* absent = std::get_if<Absent>(&*fetched)) {
+            record_outcome(MessageAbsent{absent->what}, v, outcome);
+            continue;
+        }
+        Got& got = std::get<Got>(*fetched);
+        std::vector<std::uint8_t> body = std::move(got.body);
+        if (key.model->bzip2) {
+            auto plain = bunzip2(body);
+            if (!plain) {
+                record_outcome(std::move(plain.error())
+                                   .context(fmt::format("{} {} from {}: not bzip2", file_key_text(key), mv->name,
+                                                        got.mirror.name)),
+                               v, outcome);
+                continue;
+            }
+            body = std::move(*plain);
+        }
+        MessageResult stored = co_await check_and_store(data_dir, key, v, std::move(body), got.mirror, 0, 1);
+        record_outcome(std::move(stored), v, outcome);
+    }
+    if (outcome.fetched.empty() && outcome.failed.empty()) co_return UnitResult(Absent{file_key_text(key)});
+    log_unit_done(key, outcome);
+    co_return UnitResult(std::move(outcome));
+}
+
+}  // namespace
+
+Task<Result<void>> write_archive_file_async(std::filesystem::path path, std::vector<std::uint8_t> bytes) {
+    // Named before the co_await: GCC 12 destroys some temporaries of a co_await expression twice.
+    std::function<Result<void>()> work = [path = std::move(path), bytes = std::move(bytes)] {
+        return write_archive_file(path, bytes);
+    };
+    auto awaiter = TransferLoop::current().blocking<Result<void>>(std::move(work));
+    Result<void> written = co_await awaiter;
+    co_return written;
+}
+
+Task<Result<MessageRow>> store_message(std::filesystem::path data_dir, FileKey key, Variable variable,
+                                       std::vector<std::uint8_t> bytes, Mirror mirror, std::uint64_t offset,
+                                       std::uint32_t msg_num) {
+    const std::filesystem::path path = archive_path(data_dir, key) / fmt::format("{}.grb2", variable.alias);
+    const std::uint64_t length = bytes.size();
+    auto written = co_await write_archive_file_async(path, std::move(bytes));
+    if (!written) co_return fail(std::move(written.error()));
+    MessageRow row;
+    row.model = std::string(key.model->id);
+    row.product = key.product;
+    row.cycle = key.cycle;
+    row.lead_h = key.lead;
+    row.variable = std::string(variable.grib_name);
+    row.level = std::string(variable.level);
+    row.path = relative_path_text(data_dir, path);
+    row.bytes = length;
+    row.source = mirror.name;
+    row.msg_num = msg_num;
+    row.offset = offset;
+    row.fetched_at = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+    co_return row;
+}
+
+Task<UnitResult> fetch_unit(const FetchClient& client, std::filesystem::path data_dir, Unit unit) {
+    if (auto inventory = inventory_url(unit.key)) {
+        UnitResult result = co_await fetch_with_inventory(client, data_dir, unit, std::move(*inventory));
+        co_return result;
+    }
+    UnitResult result = co_await fetch_per_field(client, data_dir, unit);
+    co_return result;
+}
+
+}  // namespace mrv::fetch

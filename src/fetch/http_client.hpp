@@ -1,0 +1,55 @@
+#pragma once
+// The two HTTP clients of the system, on libcurl: the weather downloads' and the API core's
+// own file downloads'. A client is the settings of its requests plus the name and TLS session
+// caches shared by every transfer made through it; connections are pooled by the transfer loop
+// of each thread.
+#include <chrono>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "base/error.hpp"
+
+typedef void CURL;
+
+namespace mrv::fetch {
+
+inline constexpr std::string_view kFetchUserAgent = "mrv-fetch/0.1.0 (seawend-router)";
+inline constexpr std::string_view kApiUserAgent = "marovane/0.1.0";
+inline constexpr std::chrono::seconds kConnectTimeout{20};
+inline constexpr long kMaxRedirects = 10;
+
+class HttpClient {
+public:
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    // Builds a client; the first call of the process sets up libcurl and its TLS back end.
+    static Result<std::shared_ptr<const HttpClient>> build(std::string user_agent,
+                                                           std::chrono::milliseconds request_timeout);
+
+    // A new easy handle for a GET of the URL with this client's settings: the user agent,
+    // 20 s to connect, the request time-out over the whole transfer, http and https only,
+    // at most 10 redirects, TLS verification on, the proxy of the usual environment
+    // variables. `range` is the Range header's value, or empty for none.
+    Result<CURL*> easy_get(const std::string& url, std::string_view range) const;
+
+    const std::string& user_agent() const { return user_agent_; }
+    std::chrono::milliseconds request_timeout() const { return request_timeout_; }
+
+private:
+    struct Share;
+    HttpClient(std::string user_agent, std::chrono::milliseconds timeout, std::unique_ptr<Share> share);
+    std::string user_agent_;
+    std::chrono::milliseconds request_timeout_;
+    std::unique_ptr<Share> share_;
+};
+
+// Frees a handle made by easy_get, with its header list.
+void release_easy(CURL* easy);
+
+// The API core's plain client: user agent "marovane/0.1.0". Every call builds a new one.
+Result<std::shared_ptr<const HttpClient>> api_http_client(std::chrono::milliseconds request_timeout);
+
+}  // namespace mrv::fetch

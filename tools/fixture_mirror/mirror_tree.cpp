@@ -1,0 +1,151 @@
+#include "mirror_tree.hpp"
+
+#include <bzlib.h>
+
+#include <chrono>
+#include <fstream>
+
+#include <fmt/chrono.h>
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "base/ascii_case.hpp"
+#include "fetch/file_key.hpp"
+#include "fetch/inventory.hpp"
+
+namespace mrv::fixture_mirror {
+namespace fs = std::filesystem;
+namespace {
+
+using namespace std::chrono;
+
+struct Param {
+    std::string_view key;
+    int discipline, category, number, surface;
+    std::optional<long> level;
+};
+
+constexpr Param kParams[] = {
+    {"ugrd10", 0, 2, 2, 103, 10}, {"vgrd10", 0, 2, 3, 103, 10},     {"prmsl", 0, 3, 1, 101, std::nullopt},
+    {"gust", 0, 2, 22, 1, std::nullopt}, {"tmp2", 0, 0, 0, 103, 2}, {"tcdc", 0, 6, 1, 10, std::nullopt},
+    {"prate", 0, 1, 7, 1, std::nullopt}, {"csnow", 0, 1, 195, 1, std::nullopt},
+    {"apcp", 0, 1, 8, 1, std::nullopt},  {"asnow", 0, 1, 29, 1, std::nullopt},
+};
+
+const Param& param_of(std::string_view key) {
+    for (const Param& p : kParams) {
+        if (ascii_iequals(p.key, key)) return p;
+    }
+    return kParams[0];
+}
+
+Result<void> write_bytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) return fail("writing {}", path.string());
+    return {};
+}
+
+Result<void> write_text(const fs::path& path, const std::string& text) {
+    return write_bytes(path, std::vector<std::uint8_t>(text.begin(), text.end()));
+}
+
+std::string idx_forecast(const fetch::ModelVariable& v, std::uint32_t lead) {
+    if (lead == 0) return "anl";
+    if (v.key == "apcp") return fmt::format("0-{} hour acc fcst", lead);
+    return fmt::format("{} hour fcst", lead);
+}
+
+}  // namespace
+
+GridSpec global_grid(double degrees) {
+    const long ni = static_cast<long>(360.0 / degrees);
+    const long nj = static_cast<long>(180.0 / degrees) + 1;
+    return GridSpec{ni, nj, degrees, grib_writer::Packing::simple};
+}
+
+Result<std::vector<std::uint8_t>> field_message(const fetch::ModelVariable& variable, fetch::Cycle cycle,
+                                                std::uint32_t lead, const GridSpec& grid) {
+    const Param& p = param_of(variable.key);
+    const auto day = floor<days>(cycle);
+    const year_month_day ymd{day};
+    const int hour = static_cast<int>(duration_cast<hours>(cycle - day).count());
+    grib_writer::MessageSpec spec;
+    spec.discipline = p.discipline;
+    spec.category = p.category;
+    spec.number = p.number;
+    spec.surface = p.surface;
+    spec.level_value = p.level;
+    spec.reference = {int(ymd.year()), int(unsigned(ymd.month())), int(unsigned(ymd.day())), hour, 0, 0};
+    spec.forecast_time = lead;
+    spec.ni = grid.ni;
+    spec.nj = grid.nj;
+    spec.di = grid.step;
+    spec.dj = grid.step;
+    spec.la1 = 90;
+    spec.lo1 = 0;
+    spec.packing = grid.packing;
+    spec.bits_per_value = 12;
+    spec.decimal_scale = 1;
+    spec.values = grib_writer::wavy_values(grid.ni, grid.nj, 10, static_cast<double>(lead) * 0.1 + p.number);
+    return grib_writer::write_message(spec);
+}
+
+Result<std::vector<std::uint8_t>> bzip2_compress(const std::vector<std::uint8_t>& bytes) {
+    std::vector<char> out(bytes.size() + bytes.size() / 100 + 601);
+    auto length = static_cast<unsigned>(out.size());
+    std::vector<char> in(bytes.begin(), bytes.end());
+    const int code = BZ2_bzBuffToBuffCompress(out.data(), &length, in.data(), static_cast<unsigned>(in.size()), 9, 0, 0);
+    if (code != BZ_OK) return fail("bzip2 failed with {}", code);
+    return std::vector<std::uint8_t>(out.begin(), out.begin() + length);
+}
+
+Result<void> write_mirror_tree(const fs::path& dir, const fetch::Model& model, fetch::Cycle cycle,
+                               const std::vector<std::uint32_t>& leads, const GridSpec& grid) {
+    const std::string product(model.products.front());
+    const std::string date = fmt::format("{:%Y%m%d%H}", cycle);
+    for (const std::uint32_t lead : leads) {
+        const fetch::FileKey key{&model, product, cycle, lead};
+        if (model.inventory == fetch::InventoryKind::none) {
+            for (const fetch::ModelVariable& v : model.variables) {
+                if (lead < v.first_lead) continue;
+                auto message = field_message(v, cycle, lead, grid);
+                if (!message) return fail(std::move(message.error()));
+                if (model.bzip2) {
+                    auto packed = bzip2_compress(*message);
+                    if (!packed) return fail(std::move(packed.error()));
+                    message = std::move(packed);
+                }
+                if (auto w = write_bytes(dir / model.file_path(key, v.name), *message); !w) return w;
+            }
+            continue;
+        }
+        std::vector<std::uint8_t> file;
+        std::string inventory;
+        std::uint32_t number = 0;
+        for (const fetch::ModelVariable& v : model.variables) {
+            if (lead < v.first_lead) continue;
+            auto message = field_message(v, cycle, lead, grid);
+            if (!message) return fail(std::move(message.error()));
+            ++number;
+            if (model.inventory == fetch::InventoryKind::idx) {
+                inventory += fmt::format("{}:{}:d={}:{}:{}:{}:\n", number, file.size(), date, v.name, v.level,
+                                         idx_forecast(v, lead));
+            } else {
+                nlohmann::ordered_json line{{"domain", "g"},  {"date", date.substr(0, 8)}, {"step", std::to_string(lead)},
+                                            {"levtype", "sfc"}, {"param", v.name},          {"_offset", file.size()},
+                                            {"_length", message->size()}};
+                inventory += line.dump() + "\n";
+            }
+            file.insert(file.end(), message->begin(), message->end());
+        }
+        const std::string path = model.file_path(key, "");
+        if (auto w = write_bytes(dir / path, file); !w) return w;
+        if (auto w = write_text(dir / *fetch::inventory_url(key), inventory); !w) return w;
+    }
+    return {};
+}
+
+}  // namespace mrv::fixture_mirror
