@@ -15,7 +15,7 @@ BlockingPool::~BlockingPool() {
     threads_.clear();  // joins
 }
 
-void BlockingPool::post(std::function<void()> work) {
+void BlockingPool::post(std::move_only_function<void()> work) {
     {
         const std::lock_guard lock(mutex_);
         queue_.push_back(std::move(work));
@@ -34,7 +34,7 @@ void BlockingPool::run() {
         wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
         --idle_;
         if (queue_.empty()) return;  // stopping, and nothing left to run
-        std::function<void()> work = std::move(queue_.front());
+        std::move_only_function<void()> work = std::move(queue_.front());
         queue_.pop_front();
         lock.unlock();
         work();

@@ -20,8 +20,9 @@ public:
     // Runs the work already posted, then joins the threads.
     ~BlockingPool();
 
-    // Runs `work` on a pool thread. Work must not throw.
-    void post(std::function<void()> work);
+    // Runs `work` on a pool thread. Work must not throw; it may own a Reply and answer from there:
+    //     blocking_pool().post([reply = std::move(reply)]() mutable { reply(heavy_answer()); });
+    void post(std::move_only_function<void()> work);
 
 private:
     void run();
@@ -29,7 +30,7 @@ private:
     const std::size_t max_threads_;
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<std::function<void()>> queue_;
+    std::deque<std::move_only_function<void()>> queue_;
     std::vector<std::jthread> threads_;
     std::size_t idle_ = 0;
     bool stopping_ = false;

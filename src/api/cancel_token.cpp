@@ -10,7 +10,7 @@ namespace mrv::api {
 struct CancelToken::State {
     std::atomic<bool> fired{false};
     std::mutex mutex;
-    std::vector<std::function<void()>> callbacks;
+    std::vector<std::move_only_function<void()>> callbacks;
 };
 
 CancelToken CancelToken::make() {
@@ -21,7 +21,7 @@ CancelToken CancelToken::make() {
 
 void CancelToken::fire() const {
     if (!state_) return;
-    std::vector<std::function<void()>> callbacks;
+    std::vector<std::move_only_function<void()>> callbacks;
     {
         const std::lock_guard lock(state_->mutex);
         if (state_->fired.exchange(true)) return;
@@ -32,7 +32,7 @@ void CancelToken::fire() const {
 
 bool CancelToken::fired() const { return state_ && state_->fired.load(); }
 
-void CancelToken::on_fire(std::function<void()> callback) const {
+void CancelToken::on_fire(std::move_only_function<void()> callback) const {
     if (!state_) return;
     {
         const std::lock_guard lock(state_->mutex);

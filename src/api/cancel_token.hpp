@@ -16,7 +16,7 @@ public:
     [[nodiscard]] bool fired() const;
     // Runs `callback` when the token fires, or at once when it has fired already. A token made
     // by default never fires, and its callbacks never run.
-    void on_fire(std::function<void()> callback) const;
+    void on_fire(std::move_only_function<void()> callback) const;
 
 private:
     struct State;

@@ -84,7 +84,7 @@ struct Response {
 // handler's forgotten path never leaves the client waiting.
 class Reply {
 public:
-    using Send = std::function<void(Response)>;
+    using Send = std::move_only_function<void(Response)>;
 
     Reply() = default;
     explicit Reply(Send send);

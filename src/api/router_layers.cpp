@@ -18,31 +18,31 @@ namespace {
 Reply traced(const Request& request, Reply reply) {
     auto log = logger("mrv_api::http");
     log->debug("request method={} path={}", request.method_text, request.path);
-    return Reply([log, reply = std::make_shared<Reply>(std::move(reply)), method = request.method_text,
-                  path = request.path, start = std::chrono::steady_clock::now()](Response response) {
+    return Reply([log, reply = std::move(reply), method = request.method_text, path = request.path,
+                  start = std::chrono::steady_clock::now()](Response response) mutable {
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         if (response.status >= 500) {
             log->error("answer method={} path={} status={} latency_ms={:.3f}", method, path, response.status, ms);
         } else {
             log->debug("answer method={} path={} status={} latency_ms={:.3f}", method, path, response.status, ms);
         }
-        (*reply)(std::move(response));
+        reply(std::move(response));
     });
 }
 
 Reply with_cross_origin(Reply reply) {
-    return Reply([reply = std::make_shared<Reply>(std::move(reply))](Response response) {
+    return Reply([reply = std::move(reply)](Response response) mutable {
         add_cross_origin_headers(response);
-        (*reply)(std::move(response));
+        reply(std::move(response));
     });
 }
 
 Reply compressed(const Request& request, Reply reply) {
     std::optional<std::string> accept;
     if (auto value = request.headers.find("Accept-Encoding")) accept = std::string(*value);
-    return Reply([reply = std::make_shared<Reply>(std::move(reply)), accept = std::move(accept)](Response response) {
+    return Reply([reply = std::move(reply), accept = std::move(accept)](Response response) mutable {
         compress_answer(response, accept);
-        (*reply)(std::move(response));
+        reply(std::move(response));
     });
 }
 }  // namespace

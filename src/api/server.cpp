@@ -2,6 +2,8 @@
 #include "api/server.hpp"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <exception>
 #include <map>
 #include <mutex>
@@ -114,7 +116,40 @@ std::string reason_phrase(std::uint16_t status) {
     return text ? text : "";
 }
 
-void send(const LibraryRequest& to, bool head, Response response) {
+// The answers being written. Stopping waits for them, so that no write is cut off (the library
+// keeps a connection whose file write was cut off for ever), and refuses later ones, which would
+// write through a stopped server.
+class Writes {
+public:
+    // False once the server stops.
+    bool begin() {
+        const std::lock_guard lock(mutex_);
+        if (!open_) return false;
+        ++writing_;
+        return true;
+    }
+    void end() {
+        {
+            const std::lock_guard lock(mutex_);
+            --writing_;
+        }
+        idle_.notify_all();
+    }
+    // Refuses new writes and waits a while for those under way.
+    void close() {
+        std::unique_lock lock(mutex_);
+        open_ = false;
+        idle_.wait_for(lock, std::chrono::seconds(5), [this] { return writing_ == 0; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable idle_;
+    bool open_ = true;
+    int writing_ = 0;
+};
+
+void write(const LibraryRequest& to, bool head, Response response, const std::shared_ptr<Writes>& writes) {
     auto answer = to->create_response<restinio::user_controlled_output_t>(
         restinio::http_status_line_t{restinio::http_status_code_t{response.status}, reason_phrase(response.status)});
     for (const auto& [name, value] : response.headers.fields()) {
@@ -133,14 +168,24 @@ void send(const LibraryRequest& to, bool head, Response response) {
         } catch (const std::exception& e) {
             logger("mrv_api::http")->error("cannot send the file {}: {}", response.file->path.string(), e.what());
             auto failed = to->create_response(restinio::status_internal_server_error());
-            failed.done();
+            failed.done([writes](const asio::error_code&) { writes->end(); });
             return;
         }
     } else {
         answer.set_content_length(response.body.size());
         if (!head) answer.set_body(std::move(response.body));
     }
-    answer.done();
+    answer.done([writes](const asio::error_code&) { writes->end(); });
+}
+
+void send(const LibraryRequest& to, bool head, Response response, const std::shared_ptr<Writes>& writes) {
+    if (!writes->begin()) return;
+    try {
+        write(to, head, std::move(response), writes);
+    } catch (const std::exception& e) {
+        logger("mrv_api::http")->error("cannot send an answer: {}", e.what());
+        writes->end();
+    }
 }
 
 class LibraryServer final : public Server {
@@ -186,6 +231,7 @@ public:
 
     void stop() override {
         if (!running_) return;
+        writes_->close();
         running_->stop();
         running_->wait();
         running_.reset();
@@ -199,15 +245,17 @@ private:
         request.cancel = token;
         const bool head = request.method == Method::head;
         router_->handle(std::move(request),
-                        Reply([from, head, watch = watch_, connection, serial = serial](Response response) {
+                        Reply([from, head, watch = watch_, writes = writes_, connection,
+                               serial = serial](Response response) {
                             watch->release(connection, serial);
-                            send(from, head, std::move(response));
+                            send(from, head, std::move(response), writes);
                         }));
         return restinio::request_accepted();
     }
 
     std::shared_ptr<const Router> router_;
     std::shared_ptr<ConnectionWatch> watch_;
+    std::shared_ptr<Writes> writes_ = std::make_shared<Writes>();
     std::atomic<std::uint16_t> port_{0};
     restinio::running_server_handle_t<Traits> running_;
 };

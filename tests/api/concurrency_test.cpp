@@ -53,11 +53,11 @@ TEST(Concurrency, HealthAnswersWhileFiftyHandlersWaitOnTheBlockingPool) {
     Router router;
     add_health_route(router, [] { return std::nullopt; });
     router.add(Method::get, "/api/slow", [&](Request, Reply reply) {
-        pool.post([&gate, reply = std::make_shared<Reply>(std::move(reply))] {
+        pool.post([&gate, reply = std::move(reply)]() mutable {
             gate.wait();
             Response r;
             r.body = "done";
-            (*reply)(std::move(r));
+            reply(std::move(r));
         });
     });
     TestServer server(std::move(router), 2);
@@ -82,11 +82,11 @@ TEST(Concurrency, AClientThatLeavesFiresItsToken) {
     Router router;
     router.add(Method::get, "/api/long", [&](Request request, Reply reply) {
         // The answer waits for the token; the reply is kept until then.
-        request.cancel.on_fire([&fired, reply = std::make_shared<Reply>(std::move(reply))] {
+        request.cancel.on_fire([&fired, reply = std::move(reply)]() mutable {
             fired.set_value();
             Response r;
             r.status = 499;
-            (*reply)(std::move(r));
+            reply(std::move(r));
         });
         started.set_value();
     });
