@@ -123,6 +123,6 @@ int main(int argc, char** argv) {
     figures.print("wind_sample_blend_ns", "BM_SampleBlend", 1, "ns", 1);
     figures.print("wind_sample_offset_ns", "BM_SampleOffset", 1, "ns", 1);
     figures.print("wind_sample_run_ns", "BM_SampleRun", 1, "ns", 1);
-    std::printf("figure: wind_sample_allocations %.3f per sample\n", allocations);
+    mrv::bench::print_figure("wind_sample_allocations", allocations, "per sample");
     return 0;
 }

@@ -147,9 +147,9 @@ Form<E> word(std::vector<std::pair<std::string, E>> words) {
                 return true;
             }
         }
-        std::vector<std::string_view> names;
-        for (const auto& w : *table) names.push_back(w.first);
-        s.fail_here(detail::unknown_variant(t, names));
+        std::vector<std::string_view> known;
+        for (const auto& w : *table) known.push_back(w.first);
+        s.fail_here(detail::unknown_variant(t, known));
         return false;
     });
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "message_parts.hpp"
+#include "support/temp_dir.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -323,14 +324,8 @@ TEST(DecodeMessage, HugeGridIsRefusedBeforeDecoding) {
 
 class DecodeFile : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("mrv-grib-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-    std::filesystem::path dir_;
+    test_support::TempDir tmp_{"mrv-grib"};
+    const std::filesystem::path dir_ = tmp_.path();
 };
 
 TEST_F(DecodeFile, ReadsTheFirstMessageOfAFile) {
