@@ -99,7 +99,7 @@ TEST(DecodeMessage, OddCountOfPointsWithMissingEnds) {
     MessageSpec recipe = global_spec(Packing::simple);
     recipe.ni = 5, recipe.nj = 3, recipe.di = 72, recipe.dj = 90;
     recipe.values = grib_writer::wavy_values(5, 3, 25.0);
-    for (std::size_t i : {0, 7, 14}) recipe.values[i] = std::nan("");
+    for (std::size_t i : {0u, 7u, 14u}) recipe.values[i] = std::nan("");
     auto f = decode_message(write(recipe));
     ASSERT_TRUE(f) << f.error().chain();
     EXPECT_FALSE(f->fallback);
@@ -112,7 +112,7 @@ TEST(DecodeMessage, OddCountOfPointsWithMissingEnds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Packings, EachPacking, ::testing::ValuesIn(grib_writer::kPackings),
-                         [](const auto& info) { return std::string(grib_writer::packing_name(info.param)); });
+                         [](const auto& case_info) { return std::string(grib_writer::packing_name(case_info.param)); });
 
 TEST(DecodeMessage, SouthToNorthIsTurnedNorthUp) {
     MessageSpec recipe = global_spec(Packing::complex);
