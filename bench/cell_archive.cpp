@@ -62,7 +62,7 @@ void BM_Insert(benchmark::State& state) {
         archive.configure(stage_sectors, s, levels);
         state.ResumeTiming();
     }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * offers.size()));
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(offers.size()));
     state.counters["cells"] = static_cast<double>(archive.cells());
     state.counters["kept"] = static_cast<double>(kept);
 }

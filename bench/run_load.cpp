@@ -70,7 +70,7 @@ void limit_processors(unsigned count) {
     cpu_set_t allowed, kept;
     CPU_ZERO(&kept);
     if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
-    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < int(count); ++cpu) {
+    for (std::size_t cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < count; ++cpu) {
         if (CPU_ISSET(cpu, &allowed)) CPU_SET(cpu, &kept), ++taken;
     }
     sched_setaffinity(0, sizeof kept, &kept);

@@ -27,7 +27,7 @@ const std::vector<float>& field(bool pressure) {
 }
 
 void per_value(benchmark::State& state) {
-    state.SetItemsProcessed(std::int64_t(state.iterations() * kValues));
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kValues));
 }
 
 void BM_LeadScale(benchmark::State& state) {

@@ -31,7 +31,7 @@ SharedRun global_run(int cycle_hour, double phase) {
     for (std::size_t k = 0; k < leads.size(); ++k) {
         for (std::uint32_t j = 0; j < grid.nj; ++j) {
             for (std::uint32_t i = 0; i < grid.ni; ++i) {
-                const double a = i * 0.05 + j * 0.03 + k * 0.2 + phase;
+                const double a = i * 0.05 + j * 0.03 + static_cast<double>(k) * 0.2 + phase;
                 u.push_back(std::int16_t(2000 * std::sin(a)));
                 v.push_back(std::int16_t(1500 * std::cos(a * 1.3)));
             }
