@@ -62,7 +62,7 @@ void BM_Insert(benchmark::State& state) {
         archive.configure(stage_sectors, s, levels);
         state.ResumeTiming();
     }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * offers.size()));
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(offers.size()));
     state.counters["cells"] = static_cast<double>(archive.cells());
     state.counters["kept"] = static_cast<double>(kept);
 }
@@ -98,7 +98,7 @@ BENCHMARK(BM_Insert)
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The fastest repetition's nanoseconds per insert, by the benchmark's arguments.
+    // Nanoseconds per insert over the repetitions, by the benchmark's arguments.
     mrv::bench::ItemReporter reporter;
     mrv::bench::run_benchmarks(argc, argv, reporter);
     reporter.print({
@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
         {"6000/1/1", "archive_insert_ns_6000"},
         {"6000/16/1", "archive_insert_ns_6000_labels16"},
     });
-    std::printf("figure: archive_warm_round_allocations %llu count\n",
-                static_cast<unsigned long long>(warm_round_allocations(1440, 4, 4)));
+    mrv::bench::print_figure("archive_warm_round_allocations",
+                             static_cast<double>(warm_round_allocations(1440, 4, 4)), "count", 0);
     return 0;
 }

@@ -78,27 +78,32 @@ BENCHMARK(BM_EccodesDecode)->Apply(each_packing)->Unit(benchmark::kMillisecond)-
 
 int main(int argc, char** argv) {
     // Repetitions of the two readers interleaved, so that a machine whose speed drifts treats
-    // both alike; the fastest repetition of each is compared.
+    // both alike; the medians of their repetitions are compared.
     std::vector<char*> args(argv, argv + argc);
     std::string interleave = "--benchmark_enable_random_interleaving=true";
     args.insert(args.begin() + 1, interleave.data());
     int count = int(args.size());
     mrv::bench::FigureReporter reporter;
     mrv::bench::run_benchmarks(count, args.data(), reporter);
-    auto& best = reporter.best_ms;
+    using mrv::bench::print_figure;
     const std::string complex = std::to_string(int(Packing::complex));
-    const double ours = best["BM_GribDecode/" + complex];
-    const double theirs = best["BM_EccodesDecode/" + complex];
-    std::printf("figure: grib_decode_ms_complex %.3f ms\n", ours);
-    std::printf("figure: eccodes_decode_ms_complex %.3f ms\n", theirs);
-    std::printf("figure: grib_overhead_pct %.2f %%\n", theirs > 0 ? (ours - theirs) / theirs * 100 : 0.0);
-    std::printf("figure: grib_header_ms_complex %.4f ms\n", best["BM_GribHeader/" + complex]);
+    const mrv::bench::Spread ours = reporter.spread("BM_GribDecode/" + complex);
+    const mrv::bench::Spread theirs = reporter.spread("BM_EccodesDecode/" + complex);
+    print_figure("grib_decode_ms_complex", ours, "ms");
+    print_figure("eccodes_decode_ms_complex", theirs, "ms");
+    // The overhead of the medians; its spread from our fastest against their slowest to our
+    // slowest against their fastest.
+    auto overhead = [](double a, double b) { return b > 0 ? (a - b) / b * 100 : 0.0; };
+    print_figure("grib_overhead_pct",
+                 {overhead(ours.median, theirs.median), overhead(ours.min, theirs.max), overhead(ours.max, theirs.min)},
+                 "%", 2);
+    print_figure("grib_header_ms_complex", reporter.spread("BM_GribHeader/" + complex), "ms", 4);
     for (Packing p : mrv::grib_writer::kPackings) {
         if (p == Packing::complex) continue;
         const std::string arg = std::to_string(int(p));
         const std::string name(mrv::grib_writer::packing_name(p));
-        std::printf("figure: grib_decode_ms_%s %.3f ms\n", name.c_str(), best["BM_GribDecode/" + arg]);
-        std::printf("figure: eccodes_decode_ms_%s %.3f ms\n", name.c_str(), best["BM_EccodesDecode/" + arg]);
+        print_figure("grib_decode_ms_" + name, reporter.spread("BM_GribDecode/" + arg), "ms");
+        print_figure("eccodes_decode_ms_" + name, reporter.spread("BM_EccodesDecode/" + arg), "ms");
     }
     return 0;
 }

@@ -94,7 +94,7 @@ BENCHMARK(BM_RunLeadByLead)->Unit(benchmark::kMillisecond)->Iterations(1)->Repet
 int main(int argc, char** argv) {
     mrv::bench::FigureReporter reporter;
     mrv::bench::run_benchmarks(argc, argv, reporter);
-    std::printf("figure: run_build_ms_209 %.1f ms\n", reporter.best_ms["BM_RunFromFields"]);
-    std::printf("figure: run_build_lead_by_lead_ms_209 %.1f ms\n", reporter.best_ms["BM_RunLeadByLead"]);
+    mrv::bench::print_figure("run_build_ms_209", reporter.spread("BM_RunFromFields"), "ms", 1);
+    mrv::bench::print_figure("run_build_lead_by_lead_ms_209", reporter.spread("BM_RunLeadByLead"), "ms", 1);
     return 0;
 }

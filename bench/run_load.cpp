@@ -21,6 +21,7 @@
 
 #include "base/allocator.hpp"
 #include "base/log.hpp"
+#include "bench/figures.hpp"
 #include "bench/gfs_messages.hpp"
 #include "bench/process_usage.hpp"
 #include "fetch/catalogue.hpp"
@@ -69,7 +70,7 @@ void limit_processors(unsigned count) {
     cpu_set_t allowed, kept;
     CPU_ZERO(&kept);
     if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
-    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < int(count); ++cpu) {
+    for (std::size_t cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < count; ++cpu) {
         if (CPU_ISSET(cpu, &allowed)) CPU_SET(cpu, &kept), ++taken;
     }
     sched_setaffinity(0, sizeof kept, &kept);
@@ -139,17 +140,15 @@ int main(int argc, char** argv) {
     const fs::path dir = self.parent_path().parent_path() / "bench-data" / "run_load";
     if (!ensure_data(dir)) return 1;
 
-    // The fastest load of each kind, and the highest peak.
-    struct Summary {
-        double seconds = 1e9, cpu = 1e9, peak_mb = 0;
-    };
+    // Every load of each kind: its time, processor time and peak, printed as their medians and
+    // spreads.
     struct Kind {
         unsigned processors;
         bool tuned;
         const char* suffix;
-        Summary s;
+        std::vector<double> seconds, cpu, peak_mb;
     };
-    Kind kinds[] = {{8, true, "8", {}}, {2, true, "2", {}}, {8, false, "8_untuned_malloc", {}}};
+    Kind kinds[] = {{8, true, "8", {}, {}, {}}, {2, true, "2", {}, {}, {}}, {8, false, "8_untuned_malloc", {}, {}, {}}};
     double run_mb = 0;
     for (int r = 0; r < repetitions; ++r) {
         for (Kind& k : kinds) {
@@ -165,19 +164,22 @@ int main(int argc, char** argv) {
                         m.peak_mb, m.start_mb);
             std::fflush(stdout);
             run_mb = m.run_mb;
-            k.s.seconds = std::min(k.s.seconds, m.seconds);
-            k.s.cpu = std::min(k.s.cpu, m.cpu);
-            k.s.peak_mb = std::max(k.s.peak_mb, m.peak_mb);
+            k.seconds.push_back(m.seconds);
+            k.cpu.push_back(m.cpu);
+            k.peak_mb.push_back(m.peak_mb);
         }
     }
+    using mrv::bench::print_figure;
+    using mrv::bench::Spread;
     for (const Kind& k : kinds) {
-        std::printf("figure: run_load_s_%s %.3f s\n", k.suffix, k.s.seconds);
-        std::printf("figure: run_load_cpu_s_%s %.3f s\n", k.suffix, k.s.cpu);
+        print_figure(std::string("run_load_s_") + k.suffix, Spread::of(k.seconds), "s");
+        print_figure(std::string("run_load_cpu_s_") + k.suffix, Spread::of(k.cpu), "s");
     }
-    std::printf("figure: run_mb %.1f MB\n", run_mb);
-    std::printf("figure: run_load_peak_mb %.1f MB\n", kinds[0].s.peak_mb);
-    std::printf("figure: run_load_peak_mb_2 %.1f MB\n", kinds[1].s.peak_mb);
-    std::printf("figure: run_load_peak_mb_8_untuned_malloc %.1f MB\n", kinds[2].s.peak_mb);
-    std::printf("figure: run_load_peak_ratio %.3f x\n", run_mb > 0 ? kinds[0].s.peak_mb / run_mb : 0.0);
+    print_figure("run_mb", run_mb, "MB", 1);
+    const Spread peak = Spread::of(kinds[0].peak_mb);
+    print_figure("run_load_peak_mb", peak, "MB", 1);
+    print_figure("run_load_peak_mb_2", Spread::of(kinds[1].peak_mb), "MB", 1);
+    print_figure("run_load_peak_mb_8_untuned_malloc", Spread::of(kinds[2].peak_mb), "MB", 1);
+    print_figure("run_load_peak_ratio", peak.scaled(run_mb > 0 ? 1 / run_mb : 0.0), "x");
     return 0;
 }

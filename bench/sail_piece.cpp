@@ -118,11 +118,10 @@ std::uint64_t warm_allocations() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The fastest repetition's nanoseconds per call, by argument.
+    // Nanoseconds per call over the repetitions, by argument.
     mrv::bench::ItemReporter reporter;
     mrv::bench::run_benchmarks(argc, argv, reporter);
     reporter.print({{"1", "sail_piece_ns"}, {"0", "sail_piece_polar_ns"}});
-    std::printf("figure: sail_piece_warm_allocations %llu count\n",
-                static_cast<unsigned long long>(warm_allocations()));
+    mrv::bench::print_figure("sail_piece_warm_allocations", static_cast<double>(warm_allocations()), "count", 0);
     return 0;
 }

@@ -21,6 +21,7 @@
 #include "boat/rules.hpp"
 #include "boat/sail_tables.hpp"
 #include "boat/speed_table.hpp"
+#include "route/step_speed.hpp"
 
 namespace {
 
@@ -113,7 +114,8 @@ struct PointOfSail {
     float tws;  // knots
 };
 
-// The best sail's speed and sail at the cell nearest each point, as the search reads them.
+// The best sail's speed and sail at the cell nearest each point, found by the search's own
+// table_bracket.
 void BM_TableLookup(benchmark::State& state) {
     const BoatPtr boat = fresh_imoca();
     const SpeedTablePtr table = speed_table(*boat, kAllSails, kCapped);
@@ -127,11 +129,7 @@ void BM_TableLookup(benchmark::State& state) {
     unsigned sails = 0;
     for (auto _ : state) {
         const PointOfSail& p = points[i++ & (points.size() - 1)];
-        const float row = std::fabs(p.twa) / 0.1f + 0.5f;
-        const float column = p.tws / 0.1f + 0.5f;
-        const std::size_t r = row < 1800.0f ? static_cast<std::size_t>(row) : 1800;
-        const std::size_t c = column < 700.0f ? static_cast<std::size_t>(column) : 700;
-        const std::size_t cell = table_cell_index(r, c);
+        const std::uint32_t cell = mrv::route::table_bracket(p.twa, p.tws).nearest;
         sum += table->speed[cell];
         sails += table->sail[cell];
     }
@@ -166,8 +164,8 @@ int main(int argc, char** argv) {
     mrv::bench::NanosecondReporter figures;
     mrv::bench::run_benchmarks(figures);
     figures.print("tables_build_ms", "BM_TablesBuildCold", 1e-6, "ms");
-    std::printf("figure: tables_mb %.3f MB\n", tables_mb);
-    std::printf("figure: tables_rss_mb %.3f MB\n", rss_mb);
+    mrv::bench::print_figure("tables_mb", tables_mb, "MB");
+    mrv::bench::print_figure("tables_rss_mb", rss_mb, "MB");
     figures.print("table_lookup_ns", "BM_TableLookup", 1, "ns");
     return 0;
 }

@@ -27,7 +27,7 @@ const std::vector<float>& field(bool pressure) {
 }
 
 void per_value(benchmark::State& state) {
-    state.SetItemsProcessed(std::int64_t(state.iterations() * kValues));
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kValues));
 }
 
 void BM_LeadScale(benchmark::State& state) {
@@ -63,9 +63,9 @@ BENCHMARK(BM_EncodePressure)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 int main(int argc, char** argv) {
     mrv::bench::FigureReporter reporter;
     mrv::bench::run_benchmarks(argc, argv, reporter);
-    auto ns = [&](const char* name) { return reporter.best_ms[name] * 1e6 / double(kValues); };
-    std::printf("figure: lead_scale_ns_per_value %.3f ns\n", ns("BM_LeadScale"));
-    std::printf("figure: encode_knots_ns_per_value %.3f ns\n", ns("BM_EncodeKnots"));
-    std::printf("figure: encode_pressure_ns_per_value %.3f ns\n", ns("BM_EncodePressure"));
+    auto ns = [&](const char* name) { return reporter.spread(name).scaled(1e6 / double(kValues)); };
+    mrv::bench::print_figure("lead_scale_ns_per_value", ns("BM_LeadScale"), "ns");
+    mrv::bench::print_figure("encode_knots_ns_per_value", ns("BM_EncodeKnots"), "ns");
+    mrv::bench::print_figure("encode_pressure_ns_per_value", ns("BM_EncodePressure"), "ns");
     return 0;
 }

@@ -31,7 +31,7 @@ SharedRun global_run(int cycle_hour, double phase) {
     for (std::size_t k = 0; k < leads.size(); ++k) {
         for (std::uint32_t j = 0; j < grid.nj; ++j) {
             for (std::uint32_t i = 0; i < grid.ni; ++i) {
-                const double a = i * 0.05 + j * 0.03 + k * 0.2 + phase;
+                const double a = i * 0.05 + j * 0.03 + static_cast<double>(k) * 0.2 + phase;
                 u.push_back(std::int16_t(2000 * std::sin(a)));
                 v.push_back(std::int16_t(1500 * std::cos(a * 1.3)));
             }
@@ -123,6 +123,6 @@ int main(int argc, char** argv) {
     figures.print("wind_sample_blend_ns", "BM_SampleBlend", 1, "ns", 1);
     figures.print("wind_sample_offset_ns", "BM_SampleOffset", 1, "ns", 1);
     figures.print("wind_sample_run_ns", "BM_SampleRun", 1, "ns", 1);
-    std::printf("figure: wind_sample_allocations %.3f per sample\n", allocations);
+    mrv::bench::print_figure("wind_sample_allocations", allocations, "per sample");
     return 0;
 }

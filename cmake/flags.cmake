@@ -1,15 +1,31 @@
 # Floating point stays exact: the game's numbers are reproduced to the bit.
 add_compile_options(-ffp-contract=off -fno-fast-math -Wall -Wextra)
 
+# Our own targets (modules, test suites, benchmarks, tools) build with the strict warnings below
+# as errors; third-party headers come in through imported targets, hence as system headers, and
+# stay out of it. MRV_WERROR=OFF keeps the warnings but lets a build through them.
+option(MRV_WERROR "Make the strict warnings of our own targets errors" ON)
+set(MRV_STRICT_WARNINGS -Wshadow -Wconversion -Wsign-conversion -Wold-style-cast -Wpedantic)
+# mrv_strict(target...): the strict warnings (and -Werror) on the sources of these targets.
+function(mrv_strict)
+  foreach(t ${ARGN})
+    target_compile_options(${t} PRIVATE ${MRV_STRICT_WARNINGS} $<$<BOOL:${MRV_WERROR}>:-Werror>)
+  endforeach()
+endfunction()
+
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
   set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
 endif()
 
-# MRV_SANITIZE=ON builds everything with AddressSanitizer and UBSan.
-option(MRV_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
-if(MRV_SANITIZE)
+# MRV_SANITIZE=ON builds everything with AddressSanitizer and UBSan; MRV_SANITIZE=thread with
+# ThreadSanitizer (which cannot be combined with ASan).
+set(MRV_SANITIZE OFF CACHE STRING "Sanitizers: OFF, ON (address and undefined behaviour) or thread")
+if(MRV_SANITIZE STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+elseif(MRV_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()

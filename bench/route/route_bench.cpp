@@ -1,8 +1,9 @@
 // The router on an ocean: a transatlantic crossing from off Brittany to Guadeloupe, and the same
 // crossing as a race through three gates, over a synthetic 16-day GFS-shaped run at 0.25
-// degrees loaded from GRIB2 like a real one, with Natural Earth's land and the packaged IMOCA
-// with every option. Each measurement runs in a child process, on all processors and on one,
-// so that its peak memory is its own.
+// degrees (gfs_leads, to 384 h) loaded from GRIB2 like a real one, with Natural Earth's land and
+// the packaged IMOCA with every option; each route may sail at most kDays (10 days). Each
+// measurement runs in a child process, on all processors and on one, so that its peak memory is
+// its own.
 //
 //   mrv_bench_route [REPETITIONS]
 //
@@ -23,6 +24,7 @@
 #include <tbb/global_control.h>
 
 #include "base/allocator.hpp"
+#include "bench/figures.hpp"
 #include "bench/process_usage.hpp"
 #include "bench/route/weather_scene.hpp"
 #include "boat/options.hpp"
@@ -49,7 +51,7 @@ constexpr double kStartLat = 47.5;  // off Brittany, south-west of Ushant
 constexpr double kStartLon = -6.0;
 constexpr double kFinishLat = 16.0;  // south-east of Guadeloupe
 constexpr double kFinishLon = -60.8;
-constexpr double kDays = 10;
+constexpr double kDays = 10;  // the longest a route may sail, within the 16-day run
 
 std::string land_index_path() {
     const std::string program = MRV_TOOLS_DIR "/land/mrv_land_natural_earth";
@@ -205,11 +207,13 @@ int main(int argc, char** argv) {
     const std::string land = land_index_path();
 
     const unsigned all = std::max(1u, std::thread::hardware_concurrency());
-    struct Best {
-        Outcome o;
-        bool set = false;
+    // Every measurement of each scene, printed as medians with their spreads. The route itself
+    // (its hours) is the same on every run.
+    struct Runs {
+        std::vector<double> seconds, peak_mb;
+        double hours = 0;
     };
-    Best best[2][2];  // [scene][all processors, one]
+    Runs runs[2][2];  // [scene][all processors, one]
     const unsigned counts[2] = {all, 1};
     for (int r = 0; r < repetitions; ++r) {
         for (int k = 0; k < 2; ++k) {
@@ -228,23 +232,27 @@ int main(int argc, char** argv) {
                             o.expansion_s, o.chunk_s, (unsigned long long)o.stages, (unsigned long long)o.candidates,
                             (unsigned long long)o.states, o.peak_mb);
                 std::fflush(stdout);
-                Best& b = best[s][k];
-                if (!b.set || o.seconds < b.o.seconds) {
-                    const double peak = std::max(b.o.peak_mb, o.peak_mb);
-                    b.o = o;
-                    b.o.peak_mb = peak;
-                    b.set = true;
-                }
+                Runs& runs_of = runs[s][k];
+                runs_of.seconds.push_back(o.seconds);
+                runs_of.peak_mb.push_back(o.peak_mb);
+                runs_of.hours = o.hours;
             }
         }
     }
     const char* names[2] = {"transat", "gates"};
+    using bench::print_figure;
+    using bench::Spread;
     for (int s = 0; s < 2; ++s) {
-        std::printf("figure: route_%s_s %.3f s\n", names[s], best[s][0].o.seconds);
-        std::printf("figure: route_%s_s_1core %.3f s\n", names[s], best[s][1].o.seconds);
-        std::printf("figure: route_%s_peak_mb %.1f MB\n", names[s], best[s][0].o.peak_mb);
-        std::printf("figure: route_%s_hours %.2f h\n", names[s], best[s][0].o.hours);
-        std::printf("figure: route_%s_speedup %.2f x\n", names[s], best[s][1].o.seconds / best[s][0].o.seconds);
+        const std::string name = std::string("route_") + names[s];
+        const Spread on_all = Spread::of(runs[s][0].seconds);
+        const Spread on_one = Spread::of(runs[s][1].seconds);
+        print_figure(name + "_s", on_all, "s");
+        print_figure(name + "_s_1core", on_one, "s");
+        print_figure(name + "_peak_mb", Spread::of(runs[s][0].peak_mb), "MB", 1);
+        print_figure(name + "_hours", runs[s][0].hours, "h", 2);
+        // The medians' ratio; its spread from the least favourable pairing to the most.
+        print_figure(name + "_speedup",
+                     {on_one.median / on_all.median, on_one.min / on_all.max, on_one.max / on_all.min}, "x", 2);
     }
     return 0;
 }

@@ -42,7 +42,8 @@ std::span<std::byte> whole_pages(void* data, std::size_t bytes) {
     const std::uintptr_t begin = (at + page - 1) / page * page;
     const std::uintptr_t end = (at + bytes) / page * page;
     if (end <= begin) return {};
-    return {reinterpret_cast<std::byte*>(begin), std::size_t(end - begin)};
+    // Offsets from the block itself: no pointer is made back from an integer.
+    return {static_cast<std::byte*>(data) + (begin - at), std::size_t(end - begin)};
 }
 
 void populate_pages(void* data, std::size_t bytes) {

@@ -4,6 +4,11 @@
 #include <optional>
 
 namespace mrv::grib {
+
+// Bit counts of a whole message's groups, which may pass 2^64 in a hostile header. A compiler
+// extension: __extension__ keeps -Wpedantic quiet about it.
+__extension__ typedef unsigned __int128 U128;
+
 namespace {
 
 struct Section {
@@ -114,7 +119,7 @@ Result<void> check_complex(const Section& rep, const Section& data, const GribSe
     widths.skip(widths_at);
     lengths.skip(lengths_at);
     std::uint64_t values = 0;
-    unsigned __int128 packed = 0;
+    U128 packed = 0;
     for (std::uint64_t g = 0; g < groups; ++g) {
         std::uint64_t width = 0, scaled = 0;
         if (!widths.read(width_bits, width) || !lengths.read(length_bits, scaled)) {
@@ -124,14 +129,14 @@ Result<void> check_complex(const Section& rep, const Section& data, const GribSe
         const std::uint64_t length = g + 1 == groups ? last_length : length_reference + scaled * length_increment;
         values += length;
         if (values > s.values_count) break;
-        packed += (unsigned __int128)width * length;
+        packed += static_cast<U128>(width) * length;
     }
     if (values != s.values_count) {
         return fail("the groups of the data section hold {}{} values, the message declares {}",
                     values > s.values_count ? "more than " : "", values > s.values_count ? s.values_count : values,
                     s.values_count);
     }
-    const unsigned __int128 needed = (unsigned __int128)needed_head + packed;
+    const U128 needed = static_cast<U128>(needed_head) + packed;
     if (needed > bits.size()) {
         return too_short(bits.size(), needed > UINT64_MAX ? UINT64_MAX : std::uint64_t(needed));
     }

@@ -91,7 +91,7 @@ Result<GribField> build_field(const GribSections& s, std::vector<float> values, 
         // North-up: swap rows end for end in place (the same list as a reversed copy, without one).
         const std::size_t ni = s.ni;
         for (std::size_t top = 0, bottom = s.nj - 1; top < bottom; ++top, --bottom) {
-            std::swap_ranges(values.begin() + top * ni, values.begin() + (top + 1) * ni, values.begin() + bottom * ni);
+            std::swap_ranges(values.data() + top * ni, values.data() + (top + 1) * ni, values.data() + bottom * ni);
         }
     }
 

@@ -3,6 +3,7 @@
 // comparisons as the one-value code, lane by lane, so the results are identical to the bit.
 // GCC's vector types, as wide as baseline x86-64's SSE2 registers: the compiler maps them onto
 // the target's vector instructions, with no library call and no fused operation.
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -32,7 +33,8 @@ inline F load(const float* from) {
 // Two lists of four, every lane already in the i16 range, as eight values in order.
 inline void store(std::int16_t* to, I low, I high) {
 #if defined(__SSE2__)
-    const S narrow = (S)_mm_packs_epi32((__m128i)low, (__m128i)high);  // saturation never acts
+    // Saturation never acts.
+    const S narrow = std::bit_cast<S>(_mm_packs_epi32(std::bit_cast<__m128i>(low), std::bit_cast<__m128i>(high)));
     std::memcpy(to, &narrow, sizeof narrow);
 #else
     using Half = std::int16_t __attribute__((vector_size(8)));
@@ -45,15 +47,15 @@ inline void store(std::int16_t* to, I low, I high) {
 // Whether every lane of a mask is true.
 inline bool all(I mask) {
 #if defined(__SSE2__)
-    return _mm_movemask_ps((__m128)mask) == 0xf;
+    return _mm_movemask_ps(std::bit_cast<__m128>(mask)) == 0xf;
 #else
     return (mask[0] & mask[1] & mask[2] & mask[3]) != 0;
 #endif
 }
 
 // A cast between vector types of one size keeps the bits.
-inline I bits(F x) { return (I)x; }
-inline F from_bits(I x) { return (F)x; }
+inline I bits(F x) { return std::bit_cast<I>(x); }
+inline F from_bits(I x) { return std::bit_cast<F>(x); }
 
 inline F select(I mask, F yes, F no) { return from_bits((bits(yes) & mask) | (bits(no) & ~mask)); }
 inline I select(I mask, I yes, I no) { return (yes & mask) | (no & ~mask); }

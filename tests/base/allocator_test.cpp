@@ -25,7 +25,7 @@ TEST(Allocator, DecodingBuffersStayInTheHeap) {
     GTEST_SKIP() << "the address sanitizer has an allocator of its own";
 #endif
     tune_allocator();
-    for (std::size_t mib : {16, 40}) {
+    for (std::size_t mib : {std::size_t{16}, std::size_t{40}}) {
         const std::size_t before = mapped_bytes();
         void* block = std::malloc(mib << 20);
         ASSERT_NE(block, nullptr);

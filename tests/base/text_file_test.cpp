@@ -5,7 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
+
+#include "support/temp_dir.hpp"
 
 namespace mrv {
 namespace {
@@ -14,19 +15,14 @@ namespace fs = std::filesystem;
 
 class TextFile : public testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("mrv-text-file-" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     fs::path write(const std::string& name, const std::string& bytes) {
         const fs::path p = dir_ / name;
         std::ofstream(p, std::ios::binary) << bytes;
         return p;
     }
 
-    fs::path dir_;
+    test_support::TempDir tmp_{"mrv-text-file"};
+    const fs::path dir_ = tmp_.path();
 };
 
 TEST_F(TextFile, ReadsUtf8AsItIs) {

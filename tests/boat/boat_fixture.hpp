@@ -15,29 +15,13 @@
 #include "boat/game_rules.hpp"
 #include "boat/polar_file.hpp"
 #include "polar_writer.hpp"
+#include "support/temp_dir.hpp"
 
 namespace mrv::boat::testing_support {
 
 namespace fs = std::filesystem;
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "mrv-boat-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-        path_ = pattern;
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    [[nodiscard]] const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+using test_support::TempDir;
 
 inline fs::path write_file(const fs::path& path, const std::string& bytes) {
     fs::create_directories(path.parent_path());

@@ -2,15 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "base/json_reader.hpp"
 #include "boat/rules_text.hpp"
+#include "support/temp_dir.hpp"
 
 namespace mrv::boat {
 namespace {
@@ -269,21 +268,14 @@ TEST(GameRules, V1ReadsTheSameWhateverTheDescriptionOrOrder) {
 
 class GameRulesFile : public testing::Test {
 protected:
-    void SetUp() override {
-        static std::atomic<int> counter{0};
-        dir_ = fs::temp_directory_path() /
-               ("mrv-game-rules-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     fs::path write(const std::string& name, const std::string& bytes) {
         const fs::path p = dir_ / name;
         std::ofstream(p, std::ios::binary) << bytes;
         return p;
     }
 
-    fs::path dir_;
+    test_support::TempDir tmp_{"mrv-game-rules"};
+    const fs::path dir_ = tmp_.path();
 };
 
 TEST_F(GameRulesFile, EachStepFailsUnderItsContext) {

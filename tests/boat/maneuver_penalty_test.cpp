@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
         CurveCase{"furler_leaves_a_tack_alone", Maneuver::Tack, 20, kOptionFurler, 100, 240, 0.5f, 0.5f, 0.5f},
         CurveCase{"options_without_effect", Maneuver::Tack, 20, kAllOptions & ~kOptionWinch, 100, 240, 0.5f, 0.5f,
                   0.5f}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& case_info) { return std::string(case_info.param.name); });
 
 TEST_P(PenaltyCurveCases, DurationRatioAndParts) {
     const CurveCase& c = GetParam();
@@ -190,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CostCase{"sail_change_with_furler_and_jacket", Maneuver::SailChange, 20,
                                kOptionFurler | kOptionJacket, 23.04},
                       CostCase{"tack_with_furler", Maneuver::Tack, 20, kOptionFurler, 18}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& case_info) { return std::string(case_info.param.name); });
 
 TEST_P(StaminaCostCases, Points) {
     const CostCase& c = GetParam();

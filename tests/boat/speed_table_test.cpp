@@ -53,9 +53,9 @@ INSTANTIATE_TEST_SUITE_P(
                       TableCase{"small", kOptionFoil | kOptionLight, true}, TableCase{"imoca", 31, true},
                       TableCase{"imoca", kOptionHull | kOptionReach, false}, TableCase{"ultim_solo", 31, false},
                       TableCase{"caravelle", kOptionHeavy | kOptionFoil, true}),
-    [](const auto& info) {
-        return std::string(info.param.boat) + "_options_" + std::to_string(info.param.options) +
-               (info.param.clamp ? "_capped" : "_uncapped");
+    [](const auto& case_info) {
+        return std::string(case_info.param.boat) + "_options_" + std::to_string(case_info.param.options) +
+               (case_info.param.clamp ? "_capped" : "_uncapped");
     });
 
 TEST_P(TableCells, EqualTheSpeedModelToTheBit) {
@@ -96,7 +96,7 @@ TEST_P(TableCells, ColumnSummariesAgreeWithTheAngleScan) {
     ASSERT_NE(boat, nullptr);
     const SpeedTable table = build_speed_table(*boat, c.options, c.clamp);
     ASSERT_EQ(table.columns.size(), kTableColumns);
-    for (std::size_t col : {1, 37, 100, 155, 200, 256, 333, 480, 700}) {
+    for (std::size_t col : {1u, 37u, 100u, 155u, 200u, 256u, 333u, 480u, 700u}) {
         SCOPED_TRACE(::testing::Message() << "column " << col);
         const ColumnSummary& s = table.columns[col];
         const BestVmg v = best_vmg(*boat, static_cast<float>(col) * 0.1f, c.options, c.clamp);
@@ -144,7 +144,7 @@ TEST(SpeedTable, BeyondThePolarsLastWindTheLastColumnHolds) {
     // The small polar ends at 20 kt; without the foil nothing follows the column's own wind.
     const SpeedTable table = build_speed_table(*small_boat(), kOptionLight | kOptionHull, false);
     for (std::size_t r = 0; r < kTableRows; ++r) {
-        for (std::size_t col : {201, 350, 700}) {
+        for (std::size_t col : {201u, 350u, 700u}) {
             ASSERT_EQ(bits(table.speed[r * 701 + col]), bits(table.speed[r * 701 + 200])) << r << " " << col;
             ASSERT_EQ(table.sail[r * 701 + col], table.sail[r * 701 + 200]) << r << " " << col;
         }

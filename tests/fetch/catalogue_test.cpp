@@ -6,7 +6,7 @@
 #include <sqlite3.h>
 
 #include "base/log_capture.hpp"
-#include "fetch/temp_dir.hpp"
+#include "support/temp_dir.hpp"
 
 namespace mrv::fetch {
 namespace {
@@ -14,7 +14,7 @@ namespace {
 using namespace std::chrono;
 using namespace std::chrono_literals;
 using mrv::testing_support::LogCapture;
-using testing_support::TempDir;
+using test_support::TempDir;
 
 const sys_seconds kCycle = sys_days{2025y / 6 / 1} + 12h;
 const sys_seconds kFetched = sys_days{2025y / 6 / 1} + 16h + 3min + 7s;

@@ -81,8 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
                    InventoryKind::none, {"tcdc", "prate", "tmp2"}},
         RecordCase{"icon-eu", {"0p0625"}, {0, 3, 6, 9, 12, 15, 18, 21}, {0, 6, 12, 18}, {"dwd"}, {159, 217}, false,
                    false, true, InventoryKind::none, {"tcdc", "tmp2", "apcp"}}),
-    [](const auto& info) {
-        std::string name = info.param.id;
+    [](const auto& case_info) {
+        std::string name = case_info.param.id;
         std::erase(name, '-');
         return name;
     });

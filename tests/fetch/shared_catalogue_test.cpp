@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fetch/temp_dir.hpp"
+#include "support/temp_dir.hpp"
 
 namespace mrv::fetch {
 namespace {
@@ -14,7 +14,7 @@ using namespace std::chrono;
 using namespace std::chrono_literals;
 
 TEST(SharedCatalogue, ThreadsTakeTurnsOnOneConnection) {
-    testing_support::TempDir tmp;
+    test_support::TempDir tmp("mrv-fetch");
     auto opened = Catalogue::open(catalogue_path(tmp.path()));
     ASSERT_TRUE(opened) << opened.error().chain();
     SharedCatalogue shared(std::move(*opened));

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "message_parts.hpp"
+#include "support/temp_dir.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -98,7 +99,7 @@ TEST(DecodeMessage, OddCountOfPointsWithMissingEnds) {
     MessageSpec recipe = global_spec(Packing::simple);
     recipe.ni = 5, recipe.nj = 3, recipe.di = 72, recipe.dj = 90;
     recipe.values = grib_writer::wavy_values(5, 3, 25.0);
-    for (std::size_t i : {0, 7, 14}) recipe.values[i] = std::nan("");
+    for (std::size_t i : {0u, 7u, 14u}) recipe.values[i] = std::nan("");
     auto f = decode_message(write(recipe));
     ASSERT_TRUE(f) << f.error().chain();
     EXPECT_FALSE(f->fallback);
@@ -111,7 +112,7 @@ TEST(DecodeMessage, OddCountOfPointsWithMissingEnds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Packings, EachPacking, ::testing::ValuesIn(grib_writer::kPackings),
-                         [](const auto& info) { return std::string(grib_writer::packing_name(info.param)); });
+                         [](const auto& case_info) { return std::string(grib_writer::packing_name(case_info.param)); });
 
 TEST(DecodeMessage, SouthToNorthIsTurnedNorthUp) {
     MessageSpec recipe = global_spec(Packing::complex);
@@ -323,14 +324,8 @@ TEST(DecodeMessage, HugeGridIsRefusedBeforeDecoding) {
 
 class DecodeFile : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("mrv-grib-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-    std::filesystem::path dir_;
+    test_support::TempDir tmp_{"mrv-grib"};
+    const std::filesystem::path dir_ = tmp_.path();
 };
 
 TEST_F(DecodeFile, ReadsTheFirstMessageOfAFile) {

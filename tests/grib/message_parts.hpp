@@ -17,11 +17,11 @@ inline std::uint32_t get32(const ByteList& b, std::size_t at) {
 }
 
 inline void put32(ByteList& b, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = std::uint8_t(v >> (24 - 8 * i));
+    for (unsigned i = 0; i < 4; ++i) b[at + i] = std::uint8_t(v >> (24 - 8 * i));
 }
 
 inline void put64(ByteList& b, std::size_t at, std::uint64_t v) {
-    for (int i = 0; i < 8; ++i) b[at + i] = std::uint8_t(v >> (56 - 8 * i));
+    for (unsigned i = 0; i < 8; ++i) b[at + i] = std::uint8_t(v >> (56 - 8 * i));
 }
 
 struct MessageParts {
@@ -35,7 +35,7 @@ struct MessageParts {
         std::size_t p = 16;
         while (p + 4 <= m.size() && std::memcmp(m.data() + p, "7777", 4) != 0) {
             std::uint32_t length = get32(m, p);
-            parts.sections.emplace_back(m.begin() + p, m.begin() + p + length);
+            parts.sections.emplace_back(m.data() + p, m.data() + p + length);
             p += length;
         }
         return parts;

@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {240, f32(0.45)}, 0, 0, 0, 0},
         CostCase{"flat_pro_timers", kOptionWinch, kSimple | kStamina, 100, 10, {150, f32(0.65)},
                  {150, f32(0.65)}, {150, f32(0.65)}, 18, 18, 36, f32(1.0 / 300)}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& case_info) { return case_info.param.name; });
 
 TEST(ManeuverCosts, CarriesTheWindTheLatitudeAndTheState) {
     const BoatSetup s = boat_fixture::setup(0, 0, false);

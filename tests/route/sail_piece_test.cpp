@@ -50,8 +50,9 @@ protected:
     }
 };
 
-INSTANTIATE_TEST_SUITE_P(Speeds, SailPieceBothSpeeds, ::testing::Values(true, false),
-                         [](const auto& info) { return info.param ? std::string("tables") : std::string("polar"); });
+INSTANTIATE_TEST_SUITE_P(Speeds, SailPieceBothSpeeds, ::testing::Values(true, false), [](const auto& case_info) {
+    return case_info.param ? std::string("tables") : std::string("polar");
+});
 
 struct PenaltyCase {
     std::string name;

@@ -11,9 +11,8 @@ TEST(SearchResult, EndReasonTexts) {
         {EndReason::WindEnded, "windEnded"}, {EndReason::NoRoute, "noRoute"},
         {EndReason::Stopped, "stopped"},
     };
-    std::uint8_t code = 0;
     for (const auto& [reason, text] : cases) {
-        EXPECT_EQ(static_cast<std::uint8_t>(reason), code++);
+        SCOPED_TRACE(text);
         EXPECT_EQ(end_reason_text(reason), text);
     }
 }

@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
         CompleteCase{"pressure_on_later_leads_only", leads_of({{0, 0, 1, "UV"}, {3, 6, 3, "UVP"}}), {0, 3, 6}},
         CompleteCase{"unordered_and_repeated", {lead(6), lead(0), lead(3), lead(3)}, {0, 3, 6}},
         CompleteCase{"nothing", {}, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& case_info) { return std::string(case_info.param.name); });
 
 TEST(CompleteLeads, StepComesFromTheCycleHoursSchedule) {
     // A schedule of 0, 6 and 12 at 06Z and of every hour at other cycle hours.

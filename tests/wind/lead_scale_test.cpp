@@ -89,7 +89,7 @@ TEST(ComponentScale, EqualsOneWalkOverTheValues) {
             lists.push_back(v);
         }
     }
-    for (std::size_t n : {1, 7, 8, 9, 17, 1000, 1001}) {
+    for (std::size_t n : {1u, 7u, 8u, 9u, 17u, 1000u, 1001u}) {
         std::vector<float> v;
         for (std::size_t i = 0; i < n; ++i) v.push_back(wind(random));
         lists.push_back(v);

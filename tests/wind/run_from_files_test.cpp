@@ -5,6 +5,7 @@
 
 #include "grib/decode.hpp"
 #include "grib_writer.hpp"
+#include "support/temp_dir.hpp"
 #include "wind/encode.hpp"
 #include "wind/run.hpp"
 
@@ -14,9 +15,8 @@ namespace {
 using grib_writer::MessageSpec;
 
 TEST(RunFromFiles, DecodedLeadsSampleLikeTheirValues) {
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("mrv-wind-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-    std::filesystem::create_directories(dir);
+    test_support::TempDir tmp("mrv-wind");
+    const std::filesystem::path dir = tmp.path();
     std::vector<LeadFields> fields;
     for (long lead : {3L, 0L}) {
         auto write = [&](int category, int number, double base, const char* name) {
@@ -34,7 +34,6 @@ TEST(RunFromFiles, DecodedLeadsSampleLikeTheirValues) {
         };
         fields.push_back({write(2, 2, 0, "u"), write(2, 3, 0, "v"), write(3, 1, 101000, "msl")});
     }
-    std::filesystem::remove_all(dir);
     const UtcTime cycle = fields[0].u.reference_time;
     const auto u0 = fields[1].u.values;
     auto run = wind::Run::from_fields(cycle, std::move(fields));

@@ -184,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
         AddCase{"leads_differ", {0, 3}, {0, 2, 3, 6}, {}, false, {0, 2, 3, 6}},
         AddCase{"a_lead_without_pressure_ends_the_run", {0, 3}, {0, 3, 6}, {9}, true, {0, 3, 6}},
         AddCase{"pressure_lost_on_lead_zero", {0, 3}, {}, {0, 3, 6}, false, {0, 3, 6}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& case_info) { return std::string(case_info.param.name); });
 
 TEST(AddLeadsPressure, RunWithoutPressureReloadsOnceEveryLeadHasIt) {
     fixture::DataDir data;

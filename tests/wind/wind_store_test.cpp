@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ScheduledCase{"a_gap_skips_to_the_older", {0, 18}, 6h, 23h, 0},
                       ScheduledCase{"no_delay", {0, 6}, 0h, 6h, 6},
                       ScheduledCase{"empty_store", {}, 6h, 12h, std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& case_info) { return std::string(case_info.param.name); });
 
 struct NewestCase {
     const char* name;
@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, NewestRun,
                                            NewestCase{"older_short_newer_long", {{0, 12}, {6, 384}}, 6},
                                            NewestCase{"middle_one", {{0, 384}, {6, 120}, {12, 3}}, 6},
                                            NewestCase{"empty_store", {}, std::nullopt}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& case_info) { return std::string(case_info.param.name); });
 
 }  // namespace
 }  // namespace mrv::wind

@@ -210,10 +210,11 @@ std::string build_index(const LandShapes& shapes) {
     };
     std::vector<Coast> coast;
     for (int r = 0; r < lf::kRows; ++r) {
-        auto xs = crossings(parity, by_row[r], 90.0 - (r + 0.5) / lf::kCellsPerDegree);
+        const auto row = static_cast<std::size_t>(r);
+        auto xs = crossings(parity, by_row[row], 90.0 - (r + 0.5) / lf::kCellsPerDegree);
         std::vector<int> coast_cols;
         for (int c = 0; c < lf::kColumns; ++c) {
-            std::uint8_t& v = grid[static_cast<std::size_t>(r) * lf::kColumns + c];
+            std::uint8_t& v = grid[row * lf::kColumns + static_cast<std::size_t>(c)];
             if (v == lf::kCoast) coast_cols.push_back(c);
             else if (inside(xs, -180.0 + (c + 0.5) / lf::kCellsPerDegree)) v = lf::kLand;
         }
@@ -221,7 +222,7 @@ std::string build_index(const LandShapes& shapes) {
         coast.resize(first + coast_cols.size());
         for (int k = 0; k < lf::kSubPerCell; ++k) {
             int sr = r * lf::kSubPerCell + k;
-            auto sub_xs = crossings(parity, by_row[r], 90.0 - (sr + 0.5) / lf::kSubPerDegree);
+            auto sub_xs = crossings(parity, by_row[row], 90.0 - (sr + 0.5) / lf::kSubPerDegree);
             for (std::size_t n = 0; n < coast_cols.size(); ++n) {
                 for (int m = 0; m < lf::kSubPerCell; ++m) {
                     int sc = coast_cols[n] * lf::kSubPerCell + m;
