@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include "fetch/temp_dir.hpp"
+#include "support/temp_dir.hpp"
 
 namespace mrv::fetch {
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::TempDir;
+using mrv::test_support::TempDir;
 
 Cycle cycle(const char* text) { return *parse_cycle(text); }
 

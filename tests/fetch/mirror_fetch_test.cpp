@@ -4,13 +4,14 @@
 
 #include "fetch/log_capture.hpp"
 #include "fetch/loopback.hpp"
-#include "fetch/temp_dir.hpp"
+#include "support/temp_dir.hpp"
 #include "mirror_tree.hpp"
 
 namespace mrv::fetch {
 namespace {
 
 using namespace testing_support;
+using mrv::test_support::TempDir;
 using namespace std::chrono_literals;
 
 constexpr const char* kKey = "gfs.20260910/06/atmos/gfs.t06z.pgrb2.0p25.f000";

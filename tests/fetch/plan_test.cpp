@@ -6,13 +6,13 @@
 
 #include "fetch/archive.hpp"
 #include "fetch/log_capture.hpp"
-#include "fetch/temp_dir.hpp"
+#include "support/temp_dir.hpp"
 
 namespace mrv::fetch {
 namespace {
 
 using testing_support::LogCapture;
-using testing_support::TempDir;
+using mrv::test_support::TempDir;
 
 std::vector<std::string> keys(const std::vector<Variable>& vars) {
     std::vector<std::string> out;

@@ -10,7 +10,7 @@
 #include "fetch/archive.hpp"
 #include "fetch/log_capture.hpp"
 #include "fetch/loopback.hpp"
-#include "fetch/temp_dir.hpp"
+#include "support/temp_dir.hpp"
 #include "mirror_tree.hpp"
 
 namespace mrv::fetch {
@@ -18,6 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace testing_support;
+using mrv::test_support::TempDir;
 using namespace std::chrono_literals;
 
 Cycle cycle_0610() { return *parse_cycle("2026091006"); }
