@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/error.hpp"
-#include "route/search_settings.hpp"
+#include "search/search_settings.hpp"
 
 namespace mrv::route {
 

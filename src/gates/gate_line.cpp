@@ -1,10 +1,10 @@
-#include "route/gate_line.hpp"
+#include "gates/gate_line.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-#include "route/wrap.hpp"
+#include "geometry/wrap.hpp"
 
 namespace mrv::route {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "boat/race.hpp"
-#include "route/geodesy.hpp"
+#include "geometry/geodesy.hpp"
 
 namespace mrv::route {
 

@@ -5,8 +5,8 @@
 #include <span>
 
 #include "boat/race.hpp"
-#include "route/gate_line.hpp"
-#include "route/search_mark.hpp"
+#include "gates/gate_line.hpp"
+#include "gates/search_mark.hpp"
 
 namespace mrv::route {
 

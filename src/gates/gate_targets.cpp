@@ -1,16 +1,14 @@
-#include "route/gate_targets.hpp"
+#include "gates/gate_targets.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <memory>
 
 #include "base/fatal.hpp"
-#include "route/land_index.hpp"
-#include "route/route_search_geometry.hpp"
-#include "route/wrap.hpp"
-#include "route/zone_set.hpp"
+#include "land/land_index.hpp"
+#include "geometry/wrap.hpp"
+#include "gates/zone_set.hpp"
 
 namespace mrv::route {
 namespace {
@@ -34,11 +32,6 @@ Sampling sampling(const GateLine& line, double spacing) {
     return s;
 }
 
-// The IEEE 754 total order as a signed integer key.
-std::int64_t total_order_key(double v) {
-    const auto bits = std::bit_cast<std::int64_t>(v);
-    return bits ^ static_cast<std::int64_t>(static_cast<std::uint64_t>(bits >> 63) >> 1);
-}
 
 }  // namespace
 
@@ -114,29 +107,6 @@ std::vector<GateTarget> gate_targets(std::span<const GateGroup> groups, double r
         out.push_back({first.from.lat, first.from.lon, radius, g});
     }
     return out;
-}
-
-bool outside_fan(std::span<const boat::LatLon> positions, const OpenWater& water, double origin_lat,
-                 double origin_lon, double reference_lon, double reference_bearing, const SearchSettings& settings) {
-    for (const boat::LatLon& p : positions) {
-        if (!water.open(p.lat, p.lon)) continue;
-        const double lon = wrap_near(p.lon, reference_lon);
-        const double bearing = initial_bearing(origin_lat, origin_lon, p.lat, lon);
-        const double off = wrap180(bearing - reference_bearing);
-        if (!(settings.fan >= std::fabs(off))) return true;
-    }
-    return false;
-}
-
-const SearchResult* best_subsearch(std::span<const std::optional<SearchResult>> results, const SearchResult* best) {
-    for (const std::optional<SearchResult>& r : results) {
-        if (!r) continue;
-        if (best == nullptr ||
-            total_order_key(r->end_time - r->start_time) < total_order_key(best->end_time - best->start_time)) {
-            best = &*r;
-        }
-    }
-    return best;
 }
 
 }  // namespace mrv::route

@@ -1,18 +1,16 @@
 #pragma once
 // Aiming at race gates: a gate line often runs over land or through a restricted zone, and only
 // its parts over open water can be crossed. These sample a line for open water, cut it into
-// its open pieces, keep the longest as targets of their own, tell whether points of a mark lie
-// outside a fan, and pick the best of several sub-searches.
+// its open pieces, keep the longest as targets of their own, and aim at their
+// first ends.
 #include <cstddef>
 #include <optional>
 #include <span>
 #include <vector>
 
 #include "boat/race.hpp"
-#include "route/gate_line.hpp"
-#include "route/search_mark.hpp"
-#include "route/search_result.hpp"
-#include "route/search_settings.hpp"
+#include "gates/gate_line.hpp"
+#include "gates/search_mark.hpp"
 
 namespace mrv::route {
 
@@ -55,16 +53,5 @@ struct GateTarget {
 
 // One target per group: the start of its first line, the given radius, the group.
 std::vector<GateTarget> gate_targets(std::span<const GateGroup> groups, double radius);
-
-// Whether some open position lies, seen from the origin (initial great-circle bearing), more
-// than the settings' fan off the reference bearing. Longitudes are taken within 180 degrees of
-// the reference longitude first. False for no open position.
-bool outside_fan(std::span<const boat::LatLon> positions, const OpenWater& water, double origin_lat,
-                 double origin_lon, double reference_lon, double reference_bearing, const SearchSettings& settings);
-
-// Of the current best and the results in order (empty slots passed over), the one of the
-// smallest duration (end less start time) in the total order of doubles; the earlier on a tie.
-// Null when there is none.
-const SearchResult* best_subsearch(std::span<const std::optional<SearchResult>> results, const SearchResult* best);
 
 }  // namespace mrv::route

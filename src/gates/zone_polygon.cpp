@@ -1,9 +1,9 @@
-#include "route/zone_polygon.hpp"
+#include "gates/zone_polygon.hpp"
 
 #include <cmath>
 #include <limits>
 
-#include "route/wrap.hpp"
+#include "geometry/wrap.hpp"
 
 namespace mrv::route {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "route/polygon.hpp"
+#include "geometry/polygon.hpp"
 
 namespace mrv::route {
 

@@ -1,9 +1,9 @@
-#include "route/zone_set.hpp"
+#include "gates/zone_set.hpp"
 
 #include <algorithm>
 
-#include "route/polygon.hpp"
-#include "route/wrap.hpp"
+#include "geometry/polygon.hpp"
+#include "geometry/wrap.hpp"
 
 namespace mrv::route {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "boat/race.hpp"
-#include "route/zone_polygon.hpp"
+#include "gates/zone_polygon.hpp"
 
 namespace mrv::route {
 

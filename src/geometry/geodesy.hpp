@@ -8,6 +8,14 @@ namespace mrv::route {
 // The sphere of every distance of the route search, in nautical miles.
 inline constexpr double kEarthRadiusNm = 3440.065;
 
+// Degrees and radians, to the bit of pi / 180 and 180 / pi in double.
+inline constexpr double kDegToRad = 0.017453292519943295;
+inline constexpr double kRadToDeg = 57.29577951308232;
+
+// One degree of a great circle of the search's sphere, in NM: kEarthRadiusNm * kDegToRad.
+inline constexpr double kNmPerDegree = 60.04046073261873;
+static_assert(kNmPerDegree == kEarthRadiusNm * kDegToRad);
+
 using Vec3 = std::array<double, 3>;
 
 inline double dot(const Vec3& u, const Vec3& v) { return u[0] * v[0] + u[1] * v[1] + u[2] * v[2]; }

@@ -1,6 +1,6 @@
-#include "route/polygon.hpp"
+#include "geometry/polygon.hpp"
 
-#include "route/wrap.hpp"
+#include "geometry/wrap.hpp"
 
 namespace mrv::route {
 

@@ -1,4 +1,4 @@
-#include "route/trig_table.hpp"
+#include "geometry/trig_table.hpp"
 
 namespace mrv::route {
 

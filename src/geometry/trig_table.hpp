@@ -8,6 +8,8 @@
 
 #include <emmintrin.h>
 
+#include "geometry/geodesy.hpp"
+
 namespace mrv::route {
 
 struct SinCos {
@@ -27,9 +29,6 @@ inline const TrigTable& twa_trig_table() {
     static const TrigTable table = build_trig_table();  // a thread-safe one-time initialisation
     return table;
 }
-
-inline constexpr double kDegToRad = 0.017453292519943295;  // pi / 180
-inline constexpr double kRadToDeg = 57.29577951308232;  // 180 / pi
 
 // The sine and cosine of a twa in degrees: from the table when 10 x twa is within 1e-9 of a
 // whole number n with |n| <= 1800, else computed.

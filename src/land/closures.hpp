@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/error.hpp"
-#include "route/polygon.hpp"
+#include "geometry/polygon.hpp"
 
 namespace mrv::route {
 

@@ -8,7 +8,7 @@
 namespace mrv::route::land_format {
 
 inline constexpr std::string_view kMagic = "MRVLAND1";
-// Magic, then nine u64 lengths and counts: S, C, G, N, A, B, E, K.
+// Magic, then nine std::uint64_t lengths and counts: S, C, G, N, A, B, E, K.
 inline constexpr std::size_t kHeaderBytes = 72;
 
 // A global grid of 0.1° cells, row 0 at 90° N, column 0 at 180° W.
@@ -28,8 +28,8 @@ inline constexpr std::uint8_t kWater = 0;
 inline constexpr std::uint8_t kLand = 1;
 inline constexpr std::uint8_t kCoast = 2;
 
-// A coast cell: full, edged and centre masks (u64), then first (u32).
+// A coast cell: full, edged and centre masks (std::uint64_t), then first (u32).
 inline constexpr std::size_t kCoastCellBytes = 28;
-inline constexpr std::size_t kEdgeBytes = 16;  // four f32: lon, lat of one end, then the other
+inline constexpr std::size_t kEdgeBytes = 16;  // four float: lon, lat of one end, then the other
 
 }  // namespace mrv::route::land_format

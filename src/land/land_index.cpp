@@ -1,5 +1,5 @@
 // The land index's questions: a point, a segment, a box.
-#include "route/land_index.hpp"
+#include "land/land_index.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <limits>
 
-#include "route/land_format.hpp"
-#include "route/wrap.hpp"
+#include "land/land_format.hpp"
+#include "geometry/wrap.hpp"
 
 namespace mrv::route {
 namespace {

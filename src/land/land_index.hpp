@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/error.hpp"
-#include "route/closures.hpp"
+#include "land/closures.hpp"
 
 namespace mrv::route {
 

@@ -12,8 +12,8 @@
 #include <system_error>
 
 #include "base/utf8.hpp"
-#include "route/land_format.hpp"
-#include "route/land_index.hpp"
+#include "land/land_format.hpp"
+#include "land/land_index.hpp"
 
 namespace mrv::route {
 namespace {

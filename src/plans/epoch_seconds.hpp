@@ -1,5 +1,5 @@
 #pragma once
-// The one way between request and answer times and the route search's f64 seconds since 1970.
+// The one way between request and answer times and the route search's double seconds since 1970.
 #include "base/time_forms.hpp"
 
 namespace mrv::route {

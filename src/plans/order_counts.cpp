@@ -1,6 +1,6 @@
-#include "route/order_counts.hpp"
+#include "plans/order_counts.hpp"
 
-#include "route/program_order.hpp"
+#include "plans/program_order.hpp"
 
 namespace mrv::route {
 namespace {

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <span>
 
-#include "route/route_point.hpp"
-#include "route/search_start.hpp"
+#include "search/route_point.hpp"
+#include "search/search_start.hpp"
 
 namespace mrv::route {
 

@@ -1,11 +1,11 @@
-#include "route/program_fit.hpp"
+#include "plans/program_fit.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-#include "route/program_order.hpp"
-#include "route/search_node.hpp"
-#include "route/wrap.hpp"
+#include "plans/program_order.hpp"
+#include "search/search_node.hpp"
+#include "geometry/wrap.hpp"
 
 namespace mrv::route {
 namespace {
@@ -13,7 +13,7 @@ namespace {
 // The next whole minute, a time within 1e-9 minute after one staying on it.
 double up_to_minute(double t) { return 60.0 * std::ceil(t / 60.0 - 1e-9); }
 
-bool by_heading(const RoutePoint& p) { return p.order_kind == kNodeOrderHeading; }
+bool by_heading(const RoutePoint& p) { return p.order_kind == OrderKind::heading; }
 
 FittedOrder order_at(const RoutePoint& p, double time) {
     return {.time = time,

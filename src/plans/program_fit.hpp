@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "route/route_point.hpp"
+#include "search/route_point.hpp"
 
 namespace mrv::route {
 

@@ -1,9 +1,9 @@
-#include "route/program_order.hpp"
+#include "plans/program_order.hpp"
 
 namespace mrv::route {
 namespace {
 
-bool steers_by_heading(const RoutePoint& p) { return p.order_kind == kNodeOrderHeading; }
+bool steers_by_heading(const RoutePoint& p) { return p.order_kind == OrderKind::heading; }
 
 ProgramOrder to_order(const RoutePoint& p, bool autosail) {
     const bool heading = steers_by_heading(p);

@@ -1,14 +1,14 @@
-#include "route/projection.hpp"
+#include "plans/projection.hpp"
 
 #include <algorithm>
 #include <cmath>
 
 #include "base/fatal.hpp"
 #include "boat/options.hpp"
-#include "route/geodesy.hpp"
-#include "route/route_search_geometry.hpp"
-#include "route/sail_piece.hpp"
-#include "route/wrap.hpp"
+#include "geometry/geodesy.hpp"
+#include "geometry/bearings.hpp"
+#include "search/sail_piece.hpp"
+#include "geometry/wrap.hpp"
 
 namespace mrv::route {
 namespace {

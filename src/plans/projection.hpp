@@ -7,11 +7,11 @@
 #include <variant>
 #include <vector>
 
-#include "route/boat_setup.hpp"
-#include "route/land_index.hpp"
-#include "route/maneuver_costs.hpp"
-#include "route/step_records.hpp"
-#include "route/wind_source.hpp"
+#include "search/boat_setup.hpp"
+#include "land/land_index.hpp"
+#include "search/maneuver_costs.hpp"
+#include "search/step_records.hpp"
+#include "wind/wind_source.hpp"
 
 namespace mrv::route {
 

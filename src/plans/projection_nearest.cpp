@@ -1,17 +1,16 @@
-#include "route/projection_nearest.hpp"
+#include "plans/projection_nearest.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 
 #include "base/fatal.hpp"
-#include "route/geodesy.hpp"
-#include "route/wrap.hpp"
+#include "geometry/geodesy.hpp"
+#include "geometry/wrap.hpp"
 
 namespace mrv::route {
 namespace {
 
-constexpr double kRad = 0.017453292519943295;
 
 // NM north and east of the target.
 struct Offset {
@@ -38,7 +37,7 @@ double lerp(double a, double b, double f) { return a + (b - a) * f; }
 NearestPoint nearest_on_route(const Projection& projection, double lat, double lon) {
     const std::vector<ProjectionPoint>& points = projection.points;
     expect(!points.empty(), "a projection without points");
-    const Chart chart{lat, lon, std::cos(lat * kRad)};
+    const Chart chart{lat, lon, std::cos(lat * kDegToRad)};
 
     Offset a = chart.offset(points[0].state);
     double best = length(a.north, a.east);

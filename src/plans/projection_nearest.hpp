@@ -2,7 +2,7 @@
 // A projection's point nearest a target, and the projection cut there.
 #include <utility>
 
-#include "route/projection.hpp"
+#include "plans/projection.hpp"
 
 namespace mrv::route {
 

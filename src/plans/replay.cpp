@@ -1,4 +1,4 @@
-#include "route/replay.hpp"
+#include "plans/replay.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "boat/options.hpp"
-#include "route/gate_lines.hpp"
-#include "route/geodesy.hpp"
-#include "route/program_order.hpp"
-#include "route/sail_step.hpp"
+#include "gates/gate_lines.hpp"
+#include "geometry/geodesy.hpp"
+#include "plans/program_order.hpp"
+#include "plans/sail_step.hpp"
 
 namespace mrv::route {
 namespace {
@@ -37,7 +37,7 @@ struct Steering {
 };
 
 Steering steering_of(const RoutePoint& p) {
-    if (p.order_kind == kNodeOrderHeading) return {OrderKind::heading, p.heading};
+    if (p.order_kind == OrderKind::heading) return {OrderKind::heading, p.heading};
     return {OrderKind::twa, p.twa};
 }
 

@@ -4,13 +4,13 @@
 // other, with the route, and against the route's next mark.
 #include <span>
 
-#include "route/boat_setup.hpp"
-#include "route/program_fit.hpp"
-#include "route/route_from.hpp"
-#include "route/search_mark.hpp"
-#include "route/search_result.hpp"
-#include "route/step_records.hpp"
-#include "route/wind_source.hpp"
+#include "search/boat_setup.hpp"
+#include "plans/program_fit.hpp"
+#include "plans/route_from.hpp"
+#include "gates/search_mark.hpp"
+#include "search/search_result.hpp"
+#include "search/step_records.hpp"
+#include "wind/wind_source.hpp"
 
 namespace mrv::route {
 

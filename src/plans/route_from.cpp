@@ -1,11 +1,11 @@
-#include "route/route_from.hpp"
+#include "plans/route_from.hpp"
 
 #include <algorithm>
 #include <cstddef>
 #include <span>
 
 #include "base/time_forms.hpp"
-#include "route/epoch_seconds.hpp"
+#include "plans/epoch_seconds.hpp"
 
 namespace mrv::route {
 

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "base/error.hpp"
-#include "route/maneuver_costs.hpp"
-#include "route/route_point.hpp"
-#include "route/search_result.hpp"
+#include "search/maneuver_costs.hpp"
+#include "search/route_point.hpp"
+#include "search/search_result.hpp"
 
 namespace mrv::route {
 

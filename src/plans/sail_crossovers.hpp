@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "boat/sail.hpp"
-#include "route/boat_setup.hpp"
+#include "search/boat_setup.hpp"
 
 namespace mrv::route {
 

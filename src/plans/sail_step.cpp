@@ -1,11 +1,11 @@
-#include "route/sail_step.hpp"
+#include "plans/sail_step.hpp"
 
 #include <algorithm>
 #include <cmath>
 
 #include "base/fatal.hpp"
-#include "route/maneuver_costs.hpp"
-#include "route/sail_piece.hpp"
+#include "search/maneuver_costs.hpp"
+#include "search/sail_piece.hpp"
 
 namespace mrv::route {
 namespace {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "route/boat_setup.hpp"
-#include "route/program_order.hpp"
-#include "route/step_records.hpp"
-#include "route/wind_source.hpp"
+#include "search/boat_setup.hpp"
+#include "plans/program_order.hpp"
+#include "search/step_records.hpp"
+#include "wind/wind_source.hpp"
 
 namespace mrv::route {
 

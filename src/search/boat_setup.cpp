@@ -1,4 +1,4 @@
-#include "route/boat_setup.hpp"
+#include "search/boat_setup.hpp"
 
 #include <cmath>
 #include <utility>
@@ -6,7 +6,7 @@
 #include "base/fatal.hpp"
 #include "boat/speed_model.hpp"
 #include "boat/speed_table_grid.hpp"
-#include "route/step_speed.hpp"
+#include "search/internal/step_speed.hpp"
 
 namespace mrv::route {
 namespace {
@@ -30,15 +30,24 @@ TableSpeeds table_speeds(const boat::Boat& b, boat::Options options, bool clamp)
 
 }  // namespace
 
-BoatSetup BoatSetup::make(boat::BoatPtr boat, boat::Options options, std::uint32_t flags, bool tables) {
+BoatFlags BoatFlags::from_request(std::uint32_t flags) {
+    BoatFlags f;
+    f.gybe_rule = (flags & 0xffu) == kFlagTurnRule ? GybeRule::turn : GybeRule::end_angle;
+    f.clamp = (flags & kFlagClamp) != 0;
+    f.simple = ((flags >> 16) & 0xffu) != 0;
+    f.stamina = ((flags >> 24) & 0xffu) != 0;
+    return f;
+}
+
+BoatSetup BoatSetup::make(boat::BoatPtr boat, boat::Options options, BoatFlags flags, bool tables) {
     expect(boat != nullptr, "a boat set-up without a boat");
     BoatSetup s;
-    s.clamp = (flags & kFlagClamp) != 0;
+    s.clamp = flags.clamp;
     s.options = options;
     s.change_above = static_cast<double>(boat->change_above);
-    s.gybe_rule = (flags & 0xffu) == kFlagTurnRule ? GybeRule::turn : GybeRule::end_angle;
-    s.simple = ((flags >> 16) & 0xffu) != 0;
-    s.stamina = ((flags >> 24) & 0xffu) != 0;
+    s.gybe_rule = flags.gybe_rule;
+    s.simple = flags.simple;
+    s.stamina = flags.stamina;
     s.allowed = boat::allowed_sails(options);
     if (tables) {
         s.speeds = table_speeds(*boat, options, s.clamp);

@@ -11,7 +11,7 @@
 #include "boat/sail.hpp"
 #include "boat/sail_tables.hpp"
 #include "boat/speed_table.hpp"
-#include "route/gybe_rule.hpp"
+#include "search/gybe_rule.hpp"
 
 namespace mrv::route {
 
@@ -31,13 +31,24 @@ inline constexpr std::uint32_t kFlagClamp = 1u << 8;
 inline constexpr std::uint32_t kFlagSimple = 1u << 16;
 inline constexpr std::uint32_t kFlagStamina = 1u << 24;
 
+// How the boat is sailed, as the request asks.
+struct BoatFlags {
+    GybeRule gybe_rule = GybeRule::end_angle;
+    bool clamp = false;  // speeds capped at the boat's maxSpeed
+    bool simple = false;  // flat timers instead of the wind-dependent curves
+    bool stamina = false;  // stamina is spent and regained
+
+    // The flags of the request's one value; an unknown gybe-rule byte reads as endAngle.
+    static BoatFlags from_request(std::uint32_t flags);
+};
+
 struct BoatSetup {
     // Tables, or the boat itself when speeds are asked of the polar at each step.
     std::variant<TableSpeeds, boat::BoatPtr> speeds;
     bool clamp = false;  // speeds capped at the boat's maxSpeed
     boat::Options options = 0;
     boat::BoatPtr boat;
-    double change_above = 1;  // the autosail tolerance, widened from f32
+    double change_above = 1;  // the autosail tolerance, widened from float
     GybeRule gybe_rule = GybeRule::end_angle;
     bool simple = false;  // flat timers instead of the wind-dependent curves
     bool stamina = false;  // stamina is spent and regained
@@ -45,7 +56,7 @@ struct BoatSetup {
 
     // With `tables`, the boat's SpeedTable and SailTables for (options, cap) from its caches
     // (built there on first use). The boat must not be null.
-    static BoatSetup make(boat::BoatPtr boat, boat::Options options, std::uint32_t flags, bool tables);
+    static BoatSetup make(boat::BoatPtr boat, boat::Options options, BoatFlags flags, bool tables);
 
     // The dense tables, or null when speeds come from the boat.
     [[nodiscard]] const TableSpeeds* tables() const { return std::get_if<TableSpeeds>(&speeds); }

@@ -3,7 +3,7 @@
 // alone; a node's parent indexes the previous isochrone's nodes.
 #include <vector>
 
-#include "route/search_node.hpp"
+#include "search/search_node.hpp"
 
 namespace mrv::route {
 

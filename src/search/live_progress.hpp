@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/named_lock.hpp"
-#include "route/polygon.hpp"
+#include "geometry/polygon.hpp"
 
 namespace mrv::route {
 

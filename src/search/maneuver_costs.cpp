@@ -1,10 +1,10 @@
-#include "route/maneuver_costs.hpp"
+#include "search/maneuver_costs.hpp"
 
 #include <cmath>
 
 #include "boat/maneuver_penalty.hpp"
 #include "boat/stamina.hpp"
-#include "route/trig_table.hpp"
+#include "geometry/trig_table.hpp"
 
 namespace mrv::route {
 

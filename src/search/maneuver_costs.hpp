@@ -5,8 +5,8 @@
 // sail run one per sub-step: the search's step context is this same record.
 #include <array>
 
-#include "route/boat_setup.hpp"
-#include "route/search_node.hpp"
+#include "search/boat_setup.hpp"
+#include "search/search_node.hpp"
 
 namespace mrv::route {
 
@@ -37,7 +37,7 @@ using StepContext = ManeuverCosts;
 
 // Penalties: the boat's flat timers with the simple flag (the pro ones with the winch option),
 // else maneuver_penalty at the state's stamina. Stamina costs and recovery, only with stamina,
-// are narrowed to f32. Every table is read at the wind speed in f32. Cannot fail.
+// are narrowed to float. Every table is read at the wind speed in float. Cannot fail.
 ManeuverCosts maneuver_costs(const BoatSetup& setup, const SailState& state, double twd, double tws);
 
 }  // namespace mrv::route

@@ -1,7 +1,7 @@
-#include "route/route_lines.hpp"
+#include "search/route_lines.hpp"
 
-#include "route/land_index.hpp"
-#include "route/zone_set.hpp"
+#include "land/land_index.hpp"
+#include "gates/zone_set.hpp"
 
 namespace mrv::route {
 namespace {

@@ -4,8 +4,8 @@
 #include <span>
 #include <vector>
 
-#include "route/live_progress.hpp"
-#include "route/search_node.hpp"
+#include "search/live_progress.hpp"
+#include "search/search_node.hpp"
 
 namespace mrv::route {
 

@@ -2,7 +2,7 @@
 // One point of a route, a programme replay or a sail run.
 #include <cstdint>
 
-#include "route/search_node.hpp"
+#include "search/search_node.hpp"
 
 namespace mrv::route {
 
@@ -20,7 +20,7 @@ struct RoutePoint {
     double stamina = 0;  // on arrival, 0..100
     std::uint8_t maneuvers = 0;  // maneuver bits of the maneuvers made here
     std::uint8_t sail = 0;  // carried from the point
-    std::uint8_t order_kind = kNodeOrderTwa;  // 1 heading, 0 TWA
+    OrderKind order_kind = OrderKind::twa;  // heading or twa
     std::uint8_t tack = 0;
 };
 

@@ -1,14 +1,14 @@
-#include "route/route_search.hpp"
+#include "search/route_search.hpp"
 
 #include <cmath>
 
-#include "route/gate_line.hpp"
-#include "route/gate_targets.hpp"
-#include "route/land_index.hpp"
-#include "route/live_slots.hpp"
-#include "route/stage_loop.hpp"
-#include "route/wrap.hpp"
-#include "route/zone_set.hpp"
+#include "gates/gate_line.hpp"
+#include "gates/gate_targets.hpp"
+#include "search/internal/subsearch.hpp"
+#include "land/land_index.hpp"
+#include "search/internal/stage_loop.hpp"
+#include "geometry/wrap.hpp"
+#include "gates/zone_set.hpp"
 
 namespace mrv::route {
 namespace {
@@ -44,57 +44,56 @@ bool marks_within_fans(const SearchStart& start, std::span<const SearchMark> mar
 
 // One search over every mark, each leg's fan anchored on the aim point beyond the mark before.
 SearchResult search_all_marks(const BoatSetup& boat, const WindSource& wind, const SearchStart& start,
-                              std::span<const SearchMark> marks, const SearchSettings& settings) {
+                              std::span<const SearchMark> marks, const SearchSettings& settings,
+                              const SearchControl& control) {
     const FrontPoint& s = start.start;
     const std::vector<double> remaining = remaining_distances(marks);
     std::optional<GateGroup> passed = start.passed_gate;
     std::vector<Leg> legs(marks.size());
     for (std::size_t k = 0; k < marks.size(); ++k) {
-        Leg& leg = legs[k];
         LatLonDeg p = reference_point(marks[k]);
         p.lon = wrap_near(p.lon, s.lon);
         const LatLonDeg origin = k == 0 ? LatLonDeg{s.lat, s.lon} : aim_point(marks[k - 1], p.lat, p.lon, s.lon);
         const GateGroup* next = nullptr;
         for (std::size_t j = k; j < marks.size() && next == nullptr; ++j) next = std::get_if<GateGroup>(&marks[j]);
-        leg.obstacles = leg_obstacles(passed, next, start.obstacles);
         const Waypoint* w = std::get_if<Waypoint>(&marks[k]);
-        if (w == nullptr) leg.gate = std::get<GateGroup>(marks[k]);
-        leg.lat = p.lat;
-        leg.lon = p.lon;
-        leg.radius = w != nullptr ? w->radius : start.destination_radius;
-        set_leg_frame(leg, origin.lat, origin.lon, initial_bearing(origin.lat, origin.lon, p.lat, p.lon));
+        LegMark mark;
+        mark.obstacles = leg_obstacles(passed, next, start.obstacles);
+        if (w == nullptr) mark.gate = std::get<GateGroup>(marks[k]);
+        mark.lat = p.lat;
+        mark.lon = p.lon;
+        mark.radius = w != nullptr ? w->radius : start.destination_radius;
+        mark.remaining = remaining[k];
+        mark.index = static_cast<std::uint8_t>(k);
         const bool fold = k + 1 == marks.size() && w != nullptr && settings.finish_distance;
-        leg.fold_distance = fold ? distance_nm(origin.lat, origin.lon, p.lat, p.lon) : 0.0;
-        leg.remaining = remaining[k];
-        leg.toward_mark = 0;
-        leg.index = static_cast<std::uint8_t>(k);
+        legs[k] = leg_from(std::move(mark), origin.lat, origin.lon, fold);
         if (w == nullptr) passed = std::get<GateGroup>(marks[k]);
     }
     SearchResult result;
-    run_stages(result, boat, wind, start, legs, settings, StartOrder{});
+    run_stages(result, boat, wind, start, legs, settings, StartOrder{}, control);
     return result;
 }
 
 }  // namespace
 
 SearchResult route(const BoatSetup& boat, const WindSource& wind, const SearchStart& start,
-                   std::span<const SearchMark> marks, const SearchSettings& settings) {
-    if (const auto live = thread_live_progress()) {
-        auto l = live->lock();
+                   std::span<const SearchMark> marks, const SearchSettings& settings, const SearchControl& control) {
+    if (control.progress) {
+        auto l = control.progress->lock();
         l->prefix_path.clear();
         l->remaining = 0;
     }
-    if (marks.empty()) return search_direct(boat, wind, start, settings, StartOrder{});
-    if (marks.size() == 1 || !settings.course) return search(boat, wind, start, marks, settings, false);
+    if (marks.empty()) return search_direct(boat, wind, start, settings, StartOrder{}, control);
+    if (marks.size() == 1 || !settings.course) return search(boat, wind, start, marks, settings, false, control);
     // A leg's index is one byte: more marks than that are searched leg by leg.
     if (marks.size() > kMaxLegs || !marks_within_fans(start, marks, settings)) {
-        return search(boat, wind, start, marks, settings, true);
+        return search(boat, wind, start, marks, settings, true, control);
     }
 
-    SearchResult r1 = search_all_marks(boat, wind, start, marks, settings);
-    if (r1.reason == EndReason::Arrived || !r1.crossings.empty() || stop_requested()) return r1;
+    SearchResult r1 = search_all_marks(boat, wind, start, marks, settings, control);
+    if (r1.reason == EndReason::Arrived || !r1.crossings.empty() || control.stop_requested()) return r1;
 
-    SearchResult r2 = search(boat, wind, start, marks, settings, true);
+    SearchResult r2 = search(boat, wind, start, marks, settings, true, control);
     const bool take_r2 = r2.reason == EndReason::Arrived || r2.to_go < r1.to_go;
     SearchResult kept = take_r2 ? std::move(r2) : std::move(r1);
     const SearchResult& other = take_r2 ? r1 : r2;

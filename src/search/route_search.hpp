@@ -6,33 +6,37 @@
 #include <span>
 #include <vector>
 
-#include "route/boat_setup.hpp"
-#include "route/route_search_geometry.hpp"
-#include "route/search_mark.hpp"
-#include "route/search_result.hpp"
-#include "route/search_settings.hpp"
-#include "route/search_start.hpp"
-#include "route/start_order.hpp"
-#include "route/wind_source.hpp"
+#include "search/boat_setup.hpp"
+#include "geometry/bearings.hpp"
+#include "gates/search_mark.hpp"
+#include "search/search_control.hpp"
+#include "search/search_result.hpp"
+#include "search/search_settings.hpp"
+#include "search/search_start.hpp"
+#include "search/start_order.hpp"
+#include "wind/wind_source.hpp"
 
 namespace mrv::route {
 
 // No mark: one search to the start's destination. One mark, or `course` off: the leg-by-leg
 // search. Otherwise, when every mark lies within the fan of the next leg, one search over all
 // marks first, and the leg-by-leg search as well when that one neither arrives nor crosses a
-// mark. The caller installs the thread's stop flag and live progress first (set_thread_live).
+// mark. `control` stops the search and receives its progress; the default does neither.
 SearchResult route(const BoatSetup& boat, const WindSource& wind, const SearchStart& start,
-                   std::span<const SearchMark> marks, const SearchSettings& settings);
+                   std::span<const SearchMark> marks, const SearchSettings& settings,
+                   const SearchControl& control = {});
 
 // Mark after mark, each of its targets (a waypoint, or up to four open pieces of a gate
 // group's lines) searched from every state that reached the previous mark, the earliest
 // arrival per target carried on; with `retry_gates`, gate targets also with an open fan.
 SearchResult search(const BoatSetup& boat, const WindSource& wind, const SearchStart& start,
-                    std::span<const SearchMark> marks, const SearchSettings& settings, bool retry_gates);
+                    std::span<const SearchMark> marks, const SearchSettings& settings, bool retry_gates,
+                    const SearchControl& control = {});
 
 // One search from the start to the start record's destination.
 SearchResult search_direct(const BoatSetup& boat, const WindSource& wind, const SearchStart& start,
-                           const SearchSettings& settings, const StartOrder& start_order);
+                           const SearchSettings& settings, const StartOrder& start_order,
+                           const SearchControl& control = {});
 
 // The point 20 NM beyond the mark as seen from the position (for a gate, beyond its first end,
 // square to its first line, on the far side from the position), its longitude wrapped near the

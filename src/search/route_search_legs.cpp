@@ -1,12 +1,12 @@
-#include "route/route_search.hpp"
+#include "search/route_search.hpp"
 
 #include <chrono>
 #include <limits>
 
 #include "base/fatal.hpp"
-#include "route/gate_targets.hpp"
-#include "route/live_slots.hpp"
-#include "route/stage_loop.hpp"
+#include "gates/gate_targets.hpp"
+#include "search/internal/subsearch.hpp"
+#include "search/internal/stage_loop.hpp"
 
 namespace mrv::route {
 namespace {
@@ -70,11 +70,11 @@ SearchResult join(const SearchResult& s, SearchResult&& r) {
 StartOrder order_at_end(const SearchResult& s) {
     StartOrder o;
     const RoutePoint& p = s.points.back();
-    if (p.order_kind == kNodeOrderHeading) {
-        o.kind = kStartOrderHeading;
+    if (p.order_kind == OrderKind::heading) {
+        o.kind = OrderKind::heading;
         o.value = p.heading;
     } else {
-        o.kind = kStartOrderTwa;
+        o.kind = OrderKind::twa;
         o.value = p.twa;
     }
     o.night_orders = s.night_orders;
@@ -94,32 +94,28 @@ bool retry_better(const SearchResult& retry, const SearchResult& r) {
 }  // namespace
 
 SearchResult search_direct(const BoatSetup& boat, const WindSource& wind, const SearchStart& start,
-                           const SearchSettings& settings, const StartOrder& start_order) {
+                           const SearchSettings& settings, const StartOrder& start_order,
+                           const SearchControl& control) {
     const FrontPoint& s = start.start;
-    const double lon = wrap_near(start.destination_lon, s.lon);
-    Leg leg;
-    leg.obstacles = start.obstacles;
-    leg.gate = start.destination_gate;
-    leg.lat = start.destination_lat;
-    leg.lon = lon;
-    leg.radius = start.destination_radius;
-    set_leg_frame(leg, s.lat, s.lon, initial_bearing(s.lat, s.lon, leg.lat, lon));
-    leg.fold_distance =
-        !start.destination_gate && settings.finish_distance ? distance_nm(s.lat, s.lon, leg.lat, lon) : 0.0;
-    leg.remaining = 0;
-    leg.toward_mark = 0;
-    leg.index = 0;
+    LegMark mark;
+    mark.obstacles = start.obstacles;
+    mark.gate = start.destination_gate;
+    mark.lat = start.destination_lat;
+    mark.lon = wrap_near(start.destination_lon, s.lon);
+    mark.radius = start.destination_radius;
+    const Leg leg = leg_from(std::move(mark), s.lat, s.lon, !start.destination_gate && settings.finish_distance);
     SearchResult result;
-    run_stages(result, boat, wind, start, std::span<const Leg>(&leg, 1), settings, start_order);
+    run_stages(result, boat, wind, start, std::span<const Leg>(&leg, 1), settings, start_order, control);
     return result;
 }
 
 SearchResult search(const BoatSetup& boat, const WindSource& wind, const SearchStart& start,
-                    std::span<const SearchMark> marks, const SearchSettings& settings, bool retry_gates) {
+                    std::span<const SearchMark> marks, const SearchSettings& settings, bool retry_gates,
+                    const SearchControl& control) {
     const auto began = Clock::now();
     expect(!marks.empty(), "route search: no mark to search");
     const std::vector<double> remaining = remaining_distances(marks);
-    const std::shared_ptr<LiveProgress> live = thread_live_progress();
+    const std::shared_ptr<LiveProgress>& live = control.progress;
     const OpenWater water{start.land.get(), start.zones.get()};
     Totals totals;
 
@@ -174,26 +170,22 @@ SearchResult search(const BoatSetup& boat, const WindSource& wind, const SearchS
                     l->remaining = remaining[n];
                 }
 
-                SearchResult r = search_direct(boat, wind, leg_start, settings, order);
+                SearchResult r = search_direct(boat, wind, leg_start, settings, order, control);
                 totals.add(r);
 
-                if (retry_gates && target.group && !stop_requested()) {
+                if (retry_gates && target.group && !control.stop_requested()) {
                     SearchSettings open = settings;
                     open.fan = 180;
                     const FrontPoint& from = leg_start.start;
-                    Leg leg;
-                    leg.obstacles = obstacles;
-                    leg.gate = target.group;
-                    leg.lat = target.lat;
-                    leg.lon = wrap_near(target.lon, from.lon);
-                    leg.radius = target.radius;
-                    set_leg_frame(leg, leg.lat, leg.lon, initial_bearing(leg.lat, leg.lon, from.lat, from.lon));
-                    leg.fold_distance = 0;
-                    leg.remaining = 0;
-                    leg.toward_mark = 1;
-                    leg.index = 0;
+                    LegMark mark;
+                    mark.obstacles = obstacles;
+                    mark.gate = target.group;
+                    mark.lat = target.lat;
+                    mark.lon = wrap_near(target.lon, from.lon);
+                    mark.radius = target.radius;
+                    const Leg leg = leg_toward(std::move(mark), from.lat, from.lon);
                     SearchResult retry;
-                    run_stages(retry, boat, wind, leg_start, std::span<const Leg>(&leg, 1), open, order);
+                    run_stages(retry, boat, wind, leg_start, std::span<const Leg>(&leg, 1), open, order, control);
                     totals.add(retry);
                     if (retry_better(retry, r)) r = std::move(retry);
                 }

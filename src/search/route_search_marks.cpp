@@ -1,11 +1,11 @@
-#include "route/route_search.hpp"
+#include "search/route_search.hpp"
 
 #include <cmath>
 
 #include "base/fatal.hpp"
-#include "route/gate_line.hpp"
-#include "route/geodesy.hpp"
-#include "route/wrap.hpp"
+#include "gates/gate_line.hpp"
+#include "geometry/geodesy.hpp"
+#include "geometry/wrap.hpp"
 
 namespace mrv::route {
 namespace {

@@ -1,6 +1,6 @@
-#include "route/sail_piece.hpp"
+#include "search/sail_piece.hpp"
 
-#include "route/sail_piece_parts.hpp"
+#include "search/internal/sail_piece_parts.hpp"
 
 namespace mrv::route {
 

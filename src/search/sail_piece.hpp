@@ -5,9 +5,9 @@
 // allocates nothing, locks nothing and calls through no pointer to a function.
 #include <cstdint>
 
-#include "route/boat_setup.hpp"
-#include "route/maneuver_costs.hpp"
-#include "route/step_records.hpp"
+#include "search/boat_setup.hpp"
+#include "search/maneuver_costs.hpp"
+#include "search/step_records.hpp"
 
 namespace mrv::route {
 

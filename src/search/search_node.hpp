@@ -7,10 +7,13 @@
 
 namespace mrv::route {
 
-// Order kinds as a node and a route point hold them (a start order counts the other way).
-inline constexpr std::uint8_t kNodeOrderTwa = 0;
-inline constexpr std::uint8_t kNodeOrderHeading = 1;
-inline constexpr std::uint8_t kNodeOrderNone = 2;  // the start
+// The order a boat steers by: the one kind used by nodes, route points, candidates, arrivals,
+// start orders and programmes.
+enum class OrderKind : std::uint8_t {
+    heading = 0,  // keep a heading, degrees from north
+    twa = 1,  // keep a true wind angle, positive with the wind on starboard
+    none = 2,  // no order given yet: the start
+};
 
 // Sail modes: 1 to 7 sail that sail; automatic choice; keep the current sail.
 inline constexpr std::uint8_t kSailModeAuto = 8;
@@ -20,6 +23,9 @@ inline constexpr std::uint8_t kSailModeKeep = 9;
 inline constexpr std::uint8_t kManeuverBitTack = 1;
 inline constexpr std::uint8_t kManeuverBitGybe = 2;
 inline constexpr std::uint8_t kManeuverBitSailChange = 4;
+
+// The parent of the start node, which has none.
+inline constexpr std::uint32_t kNoParent = 0xFFFF'FFFF;
 
 // Times are seconds since 1970, angles degrees, distances NM.
 struct FrontPoint {
@@ -56,7 +62,7 @@ struct PathNode {
     std::uint8_t maneuvers = 0;  // maneuver bits
     std::uint8_t leg = 0;
     std::uint8_t sail = 0;
-    std::uint8_t order_kind = kNodeOrderNone;
+    OrderKind order_kind = OrderKind::none;
     bool tack = false;
 };
 

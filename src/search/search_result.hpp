@@ -4,9 +4,9 @@
 #include <string_view>
 #include <vector>
 
-#include "route/isochrone.hpp"
-#include "route/route_point.hpp"
-#include "route/search_node.hpp"
+#include "search/isochrone.hpp"
+#include "search/route_point.hpp"
+#include "search/search_node.hpp"
 
 namespace mrv::route {
 

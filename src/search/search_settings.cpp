@@ -1,4 +1,4 @@
-#include "route/search_settings.hpp"
+#include "search/search_settings.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -14,7 +14,7 @@ bool is_allowed_step(double minutes) {
     return std::ranges::find(kAllowedStepMinutes, minutes) != std::end(kAllowedStepMinutes);
 }
 
-// f64 to u64 as a saturating cast: NaN and negatives give 0, too large gives the maximum.
+// double to std::uint64_t as a saturating cast: NaN and negatives give 0, too large gives the maximum.
 std::uint64_t saturating_u64(double v) {
     if (!(v > 0)) return 0;
     if (v >= 18446744073709551616.0) return std::numeric_limits<std::uint64_t>::max();

@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
-#include "route/search_mark.hpp"
-#include "route/search_node.hpp"
+#include "gates/search_mark.hpp"
+#include "search/search_node.hpp"
 
 namespace mrv::route {
 

@@ -4,16 +4,10 @@
 #include <cstdint>
 #include <optional>
 
-#include "route/maneuver_costs.hpp"
-#include "route/run_blend.hpp"
+#include "search/maneuver_costs.hpp"
+#include "wind/run_blend.hpp"
 
 namespace mrv::route {
-
-// The order a step holds, counted as a programme and a chunk's arrival count it.
-enum class OrderKind : std::uint8_t {
-    heading = 0,  // keep a heading, degrees from north
-    twa = 1,  // keep a true wind angle, positive with the wind on starboard
-};
 
 struct StepResult {
     double speed = 0;  // kn: the sail's speed at the step's twa and tws, before any penalty ratio

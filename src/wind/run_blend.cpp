@@ -1,4 +1,4 @@
-#include "route/run_blend.hpp"
+#include "wind/run_blend.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -9,16 +9,15 @@ namespace mrv::route {
 namespace {
 
 constexpr float kDegreesPerRadian = 57.29578f;
-constexpr float kMsPerKnot = 0.514444f;
 
-// Direction and speed of a vector in m/s, in f32 as the game computes them.
+// Direction and speed of a vector in m/s, in float as the game computes them.
 WindReading reading_of(wind::WindUv uv) {
     float twd = 0;
     if (uv.u != 0 || uv.v != 0) {
         twd = std::atan2(-uv.u, -uv.v) * kDegreesPerRadian;
         if (twd < 0) twd += 360.0f;
     }
-    // A tiny negative angle rounds up to 360 in f32; -0 (wind from due north) is written 0.
+    // A tiny negative angle rounds up to 360 in float; -0 (wind from due north) is written 0.
     if (twd >= 360.0f || twd == 0) twd = 0;
     const float tws = std::sqrt(uv.u * uv.u + uv.v * uv.v) / kMsPerKnot;
     return {double(twd), double(tws)};

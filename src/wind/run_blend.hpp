@@ -11,10 +11,13 @@
 #include <vector>
 
 #include "base/error.hpp"
-#include "route/run_window.hpp"
+#include "wind/run_window.hpp"
 #include "wind/run.hpp"
 
 namespace mrv::route {
+
+// Metres per second in a knot, as the game divides wind speeds by it: in float.
+inline constexpr float kMsPerKnot = 0.514444f;
 
 // A wind as read by the route: where it comes from (degrees, [0, 360)) and its speed (knots, >= 0).
 struct WindReading {

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "route/run_blend.hpp"
+#include "wind/run_blend.hpp"
 
 namespace mrv::route {
 namespace {

@@ -1,4 +1,4 @@
-#include "route/run_window.hpp"
+#include "wind/run_window.hpp"
 
 namespace mrv::route {
 

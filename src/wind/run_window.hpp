@@ -1,5 +1,5 @@
 #pragma once
-// The times a run covers, in the route search's f64 seconds since 1970.
+// The times a run covers, in the route search's double seconds since 1970.
 #include <chrono>
 #include <span>
 #include <vector>

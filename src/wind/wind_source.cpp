@@ -1,15 +1,14 @@
-#include "route/wind_source.hpp"
+#include "wind/wind_source.hpp"
 
 #include <algorithm>
 #include <cmath>
 
 #include "base/fatal.hpp"
-#include "route/wrap.hpp"
+#include "geometry/wrap.hpp"
 
 namespace mrv::route {
 namespace {
 
-constexpr float kMsPerKnot = 0.514444f;
 
 // A wind direction in [0, 360), where zero is always +0.
 double wrap_direction(double x) {

@@ -8,8 +8,8 @@
 #include <optional>
 #include <variant>
 
-#include "route/run_blend.hpp"
-#include "route/run_window.hpp"
+#include "wind/run_blend.hpp"
+#include "wind/run_window.hpp"
 #include "wind/run.hpp"
 
 namespace mrv::route {

@@ -11,6 +11,8 @@
 
 #include "base/json_reader.hpp"
 #include "boat/rules_text.hpp"
+#include "base/text_file.hpp"
+#include "boat/game_rules_json.hpp"
 
 namespace mrv::boat {
 namespace {
@@ -368,11 +370,8 @@ TEST(PackagedGameRules, V2) {
     EXPECT_EQ(points_of(*g.jacket_winds), (Points{{0, 1}, {10, 1}, {20, 1.2}, {30, 1.8}}));
     EXPECT_EQ(g.lounge_recovery_time, 0.8);
 
-    // The document keeps the file's keys in their order.
-    std::vector<std::string> keys;
-    for (const auto& [key, value] : g.document.items()) keys.push_back(key);
-    EXPECT_EQ(keys, (std::vector<std::string>{"version", "description", "stamina", "curves",
-                                              "boatCoefficientByPolarId", "options"}));
+    // The text is the file's, byte for byte: its keys in their order, its numbers as written.
+    EXPECT_EQ(g.text.text, read_text_file(kPackaged / "vr-v2.json").value());
 }
 
 TEST(PackagedGameRules, V1) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "boat_fixture.hpp"
+#include "base/text_file.hpp"
 
 namespace mrv::boat {
 namespace {
@@ -40,7 +41,7 @@ TEST_F(RulesTest, LoadsEveryBoatOfTheIndex) {
     EXPECT_EQ(lower->entry.file, "boats/imoca.json");
     EXPECT_EQ(lower->game_rules, rules->game_rules);
     EXPECT_EQ(upper->game_rules, rules->game_rules);
-    EXPECT_EQ((*lower->polar_json)["format"], "mrv-polar/1");
+    EXPECT_EQ(lower->polar_text->text, read_text_file(dir() / "boats" / "imoca.json").value());
     EXPECT_EQ(boat_by_id(*rules, "IMOCA"), nullptr);
     EXPECT_EQ(boat_by_id(*rules, ""), nullptr);
 }

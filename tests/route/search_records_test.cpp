@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "route/leg.hpp"
-#include "route/search_mark.hpp"
-#include "route/search_start.hpp"
-#include "route/start_order.hpp"
+#include "search/leg.hpp"
+#include "gates/search_mark.hpp"
+#include "search/search_start.hpp"
+#include "search/start_order.hpp"
 
 namespace mrv::route {
 namespace {
@@ -42,11 +42,7 @@ TEST(SearchRecords, MarksAndLegs) {
     EXPECT_EQ(leg.gate->name, "Finish");
 
     StartOrder none;
-    EXPECT_EQ(none.kind, kStartOrderNone);
-    EXPECT_EQ(kStartOrderHeading, 0u);
-    EXPECT_EQ(kStartOrderTwa, 1u);
-    EXPECT_EQ(kNodeOrderTwa, 0);
-    EXPECT_EQ(kNodeOrderHeading, 1);
+    EXPECT_EQ(none.kind, OrderKind::none);
 }
 
 }  // namespace

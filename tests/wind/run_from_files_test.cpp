@@ -7,6 +7,7 @@
 #include "grib_writer.hpp"
 #include "wind/encode.hpp"
 #include "wind/run.hpp"
+#include "wind/lead_fields.hpp"
 
 namespace mrv::wind {
 namespace {

@@ -1,4 +1,4 @@
-#include "route/cell_archive.hpp"
+#include "search/internal/cell_archive.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -72,7 +72,7 @@ void CellArchive::insert(std::uint64_t cell, const SearchNode& c) {
     const double cp = c.progress;
     const double cs = c.front.stamina;
 
-    // 1. A row of a lower level (fewer night orders spent) that beats the candidate drops it.
+    // A row of a lower level (fewer night orders spent) that beats the candidate drops it.
     for (std::uint64_t b = block; b < cell; ++b) {
         const std::uint32_t slot = slot_[b];
         if (slot == kNoSlot) continue;
@@ -84,7 +84,7 @@ void CellArchive::insert(std::uint64_t cell, const SearchNode& c) {
         }
     }
 
-    // 2. The candidate removes what it beats at higher levels, even when its own cell then
+    // The candidate removes what it beats at higher levels, even when its own cell then
     // refuses it.
     for (std::uint64_t b = cell + 1; b < block_end; ++b) {
         const std::uint32_t slot = slot_[b];
@@ -101,7 +101,7 @@ void CellArchive::insert(std::uint64_t cell, const SearchNode& c) {
         count_[b] = kept;
     }
 
-    // 3. First use of the cell: reserve its rows once, for the rest of the stage.
+    // First use of the cell: reserve its rows once, for the rest of the stage.
     if (slot_[cell] == kNoSlot) {
         const std::size_t at = rows_.size();
         expect(at + labels_ <= kNoSlot, "cell archive: more rows than 32-bit slots can name");
@@ -113,7 +113,7 @@ void CellArchive::insert(std::uint64_t cell, const SearchNode& c) {
         return;
     }
 
-    // 4. The cell in use: a row that beats the candidate drops it; otherwise the rows it beats go.
+    // The cell in use: a row that beats the candidate drops it; otherwise the rows it beats go.
     const std::uint32_t slot = slot_[cell];
     check_slot(slot);
     Key* keys = row_keys_.data() + slot;
@@ -129,7 +129,7 @@ void CellArchive::insert(std::uint64_t cell, const SearchNode& c) {
         ++h;
     }
 
-    // 5. Kept in order of progress, greatest first; among equals the older stays first.
+    // Kept in order of progress, greatest first; among equals the older stays first.
     std::uint8_t pos = 0;
     while (pos < h && !(keys[pos].progress < cp)) ++pos;
     if (pos >= labels_) {

@@ -10,8 +10,8 @@
 #include <span>
 #include <vector>
 
-#include "route/search_node.hpp"
-#include "route/search_settings.hpp"
+#include "search/search_node.hpp"
+#include "search/search_settings.hpp"
 
 namespace mrv::route {
 

@@ -3,8 +3,8 @@
 // chunk at a time, so that its tables stop growing once the largest stage has been seen.
 #include <cstdint>
 
-#include "route/cell_archive.hpp"
-#include "route/search_settings.hpp"
+#include "search/internal/cell_archive.hpp"
+#include "search/search_settings.hpp"
 
 namespace mrv::route {
 

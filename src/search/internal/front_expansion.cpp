@@ -1,31 +1,32 @@
-#include "route/front_expansion.hpp"
+#include "search/internal/front_expansion.hpp"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 
 #include "base/fatal.hpp"
-#include "route/front_expansion_frame.hpp"
-#include "route/front_expansion_mark.hpp"
-#include "route/front_expansion_reach.hpp"
-#include "route/geodesy.hpp"
-#include "route/leg_blocked.hpp"
-#include "route/sail_piece.hpp"
-#include "route/sail_piece_parts.hpp"
-#include "route/sail_segment.hpp"
-#include "route/step_speed.hpp"
-#include "route/twa_list.hpp"
-#include "route/route_search_geometry.hpp"
-#include "route/wrap.hpp"
+#include "search/internal/front_expansion_frame.hpp"
+#include "search/internal/step_checks.hpp"
+#include "geometry/geodesy.hpp"
+#include "search/sail_piece.hpp"
+#include "search/internal/sail_piece_parts.hpp"
+#include "search/internal/sail_segment.hpp"
+#include "search/internal/step_speed.hpp"
+#include "search/internal/twa_list.hpp"
+#include "geometry/bearings.hpp"
+#include "geometry/wrap.hpp"
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include "search/internal/cell_archive_slot.hpp"
 
 namespace mrv::route {
 namespace {
 
-constexpr double kMidpointAbove = 600.000001;
 
 
 struct Candidate {
-    std::uint8_t kind = kOrderTwa;
+    OrderKind kind = OrderKind::twa;
     double value = 0;
 };
 
@@ -37,8 +38,6 @@ struct CurrentOrder {
 bool differs(const Candidate& c, const CurrentOrder& current) {
     return !current.present || c.kind != current.order.kind || c.value != current.order.value || std::isnan(c.value);
 }
-
-OrderKind order_kind(std::uint8_t kind) { return kind == kOrderTwa ? OrderKind::twa : OrderKind::heading; }
 
 // One sailed step with what the tests of its state and its scoring need.
 struct Sailed {
@@ -139,7 +138,7 @@ void Expander::expand(std::size_t index, const FrontPoint& state) {
     expect(index < c_.nodes.size(), "front expansion: a state without its node");
     const PathNode& node = c_.nodes[index];
 
-    // 1. Wind.
+    // The wind at the state.
     const auto wind = state.time == c_.t ? at_t_.sample(state.lat, state.lon)
                                          : wind_source_sample(*c_.wind, state.lat, state.lon, c_.t);
     if (!wind) return;
@@ -150,27 +149,27 @@ void Expander::expand(std::size_t index, const FrontPoint& state) {
     sin_lon_ = std::sin(state.lon * kDegToRad);
     cos_lon_ = std::cos(state.lon * kDegToRad);
 
-    // 2 and 3. The angles to try.
+    // The angles to try.
     const float ws = std::max(static_cast<float>(wind->tws), 0.0f) / 0.1f;
     const boat::ColumnSummary& column = c_.table->columns[twa_column(wind->tws)];
     twa_list(twa_range(column.up_twa, column.down_twa, settings_), state.twa, settings_, twas_);
 
-    // 4 and 5. Reach, and what the steps are tested against.
+    // Reach, and what the steps are tested against.
     const double reach = reach_speed_bound(c_, ws) * c_.dt / 3600.0;
     const StateTests tests = state_tests(c_, state.lat, state.lon, reach);
     const double mark_distance = distance_nm(state.lat, state.lon, leg_.lat, leg_.lon);
 
     // The order in force, from the state's node.
     CurrentOrder current;
-    if (node.order_kind == kNodeOrderTwa) current = {true, {kOrderTwa, node.order_twa}};
-    else if (node.order_kind == kNodeOrderHeading) current = {true, {kOrderHeading, double(node.order_heading)}};
+    if (node.order_kind == OrderKind::twa) current = {true, {OrderKind::twa, node.order_twa}};
+    else if (node.order_kind == OrderKind::heading) current = {true, {OrderKind::heading, double(node.order_heading)}};
 
     candidates_of(state, node, sc, reach, mark_distance, current);
     jobs_.clear();
     first_.clear();
     for (const Candidate& cand : candidates_) plan(node, sc, cand, current);
 
-    // 8.5 and 8.6 Each job's step; then, in the jobs' order, their tests and scores.
+    // Each job's step; then, in the jobs' order, their tests and scores.
     if (c_.pieces <= 1) {
         sail_one_piece(sc);
         frame_jobs(sc);
@@ -188,7 +187,7 @@ void Expander::expand(std::size_t index, const FrontPoint& state) {
         return;
     }
     for (const Job& job : jobs_) {
-        const auto seg = sail_segment(setup_, *c_.wind, job_context(sc, job), order_kind(job.cand.kind),
+        const auto seg = sail_segment(setup_, *c_.wind, job_context(sc, job), job.cand.kind,
                                       job.cand.value, job.mode, c_.dt, c_.piece_length, settings_.midpoint, c_.dt,
                                       pieces_);
         if (!seg) continue;
@@ -202,25 +201,25 @@ void Expander::expand(std::size_t index, const FrontPoint& state) {
 
 void Expander::candidates_of(const FrontPoint& state, const PathNode& node, const StepContext& sc, double reach,
                              double mark_distance, const CurrentOrder& current) {
-    // 6. Each angle on both tacks, the heading held now, and the course straight to a point
+    // Each angle on both tacks, the heading held now, and the course straight to a point
     // mark within reach.
     candidates_.clear();
     for (double v : twas_) {
         if (v >= 179.999999999) {
-            candidates_.push_back({kOrderTwa, 180.0});
+            candidates_.push_back({OrderKind::twa, 180.0});
         } else {
-            candidates_.push_back({kOrderTwa, v});
-            candidates_.push_back({kOrderTwa, -v});
+            candidates_.push_back({OrderKind::twa, v});
+            candidates_.push_back({OrderKind::twa, -v});
         }
     }
-    candidates_.push_back({kOrderHeading, wrap360(std::round(wrap360(state.heading)))});
+    candidates_.push_back({OrderKind::heading, wrap360(std::round(wrap360(state.heading)))});
     if (!leg_.gate && reach + leg_.radius >= mark_distance) {
         double direct = wrap180(sc.twd - rhumb(state.lat, state.lon, leg_.lat, leg_.lon).bearing);
         if (settings_.whole_degrees) direct = std::round(direct);
-        candidates_.push_back({kOrderTwa, direct});
+        candidates_.push_back({OrderKind::twa, direct});
     }
 
-    // 7. Inside a night window a state that has spent its changes keeps its order; the order
+    // Inside a night window a state that has spent its changes keeps its order; the order
     // in force is always a candidate there.
     if (c_.in_night) {
         if (c_.limits_orders && node.night_orders >= c_.order_limit) candidates_.clear();
@@ -236,10 +235,10 @@ void Expander::candidates_of(const FrontPoint& state, const PathNode& node, cons
 void Expander::plan(const PathNode& node, const StepContext& sc, const Candidate& cand, const CurrentOrder& current) {
     Job job;
     job.cand = cand;
-    // 8.1 The angle, on a copy of the state's context.
-    job.twa = cand.kind == kOrderTwa ? wrap180(cand.value) : wrap180(sc.twd - cand.value);
+    // The angle, on a copy of the state's context.
+    job.twa = cand.kind == OrderKind::twa ? wrap180(cand.value) : wrap180(sc.twd - cand.value);
     const double twa = job.twa;
-    // 8.2 First isochrone: the candidate's own copy of the context, changed. Later isochrones
+    // First isochrone: the candidate's own copy of the context, changed. Later isochrones
     // sail the state's context as it is.
     if (c_.first_best_sail || c_.first_candidate_state) {
         StepContext first = sc;
@@ -253,7 +252,7 @@ void Expander::plan(const PathNode& node, const StepContext& sc, const Candidate
     }
     const StepContext& context = job_context(sc, job);
 
-    // 8.3 Sail modes: keep first, then change.
+    // Sail modes: keep first, then change.
     std::uint8_t modes[2] = {kSailModeKeep, 0};
     std::size_t mode_count = 1;
     if (autosail_) {
@@ -270,7 +269,7 @@ void Expander::plan(const PathNode& node, const StepContext& sc, const Candidate
         }
     }
 
-    // 8.4 Night limit.
+    // Night limit.
     job.changed = differs(cand, current);
     if (c_.in_night) {
         const unsigned changes = (job.changed ? 1u : 0u) + node.night_orders;
@@ -289,7 +288,7 @@ void Expander::plan(const PathNode& node, const StepContext& sc, const Candidate
 void Expander::sail_parts(const StepContext& sc, double dt) {
     const std::size_t n = jobs_.size();
     for (std::size_t j = 0; j < n; ++j) {
-        parts_[j].order = piece_order(parts_[j].wind, order_kind(jobs_[j].cand.kind), jobs_[j].cand.value);
+        parts_[j].order = piece_order(parts_[j].wind, jobs_[j].cand.kind, jobs_[j].cand.value);
     }
     for (std::size_t j = 0; j < n; ++j) {
         JobParts& p = parts_[j];
@@ -385,7 +384,7 @@ void Expander::finish(std::size_t index, const PathNode& node, const StepContext
 
 bool Expander::arrival_clear(const StepContext& context, const Candidate& cand, std::uint8_t mode, const Sailed& s,
                              const BlockTests& block, double offset) {
-    const OrderKind kind = order_kind(cand.kind);
+    const OrderKind kind = cand.kind;
     if (!s.several) {
         const StepResult part = sail_piece(setup_, *s.context, kind, cand.value, mode, offset);
         return !leg_blocked(block, context.state, part.end);
@@ -411,13 +410,13 @@ PathNode Expander::path_node(std::size_t index, const StepContext& sc, const Can
     PathNode p;
     p.lat = end.lat;
     p.lon = end.lon;
-    if (cand.kind == kOrderTwa) {
-        p.order_kind = kNodeOrderTwa;
+    if (cand.kind == OrderKind::twa) {
+        p.order_kind = OrderKind::twa;
         p.order_twa = twa;
         p.order_heading = static_cast<float>(wrap360(sc.twd - twa));
     } else {
         const double heading = wrap360(cand.value);
-        p.order_kind = kNodeOrderHeading;
+        p.order_kind = OrderKind::heading;
         p.order_heading = static_cast<float>(heading);
         p.order_twa = wrap180(sc.twd - heading);
     }
@@ -444,7 +443,7 @@ void Expander::settle(std::size_t index, const StepContext& sc, const StepContex
     const std::span<const StepPiece> pieces = s.several ? std::span<const StepPiece>(pieces_) : std::span<const StepPiece>();
     const BlockTests block = tests.block(c_);
 
-    // 9. The mark.
+    // The mark.
     // A point mark farther than the step can reach is missed: most steps end here, without a call.
     std::optional<double> offset;
     if (leg_.gate || mark_distance - s.step.distance <= leg_.radius) {
@@ -478,7 +477,7 @@ void Expander::settle(std::size_t index, const StepContext& sc, const StepContex
         row.front = end;
         row.path = path_node(index, sc, cand, twa, s, orders, night);
         row.path.bearing = static_cast<float>(wrap360(leg.axis_bearing + at.place.azimuth));
-        row.path.distance = static_cast<float>(leg.toward_mark != 0 ? -at.place.distance : at.place.distance);
+        row.path.distance = static_cast<float>(leg.toward_mark ? -at.place.distance : at.place.distance);
         row.path.sector = static_cast<std::uint16_t>(std::min<std::uint64_t>(at.sector, 0xFFFF));
         row.path.leg = leg.index;
         row.path.crossing = crossing;
@@ -486,7 +485,7 @@ void Expander::settle(std::size_t index, const StepContext& sc, const StepContex
     };
     auto blocked = [&] { return s.several ? leg_blocked(block, pieces_) : leg_blocked(block, context.state, end); };
 
-    // 11. Past the mark, on to the next leg.
+    // Past the mark, on to the next leg.
     if (offset && c_.next_leg != nullptr) {
         if (!c_.box.holds(end.lat, end.lon) || blocked()) return;
         const std::optional<Scored> at = score(*c_.next_leg);
@@ -496,7 +495,7 @@ void Expander::settle(std::size_t index, const StepContext& sc, const StepContex
         return;
     }
 
-    // 12. The last mark reached: the earliest arrival whose way to the mark is clear.
+    // The last mark reached: the earliest arrival whose way to the mark is clear.
     std::optional<bool> is_blocked;
     if (offset) {
         const double time = c_.t + *offset;
@@ -540,11 +539,35 @@ ChunkResult expand_front(const ExpansionContext& context, std::size_t base, std:
     Expander expander(context, archive, out);
     for (std::size_t i = 0; i < states.size(); ++i) expander.expand(base + i, states[i]);
 
-    // 13. The archive's rows, cell by cell in the order the cells got storage.
+    // The archive's rows, cell by cell in the order the cells got storage.
     out.rows.reserve(archive.stored_rows());
     archive.drain_into(out.rows);
     out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     return out;
+}
+
+ChunkResult expand_chunk(const ExpansionContext& context, std::size_t base, std::span<const FrontPoint> chunk) {
+    const bool levelled = context.in_night && context.limits_orders && context.step_ends_inside;
+    const std::uint64_t levels = levelled ? std::uint64_t(context.order_limit) + 1 : 1;
+    ScratchArchiveLease lease(context.stage_sectors, *context.settings, levels);
+    return expand_front(context, base, chunk, lease.archive());
+}
+
+std::vector<ChunkResult> expand_front_chunks(std::span<const FrontPoint> slice, std::size_t chunk_length,
+                                             const ExpansionContext& context, std::size_t first) {
+    const std::size_t length = std::max<std::size_t>(chunk_length, 1);
+    const std::size_t chunks = (slice.size() + length - 1) / length;
+    // One slot per chunk, each written by the chunk's own task: chunk order whatever the order
+    // in which the pool finishes them.
+    std::vector<ChunkResult> results(chunks);
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, chunks, 1), [&](const tbb::blocked_range<std::size_t>& r) {
+        for (std::size_t c = r.begin(); c != r.end(); ++c) {
+            const std::size_t at = c * length;
+            const std::size_t n = std::min(length, slice.size() - at);
+            results[c] = expand_chunk(context, first + at, slice.subspan(at, n));
+        }
+    });
+    return results;
 }
 
 }  // namespace mrv::route

@@ -3,26 +3,26 @@
 // state tries its angles and orders for one step, steps that leave the box, cross land, a
 // zone or a forbidden gate line, or fall outside the fan are dropped, the step that reaches the
 // leg's mark is found, and the survivors are scored and offered to the worker's cell archive.
+// A group's slice of the front is expanded on the data-parallel pool, 16 states a chunk, each
+// chunk with its worker's own scratch archive; the results come back in chunk order, so they
+// do not depend on the number of threads or on which worker ran which chunk.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
 
 #include "boat/speed_table.hpp"
-#include "route/boat_setup.hpp"
-#include "route/cell_archive.hpp"
-#include "route/leg.hpp"
-#include "route/maneuver_costs.hpp"
-#include "route/search_node.hpp"
-#include "route/search_settings.hpp"
-#include "route/search_start.hpp"
-#include "route/wind_source.hpp"
+#include "search/boat_setup.hpp"
+#include "search/internal/cell_archive.hpp"
+#include "search/leg.hpp"
+#include "search/maneuver_costs.hpp"
+#include "search/search_node.hpp"
+#include "search/search_settings.hpp"
+#include "search/search_start.hpp"
+#include "wind/wind_source.hpp"
 
 namespace mrv::route {
-
-// Order kinds of a candidate and of an arrival (the other way from a node's).
-inline constexpr std::uint8_t kOrderHeading = 0;
-inline constexpr std::uint8_t kOrderTwa = 1;
 
 struct SearchBox {
     double lat_min = -89;
@@ -61,7 +61,7 @@ struct ExpansionContext {
 
 // The earliest arrival at the last mark found in a chunk.
 struct ChunkArrival {
-    std::uint8_t kind = kOrderTwa;  // kOrderTwa or kOrderHeading
+    OrderKind kind = OrderKind::twa;  // twa or heading
     double value = 0;
     FrontPoint from;  // the state the step started from
     std::optional<StepContext> context;  // a one-piece step's context; none for a step of pieces
@@ -87,5 +87,16 @@ struct ChunkResult {
 // the worker's, configured for the stage; it is left empty.
 ChunkResult expand_front(const ExpansionContext& context, std::size_t base, std::span<const FrontPoint> states,
                          CellArchive& archive);
+
+inline constexpr std::size_t kChunkLength = 16;
+
+// The chunk results in chunk order: ceil(size / chunk length) chunks, none for an empty slice.
+// `first` is the index of the slice's first state in the front.
+std::vector<ChunkResult> expand_front_chunks(std::span<const FrontPoint> slice, std::size_t chunk_length,
+                                             const ExpansionContext& context, std::size_t first);
+
+// One chunk on the calling worker, with its scratch archive set up for the stage: levels =
+// night orders + 1 when the step lies inside a window that limits orders and ends inside it.
+ChunkResult expand_chunk(const ExpansionContext& context, std::size_t base, std::span<const FrontPoint> chunk);
 
 }  // namespace mrv::route

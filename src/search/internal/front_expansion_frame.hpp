@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <optional>
 
-#include "route/geodesy.hpp"
-#include "route/leg.hpp"
-#include "route/search_node.hpp"
-#include "route/trig_table.hpp"
+#include "geometry/geodesy.hpp"
+#include "search/leg.hpp"
+#include "search/search_node.hpp"
+#include "geometry/trig_table.hpp"
 
 namespace mrv::route {
 
@@ -48,7 +48,7 @@ inline double leg_progress(const Leg& leg, const FanPlace& place, double last_sp
                            double order_cost, std::uint32_t orders) {
     const double d = place.distance;
     double base = d;
-    if (leg.toward_mark != 0) {
+    if (leg.toward_mark) {
         base = -d;
     } else if (leg.fold_distance > 0.0) {
         const double along = leg.fold_distance * std::cos(place.azimuth * kDegToRad);

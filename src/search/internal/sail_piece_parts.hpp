@@ -10,14 +10,14 @@
 #include <cstdint>
 
 #include "boat/speed_model.hpp"
-#include "route/boat_setup.hpp"
-#include "route/geodesy.hpp"
-#include "route/maneuver_costs.hpp"
-#include "route/sail_piece.hpp"
-#include "route/step_records.hpp"
-#include "route/step_speed.hpp"
-#include "route/trig_table.hpp"
-#include "route/wrap.hpp"
+#include "search/boat_setup.hpp"
+#include "geometry/geodesy.hpp"
+#include "search/maneuver_costs.hpp"
+#include "search/sail_piece.hpp"
+#include "search/step_records.hpp"
+#include "search/internal/step_speed.hpp"
+#include "geometry/trig_table.hpp"
+#include "geometry/wrap.hpp"
 
 namespace mrv::route {
 
@@ -40,7 +40,7 @@ struct PieceOrder {
     double cos_h = 1;
 };
 
-// 1. The twa and heading the order gives in this wind, and the heading's sine and cosine.
+// The twa and heading the order gives in this wind, and the heading's sine and cosine.
 inline PieceOrder piece_order(const PieceWind& wind, OrderKind kind, double value) {
     PieceOrder o;
     if (kind == OrderKind::twa) {
@@ -76,7 +76,7 @@ inline bool piece_is_gybe(GybeRule rule, double twa, double previous) {
     return std::fabs(twa) >= 90.0;
 }
 
-// 2. Tack and maneuver: on the wind's line (0 or 180), or an angle that is not a number, the
+// Tack and maneuver: on the wind's line (0 or 180), or an angle that is not a number, the
 // tack stays and nothing is made.
 inline PieceSail piece_tack(const BoatSetup& setup, const SailState& state, double twa) {
     PieceSail p;
@@ -89,7 +89,7 @@ inline PieceSail piece_tack(const BoatSetup& setup, const SailState& state, doub
     return p;
 }
 
-// 3. The sail and its speed, into `p`. They depend on the twa only through its size: a twa and
+// The sail and its speed, into `p`. They depend on the twa only through its size: a twa and
 // its opposite at the same tws, sail and mode get the same.
 inline void piece_speed(const BoatSetup& setup, double tws, std::uint8_t current, double twa, std::uint8_t mode,
                         PieceSail& p) {
@@ -120,7 +120,7 @@ inline void piece_sail_change(std::uint8_t current, PieceSail& p) {
     if (p.sail != current) p.bits |= kManeuverBitSailChange;
 }
 
-// 2 and 3 together.
+// Tack, maneuver, sail and speed together.
 inline PieceSail piece_sail(const BoatSetup& setup, double tws, const SailState& state, double twa, std::uint8_t mode) {
     PieceSail p = piece_tack(setup, state, twa);
     piece_speed(setup, tws, state.sail, twa, mode, p);
@@ -137,7 +137,7 @@ struct PieceMove {
     double distance = 0;
 };
 
-// 4 and 5. Penalty and stamina, maneuvers in the order tack, gybe, sail change; then the
+// Penalty and stamina, maneuvers in the order tack, gybe, sail change; then the
 // distance, the penalty time inside the piece sailing at the ratio.
 inline PieceMove piece_move(const StepContext& context, std::uint8_t bits, double speed, double dt) {
     const SailState& state = context.state;
@@ -166,7 +166,7 @@ struct PiecePlace {
     double dlon = 0;
 };
 
-// 6. The move by middle-latitude sailing on the sphere.
+// The move by middle-latitude sailing on the sphere.
 inline PiecePlace piece_place(const StepContext& context, double distance, double sin_h, double cos_h) {
     const double a = distance / kEarthRadiusNm;
     const double lat = context.lat_rad;
@@ -186,7 +186,7 @@ inline LatLonDeg piece_end(const SailState& state, const PiecePlace& p) {
     return {state.lat + p.dlat * kRadToDeg, state.lon + p.dlon * kRadToDeg};
 }
 
-// 7 and 8. The state after the piece, and the result.
+// The state after the piece, and the result.
 inline StepResult piece_result(const StepContext& context, const PieceOrder& o, const PieceSail& s,
                                const PieceMove& m, const PiecePlace& p, double dt) {
     const SailState& state = context.state;

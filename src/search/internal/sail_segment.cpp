@@ -1,16 +1,13 @@
-#include "route/sail_segment.hpp"
+#include "search/internal/sail_segment.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-#include "route/sail_piece.hpp"
-#include "route/trig_table.hpp"
+#include "search/sail_piece.hpp"
+#include "geometry/trig_table.hpp"
 
 namespace mrv::route {
 namespace {
-
-// Pieces up to this long sail in the wind of their start.
-constexpr double kMidpointAbove = 600.000001;
 
 // The context a piece of `length` seconds sails with: with the midpoint flag and a long
 // piece, the wind at its middle (found by sailing half the piece) when it can be read there

@@ -5,12 +5,17 @@
 #include <optional>
 #include <vector>
 
-#include "route/boat_setup.hpp"
-#include "route/maneuver_costs.hpp"
-#include "route/step_records.hpp"
-#include "route/wind_source.hpp"
+#include "search/boat_setup.hpp"
+#include "search/maneuver_costs.hpp"
+#include "search/step_records.hpp"
+#include "wind/wind_source.hpp"
 
 namespace mrv::route {
+
+// Steps and pieces up to this long (seconds: ten minutes, with a margin of a microsecond) sail
+// in the wind of their start; longer ones, with the midpoint setting, in the wind at their
+// middle.
+inline constexpr double kMidpointAbove = 600.000001;
 
 struct SegmentResult {
     // The first piece's result with the distance, penalty added, dlat and dlon of every piece

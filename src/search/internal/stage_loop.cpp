@@ -1,4 +1,4 @@
-#include "route/stage_loop.hpp"
+#include "search/internal/stage_loop.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -15,19 +15,19 @@
 
 #include "base/allocator.hpp"
 #include "base/fatal.hpp"
-#include "route/expand_chunks.hpp"
-#include "route/gate_line.hpp"
-#include "route/gate_targets.hpp"
-#include "route/geodesy.hpp"
-#include "route/live_slots.hpp"
-#include "route/sail_piece.hpp"
-#include "route/sail_segment.hpp"
-#include "route/stage_loop_live.hpp"
-#include "route/stage_loop_merge.hpp"
-#include "route/stage_loop_path.hpp"
-#include "route/stage_loop_steps.hpp"
-#include "route/route_search_geometry.hpp"
-#include "route/wrap.hpp"
+#include "base/log.hpp"
+#include "search/internal/front_expansion.hpp"
+#include "gates/gate_line.hpp"
+#include "gates/gate_targets.hpp"
+#include "geometry/geodesy.hpp"
+#include "search/sail_piece.hpp"
+#include "search/internal/sail_segment.hpp"
+#include "search/internal/stage_loop_live.hpp"
+#include "search/internal/stage_loop_merge.hpp"
+#include "search/internal/stage_loop_path.hpp"
+#include "search/internal/stage_loop_steps.hpp"
+#include "geometry/bearings.hpp"
+#include "geometry/wrap.hpp"
 
 namespace mrv::route {
 namespace {
@@ -76,7 +76,7 @@ PathNode start_node(const FrontPoint& s, const StartOrder& order) {
     PathNode n;
     n.lat = s.lat;
     n.lon = s.lon;
-    n.parent = 0xFFFF'FFFF;
+    n.parent = kNoParent;
     n.orders = 0;
     n.crossing = -1;
     n.speed = 0;
@@ -87,20 +87,20 @@ PathNode start_node(const FrontPoint& s, const StartOrder& order) {
     n.stamina = static_cast<float>(s.stamina);
     n.sail = s.sail;
     n.tack = s.tack;
-    if (order.kind == kStartOrderHeading) {
+    if (order.kind == OrderKind::heading) {
         const double heading = wrap360(order.value);
-        n.order_kind = kNodeOrderHeading;
+        n.order_kind = OrderKind::heading;
         n.order_heading = static_cast<float>(heading);
         n.order_twa = wrap180(s.heading + s.twa - heading);
         n.night_orders = order.night_orders;
-    } else if (order.kind == kStartOrderTwa) {
+    } else if (order.kind == OrderKind::twa) {
         const double twa = wrap180(order.value);
-        n.order_kind = kNodeOrderTwa;
+        n.order_kind = OrderKind::twa;
         n.order_twa = twa;
         n.order_heading = static_cast<float>(wrap360(s.heading + s.twa - twa));
         n.night_orders = order.night_orders;
     } else {
-        n.order_kind = kNodeOrderNone;
+        n.order_kind = OrderKind::none;
         n.order_heading = static_cast<float>(s.heading);
         n.order_twa = s.twa;
         n.night_orders = 0;
@@ -112,8 +112,9 @@ PathNode start_node(const FrontPoint& s, const StartOrder& order) {
 class StageLoop {
 public:
     StageLoop(const BoatSetup& boat, const WindSource& wind, const SearchStart& start, std::span<const Leg> legs,
-              const SearchSettings& settings, const StartOrder& start_order)
-        : boat_(boat), wind_(wind), start_(start), legs_(legs), settings_(settings), order_(start_order) {}
+              const SearchSettings& settings, const StartOrder& start_order, const SearchControl& control)
+        : boat_(boat), wind_(wind), start_(start), legs_(legs), settings_(settings), order_(start_order),
+          control_(control), live_(control) {}
 
     void run(SearchResult& result);
 
@@ -126,6 +127,9 @@ private:
     // changed, when none survived.
     bool next_front(double t, double next, std::uint64_t sectors, std::uint64_t levels,
                     const std::vector<std::vector<std::span<const CellRow>>>& batches);
+    // At trace level, with two legs or more: the stage's hours since the start and, per group,
+    // its leg and how many states it keeps, as "0.17 h [(0, 12), (1, 3)]".
+    void trace_stage(double next, const std::vector<Group>& groups) const;
     void finish(SearchResult& result);
     void arrival_point(std::vector<RoutePoint>& points, FrontPoint& end);
 
@@ -135,6 +139,7 @@ private:
     std::span<const Leg> legs_;
     const SearchSettings& settings_;
     const StartOrder& order_;
+    const SearchControl& control_;
     const Clock::time_point began_ = Clock::now();
 
     SearchBox box_;
@@ -152,6 +157,7 @@ private:
     std::vector<std::optional<double>> passed_;
     std::vector<std::vector<boat::LatLon>> open_points_;
     LiveUpdates live_;
+    std::shared_ptr<spdlog::logger> log_ = logger("mrv_search::stages");
 
     std::uint64_t computed_ = 0;
     std::uint64_t candidates_ = 0;
@@ -196,8 +202,11 @@ bool StageLoop::mark_step_applies(const Group& g, double t, double tier) const {
     const Leg& leg = legs_[g.leg];
     if (g.leg + 1 == legs_.size() && !leg.gate) return false;
     if (reached_[g.leg]) return *reached_[g.leg] + settings_.mark_hold > t;
+    // How near a mark counts is judged by the boat's top speed in 40 kn of wind (columns are
+    // tenths of a knot): the faster of the column at 40 kn and the one above.
+    constexpr std::size_t kMarkWindColumn = 400;
     const auto& columns = table_->columns;
-    const double top = std::max(columns[400].top_speed, columns[401].top_speed);
+    const double top = std::max(columns[kMarkWindColumn].top_speed, columns[kMarkWindColumn + 1].top_speed);
     const double reach = std::max(top * 2.0 * tier / 3600.0, 10.0);
     for (std::size_t i = g.first; i < g.end; ++i) {
         const FrontPoint& p = front_[i];
@@ -220,13 +229,13 @@ bool StageLoop::stage() {
     const double t = isochrones_.back().time;
     const FrontPoint& s = start_.start;
 
-    // 1. Stop.
-    if (stop_requested()) {
+    // Stopped by the caller.
+    if (control_.stop_requested()) {
         reason_ = EndReason::Stopped;
         return false;
     }
 
-    // 2 and 3. The step, and the shorter mark step near a mark.
+    // The step, and the shorter mark step near a mark.
     const double tier = tier_step(settings_.steps, t - start_.tier_origin.value_or(s.time));
     double next = aligned_next(t, s.time, tier, settings_, limit_);
     double effective = tier;
@@ -239,14 +248,14 @@ bool StageLoop::stage() {
         }
     }
 
-    // 4 to 7. Night boundaries, sectors, pieces, night flags.
+    // Night boundaries, sectors, pieces, night flags.
     if (start_.night) next = night_boundary(start_.night->windows, t, next);
     const std::uint64_t sectors = stage_sectors(settings_, computed_, effective);
     const double step = next - t;
     const StagePieces pieces = stage_pieces(step, settings_.substep);
-    const NightFlags night = night_flags(start_.night, t, next, computed_, order_.kind == kStartOrderNone);
+    const NightFlags night = night_flags(start_.night, t, next, computed_, order_.kind == OrderKind::none);
 
-    // 8. Expansion, group after group. The survivors go to their leg's archive chunk after
+    // Expansion, group after group. The survivors go to their leg's archive chunk after
     // chunk: the rows of each leg are kept in that order and pruned once every group is done
     // (an expansion never reads the archives).
     tbb::task_group prepare;
@@ -305,30 +314,30 @@ bool StageLoop::stage() {
 
     prepare.wait();
 
-    // 9. No wind.
+    // No state could read the wind.
     if (groups_.empty() || winds == 0) {
         reason_ = EndReason::WindEnded;
         return false;
     }
     ++computed_;
 
-    // 10. Arrival.
+    // A state reached the last mark.
     if (arrival) {
         arrival_ = arrival;
         reason_ = EndReason::Arrived;
         return false;
     }
 
-    // 11 and 12. The next front.
+    // The next front.
     if (!next_front(t, next, sectors, night.levels, batches)) {
         reason_ = EndReason::NoRoute;
         return false;
     }
 
-    // 15. Live progress.
+    // Live progress.
     live_.after_stage(isochrones_, legs_, start_, next);
 
-    // 16. Limit.
+    // The time limit.
     if (next >= limit_ - kMargin) {
         reason_ = start_.time_limit > wind_end_ ? EndReason::WindEnded : EndReason::LengthReached;
         return false;
@@ -394,17 +403,9 @@ bool StageLoop::next_front(double t, double next, std::uint64_t sectors, std::ui
     }
     if (front.empty()) return false;
 
-    // 13. The stage line.
-    if (legs_.size() >= 2 && std::getenv("MRV_DEBUG_STAGES") != nullptr) {
-        std::string line = fmt::format("{:.2f} h [", (next - start_.start.time) / 3600.0);
-        for (std::size_t g = 0; g < groups.size(); ++g) {
-            line += fmt::format("{}({}, {})", g == 0 ? "" : ", ", groups[g].leg, groups[g].end - groups[g].first);
-        }
-        line += "]\n";
-        std::fputs(line.c_str(), stderr);
-    }
+    trace_stage(next, groups);
 
-    // 14. The new isochrone.
+    // The new isochrone.
     kept_ += front.size();
     isochrones_.push_back({std::move(nodes), next});
     front_ = std::move(front);
@@ -414,7 +415,7 @@ bool StageLoop::next_front(double t, double next, std::uint64_t sectors, std::ui
 
 void StageLoop::arrival_point(std::vector<RoutePoint>& points, FrontPoint& end) {
     const ChunkArrival& a = *arrival_;
-    const OrderKind kind = a.kind == kOrderTwa ? OrderKind::twa : OrderKind::heading;
+    const OrderKind kind = a.kind;
     const double dt = a.time - a.from.time;
     StepResult r;
     if (a.context) {
@@ -428,14 +429,14 @@ void StageLoop::arrival_point(std::vector<RoutePoint>& points, FrontPoint& end) 
     }
 
     RoutePoint& last = points.back();
-    if (a.kind == kOrderTwa) {
+    if (a.kind == OrderKind::twa) {
         last.twa = wrap180(a.value);
         last.heading = wrap360(a.twd - last.twa);
-        last.order_kind = kNodeOrderTwa;
+        last.order_kind = OrderKind::twa;
     } else {
         last.heading = wrap360(a.value);
         last.twa = wrap180(a.twd - last.heading);
-        last.order_kind = kNodeOrderHeading;
+        last.order_kind = OrderKind::heading;
     }
     last.speed = r.speed;
     last.twd = a.twd;
@@ -455,6 +456,16 @@ void StageLoop::arrival_point(std::vector<RoutePoint>& points, FrontPoint& end) 
     final_point.stamina = r.end.stamina;
     points.push_back(final_point);
     end = r.end;
+}
+
+void StageLoop::trace_stage(double next, const std::vector<Group>& groups) const {
+    if (legs_.size() < 2 || !log_->should_log(spdlog::level::trace)) return;
+    std::string line = fmt::format("{:.2f} h [", (next - start_.start.time) / 3600.0);
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        line += fmt::format("{}({}, {})", g == 0 ? "" : ", ", groups[g].leg, groups[g].end - groups[g].first);
+    }
+    line += "]";
+    log_->trace("{}", line);
 }
 
 void StageLoop::finish(SearchResult& result) {
@@ -520,9 +531,10 @@ void StageLoop::run(SearchResult& result) {
 }  // namespace
 
 void run_stages(SearchResult& result, const BoatSetup& boat, const WindSource& wind, const SearchStart& start,
-                std::span<const Leg> legs, const SearchSettings& settings, const StartOrder& start_order) {
+                std::span<const Leg> legs, const SearchSettings& settings, const StartOrder& start_order,
+                const SearchControl& control) {
     expect(!legs.empty() && legs.size() <= 256, "stage loop: from 1 to 256 legs");
-    StageLoop loop(boat, wind, start, legs, settings, start_order);
+    StageLoop loop(boat, wind, start, legs, settings, start_order, control);
     loop.run(result);
 }
 

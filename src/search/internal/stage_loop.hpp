@@ -6,20 +6,22 @@
 // route is then rebuilt from the parent links with a point at every mark crossing.
 #include <span>
 
-#include "route/boat_setup.hpp"
-#include "route/leg.hpp"
-#include "route/search_result.hpp"
-#include "route/search_settings.hpp"
-#include "route/search_start.hpp"
-#include "route/start_order.hpp"
-#include "route/wind_source.hpp"
+#include "search/boat_setup.hpp"
+#include "search/leg.hpp"
+#include "search/search_control.hpp"
+#include "search/search_result.hpp"
+#include "search/search_settings.hpp"
+#include "search/search_start.hpp"
+#include "search/start_order.hpp"
+#include "wind/wind_source.hpp"
 
 namespace mrv::route {
 
 // Fills `result`; every outcome is its end reason. The legs are the marks in the order they
-// are passed, at least one, at most 256. Keeps the calling thread's live progress (if any)
-// current and reads its stop flag once a stage.
+// are passed, at least one, at most 256. Keeps the control's live progress (if any) current
+// and reads its stop token once a stage.
 void run_stages(SearchResult& result, const BoatSetup& boat, const WindSource& wind, const SearchStart& start,
-                std::span<const Leg> legs, const SearchSettings& settings, const StartOrder& start_order);
+                std::span<const Leg> legs, const SearchSettings& settings, const StartOrder& start_order,
+                const SearchControl& control = {});
 
 }  // namespace mrv::route

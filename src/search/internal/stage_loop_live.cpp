@@ -1,23 +1,21 @@
-#include "route/stage_loop_live.hpp"
+#include "search/internal/stage_loop_live.hpp"
 
 #include <cmath>
 #include <limits>
 #include <vector>
 
-#include "route/live_slots.hpp"
-#include "route/route_lines.hpp"
-#include "route/stage_loop_path.hpp"
+#include "search/route_lines.hpp"
+#include "search/internal/stage_loop_path.hpp"
 
 namespace mrv::route {
 namespace {
-
-constexpr auto kMinInterval = std::chrono::milliseconds(200);
 
 bool on_whole_hour(double time) { return std::fmod(std::round(time), 3600.0) == 0.0; }
 
 }  // namespace
 
-LiveUpdates::LiveUpdates() : progress_(thread_live_progress()) {}
+LiveUpdates::LiveUpdates(const SearchControl& control)
+    : progress_(control.progress), interval_(control.progress_interval) {}
 
 void LiveUpdates::begin(double start_time) {
     if (!progress_) return;
@@ -33,7 +31,7 @@ void LiveUpdates::after_stage(std::span<const Isochrone> isochrones, std::span<c
                               const SearchStart& start, double next) {
     if (!progress_ || isochrones.empty()) return;
     const auto now = std::chrono::steady_clock::now();
-    if (last_ && now - *last_ < kMinInterval) return;
+    if (last_ && now - *last_ < interval_) return;
     last_ = now;
 
     // Everything is worked out before the lock is taken; only the writes happen under it.

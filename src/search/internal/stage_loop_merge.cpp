@@ -1,4 +1,4 @@
-#include "route/stage_loop_merge.hpp"
+#include "search/internal/stage_loop_merge.hpp"
 
 #include <algorithm>
 #include <cstddef>

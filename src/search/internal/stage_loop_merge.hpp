@@ -7,8 +7,8 @@
 #include <span>
 #include <vector>
 
-#include "route/cell_archive.hpp"
-#include "route/search_settings.hpp"
+#include "search/internal/cell_archive.hpp"
+#include "search/search_settings.hpp"
 
 namespace mrv::route {
 

@@ -1,12 +1,12 @@
-#include "route/stage_loop_path.hpp"
+#include "search/internal/stage_loop_path.hpp"
 
 #include <algorithm>
 #include <cmath>
 
 #include "base/fatal.hpp"
-#include "route/gate_line.hpp"
-#include "route/gate_lines.hpp"
-#include "route/geodesy.hpp"
+#include "gates/gate_line.hpp"
+#include "gates/gate_lines.hpp"
+#include "geometry/geodesy.hpp"
 
 namespace mrv::route {
 namespace {
@@ -15,17 +15,17 @@ constexpr double kMargin = 1e-6;
 
 struct PointOrder {
     bool present = false;
-    std::uint8_t kind = kNodeOrderTwa;  // a route point's kinds
+    OrderKind kind = OrderKind::twa;  // a route point's: heading or twa
     double value = 0;
 };
 
 PointOrder order_of(const RoutePoint& p) {
-    return {true, p.order_kind, p.order_kind == kNodeOrderHeading ? p.heading : p.twa};
+    return {true, p.order_kind, p.order_kind == OrderKind::heading ? p.heading : p.twa};
 }
 
 PointOrder order_of(const StartOrder& s) {
-    if (s.kind == kStartOrderHeading) return {true, kNodeOrderHeading, s.value};
-    if (s.kind == kStartOrderTwa) return {true, kNodeOrderTwa, s.value};
+    if (s.kind == OrderKind::heading) return {true, OrderKind::heading, s.value};
+    if (s.kind == OrderKind::twa) return {true, OrderKind::twa, s.value};
     return {};
 }
 
@@ -82,7 +82,8 @@ std::vector<RoutePoint> route_points(std::span<const Isochrone> isochrones, std:
         p.stamina = n.stamina;
         p.maneuvers = next.maneuvers;
         p.sail = next.sail;
-        p.order_kind = next.order_kind & 1;
+        // A route point steers by heading or twa: the start's "none" reads as twa.
+        p.order_kind = next.order_kind == OrderKind::heading ? OrderKind::heading : OrderKind::twa;
         p.tack = next.tack ? 1 : 0;
         points.push_back(p);
     }
@@ -153,7 +154,7 @@ std::uint8_t night_orders_at_end(const std::optional<NightRule>& night, std::spa
         }
     }
     if (window == nullptr) return 0;
-    const bool start_none = start_order.kind != kStartOrderHeading && start_order.kind != kStartOrderTwa;
+    const bool start_none = start_order.kind != OrderKind::heading && start_order.kind != OrderKind::twa;
     unsigned count = window->start + kMargin < points.front().time && !start_none ? start_order.night_orders : 0;
 
     PointOrder previous = order_of(start_order);

@@ -7,12 +7,12 @@
 #include <span>
 #include <vector>
 
-#include "route/isochrone.hpp"
-#include "route/leg.hpp"
-#include "route/route_point.hpp"
-#include "route/search_result.hpp"
-#include "route/search_start.hpp"
-#include "route/start_order.hpp"
+#include "search/isochrone.hpp"
+#include "search/leg.hpp"
+#include "search/route_point.hpp"
+#include "search/search_result.hpp"
+#include "search/search_start.hpp"
+#include "search/start_order.hpp"
 
 namespace mrv::route {
 

@@ -5,8 +5,8 @@
 #include <optional>
 #include <span>
 
-#include "route/search_settings.hpp"
-#include "route/search_start.hpp"
+#include "search/search_settings.hpp"
+#include "search/search_start.hpp"
 
 namespace mrv::route {
 

@@ -1,4 +1,4 @@
-#include "route/step_speed.hpp"
+#include "search/internal/step_speed.hpp"
 
 #include "boat/speed_model.hpp"
 

@@ -9,7 +9,7 @@
 
 #include "boat/sail.hpp"
 #include "boat/speed_table_grid.hpp"
-#include "route/boat_setup.hpp"
+#include "search/boat_setup.hpp"
 
 namespace mrv::route {
 
@@ -28,7 +28,7 @@ struct TableBracket {
 inline constexpr std::uint32_t kLastRow = boat::kTableRows - 1;  // 1800
 inline constexpr std::uint32_t kLastColumn = boat::kTableColumns - 1;  // 700
 
-// In f32, in this order: the twa folded into 0..180, both values divided by 0.1 and clamped
+// In float, in this order: the twa folded into 0..180, both values divided by 0.1 and clamped
 // into the tables. A value that is not a number reads as row or column 0.
 inline TableBracket table_bracket(double twa, double tws) {
     float a = std::fabs(static_cast<float>(twa));
@@ -61,7 +61,7 @@ inline TableBracket table_bracket(double twa, double tws) {
     return b;
 }
 
-// One table of 1801 x 701 speeds at a bracket, blended in the one fixed order (f32).
+// One table of 1801 x 701 speeds at a bracket, blended in the one fixed order (float).
 inline float bilinear(const float* p, const TableBracket& b) {
     constexpr std::uint32_t n = boat::kTableColumns;
     const float p00 = p[b.i0 * n + b.j0];

@@ -1,9 +1,10 @@
-#include "route/twa_list.hpp"
+#include "search/internal/twa_list.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
+
+#include "base/total_order.hpp"
 
 namespace mrv::route {
 namespace {
@@ -19,11 +20,6 @@ void sweep(double from, double until, double step, const TwaRange& r, std::vecto
     }
 }
 
-// The IEEE 754 total order as a signed integer key: negative values' magnitude bits flipped.
-std::int64_t total_order_key(double v) {
-    const auto bits = std::bit_cast<std::int64_t>(v);
-    return bits ^ static_cast<std::int64_t>(static_cast<std::uint64_t>(bits >> 63) >> 1);
-}
 
 }  // namespace
 

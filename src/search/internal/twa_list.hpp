@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "route/search_settings.hpp"
+#include "search/search_settings.hpp"
 
 namespace mrv::route {
 
@@ -13,7 +13,7 @@ struct TwaRange {
     double hi = 0;
 };
 
-// The column of the speed table for a wind speed: round(max(tws, 0) / 0.1) in f32, at most 700.
+// The column of the speed table for a wind speed: round(max(tws, 0) / 0.1) in float, at most 700.
 std::size_t twa_column(double tws);
 
 // From a wind's angles of best upwind and downwind VMG: lo at least fineStep, hi at most 180,
