@@ -17,7 +17,7 @@ ManeuverCosts maneuver_costs(const BoatSetup& setup, const SailState& state, dou
     ManeuverCosts c;
     c.twd = twd;
     c.tws = tws;
-    for (int i = 0; i < 3; ++i) {
+    for (std::size_t i = 0; i < 3; ++i) {
         const auto m = static_cast<boat::Maneuver>(i);
         if (setup.simple) {
             const boat::ManeuverRule& rule = boat::maneuver_rule(b, m);

@@ -205,7 +205,7 @@ bool CellArchive::dominated(std::uint64_t cell, double progress, double stamina)
     const std::uint32_t slot = slot_[cell];
     if (slot == kNoSlot) return false;
     std::uint64_t ahead = 0;
-    for (std::uint8_t i = 0; i < count_[cell]; ++i) ahead += row_keys_[slot + i].progress > progress ? 1 : 0;
+    for (std::uint8_t i = 0; i < count_[cell]; ++i) ahead += row_keys_[slot + i].progress > progress ? 1u : 0u;
     return ahead >= labels_;
 }
 

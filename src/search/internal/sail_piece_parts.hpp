@@ -146,7 +146,7 @@ inline PieceMove piece_move(const StepContext& context, std::uint8_t bits, doubl
     m.ratio = m.pen > 0.0 ? state.penalty_ratio : 1.0;
     m.stamina = state.stamina;
     if (bits != 0) {
-        for (int k = 0; k < 3; ++k) {
+        for (std::size_t k = 0; k < 3; ++k) {
             if ((bits & (1u << k)) == 0) continue;
             const StepPenalty& p = context.penalties[k];
             m.pen += p.seconds;
