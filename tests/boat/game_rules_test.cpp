@@ -197,7 +197,9 @@ TEST(GameRules, V2ValuesAsRead) {
     EXPECT_EQ(rules->description, "text");
     EXPECT_TRUE(rules->boat_by_class.empty());
     EXPECT_EQ(rules->default_boat_coefficient, 1.0);
-    EXPECT_EQ(rules->document["unknown"]["anything"][1]["at"], "all");
+    // Unknown keys are accepted, not kept: what an endpoint echoes is the file's text, which
+    // PackagedGameRules.V2 checks byte for byte.
+    EXPECT_TRUE(rules->text.text.empty());
 }
 
 TEST(GameRules, VersionIsToldByItsKeys) {

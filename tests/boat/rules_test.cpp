@@ -120,7 +120,7 @@ TEST(LoadRules, RefusalsNameTheBoatAndTheFile) {
         {"a polar file of another kind", [](const fs::path& d) { write_file(d / "boats" / "mini.json", "[]"); },
          [&](const fs::path& d) {
              return "boat mini (" + at(d, "boats/mini.json") + "): " + at(d, "boats/mini.json") +
-                    " is not a mrv-polar/1 file (`mrv-boat import` converts the game's polar into one)";
+                    " is not a mrv-polar/1 file (its top-level \"format\" must be \"mrv-polar/1\"; the boats packaged under rules/boats show the whole form)";
          }},
         {"a polar that fails its checks",
          [](const fs::path& d) {
