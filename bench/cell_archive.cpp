@@ -12,7 +12,7 @@
 
 #include "bench/figures.hpp"
 #include "bench/support/allocation_count.hpp"
-#include "route/cell_archive.hpp"
+#include "search/internal/cell_archive.hpp"
 
 namespace {
 

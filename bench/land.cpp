@@ -11,7 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/figures.hpp"
-#include "route/land_index.hpp"
+#include "land/land_index.hpp"
 
 namespace {
 

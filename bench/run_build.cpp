@@ -8,6 +8,7 @@
 #include "bench/gfs_messages.hpp"
 #include "grib_writer.hpp"
 #include "wind/run.hpp"
+#include "wind/lead_fields.hpp"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include "bench/figures.hpp"
 #include "bench/support/allocation_count.hpp"
 #include "boat/rules.hpp"
-#include "route/boat_setup.hpp"
-#include "route/maneuver_costs.hpp"
-#include "route/sail_piece.hpp"
+#include "search/boat_setup.hpp"
+#include "search/maneuver_costs.hpp"
+#include "search/sail_piece.hpp"
 
 namespace {
 
@@ -45,7 +45,7 @@ boat::BoatPtr packaged_boat() {
 
 // Light, heavy, reach, foil, hull, winch, autosail, furler; the stamina flag.
 constexpr boat::Options kOptions = 0xff;
-constexpr std::uint32_t kFlags = route::kFlagStamina;
+constexpr route::BoatFlags kFlags{.stamina = true};
 
 const route::BoatSetup& setup(bool tables) {
     static const boat::BoatPtr b = packaged_boat();

@@ -21,7 +21,7 @@
 #include "boat/rules.hpp"
 #include "boat/sail_tables.hpp"
 #include "boat/speed_table.hpp"
-#include "route/step_speed.hpp"
+#include "search/internal/step_speed.hpp"
 
 namespace {
 
@@ -51,7 +51,7 @@ BoatPtr fresh_imoca() {
         std::fprintf(stderr, "%s\n", polar.error().chain().c_str());
         std::exit(1);
     }
-    auto boat = build_boat(base.entry, polar->payload, std::move(polar->document), base.game_rules);
+    auto boat = build_boat(base.entry, polar->payload, std::move(polar->text), base.game_rules);
     if (!boat) {
         std::fprintf(stderr, "%s\n", boat.error().chain().c_str());
         std::exit(1);

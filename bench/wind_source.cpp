@@ -12,7 +12,7 @@
 
 #include "bench/figures.hpp"
 #include "bench/support/allocation_count.hpp"
-#include "route/wind_source.hpp"
+#include "wind/wind_source.hpp"
 
 namespace {
 

@@ -1,9 +1,32 @@
-# mrv_module(NAME folder DEPS ...): one static library per folder of src/, from every
-# .cpp it holds; headers sit beside their sources and are included as "folder/file.hpp".
+# mrv_module(NAME DEPS ...): one static library per folder of src/, from every .cpp it holds.
+# Headers for other modules sit in the folder and are included as "folder/file.hpp"; headers
+# only the module uses sit in folder/internal/ beside their sources. The build checks, for every
+# source and header of the module, that it includes only its own headers and the public headers
+# of the modules it depends on (directly or through them): the module order is the link order.
+set(MRV_MODULE_FOLDERS "")
+file(GLOB _mrv_src_dirs LIST_DIRECTORIES true ${PROJECT_SOURCE_DIR}/src/*)
+foreach(d ${_mrv_src_dirs})
+  if(IS_DIRECTORY ${d})
+    get_filename_component(f ${d} NAME)
+    list(APPEND MRV_MODULE_FOLDERS ${f})
+  endif()
+endforeach()
+
 # Its sources build with the strict warnings as errors (see mrv_strict) unless NOT_STRICT.
 function(mrv_module name)
   cmake_parse_arguments(M "NOT_STRICT" "" "DEPS" ${ARGN})
+  get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  # The folders this module may include: its own and every module dependency's, transitively.
+  set(allowed ${folder})
+  foreach(dep ${M_DEPS})
+    get_property(dep_allowed GLOBAL PROPERTY MRV_ALLOWED_${dep})
+    list(APPEND allowed ${dep_allowed})
+  endforeach()
+  list(REMOVE_DUPLICATES allowed)
+  set_property(GLOBAL PROPERTY MRV_ALLOWED_${name} ${allowed})
+
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB_RECURSE hdrs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.hpp)
   if(srcs)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
@@ -15,6 +38,22 @@ function(mrv_module name)
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} INTERFACE ${M_DEPS})
+  endif()
+
+  if(srcs OR hdrs)
+    set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_files.txt)
+    string(REPLACE ";" "\n" lines "${srcs};${hdrs}")
+    file(WRITE ${list_file} "${lines}\n")
+    set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${name}_includes.stamp)
+    string(REPLACE ";" "," allowed_arg "${allowed}")
+    string(REPLACE ";" "," modules_arg "${MRV_MODULE_FOLDERS}")
+    add_custom_command(OUTPUT ${stamp}
+      COMMAND ${CMAKE_COMMAND} -DMODULE=${folder} -DALLOWED=${allowed_arg} -DMODULES=${modules_arg}
+              -DFILES=${list_file} -DSTAMP=${stamp} -P ${PROJECT_SOURCE_DIR}/cmake/check_includes.cmake
+      DEPENDS ${srcs} ${hdrs} ${list_file} ${PROJECT_SOURCE_DIR}/cmake/check_includes.cmake
+      COMMENT "Checking the includes of ${name}" VERBATIM)
+    add_custom_target(${name}_includes DEPENDS ${stamp})
+    add_dependencies(${name} ${name}_includes)
   endif()
 endfunction()
 

@@ -29,13 +29,13 @@
 #include "bench/route/weather_scene.hpp"
 #include "boat/options.hpp"
 #include "boat/rules.hpp"
-#include "route/boat_setup.hpp"
-#include "route/gate_line.hpp"
-#include "route/geodesy.hpp"
-#include "route/land_index.hpp"
-#include "route/route_search.hpp"
-#include "route/wind_source.hpp"
-#include "route/wrap.hpp"
+#include "search/boat_setup.hpp"
+#include "gates/gate_line.hpp"
+#include "geometry/geodesy.hpp"
+#include "land/land_index.hpp"
+#include "search/route_search.hpp"
+#include "wind/wind_source.hpp"
+#include "geometry/wrap.hpp"
 
 namespace {
 
@@ -133,7 +133,7 @@ int child(unsigned threads, const fs::path& dir, const std::string& land_path) {
     if (!rules) return std::fprintf(stderr, "%s\n", rules.error().chain().c_str()), 1;
     const boat::BoatPtr imoca = boat::boat_by_id(*rules, "imoca");
     if (!imoca) return std::fprintf(stderr, "no boat imoca\n"), 1;
-    const BoatSetup boat = BoatSetup::make(imoca, boat::kAllOptions, kFlagStamina, true);
+    const BoatSetup boat = BoatSetup::make(imoca, boat::kAllOptions, {.stamina = true}, true);
     const WindSource wind = WindSource::run(run);
     const auto shared_land = std::make_shared<const LandIndex>(std::move(*land));
 

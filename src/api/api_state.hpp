@@ -24,7 +24,7 @@
 #include "base/named_lock.hpp"
 #include "boat/rules.hpp"
 #include "fetch/shared_catalogue.hpp"
-#include "route/land_index.hpp"
+#include "land/land_index.hpp"
 #include "wind/wind_store.hpp"
 
 namespace mrv::api {

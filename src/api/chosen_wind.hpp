@@ -8,8 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include "fetch/cycle.hpp"
-#include "route/run_blend.hpp"
-#include "route/wind_source.hpp"
+#include "wind/run_blend.hpp"
+#include "wind/wind_source.hpp"
 
 namespace mrv::api {
 

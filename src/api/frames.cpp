@@ -6,7 +6,7 @@
 #include "api/chosen_wind.hpp"
 #include "api/request_params.hpp"
 #include "api/run_for_request.hpp"
-#include "route/run_window.hpp"
+#include "wind/run_window.hpp"
 
 namespace mrv::api {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "api/api_error.hpp"
 #include "api/run_lookup.hpp"
-#include "route/run_blend.hpp"
+#include "wind/run_blend.hpp"
 
 namespace mrv::api {
 

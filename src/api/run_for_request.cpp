@@ -7,7 +7,7 @@
 
 #include "api/run_cycles.hpp"
 #include "api/time_text.hpp"
-#include "route/run_window.hpp"
+#include "wind/run_window.hpp"
 
 namespace mrv::api {
 namespace {

@@ -13,7 +13,7 @@
 #include "api/chosen_wind.hpp"
 #include "api/run_lookup.hpp"
 #include "base/error.hpp"
-#include "route/wind_source.hpp"
+#include "wind/wind_source.hpp"
 
 namespace mrv::api {
 

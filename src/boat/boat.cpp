@@ -80,7 +80,7 @@ float max_table_speed(const PolarPayload& polar) {
     return static_cast<float>(top);
 }
 
-Result<BoatPtr> build_boat(BoatEntry entry, const PolarPayload& polar, nlohmann::ordered_json polar_json,
+Result<BoatPtr> build_boat(BoatEntry entry, const PolarPayload& polar, JsonText polar_text,
                            std::shared_ptr<const GameRules> game_rules) {
     if (auto checked = check_polar(polar); !checked) return fail(std::move(checked.error()));
     const PayloadWinch& winch = polar.winch;
@@ -130,7 +130,7 @@ Result<BoatPtr> build_boat(BoatEntry entry, const PolarPayload& polar, nlohmann:
 
     boat->entry = std::move(entry);
     boat->game_rules = std::move(game_rules);
-    boat->polar_json = std::make_shared<const nlohmann::ordered_json>(std::move(polar_json));
+    boat->polar_text = std::make_shared<const JsonText>(std::move(polar_text));
     return BoatPtr(std::move(boat));
 }
 

@@ -11,11 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "base/error.hpp"
 #include "boat/boat_index.hpp"
 #include "boat/game_rules.hpp"
+#include "boat/json_text.hpp"
 #include "boat/payload.hpp"
 #include "boat/sail.hpp"
 #include "boat/table_cache.hpp"
@@ -78,7 +77,7 @@ struct Boat {
     bool stamina_coefficient_known = false;  // the source is not "assumed"
 
     std::shared_ptr<const GameRules> game_rules;
-    std::shared_ptr<const nlohmann::ordered_json> polar_json;
+    std::shared_ptr<const JsonText> polar_text;  // the polar file as read
 
     // The dense speed tables, built on first use: the only part of a boat that changes after
     // it is built.
@@ -92,7 +91,7 @@ using BoatPtr = std::shared_ptr<const Boat>;
 
 // Checks the model again, resolves the format, rounds and flattens the tables, and takes the
 // stamina coefficient. Errors: check_polar's, or "current format without std and pro timers".
-Result<BoatPtr> build_boat(BoatEntry entry, const PolarPayload& polar, nlohmann::ordered_json polar_json,
+Result<BoatPtr> build_boat(BoatEntry entry, const PolarPayload& polar, JsonText polar_text,
                            std::shared_ptr<const GameRules> game_rules);
 
 // A sail's rows in order, each row's values in order, rounded to f32.

@@ -1,5 +1,7 @@
 #include "boat/game_rules.hpp"
 
+#include "boat/game_rules_json.hpp"
+
 #include "base/json_reader.hpp"
 #include "boat/game_rules_versions.hpp"
 #include "boat/rules_text.hpp"
@@ -12,7 +14,9 @@ Result<GameRules> read_game_rules(const std::filesystem::path& path) {
     if (!text) return fail(std::move(text.error()).context("reading " + name));
     auto document = json::parse_json(*text);
     if (!document) return fail(document.error().to_error().context("parsing " + name));
-    return with_context(game_rules_from_json(std::move(*document)), "game rules " + name);
+    auto rules = game_rules_from_json(std::move(*document));
+    if (rules) rules->text = JsonText{std::move(*text)};
+    return with_context(std::move(rules), "game rules " + name);
 }
 
 Result<GameRules> game_rules_from_json(nlohmann::ordered_json document) {

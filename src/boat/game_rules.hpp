@@ -8,10 +8,9 @@
 #include <string>
 #include <utility>
 
-#include <nlohmann/json.hpp>
-
 #include "base/error.hpp"
 #include "boat/curve_shape.hpp"
+#include "boat/json_text.hpp"
 #include "boat/point_table.hpp"
 
 namespace mrv::boat {
@@ -54,15 +53,11 @@ struct GameRules {
     double furler_cost = 1;                    // and on its stamina cost
     std::optional<PointTable> jacket_winds;    // jacket option: replaces wind_factor
     double lounge_recovery_time = 1;           // lounge option: factor on recovery time
-    nlohmann::ordered_json document;           // the whole file as parsed
+    JsonText text;                             // the file as read; empty when built from a document
 };
 
 // Reads a game rules file of either version. Errors: "reading <path>" (unreadable, not UTF-8),
 // "parsing <path>" (not one JSON value), "game rules <path>" (over game_rules_from_json's).
 Result<GameRules> read_game_rules(const std::filesystem::path& path);
-
-// Tells the version of a parsed document (a `stamina` key makes it vr-v2, else a
-// `penaltyCurve` key vr-v1), reads and checks it, and keeps the document.
-Result<GameRules> game_rules_from_json(nlohmann::ordered_json document);
 
 }  // namespace mrv::boat

@@ -133,7 +133,7 @@ Result<GameRules> game_rules_from_v1(nlohmann::ordered_json document) {
         .furler_cost = 1,
         .jacket_winds = std::nullopt,
         .lounge_recovery_time = 1,
-        .document = std::move(document),
+        .text = {},  // the reader of the file sets it
     };
 }
 

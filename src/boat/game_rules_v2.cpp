@@ -213,7 +213,7 @@ Result<GameRules> game_rules_from_v2(nlohmann::ordered_json document) {
         .furler_cost = furler ? options->magic_furler->sail_change_cost : 1,
         .jacket_winds = std::move(jacket_winds),
         .lounge_recovery_time = lounge ? options->comfort_lounge->recovery_time : 1,
-        .document = std::move(document),
+        .text = {},  // the reader of the file sets it
     };
 }
 

@@ -184,14 +184,16 @@ Result<PolarRead> read_polar_file(const std::filesystem::path& path, std::string
     auto document = json::parse_json(*text);
     if (!document) return fail(document.error().to_error().context("parsing " + where));
     if (!has_polar_tag(*document)) {
-        return fail("{} is not a {} file (`mrv-boat import` converts the game's polar into one)", where, kPolarFormat);
+        return fail("{} is not a {} file (its top-level \"format\" must be \"{}\"; the boats packaged under rules/boats "
+                    "show the whole form)",
+                    where, kPolarFormat, kPolarFormat);
     }
     auto file = json::read_json_value(*document, polar_file_record());
     if (!file) return fail(file.error().to_error().context("reading " + where));
     auto payload = polar_file_to_payload(std::move(*file), std::move(label));
     if (!payload) return fail(std::move(payload.error()));
     if (auto checked = check_polar(*payload); !checked) return fail(std::move(checked.error()));
-    return PolarRead{std::move(*payload), std::move(*document)};
+    return PolarRead{std::move(*payload), std::move(*document), JsonText{std::move(*text)}};
 }
 
 }  // namespace mrv::boat

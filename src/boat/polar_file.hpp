@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/error.hpp"
+#include "boat/json_text.hpp"
 #include "boat/payload.hpp"
 
 namespace mrv::boat {
@@ -97,6 +98,7 @@ struct PolarFile {
 struct PolarRead {
     PolarPayload payload;
     nlohmann::ordered_json document;  // the whole file as parsed
+    JsonText text;  // the whole file as read
 };
 
 // Reads, converts and verifies one polar file; `label` becomes the model's label.

@@ -37,7 +37,7 @@ Result<Rules> load_rules(const std::filesystem::path& dir, std::optional<std::st
             return fail("boat {}: the index says polar id {} but its file says {}", entry.id, entry.polar_id,
                         polar->payload.polar_id);
         }
-        auto boat = build_boat(entry, polar->payload, std::move(polar->document), rules.game_rules);
+        auto boat = build_boat(entry, polar->payload, std::move(polar->text), rules.game_rules);
         if (!boat) return fail(std::move(boat.error()).context("boat " + entry.id));
         if (!rules.boats.emplace(entry.id, std::move(*boat)).second) {
             return fail("boat id {} appears twice in the index", entry.id);

@@ -10,6 +10,7 @@
 #include "base/allocator.hpp"
 #include "base/fatal.hpp"
 #include "grib/decode.hpp"
+#include "wind/lead_fields.hpp"
 
 #ifdef __linux__
 #include <sched.h>

@@ -9,6 +9,7 @@
 #include "base/error.hpp"
 #include "wind/run.hpp"
 #include "wind/run_messages.hpp"
+#include "wind/lead_fields.hpp"
 
 namespace mrv::wind {
 

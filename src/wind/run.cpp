@@ -7,6 +7,7 @@
 
 #include "grib/decimal.hpp"
 #include "wind/encode.hpp"
+#include "wind/lead_fields.hpp"
 
 namespace mrv::wind {
 namespace {

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "base/error.hpp"
-#include "grib/field.hpp"
 #include "wind/lat_lon_grid.hpp"
 #include "wind/lead_scale.hpp"
 #include "wind/sample_error.hpp"
@@ -18,12 +17,8 @@
 
 namespace mrv::wind {
 
-// The fields of one lead.
-struct LeadFields {
-    grib::GribField u;
-    grib::GribField v;
-    std::optional<grib::GribField> msl;
-};
+// The decoded fields of one lead (wind/lead_fields.hpp): only a run's builders read them.
+struct LeadFields;
 
 // Where a position falls in the grid.
 struct GridCell {

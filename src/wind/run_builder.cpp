@@ -12,6 +12,7 @@
 #include "base/allocator.hpp"
 #include "base/fatal.hpp"
 #include "wind/lead_decoding.hpp"
+#include "wind/lead_fields.hpp"
 
 #ifdef __linux__
 #include <sys/mman.h>

@@ -10,6 +10,7 @@
 #include "base/error.hpp"
 #include "base/named_lock.hpp"
 #include "wind/run.hpp"
+#include "wind/lead_fields.hpp"
 
 namespace mrv::wind {
 

@@ -7,6 +7,7 @@
 #include "wind/catalogued_runs.hpp"
 #include "wind/lead_decoding.hpp"
 #include "wind/run_builder.hpp"
+#include "wind/lead_fields.hpp"
 
 namespace mrv::wind {
 namespace {

@@ -15,7 +15,7 @@
 #include "fetch/lead_list.hpp"
 #include "fetch/mirror.hpp"
 #include "fetch/model.hpp"
-#include "route/land_index.hpp"
+#include "land/land_index.hpp"
 #include "wind/run_loading.hpp"
 #include "state_fixture.hpp"
 

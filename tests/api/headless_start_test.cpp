@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "headless_process.hpp"
-#include "route/land_index.hpp"
+#include "land/land_index.hpp"
 #include "state_fixture.hpp"
 
 namespace mrv::api::test {

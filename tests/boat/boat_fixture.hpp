@@ -15,6 +15,7 @@
 #include "boat/game_rules.hpp"
 #include "boat/polar_file.hpp"
 #include "polar_writer.hpp"
+#include "boat/game_rules_json.hpp"
 #include "support/temp_dir.hpp"
 
 namespace mrv::boat::testing_support {
@@ -124,7 +125,7 @@ inline BoatEntry boat_entry(std::string id = "imoca", std::uint32_t polar_id = 4
 
 // The small polar built into a boat; panics the test when it does not build.
 inline BoatPtr build(const PolarPayload& polar) {
-    auto boat = build_boat(boat_entry(), polar, nlohmann::ordered_json::object(), game_rules_v2());
+    auto boat = build_boat(boat_entry(), polar, JsonText{}, game_rules_v2());
     EXPECT_TRUE(boat.has_value()) << boat.error().chain();
     return boat.value_or(nullptr);
 }

@@ -19,7 +19,7 @@ using Edit = std::function<void(PolarPayload&)>;
 Result<BoatPtr> build_with(const Edit& edit) {
     PolarPayload p = small_payload();
     edit(p);
-    return build_boat(boat_entry(), p, nlohmann::ordered_json::object(), game_rules_v2());
+    return build_boat(boat_entry(), p, JsonText{}, game_rules_v2());
 }
 
 void each_maneuver(PolarPayload& p, const std::function<void(WinchManeuver&)>& f) {
@@ -33,15 +33,16 @@ TEST(BuildBoat, KeepsTheEntryTheRulesAndTheRoundedPolar) {
     p.max_speed = 9.1;
     p.ice_speed_ratio = 0.3;
     auto rules = game_rules_v2();
-    const nlohmann::ordered_json doc = {{"format", "mrv-polar/1"}};
-    const auto built = build_boat(boat_entry(), p, doc, rules);
+    // The text is kept as given: key order and number forms are what an endpoint echoes.
+    const JsonText text{R"({"speed": 1.0, "format": "mrv-polar/1"})"};
+    const auto built = build_boat(boat_entry(), p, text, rules);
     ASSERT_TRUE(built.has_value()) << built.error().chain();
     const Boat& b = **built;
     EXPECT_EQ(b.entry.id, "imoca");
     EXPECT_EQ(b.label, "test");
     EXPECT_EQ(b.polar_id, 4u);
     EXPECT_EQ(b.game_rules, rules);
-    EXPECT_EQ(*b.polar_json, doc);
+    EXPECT_EQ(*b.polar_text, text);
     EXPECT_EQ(b.twa, (std::vector<float>{0, 60, 90, 120, 180}));
     EXPECT_EQ(b.tws, (std::vector<float>{0, 10, 20}));
     EXPECT_EQ(b.max_speed, 9.1f);
@@ -167,7 +168,7 @@ TEST(BuildBoat, StaminaCoefficientAssumedIsNotKnown) {
     e.polar_id = 77;
     PolarPayload p = small_payload();
     p.polar_id = 77;
-    const auto b = build_boat(e, p, nlohmann::ordered_json::object(), game_rules_v2());
+    const auto b = build_boat(e, p, JsonText{}, game_rules_v2());
     ASSERT_TRUE(b.has_value()) << b.error().chain();
     EXPECT_EQ((*b)->stamina_source, "assumed");
     EXPECT_FALSE((*b)->stamina_coefficient_known);

@@ -9,6 +9,8 @@
 
 #include "base/json_reader.hpp"
 #include "boat/rules_text.hpp"
+#include "base/text_file.hpp"
+#include "boat/game_rules_json.hpp"
 #include "support/temp_dir.hpp"
 
 namespace mrv::boat {
@@ -194,7 +196,9 @@ TEST(GameRules, V2ValuesAsRead) {
     EXPECT_EQ(rules->description, "text");
     EXPECT_TRUE(rules->boat_by_class.empty());
     EXPECT_EQ(rules->default_boat_coefficient, 1.0);
-    EXPECT_EQ(rules->document["unknown"]["anything"][1]["at"], "all");
+    // Unknown keys are accepted, not kept: what an endpoint echoes is the file's text, which
+    // PackagedGameRules.V2 checks byte for byte.
+    EXPECT_TRUE(rules->text.text.empty());
 }
 
 TEST(GameRules, VersionIsToldByItsKeys) {
@@ -360,11 +364,8 @@ TEST(PackagedGameRules, V2) {
     EXPECT_EQ(points_of(*g.jacket_winds), (Points{{0, 1}, {10, 1}, {20, 1.2}, {30, 1.8}}));
     EXPECT_EQ(g.lounge_recovery_time, 0.8);
 
-    // The document keeps the file's keys in their order.
-    std::vector<std::string> keys;
-    for (const auto& [key, value] : g.document.items()) keys.push_back(key);
-    EXPECT_EQ(keys, (std::vector<std::string>{"version", "description", "stamina", "curves",
-                                              "boatCoefficientByPolarId", "options"}));
+    // The text is the file's, byte for byte: its keys in their order, its numbers as written.
+    EXPECT_EQ(g.text.text, read_text_file(kPackaged / "vr-v2.json").value());
 }
 
 TEST(PackagedGameRules, V1) {

@@ -56,7 +56,7 @@ inline BoatPtr boat_from_file(const PolarFile& polar, std::shared_ptr<const Game
     auto read = read_polar_file(path, "imoca");
     EXPECT_TRUE(read.has_value()) << read.error().chain();
     if (!read) return nullptr;
-    auto boat = build_boat(boat_entry(), read->payload, std::move(read->document), std::move(rules));
+    auto boat = build_boat(boat_entry(), read->payload, std::move(read->text), std::move(rules));
     EXPECT_TRUE(boat.has_value()) << boat.error().chain();
     return boat.value_or(nullptr);
 }

@@ -15,7 +15,7 @@ namespace {
 using nlohmann::ordered_json;
 using namespace testing_support;
 
-constexpr const char* kTagTail = " is not a mrv-polar/1 file (`mrv-boat import` converts the game's polar into one)";
+constexpr const char* kTagTail = " is not a mrv-polar/1 file (its top-level \"format\" must be \"mrv-polar/1\"; the boats packaged under rules/boats show the whole form)";
 
 // One change to the small polar's document: a JSON pointer and the JSON text put there, or
 // null to remove the key.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "boat_fixture.hpp"
+#include "base/text_file.hpp"
 
 namespace mrv::boat {
 namespace {
@@ -40,7 +41,7 @@ TEST_F(RulesTest, LoadsEveryBoatOfTheIndex) {
     EXPECT_EQ(lower->entry.file, "boats/imoca.json");
     EXPECT_EQ(lower->game_rules, rules->game_rules);
     EXPECT_EQ(upper->game_rules, rules->game_rules);
-    EXPECT_EQ((*lower->polar_json)["format"], "mrv-polar/1");
+    EXPECT_EQ(lower->polar_text->text, read_text_file(dir() / "boats" / "imoca.json").value());
     EXPECT_EQ(boat_by_id(*rules, "IMOCA"), nullptr);
     EXPECT_EQ(boat_by_id(*rules, ""), nullptr);
 }
@@ -119,7 +120,7 @@ TEST(LoadRules, RefusalsNameTheBoatAndTheFile) {
         {"a polar file of another kind", [](const fs::path& d) { write_file(d / "boats" / "mini.json", "[]"); },
          [&](const fs::path& d) {
              return "boat mini (" + at(d, "boats/mini.json") + "): " + at(d, "boats/mini.json") +
-                    " is not a mrv-polar/1 file (`mrv-boat import` converts the game's polar into one)";
+                    " is not a mrv-polar/1 file (its top-level \"format\" must be \"mrv-polar/1\"; the boats packaged under rules/boats show the whole form)";
          }},
         {"a polar that fails its checks",
          [](const fs::path& d) {

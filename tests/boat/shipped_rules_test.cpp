@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "base/json_reader.hpp"
 #include "base/text_file.hpp"
 #include "boat/rules.hpp"

@@ -8,6 +8,7 @@
 
 #include "base/json_reader.hpp"
 #include "boat_fixture.hpp"
+#include "boat/game_rules_json.hpp"
 
 namespace mrv::boat {
 namespace {

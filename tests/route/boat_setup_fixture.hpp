@@ -11,7 +11,7 @@
 #include "boat/game_rules.hpp"
 #include "boat/payload.hpp"
 #include "boat/sail.hpp"
-#include "route/boat_setup.hpp"
+#include "search/boat_setup.hpp"
 #include "test_boat.hpp"
 
 namespace mrv::route::boat_fixture {
@@ -73,7 +73,7 @@ inline const boat::BoatPtr& shared_boat() {
 }
 
 inline BoatSetup setup(boat::Options options, std::uint32_t flags, bool tables) {
-    return BoatSetup::make(shared_boat(), options, flags, tables);
+    return BoatSetup::make(shared_boat(), options, BoatFlags::from_request(flags), tables);
 }
 
 }  // namespace mrv::route::boat_fixture

@@ -1,4 +1,4 @@
-#include "route/boat_setup.hpp"
+#include "search/boat_setup.hpp"
 
 #include <gtest/gtest.h>
 

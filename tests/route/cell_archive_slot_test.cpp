@@ -1,4 +1,4 @@
-#include "route/cell_archive_slot.hpp"
+#include "search/internal/cell_archive_slot.hpp"
 
 #include <thread>
 

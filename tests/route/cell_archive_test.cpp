@@ -1,4 +1,4 @@
-#include "route/cell_archive.hpp"
+#include "search/internal/cell_archive.hpp"
 
 #include <cmath>
 #include <limits>
@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "route/cell_archive_slot.hpp"
+#include "search/internal/cell_archive_slot.hpp"
 
 namespace mrv::route {
 namespace {

@@ -1,4 +1,4 @@
-#include "route/closures.hpp"
+#include "land/closures.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "route/epoch_seconds.hpp"
+#include "plans/epoch_seconds.hpp"
 
 #include <cmath>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "route/front_expansion.hpp"
+#include "search/internal/front_expansion.hpp"
 
 #include <cmath>
 #include <limits>
@@ -7,10 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "land_fixture.hpp"
-#include "route/front_expansion_frame.hpp"
-#include "route/front_expansion_mark.hpp"
-#include "route/route_search.hpp"
-#include "route/route_search_geometry.hpp"
+#include "search/internal/front_expansion_frame.hpp"
+#include "search/internal/step_checks.hpp"
+#include "search/route_search.hpp"
+#include "geometry/bearings.hpp"
 #include "route_search_fixture.hpp"
 
 namespace mrv::route {
@@ -127,7 +127,7 @@ TEST(FrontExpansionFrame, PlaceAndProgressInAFan) {
     }
     // Toward the mark: minus the distance. A penalty still to run and the orders cost progress.
     Leg toward = leg;
-    toward.toward_mark = 1;
+    toward.toward_mark = true;
     const FanPlace p = *fan_place_within(toward, unit_vector(0, 30 / kNmPerDegree), 180.0);
     end.penalty_left = 360;
     end.penalty_ratio = 0.5;

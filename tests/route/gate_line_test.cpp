@@ -1,4 +1,4 @@
-#include "route/gate_line.hpp"
+#include "gates/gate_line.hpp"
 
 #include <cmath>
 #include <numbers>

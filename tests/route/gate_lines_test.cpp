@@ -1,4 +1,4 @@
-#include "route/gate_lines.hpp"
+#include "gates/gate_lines.hpp"
 
 #include <cmath>
 #include <limits>

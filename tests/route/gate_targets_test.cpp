@@ -1,4 +1,5 @@
-#include "route/gate_targets.hpp"
+#include "gates/gate_targets.hpp"
+#include "search/internal/subsearch.hpp"
 
 #include <cmath>
 #include <memory>
@@ -8,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "land_fixture.hpp"
-#include "route/zone_set.hpp"
+#include "gates/zone_set.hpp"
 
 namespace mrv::route {
 namespace {

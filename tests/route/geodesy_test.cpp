@@ -1,4 +1,4 @@
-#include "route/geodesy.hpp"
+#include "geometry/geodesy.hpp"
 
 #include <cmath>
 #include <numbers>

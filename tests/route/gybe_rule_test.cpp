@@ -1,4 +1,4 @@
-#include "route/gybe_rule.hpp"
+#include "search/gybe_rule.hpp"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "land_writer.hpp"
-#include "route/land_index.hpp"
+#include "land/land_index.hpp"
 
 namespace mrv::route::land_test {
 

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "route/land_fixture.hpp"
-#include "route/land_index.hpp"
+#include "land/land_index.hpp"
 
 namespace mrv::route {
 namespace {

@@ -1,4 +1,4 @@
-#include "route/land_index.hpp"
+#include "land/land_index.hpp"
 
 #include <cmath>
 #include <limits>

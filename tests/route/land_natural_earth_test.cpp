@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "natural_earth_fixture.hpp"
-#include "route/land_index.hpp"
+#include "land/land_index.hpp"
 
 namespace mrv::route {
 namespace {

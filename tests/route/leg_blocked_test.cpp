@@ -1,4 +1,4 @@
-#include "route/leg_blocked.hpp"
+#include "search/internal/step_checks.hpp"
 
 #include <memory>
 #include <string>
@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "land_fixture.hpp"
-#include "route/gate_line.hpp"
+#include "gates/gate_line.hpp"
 
 namespace mrv::route {
 namespace {

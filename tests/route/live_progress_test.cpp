@@ -1,4 +1,4 @@
-#include "route/live_progress.hpp"
+#include "search/live_progress.hpp"
 
 #include <thread>
 

@@ -1,4 +1,4 @@
-#include "route/maneuver_costs.hpp"
+#include "search/maneuver_costs.hpp"
 
 #include <cmath>
 #include <limits>

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "route/land_index.hpp"
+#include "land/land_index.hpp"
 
 namespace mrv::route::land_test {
 

@@ -1,4 +1,4 @@
-#include "route/parse_side.hpp"
+#include "api/parse_side.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "route/polygon.hpp"
+#include "geometry/polygon.hpp"
 
 #include <gtest/gtest.h>
 
-#include "route/wrap.hpp"
+#include "geometry/wrap.hpp"
 
 namespace mrv::route {
 namespace {

@@ -1,11 +1,11 @@
-#include "route/program_fit.hpp"
+#include "plans/program_fit.hpp"
 
 #include <cstdint>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "route/search_node.hpp"
+#include "search/search_node.hpp"
 
 namespace mrv::route {
 namespace {
@@ -13,22 +13,22 @@ namespace {
 // 2026-09-10 12:00:00 UTC, a whole minute.
 constexpr double kT0 = 1'789'041'600;
 
-RoutePoint point(double minutes, std::uint8_t kind, double value, std::uint8_t sail = 1) {
+RoutePoint point(double minutes, OrderKind kind, double value, std::uint8_t sail = 1) {
     RoutePoint p;
     p.time = kT0 + minutes * 60;
     p.order_kind = kind;
     // The value not steered is made to differ at every point: it must never be compared.
-    p.heading = kind == kNodeOrderHeading ? value : 100 + minutes;
-    p.twa = kind == kNodeOrderTwa ? value : -50 - minutes;
+    p.heading = kind == OrderKind::heading ? value : 100 + minutes;
+    p.twa = kind == OrderKind::twa ? value : -50 - minutes;
     p.sail = sail;
     p.maneuvers = std::uint8_t(int(minutes) % 8);
     return p;
 }
 
 RoutePoint hdg(double minutes, double value, std::uint8_t sail = 1) {
-    return point(minutes, kNodeOrderHeading, value, sail);
+    return point(minutes, OrderKind::heading, value, sail);
 }
-RoutePoint twa(double minutes, double value, std::uint8_t sail = 1) { return point(minutes, kNodeOrderTwa, value, sail); }
+RoutePoint twa(double minutes, double value, std::uint8_t sail = 1) { return point(minutes, OrderKind::twa, value, sail); }
 
 // The points of a route steering `values` one after another every 10 minutes, then a last point.
 std::vector<RoutePoint> headings(std::vector<double> values) {

@@ -1,11 +1,11 @@
-#include "route/program_order.hpp"
+#include "plans/program_order.hpp"
 
 #include <limits>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "route/order_counts.hpp"
+#include "plans/order_counts.hpp"
 
 namespace mrv::route {
 namespace {
@@ -16,7 +16,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 RoutePoint twa(double time, double value, std::uint8_t sail = 1, std::uint8_t maneuvers = 0) {
     RoutePoint p;
     p.time = time;
-    p.order_kind = kNodeOrderTwa;
+    p.order_kind = OrderKind::twa;
     p.twa = value;
     p.heading = 200 + time;  // a heading that differs at every point, never read for a twa order
     p.sail = sail;
@@ -26,7 +26,7 @@ RoutePoint twa(double time, double value, std::uint8_t sail = 1, std::uint8_t ma
 
 RoutePoint heading(double time, double value, std::uint8_t sail = 1, std::uint8_t maneuvers = 0) {
     RoutePoint p = twa(time, -30 - time, sail, maneuvers);  // a twa that differs at every point
-    p.order_kind = kNodeOrderHeading;
+    p.order_kind = OrderKind::heading;
     p.heading = value;
     return p;
 }

@@ -1,11 +1,11 @@
-#include "route/projection_nearest.hpp"
+#include "plans/projection_nearest.hpp"
 
 #include <cmath>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "route/geodesy.hpp"
+#include "geometry/geodesy.hpp"
 
 namespace mrv::route {
 namespace {

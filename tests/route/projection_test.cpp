@@ -1,4 +1,4 @@
-#include "route/projection.hpp"
+#include "plans/projection.hpp"
 
 #include <cmath>
 #include <string>
@@ -8,7 +8,7 @@
 
 #include "boat_setup_fixture.hpp"
 #include "land_fixture.hpp"
-#include "route/geodesy.hpp"
+#include "geometry/geodesy.hpp"
 #include "wind_source_fixture.hpp"
 
 namespace mrv::route {

@@ -14,14 +14,14 @@
 #include "boat/options.hpp"
 #include "boat/rules.hpp"
 #include "natural_earth_fixture.hpp"
-#include "route/boat_setup.hpp"
-#include "route/geodesy.hpp"
-#include "route/land_index.hpp"
-#include "route/program_fit.hpp"
-#include "route/replay.hpp"
-#include "route/route_from.hpp"
-#include "route/route_search.hpp"
-#include "route/wrap.hpp"
+#include "search/boat_setup.hpp"
+#include "geometry/geodesy.hpp"
+#include "land/land_index.hpp"
+#include "plans/program_fit.hpp"
+#include "plans/replay.hpp"
+#include "plans/route_from.hpp"
+#include "search/route_search.hpp"
+#include "geometry/wrap.hpp"
 #include "wind_source_fixture.hpp"
 
 namespace mrv::route {
@@ -60,7 +60,7 @@ const Scene& scene() {
         if (!rules) throw std::runtime_error(rules.error().chain());
         const boat::BoatPtr imoca = boat::boat_by_id(*rules, "imoca");
         if (!imoca) throw std::runtime_error("no boat imoca");
-        Scene out{BoatSetup::make(imoca, boat::kAllOptions, kFlagStamina, true), biscay_wind(), {}, {}};
+        Scene out{BoatSetup::make(imoca, boat::kAllOptions, {.stamina = true}, true), biscay_wind(), {}, {}};
         SearchStart& start = out.start;
         start.start.time = at(1);
         start.start.lat = 47.5;

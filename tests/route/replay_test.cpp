@@ -1,4 +1,4 @@
-#include "route/replay.hpp"
+#include "plans/replay.hpp"
 
 #include <cmath>
 #include <limits>
@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "boat_setup_fixture.hpp"
-#include "route/gate_line.hpp"
-#include "route/geodesy.hpp"
-#include "route/sail_step.hpp"
+#include "gates/gate_line.hpp"
+#include "geometry/geodesy.hpp"
+#include "plans/sail_step.hpp"
 #include "wind_source_fixture.hpp"
 
 namespace mrv::route {
@@ -92,7 +92,7 @@ WindSource east_wind(std::uint32_t last_lead = 6) {
 
 struct Leg {
     double minutes;  // after the start
-    std::uint8_t kind;  // a route point's
+    OrderKind kind;  // a route point's
     double value;
 };
 
@@ -102,10 +102,10 @@ KeptRoute sailed_route(const BoatSetup& setup, const WindSource& wind, const Sai
                        const std::vector<Leg>& legs, double end_minutes, EndReason reason) {
     std::vector<ProgramOrder> orders;
     for (const Leg& l : legs) {
-        orders.push_back({l.kind == kNodeOrderHeading ? kProgramHeading : kProgramTwa, l.value,
+        orders.push_back({l.kind == OrderKind::heading ? kProgramHeading : kProgramTwa, l.value,
                           start.time + l.minutes * 60, 0});
     }
-    const OrderKind kind = legs[0].kind == kNodeOrderHeading ? OrderKind::heading : OrderKind::twa;
+    const OrderKind kind = legs[0].kind;
     const SailRun run = sail_step(setup, wind, start, kind, legs[0].value, orders, start.time + end_minutes * 60, 60);
     const auto state_at = [&](double t) {
         for (const ProjectionPoint& p : run.points) {
@@ -130,8 +130,8 @@ KeptRoute sailed_route(const BoatSetup& setup, const WindSource& wind, const Sai
         p.tack = s.tack ? 1 : 0;
         const Leg& l = legs[std::min(i, legs.size() - 1)];
         p.order_kind = l.kind;
-        p.heading = l.kind == kNodeOrderHeading ? l.value : 90 - l.value;
-        p.twa = l.kind == kNodeOrderHeading ? 90 - l.value : l.value;
+        p.heading = l.kind == OrderKind::heading ? l.value : 90 - l.value;
+        p.twa = l.kind == OrderKind::heading ? 90 - l.value : l.value;
         r.points.push_back(p);
     }
     return r;
@@ -151,7 +151,7 @@ SailState start_state() {
 }
 
 // North for half an hour, twa 60 (heading 30) for half an hour, then heading 10 for half an hour.
-const std::vector<Leg> kLegs = {{0, kNodeOrderHeading, 0}, {30, kNodeOrderTwa, 60}, {60, kNodeOrderHeading, 10}};
+const std::vector<Leg> kLegs = {{0, OrderKind::heading, 0}, {30, OrderKind::twa, 60}, {60, OrderKind::heading, 10}};
 
 TEST(Replay, TheRoutesOwnOrdersAndAFaithfulProgramme) {
     const BoatSetup setup = boat_fixture::setup(0, 0, true);

@@ -1,11 +1,11 @@
-#include "route/route_from.hpp"
+#include "plans/route_from.hpp"
 
 #include <cmath>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "route/search_node.hpp"
+#include "search/search_node.hpp"
 
 namespace mrv::route {
 namespace {
@@ -19,7 +19,7 @@ RoutePoint point(double minutes, double lat, double lon, double heading, std::ui
     p.lon = lon;
     p.heading = heading;
     p.twa = heading - 180;
-    p.order_kind = kNodeOrderHeading;
+    p.order_kind = OrderKind::heading;
     p.stamina = 90 + minutes / 10;
     p.sail = sail;
     p.tack = sail % 2;

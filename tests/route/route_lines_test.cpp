@@ -1,11 +1,11 @@
-#include "route/route_lines.hpp"
+#include "search/route_lines.hpp"
 
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "route/land_fixture.hpp"
-#include "route/zone_set.hpp"
+#include "gates/zone_set.hpp"
 
 namespace mrv::route {
 namespace {

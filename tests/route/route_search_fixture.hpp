@@ -13,10 +13,10 @@
 #include "boat/game_rules.hpp"
 #include "boat/payload.hpp"
 #include "boat/sail.hpp"
-#include "route/boat_setup.hpp"
-#include "route/land_index.hpp"
-#include "route/search_start.hpp"
-#include "route/wind_source.hpp"
+#include "search/boat_setup.hpp"
+#include "land/land_index.hpp"
+#include "search/search_start.hpp"
+#include "wind/wind_source.hpp"
 #include "test_boat.hpp"
 #include "wind_source_fixture.hpp"
 
@@ -67,7 +67,7 @@ inline boat::BoatPtr make_boat(const Rows& speeds) {
     return test_boat::build("scene", "Scene 60", p, game_rules());
 }
 
-inline BoatSetup setup_of(const boat::BoatPtr& boat) { return BoatSetup::make(boat, 0, 0, true); }
+inline BoatSetup setup_of(const boat::BoatPtr& boat) { return BoatSetup::make(boat, 0, {}, true); }
 
 // A grid of 0.5 degrees from 20 N to 20 S and from 10 W to 30 E.
 inline const wind::LatLonGrid kSceneGrid{81, 81, 20, -10, 0.5, 0.5};

@@ -1,4 +1,4 @@
-#include "route/route_search.hpp"
+#include "search/route_search.hpp"
 
 #include <cmath>
 #include <memory>
@@ -8,9 +8,9 @@
 
 #include "boat/speed_table.hpp"
 #include "land_fixture.hpp"
-#include "route/gate_line.hpp"
-#include "route/geodesy.hpp"
-#include "route/live_slots.hpp"
+#include "gates/gate_line.hpp"
+#include "geometry/geodesy.hpp"
+#include "search/search_control.hpp"
 #include "route_search_fixture.hpp"
 
 namespace mrv::route {
@@ -151,9 +151,7 @@ TEST(RouteSearch, CourseTestChoosesOneSearchOverAllMarks) {
         const std::vector<SearchMark> marks = {Waypoint{0, 1, c.radius}, Waypoint{0, 2, 5}};
         const SearchStart start = toward(at(10), 0, 0, 90, -90, 0, 2, 5);
         auto live = std::make_shared<LiveProgress>();
-        set_thread_live(nullptr, live);
-        const SearchResult r = route(flat_boat(), wind, start, marks, SearchSettings::defaults());
-        set_thread_live(nullptr, nullptr);
+        const SearchResult r = route(flat_boat(), wind, start, marks, SearchSettings::defaults(), SearchControl{{}, live, std::chrono::milliseconds(200)});
         EXPECT_EQ(r.reason, EndReason::Arrived) << c.radius;
         ASSERT_EQ(r.crossings.size(), 1u) << c.radius;
         const std::uint32_t searches = live->lock()->search;
@@ -178,9 +176,7 @@ TEST(RouteSearch, LegByLegWithOpenFanRetries) {
     const std::vector<SearchMark> marks = {g, Waypoint{0, 0.6, 1}};
     const SearchStart start = toward(at(10), 0, 0.5, 90, -90, 0, 0, 0.5);
     auto live = std::make_shared<LiveProgress>();
-    set_thread_live(nullptr, live);
-    const SearchResult r = search(flat_boat(), wind, start, marks, SearchSettings::defaults(), true);
-    set_thread_live(nullptr, nullptr);
+    const SearchResult r = search(flat_boat(), wind, start, marks, SearchSettings::defaults(), true, SearchControl{{}, live, std::chrono::milliseconds(200)});
     ASSERT_EQ(r.reason, EndReason::Arrived);
     EXPECT_EQ(live->lock()->search, 3u);  // the gate, its open-fan retry, the last point
     ASSERT_EQ(r.crossings.size(), 1u);

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "route/run_blend.hpp"
+#include "wind/run_blend.hpp"
 #include "wind_source_fixture.hpp"
 
 namespace mrv::route {

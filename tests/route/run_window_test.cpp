@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "route/run_window.hpp"
+#include "wind/run_window.hpp"
 #include "wind_source_fixture.hpp"
 
 namespace mrv::route {

@@ -1,4 +1,4 @@
-#include "route/sail_crossovers.hpp"
+#include "plans/sail_crossovers.hpp"
 
 #include <cmath>
 #include <optional>

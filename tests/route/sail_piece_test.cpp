@@ -1,4 +1,4 @@
-#include "route/sail_piece.hpp"
+#include "search/sail_piece.hpp"
 
 #include <cmath>
 #include <limits>
@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "boat_setup_fixture.hpp"
-#include "route/geodesy.hpp"
-#include "route/trig_table.hpp"
+#include "geometry/geodesy.hpp"
+#include "geometry/trig_table.hpp"
 
 namespace mrv::route {
 namespace {

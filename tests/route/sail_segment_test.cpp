@@ -1,4 +1,4 @@
-#include "route/sail_segment.hpp"
+#include "search/internal/sail_segment.hpp"
 
 #include <cmath>
 #include <vector>
@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "boat_setup_fixture.hpp"
-#include "route/sail_piece.hpp"
+#include "search/sail_piece.hpp"
 #include "wind_source_fixture.hpp"
 
 namespace mrv::route {

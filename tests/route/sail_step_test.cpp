@@ -1,4 +1,4 @@
-#include "route/sail_step.hpp"
+#include "plans/sail_step.hpp"
 
 #include <cmath>
 #include <string>
@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "boat_setup_fixture.hpp"
-#include "route/wrap.hpp"
+#include "geometry/wrap.hpp"
 #include "wind_source_fixture.hpp"
 
 namespace mrv::route {

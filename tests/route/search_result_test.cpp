@@ -1,4 +1,4 @@
-#include "route/search_result.hpp"
+#include "search/search_result.hpp"
 
 #include <gtest/gtest.h>
 

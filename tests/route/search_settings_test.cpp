@@ -1,4 +1,4 @@
-#include "route/search_settings.hpp"
+#include "search/search_settings.hpp"
 
 #include <cmath>
 #include <limits>

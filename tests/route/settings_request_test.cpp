@@ -1,4 +1,4 @@
-#include "route/settings_request.hpp"
+#include "api/settings_request.hpp"
 
 #include <limits>
 

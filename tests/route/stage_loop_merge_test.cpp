@@ -1,6 +1,6 @@
 // Merging a leg's chunk rows range by range must give the front of one archive fed every row in
 // order, whether its scratch is fresh or kept from stages of other shapes.
-#include "route/stage_loop_merge.hpp"
+#include "search/internal/stage_loop_merge.hpp"
 
 #include <random>
 #include <span>

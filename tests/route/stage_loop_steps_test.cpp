@@ -1,4 +1,4 @@
-#include "route/stage_loop_steps.hpp"
+#include "search/internal/stage_loop_steps.hpp"
 
 #include <limits>
 #include <vector>

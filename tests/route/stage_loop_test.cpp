@@ -1,20 +1,23 @@
-#include "route/stage_loop.hpp"
+#include "search/internal/stage_loop.hpp"
 
 #include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <regex>
 #include <sstream>
+#include <stop_token>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <tbb/task_arena.h>
 
+#include "base/log.hpp"
+#include "base/log_capture.hpp"
 #include "land_fixture.hpp"
-#include "route/gate_line.hpp"
-#include "route/live_slots.hpp"
-#include "route/route_search.hpp"
+#include "gates/gate_line.hpp"
+#include "search/search_control.hpp"
+#include "search/route_search.hpp"
 #include "route_search_fixture.hpp"
 
 namespace mrv::route {
@@ -116,11 +119,10 @@ TEST(StageLoop, EndsWithoutAStage) {
 
 TEST(StageLoop, StopBeforeTheFirstStage) {
     const WindSource wind = uniform_wind(0, 15);
-    auto stop = std::make_shared<StopFlag>();
-    stop->set();
-    set_thread_live(stop, nullptr);
-    const SearchResult r = search_direct(flat_boat(), wind, eastward(at(10), 5), light_settings(), {});
-    set_thread_live(nullptr, nullptr);
+    std::stop_source stop;
+    stop.request_stop();
+    const SearchResult r =
+        search_direct(flat_boat(), wind, eastward(at(10), 5), light_settings(), {}, SearchControl{stop.get_token(), nullptr, std::chrono::milliseconds(200)});
     EXPECT_EQ(r.reason, EndReason::Stopped);
     EXPECT_EQ(r.isochrones_computed, 0u);
     ASSERT_EQ(r.points.size(), 1u);
@@ -197,11 +199,18 @@ TEST(StageLoop, DebugLinePerStageWithTwoLegs) {
     const std::vector<SearchMark> marks = {Waypoint{0, 0.3, 2}, Waypoint{0, 0.6, 2}};
     SearchStart start = eastward(at(10), 0.6);
     start.time_limit = at(16);
-    ::setenv("MRV_DEBUG_STAGES", "", 1);
-    testing::internal::CaptureStderr();
-    const SearchResult r = route(flat_boat(), wind, start, marks, light_settings());
-    const std::string out = testing::internal::GetCapturedStderr();
-    ::unsetenv("MRV_DEBUG_STAGES");
+    std::string out;
+    SearchResult r;
+    {
+        testing_support::LogCapture capture;
+        const auto log = logger("mrv_search::stages");
+        const auto level = log->level();
+        log->set_level(spdlog::level::trace);
+        log->set_pattern("%v");
+        r = route(flat_boat(), wind, start, marks, light_settings());
+        log->set_level(level);
+        out = capture.text();
+    }
     EXPECT_EQ(r.reason, EndReason::Arrived);
     std::istringstream lines(out);
     const std::regex form(R"(\d+\.\d\d h \[\(\d, \d+\)(, \(\d, \d+\))*\])");
@@ -223,11 +232,9 @@ TEST(StageLoop, LiveProgressOfASearch) {
         l->prefix_path = {{1, 2, 3}};
         l->remaining = 100;
     }
-    set_thread_live(nullptr, live);
     SearchStart start = eastward(at(10), 5);
     start.time_limit = at(13);
-    const SearchResult r = search_direct(flat_boat(), wind, start, light_settings(), {});
-    set_thread_live(nullptr, nullptr);
+    const SearchResult r = search_direct(flat_boat(), wind, start, light_settings(), {}, SearchControl{{}, live, std::chrono::milliseconds(200)});
     ASSERT_EQ(r.reason, EndReason::LengthReached);
     auto l = live->lock();
     EXPECT_EQ(l->search, 1u);

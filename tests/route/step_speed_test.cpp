@@ -1,4 +1,4 @@
-#include "route/step_speed.hpp"
+#include "search/internal/step_speed.hpp"
 
 #include <array>
 #include <cmath>
@@ -161,10 +161,10 @@ TEST(TableSpeedAt, CapsReportedSpeedsButPicksOnUncapped) {
     boat::BoatEntry e;
     e.id = "capped";
     e.polar_id = 4;
-    auto b = boat::build_boat(e, p, nlohmann::ordered_json::object(), boat_fixture::game_rules());
+    auto b = boat::build_boat(e, p, boat::JsonText{}, boat_fixture::game_rules());
     ASSERT_TRUE(b.has_value()) << b.error().chain();
     for (bool tables : {true, false}) {
-        const BoatSetup s = BoatSetup::make(*b, 0, kFlagClamp, tables);
+        const BoatSetup s = BoatSetup::make(*b, 0, {.clamp = true}, tables);
         const TableSpeedAt at = table_speed_at(s, 130, 15, 1);
         EXPECT_EQ(at.best_sail, 2) << tables;
         EXPECT_NEAR(at.best, 9, 1e-6) << tables;

@@ -13,6 +13,7 @@
 #include "boat/boat.hpp"
 #include "boat/game_rules.hpp"
 #include "boat/payload.hpp"
+#include "boat/game_rules_json.hpp"
 
 namespace mrv::route::test_boat {
 
@@ -56,7 +57,7 @@ inline boat::BoatPtr build(std::string id, std::string name, const boat::PolarPa
     e.polar_id = p.polar_id;
     e.format = "current";
     e.status = "current";
-    auto b = boat::build_boat(std::move(e), p, nlohmann::ordered_json::object(), std::move(rules));
+    auto b = boat::build_boat(std::move(e), p, boat::JsonText{}, std::move(rules));
     EXPECT_TRUE(b.has_value()) << b.error().chain();
     return b.value_or(nullptr);
 }

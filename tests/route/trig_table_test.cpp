@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "route/trig_table.hpp"
+#include "geometry/trig_table.hpp"
 
 namespace {
 

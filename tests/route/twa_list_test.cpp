@@ -1,4 +1,4 @@
-#include "route/twa_list.hpp"
+#include "search/internal/twa_list.hpp"
 
 #include <cmath>
 #include <limits>

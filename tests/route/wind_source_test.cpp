@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "route/wind_source.hpp"
+#include "wind/wind_source.hpp"
 #include "wind_source_fixture.hpp"
 
 namespace mrv::route {

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "route/wrap.hpp"
+#include "geometry/wrap.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "route/zone_polygon.hpp"
+#include "gates/zone_polygon.hpp"
 
 #include <cmath>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "route/zone_set.hpp"
+#include "gates/zone_set.hpp"
 
 #include <string>
 #include <vector>

@@ -7,6 +7,7 @@
 #include "catalogue_fixture.hpp"
 #include "fetch/lead_hours.hpp"
 #include "wind/run_messages.hpp"
+#include "wind/lead_fields.hpp"
 
 namespace mrv::wind {
 namespace {

@@ -5,6 +5,7 @@
 
 #include "grib/field.hpp"
 #include "wind/run.hpp"
+#include "wind/lead_fields.hpp"
 
 namespace mrv::wind::fixture {
 

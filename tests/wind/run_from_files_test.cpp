@@ -8,6 +8,7 @@
 #include "support/temp_dir.hpp"
 #include "wind/encode.hpp"
 #include "wind/run.hpp"
+#include "wind/lead_fields.hpp"
 
 namespace mrv::wind {
 namespace {

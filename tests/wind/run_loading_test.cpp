@@ -7,6 +7,7 @@
 #include "catalogue_fixture.hpp"
 #include "fetch/shared_catalogue.hpp"
 #include "wind/lead_decoding.hpp"
+#include "wind/lead_fields.hpp"
 
 namespace mrv::wind {
 namespace {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "run_fixture.hpp"
+#include "wind/lead_fields.hpp"
 
 namespace mrv::wind {
 namespace {

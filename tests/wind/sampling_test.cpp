@@ -6,6 +6,7 @@
 #include "run_fixture.hpp"
 #include "wind/encode.hpp"
 #include "wind/run.hpp"
+#include "wind/lead_fields.hpp"
 
 namespace mrv::wind {
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "route/land_format.hpp"
+#include "land/land_format.hpp"
 
 namespace mrv::land_fuzz {
 

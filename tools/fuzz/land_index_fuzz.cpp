@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "land_fuzz_input.hpp"
-#include "route/land_index.hpp"
+#include "land/land_index.hpp"
 
 namespace {
 

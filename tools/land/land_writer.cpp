@@ -11,8 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "route/land_format.hpp"
-#include "route/wrap.hpp"
+#include "land/land_format.hpp"
+#include "geometry/wrap.hpp"
 
 namespace mrv::land_writer {
 namespace {

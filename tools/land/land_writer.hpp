@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "base/error.hpp"
-#include "route/closures.hpp"
-#include "route/polygon.hpp"
+#include "land/closures.hpp"
+#include "geometry/polygon.hpp"
 
 namespace mrv::land_writer {
 

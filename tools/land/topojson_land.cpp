@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "route/wrap.hpp"
+#include "geometry/wrap.hpp"
 
 namespace mrv::land_writer {
 namespace {

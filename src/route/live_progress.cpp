@@ -1,9 +1,0 @@
-#include "route/live_progress.hpp"
-
-namespace mrv::route {
-
-void LiveProgress::set_stage(std::string_view label) { lock()->stage = label; }
-
-void drop_live_progress(std::shared_ptr<LiveProgress>&& progress) { progress.reset(); }
-
-}  // namespace mrv::route

@@ -1,0 +1,41 @@
+#include "search/internal/step_speed.hpp"
+
+#include "boat/speed_model.hpp"
+
+namespace mrv::route {
+
+TableSpeedAt table_speed_at(const BoatSetup& setup, double twa, double tws, std::uint8_t sail) {
+    if (setup.tables() == nullptr) return table_speed_at(setup, TableBracket{}, twa, tws, sail);
+    return table_speed_at(setup, table_bracket(twa, tws), twa, tws, sail);
+}
+
+TableSpeedAt table_speed_at(const BoatSetup& setup, const TableBracket& bracket, double twa, double tws,
+                            std::uint8_t sail) {
+    TableSpeedAt out;
+    if (const TableSpeeds* t = setup.tables()) {
+        out.best_sail = table_sail_at(*t, bracket.nearest);
+        out.best = sail_table_speed(*t, out.best_sail, bracket);
+        // The same sail is the same blend: read its table once.
+        out.speed = sail == out.best_sail ? out.best : sail_table_speed(*t, sail, bracket);
+        return out;
+    }
+    const boat::SailSpeeds s = boat::sail_speeds(*setup.boat, static_cast<float>(std::fabs(twa)),
+                                                 static_cast<float>(tws), setup.options, setup.clamp);
+    float best_raw = 0.0f;
+    std::size_t best = 0;  // Jib
+    bool found = false;
+    for (std::size_t i = 0; i < boat::kSailCount; ++i) {
+        if ((setup.allowed & (1u << i)) == 0) continue;
+        if (s.raw[i] > best_raw) {
+            best_raw = s.raw[i];
+            best = i;
+            found = true;
+        }
+    }
+    out.best_sail = static_cast<std::uint8_t>(best + 1);
+    out.best = found ? s.speeds[best] : 0.0;
+    out.speed = sail >= 1 && sail <= boat::kSailCount ? s.speeds[sail - 1] : 0.0;
+    return out;
+}
+
+}  // namespace mrv::route

@@ -1,0 +1,34 @@
+#include "search/internal/subsearch.hpp"
+
+#include <cmath>
+
+#include "geometry/bearings.hpp"
+#include "base/total_order.hpp"
+#include "geometry/wrap.hpp"
+
+namespace mrv::route {
+
+bool outside_fan(std::span<const boat::LatLon> positions, const OpenWater& water, double origin_lat,
+                 double origin_lon, double reference_lon, double reference_bearing, const SearchSettings& settings) {
+    for (const boat::LatLon& p : positions) {
+        if (!water.open(p.lat, p.lon)) continue;
+        const double lon = wrap_near(p.lon, reference_lon);
+        const double bearing = initial_bearing(origin_lat, origin_lon, p.lat, lon);
+        const double off = wrap180(bearing - reference_bearing);
+        if (!(settings.fan >= std::fabs(off))) return true;
+    }
+    return false;
+}
+
+const SearchResult* best_subsearch(std::span<const std::optional<SearchResult>> results, const SearchResult* best) {
+    for (const std::optional<SearchResult>& r : results) {
+        if (!r) continue;
+        if (best == nullptr ||
+            total_order_key(r->end_time - r->start_time) < total_order_key(best->end_time - best->start_time)) {
+            best = &*r;
+        }
+    }
+    return best;
+}
+
+}  // namespace mrv::route

@@ -1,0 +1,71 @@
+#include "search/route_lines.hpp"
+
+#include "land/land_index.hpp"
+#include "gates/zone_set.hpp"
+
+namespace mrv::route {
+namespace {
+
+bool segment_blocked(const LonLat& a, const LonLat& b, const LandIndex* land, const ZoneSet* zones) {
+    if (land != nullptr && land->crosses(a.lat, a.lon, b.lat, b.lon)) return true;
+    if (zones != nullptr) {
+        for (const ZonePolygon& zone : zones->zones()) {
+            if (crosses(zone, a.lat, a.lon, b.lat, b.lon)) return true;
+        }
+    }
+    return false;
+}
+
+void close_line(LonLatLine& line, std::vector<LonLatLine>& out) {
+    if (line.size() >= 2) out.push_back(std::move(line));
+    line.clear();
+}
+
+}  // namespace
+
+std::vector<LonLatLine> isochrone_lines(std::span<const PathNode> nodes) {
+    std::vector<LonLatLine> lines;
+    LonLatLine line;
+    const PathNode* previous_run = nullptr;
+    std::size_t i = 0;
+    while (i < nodes.size()) {
+        // One run: consecutive nodes of one leg and one sector; its point is the farthest one.
+        const PathNode& first = nodes[i];
+        const PathNode* farthest = &first;
+        std::size_t j = i + 1;
+        for (; j < nodes.size() && nodes[j].leg == first.leg && nodes[j].sector == first.sector; ++j) {
+            if (nodes[j].distance > farthest->distance) farthest = &nodes[j];
+        }
+        const bool continues = previous_run != nullptr && first.leg == previous_run->leg &&
+                               int(first.sector) <= int(previous_run->sector) + 2;
+        if (!continues) close_line(line, lines);
+        line.push_back({farthest->lon, farthest->lat});
+        previous_run = &first;
+        i = j;
+    }
+    close_line(line, lines);
+    return lines;
+}
+
+std::vector<LonLatLine> split_lines_at_land(std::span<const PathNode> nodes, const LandIndex* land,
+                                            const ZoneSet* zones) {
+    std::vector<LonLatLine> lines = isochrone_lines(nodes);
+    const bool any_zone = zones != nullptr && !zones->zones().empty();
+    if (land == nullptr && !any_zone) return lines;
+    std::vector<LonLatLine> out;
+    for (const LonLatLine& line : lines) split_line_at_land(line, land, any_zone ? zones : nullptr, out);
+    return out;
+}
+
+void split_line_at_land(std::span<const LonLat> line, const LandIndex* land, const ZoneSet* zones,
+                        std::vector<LonLatLine>& out) {
+    if (line.empty()) return;
+    LonLatLine piece{line.front()};
+    for (std::size_t k = 1; k < line.size(); ++k) {
+        if (segment_blocked(piece.back(), line[k], land, zones)) close_line(piece, out);
+        piece.push_back(line[k]);
+    }
+    close_line(piece, out);
+}
+
+}  // namespace mrv::route

@@ -1,0 +1,18 @@
+#include "search/search_result.hpp"
+
+#include "base/fatal.hpp"
+
+namespace mrv::route {
+
+std::string_view end_reason_text(EndReason reason) {
+    switch (reason) {
+        case EndReason::Arrived: return "arrived";
+        case EndReason::LengthReached: return "lengthReached";
+        case EndReason::WindEnded: return "windEnded";
+        case EndReason::NoRoute: return "noRoute";
+        case EndReason::Stopped: return "stopped";
+    }
+    mrv::fatal("an end reason out of range");
+}
+
+}  // namespace mrv::route
