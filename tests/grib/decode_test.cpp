@@ -373,5 +373,32 @@ TEST_F(DecodeFile, FoldersAndLargeFilesAreReadAsTheyAre) {
     expect_values(f->values, recipe.values, kPrecision);
 }
 
+TEST_F(DecodeFile, OnlyTheFirstMessageIsReadWhateverTheFileSays) {
+    MessageSpec recipe = global_spec(Packing::simple);
+    // A sparse file of a tebibyte that starts with a message: that message alone is read.
+    auto sparse = dir_ / "sparse.grib2";
+    ASSERT_TRUE(grib_writer::write_file(recipe, sparse));
+    std::filesystem::resize_file(sparse, std::uint64_t(1) << 40);
+    auto f = decode_file(sparse);
+    ASSERT_TRUE(f) << f.error().chain();
+    expect_values(f->values, recipe.values, kPrecision);
+
+    // A message that claims a tebibyte is refused before anything is allocated for it.
+    ByteList m = write(recipe);
+    fixture::put64(m, 8, std::uint64_t(1) << 40);
+    auto claims = dir_ / "claims.grib2";
+    std::ofstream(claims, std::ios::binary).write(reinterpret_cast<const char*>(m.data()), std::streamsize(m.size()));
+    f = decode_file(claims);
+    ASSERT_FALSE(f);
+    EXPECT_EQ(f.error().chain(), "reading " + claims.string() +
+                                     ": the first message declares 1099511627776 bytes, more than the 512 MiB a "
+                                     "message may hold");
+
+    // A device that reports no size and never ends.
+    f = decode_file("/dev/zero");
+    ASSERT_FALSE(f);
+    EXPECT_EQ(f.error().chain(), "decoding /dev/zero: not a GRIB message");
+}
+
 }  // namespace
 }  // namespace mrv::grib
