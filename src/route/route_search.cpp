@@ -6,6 +6,7 @@
 #include "route/gate_targets.hpp"
 #include "route/land_index.hpp"
 #include "route/live_slots.hpp"
+#include "route/search_input.hpp"
 #include "route/stage_loop.hpp"
 #include "route/wrap.hpp"
 #include "route/zone_set.hpp"
@@ -78,7 +79,10 @@ SearchResult search_all_marks(const BoatSetup& boat, const WindSource& wind, con
 }  // namespace
 
 SearchResult route(const BoatSetup& boat, const WindSource& wind, const SearchStart& start,
-                   std::span<const SearchMark> marks, const SearchSettings& settings) {
+                   std::span<const SearchMark> given, const SearchSettings& settings) {
+    // A gate whose ends coincide can never be crossed: it is passed as the point it is.
+    const std::vector<SearchMark> passable = passable_marks(given, start.destination_radius);
+    const std::span<const SearchMark> marks = passable;
     if (const auto live = thread_live_progress()) {
         auto l = live->lock();
         l->prefix_path.clear();
