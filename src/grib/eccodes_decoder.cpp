@@ -59,6 +59,8 @@ Result<std::vector<float>> values_of(codes_handle* h, bool bitmap) {
 
 }  // namespace
 
+void prepare_eccodes() { set_up_eccodes(); }
+
 Result<std::vector<float>> eccodes_values(Bytes message, const GribSections& sections) {
     set_up_eccodes();
     codes_handle* h = nullptr;
