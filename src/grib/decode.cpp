@@ -2,6 +2,7 @@
 
 #include "grib/constant_field.hpp"
 #include "grib/data_check.hpp"
+#include "grib/value_range.hpp"
 
 #include <cerrno>
 #include <cstdio>
@@ -39,6 +40,7 @@ Result<CheckedMessage> check_message(Bytes bytes) {
 Result<GribField> attempt(const CheckedMessage& m, const ValueDecoder& decoder, bool fallback) {
     auto values = decoder.values(m.message, m.sections);
     if (!values) return fail(std::move(values.error()));
+    if (auto r = check_value_range(m.sections, *values); !r) return fail(std::move(r.error()));
     return build_field(m.sections, std::move(*values), fallback);
 }
 

@@ -163,6 +163,31 @@ TEST(BitsPerValue, RefusalsLeaveNothingBehind) {
 #endif
 }
 
+TEST(BitsPerValue, IntegersWiderThanDeclaredGiveNoValuesBeyondSection5) {
+    // Written at 16 bits, declared narrower: ecCodes reads whole octets (a 16-bit image for 9 to
+    // 16 bits; libaec's 16-bit samples), so the values it gives run past the declared width.
+    struct Case {
+        Packing packing;
+        std::uint8_t declared;
+    };
+    for (const Case c : {Case{Packing::png, 12}, Case{Packing::png, 9}, Case{Packing::ccsds, 12},
+                         Case{Packing::ccsds, 3}}) {
+        SCOPED_TRACE(fmt::format("{} declared {} bits", grib_writer::packing_name(c.packing), c.declared));
+        auto parts = MessageParts::split(write(global_spec(c.packing, 16)));
+        parts.section(5)[19] = c.declared;
+        const ByteList m = parts.join();
+        for (bool fallback : {false, true}) {
+            auto f = decode_with(m, fallback);
+            ASSERT_FALSE(f) << "values given";
+        }
+        auto f = decode_message(m);
+        ASSERT_FALSE(f);
+        EXPECT_TRUE(f.error().chain().find("section 5 allows") != std::string::npos ||
+                    f.error().chain().find("is not read correctly") != std::string::npos)
+            << f.error().chain();
+    }
+}
+
 TEST(BitsPerValue, JpegSamplesWiderThanDeclared) {
     auto parts = MessageParts::split(write(global_spec(Packing::jpeg, 16)));
     parts.section(5)[19] = 12;
