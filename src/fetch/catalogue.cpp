@@ -1,7 +1,10 @@
 #include "fetch/catalogue.hpp"
 
+#include <algorithm>
 #include <bit>
+#include <cctype>
 #include <limits>
+#include <optional>
 #include <system_error>
 
 #include <sqlite3.h>
@@ -37,9 +40,9 @@ CREATE INDEX IF NOT EXISTS messages_by_cycle ON messages (model, product, cycle,
 constexpr std::string_view kMessages =
     "SELECT model, product, cycle, lead_h, variable, level, path, bytes, source, msg_num, offset, fetched_at\n"
     "             FROM messages WHERE model=?1 AND product=?2 AND cycle=?3 ORDER BY lead_h, offset, variable";
+// One row per model and cycle text: a damaged text is left out alone, not with its model.
 constexpr std::string_view kSummary =
-    "SELECT model, COUNT(DISTINCT cycle), SUM(bytes), MIN(cycle), MAX(cycle) FROM messages GROUP BY model "
-    "ORDER BY model";
+    "SELECT model, cycle, SUM(bytes) FROM messages GROUP BY model, cycle ORDER BY model, cycle";
 constexpr std::string_view kLookup =
     "SELECT path, bytes FROM messages WHERE model=?1 AND product=?2 AND cycle=?3 AND lead_h=?4 AND variable=?5 "
     "AND level=?6";
@@ -101,10 +104,34 @@ Result<void> check_path_text(const std::filesystem::path& path) {
     return {};
 }
 
+Result<void> check_readable(SqliteDb& db) { return db.exec("SELECT 1 FROM messages LIMIT 1"); }
+
+// A URI naming the file, with SQLite told that nothing changes it: no locks, no journal.
+std::string immutable_uri(const std::filesystem::path& path) {
+    const std::string text = std::filesystem::absolute(path).string();
+    std::string uri = "file:";
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (std::isalnum(u) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+            uri += c;
+        } else {
+            uri += fmt::format("%{:02X}", unsigned{u});
+        }
+    }
+    return uri + "?immutable=1";
+}
+
 }  // namespace
 
 std::filesystem::path catalogue_path(const std::filesystem::path& data_dir) {
     return data_dir / "catalogue.sqlite3";
+}
+
+Catalogue Catalogue::opened_for_reading(SqliteDb db, const std::filesystem::path& path) {
+    logger("mrv_fetch::catalogue")
+        ->warn("the catalogue {} cannot be written: it is opened for reading only", path.string());
+    (void)db.busy_timeout(5000);  // a failure here only means no waiting on a writer's lock
+    return Catalogue(std::move(db));
 }
 
 Result<Catalogue> Catalogue::open(const std::filesystem::path& path) {
@@ -124,11 +151,27 @@ Result<Catalogue> Catalogue::open(const std::filesystem::path& path) {
     // Read-write, created when missing, no URI names, one thread at a time per connection.
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     auto db = SqliteDb::open(sqlite_file_name(path), flags);
-    if (!db) return fail(db.error().context(opening));
-    if (auto ok = db->busy_timeout(5000); !ok) return fail(ok.error().context(opening));
-    if (auto ok = db->exec(kPragmas); !ok) return fail(ok.error());
-    if (auto ok = db->exec(kSchema); !ok) return fail(ok.error());
-    return Catalogue(std::move(*db));
+    Error why;
+    if (!db) {
+        why = db.error().context(opening);
+    } else if (sqlite3_db_readonly(db->get(), "main") != 1) {
+        if (auto ok = db->busy_timeout(5000); !ok) return fail(ok.error().context(opening));
+        if (auto ok = db->exec(kPragmas); !ok) return fail(ok.error().context(opening));
+        if (auto ok = db->exec(kSchema); !ok) return fail(ok.error().context(opening));
+        return Catalogue(std::move(*db));
+    } else if (auto ok = check_readable(*db); ok) {
+        return opened_for_reading(std::move(*db), path);
+    } else {
+        why = ok.error().context(opening);
+    }
+    // A file that cannot be written nor read as it is (a WAL file on a read-only medium, whose
+    // shared-memory file cannot be made) is read as an unchanging file.
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(path, ec)) {
+        auto fixed = SqliteDb::open(immutable_uri(path), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
+        if (fixed && check_readable(*fixed)) return opened_for_reading(std::move(*fixed), path);
+    }
+    return fail(std::move(why));
 }
 
 Result<std::vector<MessageRow>> Catalogue::messages(std::string_view model, std::string_view product, Cycle cycle) {
@@ -142,9 +185,15 @@ Result<std::vector<MessageRow>> Catalogue::messages(std::string_view model, std:
         if (!*more) break;
         MessageRow row;
         auto lead = read_u32(*st, 3, "lead_h");
-        if (!lead) return fail(lead.error());
+        if (!lead) {
+            skip_row("messages", model, lead.error());
+            continue;
+        }
         auto msg_num = read_u32(*st, 9, "msg_num");
-        if (!msg_num) return fail(msg_num.error());
+        if (!msg_num) {
+            skip_row("messages", model, msg_num.error());
+            continue;
+        }
         auto row_cycle = read_time(st->column_text(2));
         if (!row_cycle) {
             skip_row("messages", model, row_cycle.error());
@@ -176,30 +225,32 @@ Result<std::vector<ModelSummary>> Catalogue::summary() {
     auto st = prepare(db_, kSummary);
     if (!st) return fail(st.error());
     std::vector<ModelSummary> out;
+    std::string model;
+    std::optional<ModelSummary> current;  // the model being summed, once one of its cycles reads
+    auto close_model = [&] {
+        if (current) out.push_back(std::move(*current));
+        current.reset();
+    };
     while (true) {
         auto more = st->step();
         if (!more) return fail(more.error());
         if (!*more) break;
-        ModelSummary s;
-        s.model = st->column_text(0);
-        auto cycles = read_u32(*st, 1, "COUNT(DISTINCT cycle)");
-        if (!cycles) return fail(cycles.error());
-        s.cycles = *cycles;
-        s.bytes = from_stored(st->column_int64(2));
-        auto oldest = read_time(st->column_text(3));
-        if (!oldest) {
-            skip_row("summary", s.model, oldest.error());
+        if (st->column_text(0) != model) {
+            close_model();
+            model = st->column_text(0);
+        }
+        auto cycle = read_time(st->column_text(1));
+        if (!cycle) {
+            skip_row("summary", model, cycle.error());
             continue;
         }
-        auto newest = read_time(st->column_text(4));
-        if (!newest) {
-            skip_row("summary", s.model, newest.error());
-            continue;
-        }
-        s.oldest = *oldest;
-        s.newest = *newest;
-        out.push_back(std::move(s));
+        if (!current) current = ModelSummary{.model = model, .cycles = 0, .bytes = 0, .oldest = *cycle, .newest = *cycle};
+        current->cycles += 1;
+        current->bytes += from_stored(st->column_int64(2));
+        current->oldest = std::min(current->oldest, *cycle);
+        current->newest = std::max(current->newest, *cycle);
     }
+    close_model();
     return out;
 }
 
@@ -252,7 +303,10 @@ Result<std::vector<LeadVariables>> Catalogue::leads(std::string_view model, std:
         if (!more) return fail(more.error());
         if (!*more) break;
         auto lead = read_u32(*st, 0, "lead_h");
-        if (!lead) return fail(lead.error());
+        if (!lead) {
+            skip_row("leads", model, lead.error());
+            continue;
+        }
         std::string variable(st->column_text(1));
         if (!out.empty() && out.back().lead_h == *lead) {
             out.back().variables.push_back(std::move(variable));
@@ -303,9 +357,12 @@ Result<std::vector<CataloguedMessage>> Catalogue::inventory(std::string_view mod
             last_cycle = read_time(text);
             if (!last_cycle) skip_row("inventory", model, last_cycle.error());
         }
-        auto lead = read_u32(*st, 1, "lead_h");
-        if (!lead) return fail(lead.error());
         if (!last_cycle) continue;
+        auto lead = read_u32(*st, 1, "lead_h");
+        if (!lead) {
+            skip_row("inventory", model, lead.error());
+            continue;
+        }
         out.push_back({*last_cycle, *lead, std::string(st->column_text(2)), std::string(st->column_text(3))});
     }
     return out;

@@ -63,13 +63,16 @@ struct CataloguedMessage {
 // The data directory joined with "catalogue.sqlite3".
 std::filesystem::path catalogue_path(const std::filesystem::path& data_dir);
 
-// A row whose stored time no longer reads is left out of the lists below (and logged as a
-// warning, target mrv_fetch::catalogue, with "bad time {text}" as its error) so that one
-// damaged row cannot stop every later read of its model; the other rows read as usual.
+// A row whose stored time or integer no longer reads is left out of the lists below (and
+// logged as a warning, target mrv_fetch::catalogue, with "bad time {text}" or "lead_h -1 is out
+// of range ..." as its error) so that one damaged row cannot stop every later read of its
+// model; the other rows read as usual. The summary leaves out the damaged cycle alone.
 class Catalogue {
 public:
     // Opens (creating when missing) the catalogue file and its parent folders. The path is a
-    // plain file path, never read as an SQLite URI.
+    // plain file path, never read as an SQLite URI. A file that cannot be written opens for
+    // reading only: every insert and remove then fails with SQLite's "attempt to write a
+    // readonly database".
     static Result<Catalogue> open(const std::filesystem::path& path);
 
     // The rows of one cycle, by lead, then offset, then variable.
@@ -102,6 +105,7 @@ public:
 
 private:
     explicit Catalogue(SqliteDb db) : db_(std::move(db)) {}
+    static Catalogue opened_for_reading(SqliteDb db, const std::filesystem::path& path);
     SqliteDb db_;
 };
 

@@ -1,5 +1,7 @@
 #include "grib/data_check.hpp"
 
+#include "grib/png_header.hpp"
+
 #include <cstring>
 #include <optional>
 
@@ -67,6 +69,17 @@ private:
     std::uint64_t bits_;
     std::uint64_t position_ = 0;
 };
+
+const char* packing_name(std::uint16_t data_template) {
+    switch (data_template) {
+        case 0: return "simple";
+        case 2: case 3: return "complex";
+        case 40: case 40000: return "JPEG 2000";
+        case 41: case 40010: return "PNG";
+        case 42: return "CCSDS";
+        default: return "unknown";
+    }
+}
 
 std::unexpected<Error> too_short(std::uint64_t have, std::uint64_t needed) {
     return fail("the data section holds {} bits, {} needed", have, needed);
@@ -153,26 +166,14 @@ Result<void> check_image(std::uint64_t width, std::uint64_t height, const GribSe
 }
 
 Result<void> check_png(const Section& data, const GribSections& s) {
-    static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    const std::uint8_t* png = data.data + 5;
-    // Anything else is refused here too: g2c's reader would let libpng skip past the end.
-    if (data.length < 5 + 26 || std::memcmp(png, kSignature, 8) != 0 || std::memcmp(png + 12, "IHDR", 4) != 0) {
-        return fail("the data section holds no PNG stream");
+    auto header = read_png_header(Bytes(data.data + 5, data.length - 5));
+    if (!header) return std::unexpected(std::move(header.error()));
+    // A stream that stops short of the section's end makes ecCodes fail an assertion.
+    if (header->stream_length != data.length - 5) {
+        return fail("the data section holds {} octets after its PNG stream", data.length - 5 - header->stream_length);
     }
-    // Every chunk up to IEND must lie inside the section: g2c's reader hands libpng whatever
-    // bytes it asks for, past the end of the stream.
-    const std::uint64_t size = data.length - 5;
-    for (std::uint64_t at = 8;;) {
-        if (at + 12 > size) return fail("the PNG stream of the data section is cut short");
-        const std::uint64_t length = be32(png + at);
-        if (length > size - at - 12) return fail("the PNG stream of the data section is cut short");
-        if (std::memcmp(png + at + 4, "IEND", 4) == 0) break;
-        at += 12 + length;
-    }
-    const unsigned depth = png[24], colour = png[25];
-    const unsigned channels = colour == 2 ? 3 : colour == 4 ? 2 : colour == 6 ? 4 : 1;
-    if (depth * channels > 32) return fail("the data section holds a PNG image of {} bits a pixel", depth * channels);
-    return check_image(be32(png + 16), be32(png + 20), s);
+    if (auto r = check_png_pixels(*header, s.bits_per_value); !r) return r;
+    return check_image(header->width, header->height, s);
 }
 
 Result<void> check_jpeg2000(const Section& data, const GribSections& s) {
@@ -187,6 +188,11 @@ Result<void> check_jpeg2000(const Section& data, const GribSections& s) {
     // g2c asserts (ending the process) on a signed component or one of 31 bits or more.
     if (components != 1 || (depth & 0x80) != 0 || (depth & 0x7f) + 1 >= 31 || dx != 1 || dy != 1) {
         return fail("the data section holds a JPEG 2000 image that is not one unsigned component");
+    }
+    // Wider samples than section 5 declares would decode beyond the field's range.
+    if ((depth & 0x7f) + 1u > s.bits_per_value) {
+        return fail("the data section holds a JPEG 2000 image of {} bits for {} bits per value", (depth & 0x7f) + 1,
+                    s.bits_per_value);
     }
     if (x0 > xsiz || y0 > ysiz) return fail("the data section holds a JPEG 2000 image of no size");
     return check_image(xsiz - x0, ysiz - y0, s);
@@ -228,6 +234,14 @@ Result<void> check_data(Bytes message, const GribSections& s) {
     }
     const Section& rep = *found.representation;
     const Section& data = *found.data;
+    if (is_integer_packing(s.data_template)) {
+        // Every decoder reads at most 32-bit integers; wider ones come back as wrong values, or
+        // overrun the decoder's own lists.
+        if (s.bits_per_value > kMaxBitsPerValue) {
+            return fail("{} packing of {} bits a value", packing_name(s.data_template), s.bits_per_value);
+        }
+        if (s.bits_per_value == 0) return {};  // a constant field: no data to measure
+    }
     switch (s.data_template) {
         case 0: return check_simple(rep, data, s);
         case 2: return check_complex(rep, data, s, false);

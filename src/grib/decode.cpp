@@ -1,19 +1,26 @@
 #include "grib/decode.hpp"
 
+#include "grib/constant_field.hpp"
 #include "grib/data_check.hpp"
+#include "grib/value_range.hpp"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <system_error>
-
-#include <sys/stat.h>
 
 namespace mrv::grib {
 namespace {
 
-Result<GribField> attempt(Bytes bytes, const ValueDecoder& decoder, bool fallback) {
+// A message whose header and data passed the reader's own checks, once for both decoders.
+struct CheckedMessage {
+    GribSections sections;
+    Bytes message;
+};
+
+Result<CheckedMessage> check_message(Bytes bytes) {
     auto sections = read_sections(bytes);
     if (!sections) return fail(std::move(sections.error()));
     // Bounded before any decoder allocates for the grid.
@@ -27,54 +34,76 @@ Result<GribField> attempt(Bytes bytes, const ValueDecoder& decoder, bool fallbac
     }
     const Bytes message = bytes.first(std::size_t(sections->total_length));
     if (auto r = check_data(message, *sections); !r) return fail(std::move(r.error()));
-    auto values = decoder.values(message, *sections);
+    return CheckedMessage{*sections, message};
+}
+
+Result<GribField> attempt(const CheckedMessage& m, const ValueDecoder& decoder, bool fallback) {
+    auto values = decoder.values(m.message, m.sections);
     if (!values) return fail(std::move(values.error()));
-    return build_field(*sections, std::move(*values), fallback);
+    if (auto r = check_value_range(m.sections, *values); !r) return fail(std::move(r.error()));
+    return build_field(m.sections, std::move(*values), fallback);
+}
+
+Result<GribField> constant_field(const CheckedMessage& m) {
+    auto values = constant_values(m.message, m.sections);
+    if (!values) return fail(std::move(values.error()));
+    return build_field(m.sections, std::move(*values), false);
 }
 
 struct FileClose {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-// The size of a regular file when opened; 0 for anything else (a pipe, a folder) or when the
-// system cannot tell, which then reads in pieces.
-std::size_t size_now(std::FILE* file) {
-    struct stat info {};
-    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) return 0;
-    return std::size_t(info.st_size);
-}
-
-Result<std::vector<std::uint8_t>> read_whole(const std::filesystem::path& path) {
+// The file's first message, read up to the length that its indicator declares: never more
+// than one message's bound, whatever the file is (a whole forecast file, a pipe, a device).
+Result<std::vector<std::uint8_t>> read_first_message(const std::filesystem::path& path) {
+    errno = 0;
     std::unique_ptr<std::FILE, FileClose> file(std::fopen(path.c_str(), "rb"));
     if (!file) return fail("{}", std::generic_category().message(errno));
-    // One read straight into a list of the file's size, then whatever the file grew by since.
-    std::vector<std::uint8_t> bytes(size_now(file.get()));
-    std::size_t have = std::fread(bytes.data(), 1, bytes.size(), file.get());
-    if (have == bytes.size()) {
-        std::uint8_t chunk[1 << 16];
-        for (;;) {
-            std::size_t got = std::fread(chunk, 1, sizeof chunk, file.get());
-            bytes.insert(bytes.end(), chunk, chunk + got);
-            if (got < sizeof chunk) break;
-        }
-        have = bytes.size();
-    }
-    bytes.resize(have);
+    std::vector<std::uint8_t> bytes(16);
+    const std::size_t head = std::fread(bytes.data(), 1, bytes.size(), file.get());
     if (std::ferror(file.get())) return fail("{}", std::generic_category().message(errno));
+    bytes.resize(head);
+    // Anything that is no message is left to the section reader, which says what it is.
+    if (head < 16 || std::memcmp(bytes.data(), "GRIB", 4) != 0 || bytes[7] != 2) return bytes;
+    std::uint64_t length = 0;
+    for (int i = 8; i < 16; ++i) length = (length << 8) | bytes[std::size_t(i)];
+    if (length > kMaxMessageBytes) {
+        return fail("the first message declares {} bytes, more than the {} MiB a message may hold", length,
+                    kMaxMessageBytes >> 20);
+    }
+    if (length <= 16) return bytes;
+    try {
+        bytes.resize(std::size_t(length));
+    } catch (const std::bad_alloc&) {
+        return fail("out of memory for a message of {} bytes", length);
+    }
+    const std::size_t got = std::fread(bytes.data() + 16, 1, bytes.size() - 16, file.get());
+    if (std::ferror(file.get())) return fail("{}", std::generic_category().message(errno));
+    bytes.resize(16 + got);  // a file cut short is the section reader's to name
     return bytes;
 }
 
 }  // namespace
 
 Result<GribField> decode_with(Bytes bytes, bool fallback) {
-    return attempt(bytes, fallback ? kG2c : kEccodes, fallback);
+    auto m = check_message(bytes);
+    if (!m) return fail(std::move(m.error()));
+    if (is_constant_field(m->sections)) return constant_field(*m);
+    return attempt(*m, fallback ? kG2c : kEccodes, fallback);
 }
 
 Result<GribField> decode_message_using(Bytes bytes, const ValueDecoder& first, const ValueDecoder& second) {
-    auto one = attempt(bytes, first, false);
+    // The reader's own refusals are said once: neither decoder has been asked.
+    auto m = check_message(bytes);
+    if (!m) return fail(std::move(m.error()));
+    if (is_constant_field(m->sections)) return constant_field(*m);
+    auto one = attempt(*m, first, false);
     if (one) return one;
-    auto two = attempt(bytes, second, true);
+    auto two = attempt(*m, second, true);
     if (two) return two;
+    // Both decoders gave values that the grid refuses in the same words: say them once.
+    if (one.error() == two.error()) return fail(std::move(one.error()));
     return fail(Error(fmt::format("both decoders failed; {} said: {}", first.label, one.error().chain()),
                       std::move(two.error())));
 }
@@ -82,7 +111,7 @@ Result<GribField> decode_message_using(Bytes bytes, const ValueDecoder& first, c
 Result<GribField> decode_message(Bytes bytes) { return decode_message_using(bytes, kEccodes, kG2c); }
 
 Result<GribField> decode_file(const std::filesystem::path& path) {
-    auto bytes = read_whole(path);
+    auto bytes = read_first_message(path);
     if (!bytes) return fail(std::move(bytes.error()).context("reading " + path.string()));
     auto field = decode_message(*bytes);
     if (!field) return fail(std::move(field.error()).context("decoding " + path.string()));

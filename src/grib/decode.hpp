@@ -10,7 +10,12 @@
 
 namespace mrv::grib {
 
-// The file's first message; bytes after it are ignored.
+// The largest message read: a grid of the most points taken, at 32 bits a value with its
+// bitmap, fits about twice; a whole 0.25-degree GFS lead (about 500 MB) holds hundreds of
+// messages of a megabyte or two.
+inline constexpr std::uint64_t kMaxMessageBytes = std::uint64_t(512) << 20;
+
+// The file's first message; bytes after it are not read.
 Result<GribField> decode_file(const std::filesystem::path& path);
 
 Result<GribField> decode_message(Bytes bytes);

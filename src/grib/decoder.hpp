@@ -25,6 +25,11 @@ Result<std::vector<float>> eccodes_values(Bytes message, const GribSections& sec
 // NCEP g2c: f32 values (no CCSDS in Debian's build).
 Result<std::vector<float>> g2c_values(Bytes message, const GribSections& sections);
 
+// Creates ecCodes' default context and installs this reader's handlers, once. Call it before
+// decoding threads start: ecCodes decodes distinct messages in their own handles from several
+// threads (Debian builds it with OpenMP locks), but its default context is made on first use.
+void prepare_eccodes();
+
 inline constexpr ValueDecoder kEccodes{"ecCodes", &eccodes_values};
 inline constexpr ValueDecoder kG2c{"g2c", &g2c_values};
 

@@ -16,8 +16,9 @@ constexpr double kMissing = -1.0e300;
 
 // ecCodes meets some malformed data with a failed internal assertion, which by default ends
 // the process. Ours turns it into an exception that unwinds through ecCodes' frames (built
-// with unwind tables) back to the call below: the handle is then left behind, not freed, as
-// ecCodes stopped half-way through it.
+// with unwind tables) back to the call below, which frees the handle. What the failing
+// function held in its own frame (a PNG reader's state) is lost: the data check refuses the
+// messages known to reach an assertion before ecCodes sees them.
 struct EccodesAssertion {
     std::string message;
 };
@@ -58,15 +59,20 @@ Result<std::vector<float>> values_of(codes_handle* h, bool bitmap) {
 
 }  // namespace
 
+void prepare_eccodes() { set_up_eccodes(); }
+
 Result<std::vector<float>> eccodes_values(Bytes message, const GribSections& sections) {
     set_up_eccodes();
+    codes_handle* h = nullptr;
     try {
-        codes_handle* h = codes_handle_new_from_message(nullptr, message.data(), message.size());
+        h = codes_handle_new_from_message(nullptr, message.data(), message.size());
         if (!h) return fail("ecCodes could not read the message");
         auto values = values_of(h, sections.bitmap != 255);
         codes_handle_delete(h);
         return values;
     } catch (const EccodesAssertion& a) {
+        // The handle itself is whole: ecCodes stopped inside one of its accessors.
+        if (h) codes_handle_delete(h);
         return fail("ecCodes: {}", a.message);
     }
 }

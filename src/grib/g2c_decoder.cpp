@@ -10,6 +10,7 @@ extern "C" {
 }
 
 #include "grib/decoder.hpp"
+#include "grib/png_header.hpp"
 
 namespace mrv::grib {
 namespace {
@@ -110,6 +111,14 @@ Result<std::vector<float>> g2c_values(Bytes message, const GribSections& section
     switch (sections.data_template) {
         case 0: case 2: case 3: case 40: case 41: case 40000: case 40010: break;
         default: return fail("g2c: data representation template 5.{} is not supported", sections.data_template);
+    }
+    if (sections.data_template == 41 || sections.data_template == 40010) {
+        if (sections.data_at == 0 || sections.data_at + sections.data_length > message.size()) {
+            return fail("g2c: no data section");
+        }
+        auto png = read_png_header(message.subspan(sections.data_at + 5, sections.data_length - 5));
+        if (!png) return std::unexpected(std::move(png.error()));
+        if (auto r = check_png_for_g2c(*png, sections.bits_per_value); !r) return std::unexpected(std::move(r.error()));
     }
     if (auto r = check_chain(message); !r) return std::unexpected(std::move(r.error()));
     if (auto r = check_lists(message); !r) return std::unexpected(std::move(r.error()));

@@ -1,5 +1,6 @@
 #include "grib/sections.hpp"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -23,6 +24,19 @@ std::int64_t signed32(const std::uint8_t* p) {
 
 int signed8(std::uint8_t raw) { return (raw & 0x80) ? -(raw & 0x7f) : raw; }
 
+std::int32_t signed16(const std::uint8_t* p) {
+    const std::int32_t magnitude = std::int32_t(be16(p) & 0x7fffu);
+    return (p[0] & 0x80) ? -magnitude : magnitude;
+}
+
+// Octets 12 to 20 of section 5 for the integer packings; `s` holds at least 21 octets.
+void read_scaling(const std::uint8_t* s, GribSections& out) {
+    out.reference_value = std::bit_cast<float>(be32(s + 11));
+    out.binary_scale = signed16(s + 15);
+    out.decimal_scale = signed16(s + 17);
+    out.bits_per_value = s[19];
+}
+
 bool is_end(Bytes b, std::size_t p) { return p + 4 <= b.size() && std::memcmp(b.data() + p, "7777", 4) == 0; }
 
 // Grid definition template 3.0; `s` points at the section's first octet, its length checked.
@@ -43,6 +57,12 @@ void read_grid(const std::uint8_t* s, GribSections& out) {
     out.di = double(be32(s + 63)) * unit;
     out.dj = double(be32(s + 67)) * unit;
     out.scan_mode = s[71];
+}
+
+// A grid whose rows differ in length carries its counts in a list after the template, and
+// Ni or Nj then reads as missing; no size arithmetic may use those.
+bool is_reduced(const std::uint8_t* s) {
+    return s[10] != 0 || be32(s + 30) == 0xffffffffu || be32(s + 34) == 0xffffffffu;
 }
 
 Result<void> read_product(const std::uint8_t* s, std::uint32_t length, GribSections& out) {
@@ -71,6 +91,13 @@ Result<void> read_product(const std::uint8_t* s, std::uint32_t length, GribSecti
 }
 
 }  // namespace
+
+bool is_integer_packing(std::uint16_t data_template) {
+    switch (data_template) {
+        case 0: case 2: case 3: case 40: case 41: case 42: case 40000: case 40010: return true;
+        default: return false;
+    }
+}
 
 Result<UtcTime> read_reference_time(Bytes o) {
     using namespace std::chrono;
@@ -119,6 +146,10 @@ Result<GribSections> read_sections(Bytes b) {
                             out.grid_template);
             }
             if (length < 72) return fail("template 3.0 section too short ({} bytes)", length);
+            if (is_reduced(s)) {
+                return fail("a reduced grid (rows of differing lengths) is not supported (only regular "
+                            "latitude-longitude)");
+            }
             read_grid(s, out);
             seen3 = true;
         } else if (number == 4 && !seen4) {
@@ -128,12 +159,19 @@ Result<GribSections> read_sections(Bytes b) {
             if (length <= 10) return fail("data representation section too short");
             out.values_count = be32(s + 5);
             out.data_template = std::uint16_t(be16(s + 9));
+            if (is_integer_packing(out.data_template)) {
+                if (length < 21) return fail("data representation section too short");
+                read_scaling(s, out);
+            }
             seen5 = true;
         } else if (number == 6 && !seen6) {
             if (length == 5) return fail("bitmap section too short");
             out.bitmap = s[5];
+            out.bitmap_at = p;
             seen6 = true;
         } else if (number == 7) {
+            out.data_at = p;
+            out.data_length = length;
             break;  // the values are the decoder's business
         }
         // A message may end without "7777".

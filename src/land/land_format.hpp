@@ -10,6 +10,9 @@ namespace mrv::route::land_format {
 inline constexpr std::string_view kMagic = "MRVLAND1";
 // Magic, then nine std::uint64_t lengths and counts: S, C, G, N, A, B, E, K.
 inline constexpr std::size_t kHeaderBytes = 72;
+// The largest index read: many times Natural Earth's 1:10m land at this grid, and refused
+// before it is read into memory.
+inline constexpr std::uint64_t kMaxFileBytes = std::uint64_t{1} << 30;
 
 // A global grid of 0.1° cells, row 0 at 90° N, column 0 at 180° W.
 inline constexpr int kColumns = 3600;

@@ -1,6 +1,7 @@
 // Reading a land index file. The file is downloaded, so everything that later locates memory
 // is checked here: the section lengths (with checked arithmetic), the coast cells against the
 // grid, the edge references, the sub-cell ranges and each coast cell's run of edged sub-cells.
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <new>
 #include <optional>
 #include <system_error>
 
@@ -24,15 +26,30 @@ Result<std::string> read_whole_file(const std::string& path) {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
     if (!file) return fail(Error(std::generic_category().message(errno)));
     std::string bytes;
+    // Bounded by the bytes read, not by the size the file reports (a sparse or growing file, a
+    // pipe); one byte past the bound tells a file that holds too much.
+    const std::uint64_t limit = lf::kMaxFileBytes + 1;
     std::error_code size_error;
-    if (auto size = std::filesystem::file_size(path, size_error); !size_error) bytes.reserve(size);
-    char chunk[1 << 16];
-    for (;;) {
-        std::size_t got = std::fread(chunk, 1, sizeof chunk, file.get());
-        bytes.append(chunk, got);
-        if (got < sizeof chunk) break;
+    const auto size = std::filesystem::file_size(path, size_error);
+    if (!size_error && size > lf::kMaxFileBytes) {
+        return fail("the file holds {} bytes, more than the {} MiB a land index may hold", size, lf::kMaxFileBytes >> 20);
+    }
+    try {
+        if (!size_error) bytes.reserve(std::size_t(size));
+        char chunk[1 << 16];
+        while (bytes.size() < limit) {
+            const std::size_t want = std::size_t(std::min<std::uint64_t>(sizeof chunk, limit - bytes.size()));
+            std::size_t got = std::fread(chunk, 1, want, file.get());
+            bytes.append(chunk, got);
+            if (got < want) break;
+        }
+    } catch (const std::bad_alloc&) {
+        return fail("out of memory after reading {} bytes", bytes.size());
     }
     if (std::ferror(file.get())) return fail(Error(std::generic_category().message(errno)));
+    if (bytes.size() > lf::kMaxFileBytes) {
+        return fail("the file holds more than the {} MiB a land index may hold", lf::kMaxFileBytes >> 20);
+    }
     return bytes;
 }
 

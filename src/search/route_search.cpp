@@ -9,6 +9,7 @@
 #include "search/internal/stage_loop.hpp"
 #include "geometry/wrap.hpp"
 #include "gates/zone_set.hpp"
+#include "search/search_input.hpp"
 
 namespace mrv::route {
 namespace {
@@ -77,7 +78,10 @@ SearchResult search_all_marks(const BoatSetup& boat, const WindSource& wind, con
 }  // namespace
 
 SearchResult route(const BoatSetup& boat, const WindSource& wind, const SearchStart& start,
-                   std::span<const SearchMark> marks, const SearchSettings& settings, const SearchControl& control) {
+                   std::span<const SearchMark> given, const SearchSettings& settings, const SearchControl& control) {
+    // A gate whose ends coincide can never be crossed: it is passed as the point it is.
+    const std::vector<SearchMark> passable = passable_marks(given, start.destination_radius);
+    const std::span<const SearchMark> marks = passable;
     if (control.progress) {
         auto l = control.progress->lock();
         l->prefix_path.clear();

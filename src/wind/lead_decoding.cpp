@@ -87,6 +87,8 @@ Result<std::size_t> decode_leads(std::span<const LeadMessages> messages, const T
     const std::size_t chunk = chunk_size(messages.size(), threads);
     const std::size_t chunks = (messages.size() + chunk - 1) / chunk;
     std::vector<ChunkOutcome> outcomes(chunks);
+    // The decoders share ecCodes' default context: made here, before any of them runs.
+    grib::prepare_eccodes();
     {
         std::vector<std::jthread> workers;
         workers.reserve(chunks);

@@ -1,6 +1,13 @@
 #include "fetch/catalogue.hpp"
 
 #include <fstream>
+#include <functional>
+#include <optional>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -318,10 +325,11 @@ TEST(Catalogue, ABadStoredTimeFailsOnlyItsOwnRow) {
     ASSERT_TRUE(messages) << messages.error().chain();
     EXPECT_EQ(*messages, (std::vector<MessageRow>{row("gfs", kCycle, 0, "UGRD"), row("gfs", kCycle, 3, "UGRD")}));
 
-    // The damaged text is the oldest of gfs, so gfs has no summary; aigfs still has its own.
+    // The damaged cycle is left out of gfs's summary; the cycles that read still count.
     auto summary = c.summary();
     ASSERT_TRUE(summary) << summary.error().chain();
-    EXPECT_EQ(*summary, (std::vector<ModelSummary>{{"aigfs", 1, 1000, kCycle, kCycle}}));
+    EXPECT_EQ(*summary, (std::vector<ModelSummary>{{"aigfs", 1, 1000, kCycle, kCycle},
+                                                   {"gfs", 2, 1000 + 1003 + 1 + 1000, kCycle, kCycle + 6h}}));
 
     const std::string logged = log.text();
     EXPECT_NE(logged.find("operation=cycles model=gfs error=bad time 2025-06-01T06: premature end of input"),
@@ -341,20 +349,42 @@ TEST(Catalogue, ABadStoredTimeFailsOnlyItsOwnRow) {
     EXPECT_EQ(leads->size(), 3u);
 }
 
-TEST(Catalogue, AnIntegerOutOfRangeFailsTheRead) {
+TEST(Catalogue, AnIntegerOutOfRangeFailsOnlyItsOwnRow) {
     TempDir tmp;
     Catalogue c = open_in(tmp.path());
     ASSERT_TRUE(c.insert(row("gfs", kCycle, 0, "UGRD")));
+    ASSERT_TRUE(c.insert(row("gdps", kCycle, 3, "UGRD")));
     RawDb raw(catalogue_path(tmp.path()));
     raw.exec(insert_sql("gfs", "2025-06-01T12:00:00Z", -1, "2025-06-01T16:03:07Z"));
     raw.exec(insert_sql("gdps", "2025-06-01T12:00:00Z", 4294967296, "2025-06-01T16:03:07Z"));
+    raw.exec(
+        "INSERT INTO messages VALUES ('gfs', '0p25', '2025-06-01T12:00:00Z', 'six', 'VGRD', '10 m above ground', 'p', "
+        "1, 'aws', 1, 0, '2025-06-01T16:03:07Z')");
 
-    auto inventory = c.inventory("gfs", "0p25");
-    ASSERT_FALSE(inventory);
-    EXPECT_EQ(inventory.error().chain(), "lead_h -1 is out of range (0 to 4294967295)");
-    auto leads = c.leads("gdps", "0p25", kCycle);
-    ASSERT_FALSE(leads);
-    EXPECT_EQ(leads.error().chain(), "lead_h 4294967296 is out of range (0 to 4294967295)");
+    struct Case {
+        const char* operation;
+        std::function<std::size_t()> read;  // rows read, or -1 on failure
+        std::size_t rows;
+        const char* warning;
+    };
+    const auto count = [](const auto& r) -> std::size_t {
+        if (!r) ADD_FAILURE() << r.error().chain();
+        return r ? r->size() : std::size_t(-1);
+    };
+    const Case cases[] = {
+        {"inventory", [&] { return count(c.inventory("gfs", "0p25")); }, 1,
+         "operation=inventory model=gfs error=lead_h -1 is out of range (0 to 4294967295)"},
+        {"messages", [&] { return count(c.messages("gfs", "0p25", kCycle)); }, 1,
+         "operation=messages model=gfs error=lead_h holds no integer"},
+        {"leads", [&] { return count(c.leads("gdps", "0p25", kCycle)); }, 1,
+         "operation=leads model=gdps error=lead_h 4294967296 is out of range (0 to 4294967295)"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.operation);
+        LogCapture log;
+        EXPECT_EQ(k.read(), k.rows);
+        EXPECT_NE(log.text().find(k.warning), std::string::npos) << log.text();
+    }
 
     // The connection stays usable after a failure.
     ASSERT_TRUE(c.insert(row("gfs", kCycle, 3, "UGRD")));
@@ -415,6 +445,77 @@ TEST(CataloguePath, RelativeFileSchemeNameIsAFileHere) {
     }
 }
 
+// Makes a file or folder unwritable for as long as it lives, as a read-only medium would be:
+// immutable for root (whom permissions do not stop), without write permission for others.
+class Unwritable {
+public:
+    explicit Unwritable(std::filesystem::path path) : path_(std::move(path)) {
+        if (geteuid() == 0) {
+            root_ = true;
+            ok_ = set_immutable(true);
+        } else {
+            std::filesystem::permissions(path_, std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+            ok_ = true;
+        }
+    }
+    ~Unwritable() {
+        if (root_) {
+            if (ok_) set_immutable(false);
+        } else {
+            std::filesystem::permissions(path_, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+        }
+    }
+    Unwritable(const Unwritable&) = delete;
+    Unwritable& operator=(const Unwritable&) = delete;
+    [[nodiscard]] bool ok() const { return ok_; }
+
+private:
+    bool set_immutable(bool on) {
+        const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK);
+        if (fd < 0) return false;
+        int flags = 0;
+        bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        ::close(fd);
+        return done;
+    }
+    std::filesystem::path path_;
+    bool root_ = false;
+    bool ok_ = false;
+};
+
+TEST(Catalogue, AnUnwritableCatalogueOpensForReading) {
+    TempDir tmp;
+    const std::filesystem::path dir = tmp.path() / "data";
+    {
+        Catalogue c = open_in(dir);
+        ASSERT_TRUE(c.insert(row("gfs", kCycle, 0, "UGRD")));
+    }
+    std::optional<Unwritable> file, folder;
+    file.emplace(catalogue_path(dir));
+    folder.emplace(dir);
+    if (!file->ok() || !folder->ok()) GTEST_SKIP() << "this file system cannot make a file unwritable";
+
+    LogCapture log;
+    auto c = Catalogue::open(catalogue_path(dir));
+    ASSERT_TRUE(c) << c.error().chain();
+    EXPECT_NE(log.text().find("cannot be written: it is opened for reading only"), std::string::npos) << log.text();
+    auto messages = c->messages("gfs", "0p25", kCycle);
+    ASSERT_TRUE(messages) << messages.error().chain();
+    EXPECT_EQ(*messages, std::vector<MessageRow>{row("gfs", kCycle, 0, "UGRD")});
+    auto summary = c->summary();
+    ASSERT_TRUE(summary) << summary.error().chain();
+    EXPECT_EQ(summary->size(), 1u);
+    // What would change the file is refused, naming why.
+    auto insert = c->insert(row("gfs", kCycle, 3, "UGRD"));
+    ASSERT_FALSE(insert);
+    EXPECT_EQ(insert.error().chain(), "attempt to write a readonly database");
+    auto remove = c->remove(row("gfs", kCycle, 0, "UGRD"));
+    ASSERT_FALSE(remove);
+    EXPECT_EQ(remove.error().chain(), "attempt to write a readonly database");
+}
+
 TEST(Catalogue, OpenFailures) {
     TempDir tmp;
     // The parent folder cannot be made: a file is in the way.
@@ -423,11 +524,13 @@ TEST(Catalogue, OpenFailures) {
     ASSERT_FALSE(blocked);
     EXPECT_EQ(blocked.error().message(), "creating " + (tmp.path() / "plain" / "sub").string());
 
-    // A file that is not an SQLite database fails at the first statement, with SQLite's message.
+    // A file that is not an SQLite database fails at the first statement, with SQLite's message
+    // after the file's name.
     std::ofstream(tmp.path() / "catalogue.sqlite3") << std::string(4096, 'x');
     auto not_db = Catalogue::open(catalogue_path(tmp.path()));
     ASSERT_FALSE(not_db);
-    EXPECT_EQ(not_db.error().chain(), "file is not a database");
+    EXPECT_EQ(not_db.error().chain(),
+              "opening catalogue " + catalogue_path(tmp.path()).string() + ": file is not a database");
 
     // A name with a NUL or bytes that are not UTF-8 is refused before SQLite sees it.
     const std::filesystem::path nul = tmp.path() / std::string("cat\0x.sqlite3", 13);

@@ -134,10 +134,9 @@ TEST(DecodeMessage, WestwardsScanIsRefusedByBothDecoders) {
     recipe.lo1 = 354.375;
     auto f = decode_message(write(recipe));
     ASSERT_FALSE(f);
-    EXPECT_EQ(f.error().message(),
-              "both decoders failed; ecCodes said: scan mode 0x80 is not supported (only row-major, west to east)");
-    ASSERT_TRUE(f.error().cause());
-    EXPECT_EQ(f.error().cause()->chain(), "scan mode 0x80 is not supported (only row-major, west to east)");
+    // Both decoders meet the same refusal: it is said once.
+    EXPECT_EQ(f.error().chain(), "scan mode 0x80 is not supported (only row-major, west to east)");
+    EXPECT_FALSE(f.error().cause());
 }
 
 TEST(DecodeMessage, FirstColumnNearTheDateLine) {
@@ -181,7 +180,7 @@ TEST(DecodeMessage, LeadInMonthsIsRefused) {
     recipe.time_unit = 3, recipe.forecast_time = 1;
     auto f = decode_message(write(recipe));
     ASSERT_FALSE(f);
-    EXPECT_EQ(f.error().cause()->chain(), "unsupported time unit 3 (code table 4.4)");
+    EXPECT_EQ(f.error().chain(), "unsupported time unit 3 (code table 4.4)");
 }
 
 Result<std::vector<float>> refuse(Bytes, const GribSections&) { return fail("forced"); }
@@ -200,11 +199,11 @@ TEST(DecodeMessage, BothFailing) {
     ASSERT_FALSE(f);
     EXPECT_EQ(f.error().chain(),
               "both decoders failed; first said: forced: g2c: data representation template 5.42 is not supported");
-    // A message that is no GRIB at all fails the same way in both attempts.
+    // A message that is no GRIB at all is refused before either decoder, in one phrase.
     ByteList junk(64, 'x');
     auto g = decode_message(junk);
     ASSERT_FALSE(g);
-    EXPECT_EQ(g.error().chain(), "both decoders failed; ecCodes said: not a GRIB message: not a GRIB message");
+    EXPECT_EQ(g.error().chain(), "not a GRIB message");
 }
 
 TEST(DecodeMessage, CorruptDataSection) {
@@ -213,14 +212,13 @@ TEST(DecodeMessage, CorruptDataSection) {
     parts.shorten(7, 15);
     auto f = decode_message(parts.join());
     ASSERT_FALSE(f);
-    EXPECT_EQ(f.error().chain(), "both decoders failed; ecCodes said: the data section holds 80 bits, 33792 needed: "
-                                 "the data section holds 80 bits, 33792 needed");
+    EXPECT_EQ(f.error().chain(), "the data section holds 80 bits, 33792 needed");
     // JPEG 2000 data zeroed: no code stream for either decoder (g2c would not report it).
     auto jpeg = fixture::MessageParts::split(write(global_spec(Packing::jpeg)));
     std::fill(jpeg.section(7).begin() + 5, jpeg.section(7).end(), 0);
     auto g = decode_message(jpeg.join());
     ASSERT_FALSE(g);
-    EXPECT_EQ(g.error().cause()->chain(), "the data section holds no JPEG 2000 code stream");
+    EXPECT_EQ(g.error().chain(), "the data section holds no JPEG 2000 code stream");
 }
 
 TEST(DecodeMessage, GroupsBeyondTheValuesAreRefusedBeforeDecoding) {
@@ -285,7 +283,8 @@ TEST(DecodeMessage, SecondDecoderRefusesListsThatOverrunTheirSections) {
     parts.section(3)[10] = 2;  // a list of numbers of points, two octets each
     f = decode_with(parts.join(), true);
     ASSERT_FALSE(f);
-    EXPECT_EQ(f.error().chain(), "g2c: a list of numbers of points is not read");
+    EXPECT_EQ(f.error().chain(),
+              "a reduced grid (rows of differing lengths) is not supported (only regular latitude-longitude)");
 }
 
 TEST(DecodeMessage, EcCodesAssertionsComeBackAsErrors) {
@@ -352,7 +351,7 @@ TEST_F(DecodeFile, ErrorsNameThePath) {
     f = decode_file(junk);
     ASSERT_FALSE(f);
     EXPECT_EQ(f.error().chain(),
-              "decoding " + junk.string() + ": both decoders failed; ecCodes said: not a GRIB message: not a GRIB message");
+              "decoding " + junk.string() + ": not a GRIB message");
 }
 
 TEST_F(DecodeFile, FoldersAndLargeFilesAreReadAsTheyAre) {
@@ -367,6 +366,33 @@ TEST_F(DecodeFile, FoldersAndLargeFilesAreReadAsTheyAre) {
     f = decode_file(path);
     ASSERT_TRUE(f) << f.error().chain();
     expect_values(f->values, recipe.values, kPrecision);
+}
+
+TEST_F(DecodeFile, OnlyTheFirstMessageIsReadWhateverTheFileSays) {
+    MessageSpec recipe = global_spec(Packing::simple);
+    // A sparse file of a tebibyte that starts with a message: that message alone is read.
+    auto sparse = dir_ / "sparse.grib2";
+    ASSERT_TRUE(grib_writer::write_file(recipe, sparse));
+    std::filesystem::resize_file(sparse, std::uint64_t(1) << 40);
+    auto f = decode_file(sparse);
+    ASSERT_TRUE(f) << f.error().chain();
+    expect_values(f->values, recipe.values, kPrecision);
+
+    // A message that claims a tebibyte is refused before anything is allocated for it.
+    ByteList m = write(recipe);
+    fixture::put64(m, 8, std::uint64_t(1) << 40);
+    auto claims = dir_ / "claims.grib2";
+    std::ofstream(claims, std::ios::binary).write(reinterpret_cast<const char*>(m.data()), std::streamsize(m.size()));
+    f = decode_file(claims);
+    ASSERT_FALSE(f);
+    EXPECT_EQ(f.error().chain(), "reading " + claims.string() +
+                                     ": the first message declares 1099511627776 bytes, more than the 512 MiB a "
+                                     "message may hold");
+
+    // A device that reports no size and never ends.
+    f = decode_file("/dev/zero");
+    ASSERT_FALSE(f);
+    EXPECT_EQ(f.error().chain(), "decoding /dev/zero: not a GRIB message");
 }
 
 }  // namespace

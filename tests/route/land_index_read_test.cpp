@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <random>
 #include <string>
@@ -177,6 +178,18 @@ TEST(LandIndexRead, ReportsAFileThatCannotBeRead) {
     auto index = LandIndex::read(path);
     ASSERT_FALSE(index);
     EXPECT_EQ(index.error().chain(), "reading " + path + " (mrv-route land build): No such file or directory");
+}
+
+TEST(LandIndexRead, AFileBeyondTheBoundIsRefusedBeforeItIsRead) {
+    // A sparse file that claims a tebibyte: refused on its size, before any buffer is asked for.
+    TempDir dir;
+    std::string path = write_file(dir.file("huge.bin"), small_index());
+    std::filesystem::resize_file(path, std::uint64_t{1} << 40);
+    auto index = LandIndex::read(path);
+    ASSERT_FALSE(index);
+    EXPECT_EQ(index.error().chain(), "reading " + path +
+                                         " (mrv-route land build): the file holds 1099511627776 bytes, more than the "
+                                         "1024 MiB a land index may hold");
 }
 
 // Whatever bytes a damaged file holds past its header, it is refused or it answers: queries

@@ -271,7 +271,7 @@ TEST_F(LoadRuns, AFailedCycleIsLoggedWithItsWholeChainAndPassedOver) {
     EXPECT_FALSE(store_.get(cycle_at(10, 6)));
     const std::string text = log.text();
     const std::string line = "could not load run cycle=2026-09-10T06Z leads=2 error=lead 3 UGRD: decoding " +
-                             broken.string() + ": both decoders failed";
+                             broken.string() + ": not a GRIB message";
     EXPECT_NE(text.find(line), std::string::npos) << text;
     EXPECT_NE(text.find("mrv_wind::store"), std::string::npos);
 }

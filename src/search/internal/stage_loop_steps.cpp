@@ -41,7 +41,9 @@ double tier_step(std::span<const StepTier> tiers, double elapsed) {
 double next_multiple(double t, double step) {
     // A step that is not positive would never move the search on.
     expect(step > 0, "stage loop: a time step that is not positive");
-    return std::floor((t + kMargin) / step) * step + step;
+    const double next = std::floor((t + kMargin) / step) * step + step;
+    // A step below the clock's resolution at t would leave it where it is: move on at least that.
+    return next > t ? next : std::nextafter(t, std::numeric_limits<double>::infinity());
 }
 
 double aligned_next(double t, double start_time, double tier, const SearchSettings& settings, double limit) {

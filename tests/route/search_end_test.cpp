@@ -1,0 +1,46 @@
+// Searches that must end: whatever the marks, every loop of the search advances.
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "gates/gate_line.hpp"
+#include "geometry/geodesy.hpp"
+#include "search/route_search.hpp"
+#include "route_search_fixture.hpp"
+
+namespace mrv::route {
+namespace {
+
+using namespace search_fixture;
+using wind_fixture::at;
+
+const BoatSetup& flat_boat() {
+    static const BoatSetup s = setup_of(make_boat(flat_rows(10)));
+    return s;
+}
+
+GateGroup gate(double lat0, double lon0, double lat1, double lon1) {
+    return {"Gate", std::make_shared<const std::vector<GateLine>>(
+                        std::vector<GateLine>{GateLine::between({lat0, lon0}, {lat1, lon1}, Side::any, false)})};
+}
+
+TEST(SearchEnd, AGateOfNoLengthThenAWaypoint) {
+    // The gate's ends coincide at (0, 0.5): a point on the way to the waypoint at (0, 1).
+    const WindSource wind = uniform_wind(0, 15);
+    SearchStart start = start_at(at(10), 0, 0, 90, 90);
+    start.destination_radius = 0.5;
+    start.time_limit = at(10) + 12 * 3600.0;
+    const std::vector<SearchMark> marks = {gate(0, 0.5, 0, 0.5), Waypoint{0, 1, 0.5}};
+    const SearchResult r = route(flat_boat(), wind, start, marks, SearchSettings::defaults());
+    // Passed as the point it is, within the gate targets' radius, on the way to the waypoint.
+    ASSERT_EQ(r.reason, EndReason::Arrived) << end_reason_text(r.reason);
+    ASSERT_EQ(r.crossings.size(), 1u);
+    const RoutePoint& at_gate = r.points[r.crossings[0].point];
+    EXPECT_LE(distance_nm(at_gate.lat, at_gate.lon, 0, 0.5), 0.5 + 1e-6);
+    EXPECT_LE(distance_nm(r.points.back().lat, r.points.back().lon, 0, 1), 0.5 + 1e-6);
+}
+
+}  // namespace
+}  // namespace mrv::route
