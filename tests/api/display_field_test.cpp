@@ -174,19 +174,20 @@ Result<std::optional<std::vector<float>>> made(FieldData& data, const wind::Run&
 
 TEST(MakeField, ValuesInTheDisplayUnits) {
     FieldData data;
-    data.write("gfs", 0, "prate", 0.0009765625);  // 2^-10, exact in any packing
+    // Binary fractions decode exactly whatever the packing.
+    data.write("gfs", 0, "prate", 0.0009765625);
     data.write("gfs", 0, "tmp2", 300);
     data.write("gfs", 0, "tcdc", 50);
     data.write("gfs", 0, "csnow", 1);
     data.write("ecmwf-ifs", 0, "tcdc", 0.5);
-    data.write("ecmwf-ifs", 3, "apcp", 0.001);
-    data.write("ecmwf-ifs", 6, "apcp", 0.004);
+    data.write("ecmwf-ifs", 3, "apcp", 0.0009765625);
+    data.write("ecmwf-ifs", 6, "apcp", 0.00390625);
     data.write("ecmwf-ifs", 9, "apcp", 0.002);
     data.write("aigfs", 3, "apcp", 6);
-    data.write("ecmwf-aifs", 3, "apcp", 0.002);
-    data.write("ecmwf-aifs", 6, "apcp", 0.003);
-    data.write("ecmwf-aifs", 3, "asnow", 0.001);
-    data.write("ecmwf-aifs", 6, "asnow", 0.0015);
+    data.write("ecmwf-aifs", 3, "apcp", 0.001953125);
+    data.write("ecmwf-aifs", 6, "apcp", 0.0029296875);
+    data.write("ecmwf-aifs", 3, "asnow", 0.0009765625);
+    data.write("ecmwf-aifs", 6, "asnow", 0.00146484375);
     struct Case {
         const char* name;
         const char* model;
@@ -204,13 +205,13 @@ TEST(MakeField, ValuesInTheDisplayUnits) {
         {"ecmwf clouds scaled", "ecmwf-ifs", {0, 3}, 0, FieldKind::clouds, 0.5f * 100.0f},
         {"ecmwf rain at index 0", "ecmwf-ifs", {0, 3}, 0, FieldKind::rain, 0.0f},
         {"ecmwf rain per hour", "ecmwf-ifs", {0, 3, 6, 9}, 2, FieldKind::rain,
-         (0.004f * 1000.0f - 0.001f * 1000.0f) / 3.0f},
+         (0.00390625f * 1000.0f - 0.0009765625f * 1000.0f) / 3.0f},
         {"ecmwf rain decreasing", "ecmwf-ifs", {0, 3, 6, 9}, 3, FieldKind::rain, 0.0f},
         {"ecmwf rain missing before", "ecmwf-ifs", {0, 3}, 1, FieldKind::rain, std::nullopt},
         {"aigfs rain after a Zero", "aigfs", {0, 3}, 1, FieldKind::rain, 6.0f / 3.0f},
         {"gdps rain at lead 0", "gdps", {0, 3}, 0, FieldKind::rain, std::nullopt},
         {"aifs snow share", "ecmwf-aifs", {0, 3, 6}, 2, FieldKind::snow,
-         (0.0015f * 1000.0f - 0.001f * 1000.0f) / (0.003f * 1000.0f - 0.002f * 1000.0f)},
+         (0.00146484375f * 1000.0f - 0.0009765625f * 1000.0f) / (0.0029296875f * 1000.0f - 0.001953125f * 1000.0f)},
         {"aifs snow at index 0", "ecmwf-aifs", {0, 3, 6}, 0, FieldKind::snow, 0.0f},
         {"aigfs clouds", "aigfs", {0, 3}, 0, FieldKind::clouds, std::nullopt},
     };
