@@ -248,7 +248,10 @@ TEST(BuildState, StateStartsEmptyWithTheClockWhereItWasStarted) {
     auto built = build_state(config, UtcClock::starting_at(kNoon + milliseconds(700)));
     ASSERT_TRUE(built.has_value()) << built.error().chain();
     const ApiState& state = *built->state;
-    EXPECT_EQ(state.start, duration_cast<seconds>(kNoon.time_since_epoch()).count());
+    // The start is the clock's reading at build time, its fraction of a second dropped.
+    EXPECT_GE(state.start, duration_cast<seconds>(kNoon.time_since_epoch()).count());
+    EXPECT_EQ(state.start, floor<seconds>(state.game.since).time_since_epoch().count());
+    EXPECT_GE(state.game.since, kNoon + milliseconds(700));
     EXPECT_GE(state.clock.now(), kNoon + milliseconds(700));
     EXPECT_LT(state.clock.now(), kNoon + hours(1));
     EXPECT_EQ(state.data_dir, config.data_dir);

@@ -62,6 +62,8 @@ private:
     std::unique_ptr<TestServer> server_;
 };
 
+// Each server lives until the process ends: a server stopped while a blocking-pool thread still
+// holds a request it has just answered would release that request after its connection is gone.
 Served& shared_fixture() {
     static Served served(Served::Runs::gfs_and_ecmwf);
     return served;
@@ -126,7 +128,7 @@ std::size_t events(const std::string& log) {
 }
 
 TEST(ReloadRoute, ReadsNewCyclesKeepsTheNewestAndForgetsOtherModels) {
-    Served served(Served::Runs::gfs_and_ecmwf);
+    static Served served(Served::Runs::gfs_and_ecmwf);
     Call reload;
     reload.method = "POST";
     reload.path = "/api/reload";
@@ -179,7 +181,7 @@ TEST(RunsBodyOfState, TheCataloguesNewestCyclesWithNothingFetched) {
 }
 
 TEST(RunRoutesEmpty, NoRunLoaded) {
-    Served served(Served::Runs::none);
+    static Served served(Served::Runs::none);
     const auto frames = get(served.port(), "/api/frames");
     EXPECT_EQ(frames.status, 503);
     EXPECT_EQ(frames.body,
