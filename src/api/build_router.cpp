@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "api/grid_endpoint.hpp"
 #include "api/health.hpp"
 #include "api/page_service.hpp"
 #include "api/run_routes.hpp"
@@ -13,6 +14,7 @@ Result<Router> build_router(std::shared_ptr<ApiState> state, const std::optional
     Router router;
     add_health_route(router, [state] { return land_description(*state); });
     add_run_routes(router, state);
+    add_grid_route(router, state);
     add_tile_files(router, state->data_dir);
     if (web_dir) {
         auto page = page_service(*web_dir);
