@@ -81,6 +81,10 @@ struct Blend {
 
 }  // namespace
 
+std::string compare_tag(const wind::Run& compared) {
+    return fmt::format("-{}-{}-{}", compared.model, short_cycle(compared.cycle), compared.leads.back());
+}
+
 ApiResult<Response> get_grid(const std::shared_ptr<ApiState>& state, const Headers& headers, const GridQuery& query) {
     const RunLookup lookup = run_lookup(*state);
     auto found = resolve_model_run(lookup, view(query.model), view(query.cycle));
@@ -135,9 +139,7 @@ ApiResult<Response> get_grid(const std::shared_ptr<ApiState>& state, const Heade
                                    query.lead, var, format, query.bbox.value_or("all"));
     // The compared run's last lead belongs to the tag: a run that grows lead by lead under one
     // cycle changes the difference without changing its cycle.
-    if (compared) {
-        text += fmt::format("-{}-{}-{}", compared->model, short_cycle(compared->cycle), compared->leads.back());
-    }
+    if (compared) text += compare_tag(*compared);
     if (blend) {
         text += fmt::format("-blend-{}-{}-{}", short_cycle(blend->run->cycle), blend->lead,
                             plain_number_f32(blend->share));

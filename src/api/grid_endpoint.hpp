@@ -27,6 +27,10 @@ struct GridQuery {
     std::optional<double> blend_share;
 };
 
+// The compared run's part of a wind difference's tag: its model, its cycle and its last lead, so
+// that the tag changes when the run gains a lead under the same cycle.
+std::string compare_tag(const wind::Run& compared);
+
 // The answer to a read query; refusals as ApiErrors.
 ApiResult<Response> get_grid(const std::shared_ptr<ApiState>& state, const Headers& headers, const GridQuery& query);
 
