@@ -21,6 +21,9 @@ namespace mrv::api {
 namespace {
 
 constexpr float kMetresPerSecondPerKnot = 0.514444f;
+// A whole-globe i16 wind (4 MB) takes about half the time of the default level at level 1, for
+// answers some 15 % larger.
+constexpr int kGridGzipLevel = 1;
 
 const json::Record<GridQuery>& grid_query_record() {
     static const auto record = json::Record<GridQuery>("GridQuery", json::UnknownKeys::ignore)
@@ -211,7 +214,7 @@ void add_grid_route(Router& router, std::shared_ptr<ApiState> state) {
             }();
             (*shared)(result ? std::move(*result) : error_response(result.error()));
         });
-    });
+    }, RouteOptions{.compress = true, .compression_level = kGridGzipLevel});
 }
 
 }  // namespace mrv::api

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -258,6 +259,21 @@ TEST(GridRoute, Values) {
     const Json own = Json::parse(grid("lead=0").body);
     const Json none = Json::parse(grid("lead=0&blend_cycle=2026091000&blend_lead=6&blend_share=0").body);
     EXPECT_EQ(own["data"], none["data"]);
+}
+
+TEST(GridRoute, CompressionOfJsonAndBinaryOnly) {
+    struct Case {
+        std::string query;
+        std::optional<std::string> coding;
+    };
+    const std::vector<Case> cases{
+        {"lead=0&format=i16", "gzip"}, {"lead=0&format=f32", "gzip"}, {"lead=0", "gzip"}, {"lead=0&format=png", {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query);
+        const Answer a = grid(c.query, {"Accept-Encoding: gzip"});
+        EXPECT_EQ(a.status, 200);
+        EXPECT_EQ(a.header("content-encoding"), c.coding);
+    }
 }
 
 TEST(GridRoute, PngOfTheWind) {
