@@ -1,6 +1,6 @@
 // GET /api/grid as the program serves it: the fixture's GFS cycles (a uniform west wind of
-// 15 kt, 1013.25 hPa, 1° global grid) with temperature and rain catalogued at lead 0 of the
-// 06Z run, a state built at 2026-09-10 13:00 UTC, its router on loopback.
+// 15 kt, 1013.25 hPa, 1° global grid, clouds at leads 0 and 3, rain, temperature and snow at
+// 0, 3 and 6), a state built at 2026-09-10 13:00 UTC, its router on loopback.
 #include <spng.h>
 
 #include <chrono>
@@ -19,9 +19,7 @@
 #include "api/build_state.hpp"
 #include "api/http_client.hpp"
 #include "api/test_server.hpp"
-#include "fetch/catalogue.hpp"
 #include "fixture_writer.hpp"
-#include "grib_writer.hpp"
 #include "state_fixture.hpp"
 
 namespace mrv::api::test {
@@ -34,43 +32,12 @@ using testing_support::TestServer;
 using Json = nlohmann::json;
 
 const Instant kNow = sys_days(year(2026) / 9 / 10) + hours(13);
-const fetch::Cycle k06 = sys_days(year(2026) / 9 / 10) + hours(6);
-
-// One display message on the fixture's 1° grid, catalogued.
-void write_display(const fs::path& data, fetch::Catalogue& catalogue, std::string_view key, std::uint32_t lead,
-                   int category, int number, int surface, double value) {
-    const auto variable = *fetch::variable_by_key(key);
-    grib_writer::MessageSpec s;
-    s.reference = {2026, 9, 10, 6, 0, 0};
-    s.forecast_time = lead;
-    s.ni = 360, s.nj = 181, s.la1 = 90, s.lo1 = 0, s.di = 1, s.dj = 1;
-    s.category = category, s.number = number, s.surface = surface;
-    s.values.assign(360 * 181, value);
-    const std::string relative = "display/" + std::string(variable.alias) + "-" + std::to_string(lead) + ".grb2";
-    fs::create_directories((data / relative).parent_path());
-    if (auto w = grib_writer::write_file(s, data / relative); !w) ADD_FAILURE() << w.error().chain();
-    auto r = catalogue.insert({.model = "gfs", .product = std::string(fetch::gfs_model().products.front()),
-                               .cycle = k06, .lead_h = lead, .variable = std::string(variable.grib_name),
-                               .level = std::string(variable.level), .path = relative, .bytes = 1,
-                               .source = "test", .msg_num = 1, .offset = 0, .fetched_at = k06});
-    if (!r) ADD_FAILURE() << r.error().chain();
-}
 
 class Served {
 public:
     Served() {
         const fs::path data = dir_.path() / "data";
         if (auto w = fixture::write_runs(data, kNow); !w) ADD_FAILURE() << w.error().chain();
-        {
-            auto catalogue = fetch::Catalogue::open(fetch::catalogue_path(data));
-            if (!catalogue) {
-                ADD_FAILURE() << catalogue.error().chain();
-                return;
-            }
-            write_display(data, *catalogue, "tmp2", 0, 0, 0, 103, 300);
-            // 2^-10 kg m-2 s-1: a binary fraction, read back exactly.
-            write_display(data, *catalogue, "prate", 0, 1, 7, 1, 0.0009765625);
-        }
         auto built = build_state(base_config(dir_.path()), UtcClock::starting_at(kNow));
         if (!built) {
             ADD_FAILURE() << built.error().chain();
@@ -252,9 +219,14 @@ TEST(GridRoute, Values) {
     ASSERT_EQ(temp.status, 200) << temp.body;
     EXPECT_NE(temp.body.find("\"temp\":[26.850006103515625,"), std::string::npos);
     EXPECT_EQ(Json::parse(temp.body)["header"]["units"], "\u00b0C");
-    const Json rain = Json::parse(grid("lead=0&var=rain").body);
-    EXPECT_EQ(rain["data"]["rain"][0], 3.515625);
-    EXPECT_EQ(rain["header"]["units"], "mm/h");
+    const Answer rain = grid("lead=0&var=rain");
+    EXPECT_NE(rain.body.find("\"rain\":[3.6000001430511475,"), std::string::npos);
+    EXPECT_EQ(Json::parse(rain.body)["header"]["units"], "mm/h");
+    const Json clouds = Json::parse(grid("lead=3&var=clouds").body);
+    EXPECT_EQ(clouds["data"]["clouds"][0], 50.0);
+    const Json snow = Json::parse(grid("lead=6&var=snow").body);
+    EXPECT_EQ(snow["data"]["snow"][0], 0.0);
+    EXPECT_EQ(snow["header"]["units"], "0-1");
 
     const Json own = Json::parse(grid("lead=0").body);
     const Json none = Json::parse(grid("lead=0&blend_cycle=2026091000&blend_lead=6&blend_share=0").body);
