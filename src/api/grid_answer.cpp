@@ -1,6 +1,7 @@
 #include "api/grid_answer.hpp"
 
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -20,8 +21,8 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// Chosen by measuring whole-globe wind and temperature images: the fastest level, with the up
-// filter, keeps the image within a few percent of the best size.
+// The fastest deflate level, with the up filter alone (the map's fields vary smoothly from row to
+// row): a whole-globe wind image is encoded well within the page's frame budget.
 constexpr int kPngLevel = 1;
 constexpr int kPngFilters = SPNG_FILTER_CHOICE_UP;
 
@@ -84,6 +85,43 @@ ApiResult<Response> png_answer(const GridAnswer& answer, Json header) {
     auto png = encode_png(pixels, answer.window.cols, answer.window.rows);
     if (!png) return std::unexpected(std::move(png.error()));
     return binary_response(std::move(*png), "image/png", header.dump());
+}
+
+// A 32-bit value widened, in the shortest form that reads back to the 64-bit value, an integral
+// one with ".0"; null when not finite.
+void append_number(std::string& out, float value) {
+    if (!std::isfinite(value)) {
+        out += "null";
+        return;
+    }
+    char text[32];
+    const auto [end, ec] = std::to_chars(text, text + sizeof text, static_cast<double>(value));
+    const std::string_view written(text, std::size_t(end - text));
+    out += written;
+    if (written.find_first_of(".e") == std::string_view::npos) out += ".0";
+}
+
+// The header, then the layers' values written straight into the text: a whole globe holds two
+// million values, too many to build as JSON values first.
+std::string json_grid_body(const Json& header, std::span<const GridLayer> layers) {
+    std::string out = "{\"header\":" + header.dump() + ",\"data\":{";
+    std::size_t values = 0;
+    for (const GridLayer& layer : layers) values += layer.values.size();
+    out.reserve(out.size() + values * 20);
+    bool first_layer = true;
+    for (const GridLayer& layer : layers) {
+        if (!first_layer) out += ',';
+        first_layer = false;
+        out += Json(layer.name).dump();
+        out += ":[";
+        for (std::size_t k = 0; k < layer.values.size(); ++k) {
+            if (k) out += ',';
+            append_number(out, layer.values[k]);
+        }
+        out += ']';
+    }
+    out += "}}";
+    return out;
 }
 
 }  // namespace
@@ -218,17 +256,10 @@ ApiResult<Response> write_grid_answer(const GridAnswer& answer) {
     }
     Json header = grid_header(answer);
     if (format == "json") {
-        Json data = Json::object();
-        for (const GridLayer& layer : answer.layers) {
-            Json values = Json::array();
-            values.get_ref<Json::array_t&>().reserve(layer.values.size());
-            for (float x : layer.values) values.push_back(number_or_null(x));
-            data[layer.name] = std::move(values);
-        }
-        Json body;
-        body["header"] = std::move(header);
-        body["data"] = std::move(data);
-        return json_answer(body);
+        Response response;
+        response.headers.set("Content-Type", std::string(kJsonType));
+        response.body = json_grid_body(header, answer.layers);
+        return response;
     }
     if (format == "png") return png_answer(answer, std::move(header));
     const auto scale = var_scale(answer.var).value_or(VarScale{});
