@@ -4,6 +4,7 @@
 
 #include "api/boat_routes.hpp"
 #include "api/fetch_route.hpp"
+#include "api/grid_endpoint.hpp"
 #include "api/health.hpp"
 #include "api/page_service.hpp"
 #include "api/run_routes.hpp"
@@ -16,6 +17,7 @@ Result<Router> build_router(std::shared_ptr<ApiState> state, const std::optional
     add_health_route(router, [state] { return land_description(*state); });
     add_run_routes(router, state);
     add_fetch_route(router, state);
+    add_grid_route(router, state);
     add_tile_files(router, state->data_dir);
     // The rules live as long as the state: the routes share its ownership.
     add_boat_routes(router, std::shared_ptr<const boat::Rules>(state, &state->rules));

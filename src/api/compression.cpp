@@ -66,10 +66,10 @@ bool compressible(std::string_view content_type, std::uint64_t body_length) {
     return type != "text/event-stream";
 }
 
-std::string compress_body(std::string_view body, Coding coding) {
+std::string compress_body(std::string_view body, Coding coding, int level) {
     z_stream stream{};
     const int window_bits = coding == Coding::gzip ? 15 + 16 : 15;
-    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, window_bits, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    if (deflateInit2(&stream, level, Z_DEFLATED, window_bits, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
         fatal("zlib could not start a compression stream");
     }
     std::string out(deflateBound(&stream, static_cast<uLong>(body.size())), '\0');
@@ -85,7 +85,7 @@ std::string compress_body(std::string_view body, Coding coding) {
     return out;
 }
 
-void compress_answer(Response& response, std::optional<std::string_view> accept_encoding) {
+void compress_answer(Response& response, std::optional<std::string_view> accept_encoding, int level) {
     if (response.file || response.headers.has("Content-Encoding") || response.headers.has("Content-Range")) return;
     if (!compressible(response.headers.find("Content-Type").value_or(""), response.body.size())) return;
     if (response.body.size() > std::numeric_limits<uInt>::max()) return;
@@ -93,7 +93,7 @@ void compress_answer(Response& response, std::optional<std::string_view> accept_
     if (!accept_encoding) return;
     const auto coding = preferred_coding(*accept_encoding);
     if (!coding) return;
-    response.body = compress_body(response.body, *coding);
+    response.body = compress_body(response.body, *coding, level);
     response.headers.set("Content-Encoding", *coding == Coding::gzip ? "gzip" : "deflate");
 }
 

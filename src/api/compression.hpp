@@ -20,10 +20,11 @@ std::optional<Coding> preferred_coding(std::string_view accept_encoding);
 bool compressible(std::string_view content_type, std::uint64_t body_length);
 
 // The body coded with zlib ("deflate" is the zlib format, as HTTP means it).
-std::string compress_body(std::string_view body, Coding coding);
+// `level` is zlib's, 1 to 9, or -1 for its default.
+std::string compress_body(std::string_view body, Coding coding, int level = -1);
 
 // Compresses the answer in place when the request's Accept-Encoding and the answer allow it,
 // setting Content-Encoding and Vary.
-void compress_answer(Response& response, std::optional<std::string_view> accept_encoding);
+void compress_answer(Response& response, std::optional<std::string_view> accept_encoding, int level = -1);
 
 }  // namespace mrv::api

@@ -18,6 +18,8 @@ struct RouteOptions {
     // Answers are compressed when the client accepts it (the API's JSON answers); files, tiles,
     // the lab and the page are sent as they are.
     bool compress = true;
+    // zlib's level, 1 to 9; -1 for its default. Large answers made on demand take a fast level.
+    int compression_level = -1;
 };
 
 class Router {

@@ -37,11 +37,11 @@ Reply with_cross_origin(Reply reply) {
     });
 }
 
-Reply compressed(const Request& request, Reply reply) {
+Reply compressed(const Request& request, Reply reply, int level) {
     std::optional<std::string> accept;
     if (auto value = request.headers.find("Accept-Encoding")) accept = std::string(*value);
-    return Reply([reply = std::move(reply), accept = std::move(accept)](Response response) mutable {
-        compress_answer(response, accept);
+    return Reply([reply = std::move(reply), accept = std::move(accept), level](Response response) mutable {
+        compress_answer(response, accept, level);
         reply(std::move(response));
     });
 }
@@ -61,7 +61,7 @@ void Router::handle(Request request, Reply reply) const {
     auto lookup = find(request.method, request.path);
     if (auto* found = std::get_if<Found>(&lookup)) {
         request.params = std::move(found->params);
-        if (found->route->options.compress) reply = compressed(request, std::move(reply));
+        if (found->route->options.compress) reply = compressed(request, std::move(reply), found->route->options.compression_level);
         return found->route->handler(std::move(request), std::move(reply));
     }
     if (auto* not_allowed = std::get_if<NotAllowed>(&lookup)) {

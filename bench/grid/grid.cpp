@@ -1,0 +1,129 @@
+// Answer times of GET /api/grid for a whole 0.25° globe at lead 0: the fixture's GFS runs written
+// to a temporary folder, the API's state and router served in this program, each request sent
+// 20 times over loopback with libcurl, the median printed as a figure.
+#include <curl/curl.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "api/build_router.hpp"
+#include "api/build_state.hpp"
+#include "api/server.hpp"
+#include "fixture_writer.hpp"
+
+namespace {
+
+using namespace std::chrono;
+namespace fs = std::filesystem;
+
+constexpr int kRounds = 20;
+
+std::size_t keep(char* data, std::size_t size, std::size_t count, void* out) {
+    static_cast<std::string*>(out)->append(data, size * count);
+    return size * count;
+}
+
+// Milliseconds of one request, the body counted; -1 when it failed.
+double timed_get(CURL* curl, const std::string& url, bool gzip, std::size_t& bytes) {
+    std::string body;
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, keep);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    curl_slist* headers = nullptr;
+    if (gzip) headers = curl_slist_append(headers, "Accept-Encoding: gzip");
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    const auto began = steady_clock::now();
+    const CURLcode code = curl_easy_perform(curl);
+    const duration<double, std::milli> took = steady_clock::now() - began;
+    curl_slist_free_all(headers);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    bytes = body.size();
+    return code == CURLE_OK && status == 200 ? took.count() : -1;
+}
+
+double median(std::vector<double> v) {
+    std::ranges::sort(v);
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+}  // namespace
+
+int main() {
+    std::string pattern = (fs::temp_directory_path() / "mrv-bench-grid-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) return 1;
+    const fs::path root = pattern;
+    const mrv::Instant now = sys_days(year(2026) / 9 / 10) + hours(13);
+    if (auto w = mrv::fixture::write_runs(root / "data", now, 0.25); !w) {
+        std::fprintf(stderr, "grid: %s\n", w.error().chain().c_str());
+        return 1;
+    }
+    mrv::api::ApiConfig config;
+    config.data_dir = root / "data";
+    config.rules_dir = MRV_SOURCE_DIR "/rules";
+    config.land = "none";
+    config.gfs_leads = "0-120/1,123-384/3";
+    auto built = mrv::api::build_state(config, mrv::api::UtcClock::starting_at(now));
+    if (!built) {
+        std::fprintf(stderr, "grid: %s\n", built.error().chain().c_str());
+        return 1;
+    }
+    auto state = built->state;
+    auto router = mrv::api::build_router(state, std::nullopt);
+    if (!router) return 1;
+    auto server = mrv::api::Server::start(std::make_shared<const mrv::api::Router>(std::move(*router)), {});
+    if (!server) return 1;
+    const std::string base = "http://127.0.0.1:" + std::to_string((*server)->port()) + "/api/grid?lead=0";
+
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    CURL* curl = curl_easy_init();
+    curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
+    struct Figure {
+        const char* name;
+        std::string query;
+        bool gzip;
+        std::function<void()> before;  // run before each request, untimed
+    };
+    auto empty_cache = [&] {
+        auto held = state->fields_lock.lock();
+        state->fields.fields.clear();
+    };
+    const std::vector<Figure> figures{
+        {"grid_wind_png_ms", "&format=png", false, {}},
+        {"grid_wind_i16_ms", "&format=i16", false, {}},
+        {"grid_wind_i16_gzip_ms", "&format=i16", true, {}},
+        {"grid_wind_json_ms", "&format=json", false, {}},
+        {"grid_temp_png_cold_ms", "&var=temp&format=png", false, empty_cache},
+        {"grid_temp_png_warm_ms", "&var=temp&format=png", false, {}},
+    };
+    std::vector<std::string> lines;
+    for (const Figure& f : figures) {
+        std::vector<double> times;
+        std::size_t bytes = 0;
+        for (int i = 0; i < kRounds; ++i) {
+            if (f.before) f.before();
+            const double ms = timed_get(curl, base + f.query, f.gzip, bytes);
+            if (ms < 0) {
+                std::fprintf(stderr, "grid: %s failed\n", f.name);
+                return 1;
+            }
+            times.push_back(ms);
+        }
+        std::printf("%s: %zu bytes\n", f.name, bytes);
+        char line[128];
+        std::snprintf(line, sizeof line, "figure: %s %.1f ms", f.name, median(times));
+        lines.emplace_back(line);
+    }
+    curl_easy_cleanup(curl);
+    for (const std::string& line : lines) std::printf("%s\n", line.c_str());
+    std::error_code ec;
+    fs::remove_all(root, ec);
+    return 0;
+}

@@ -1,0 +1,42 @@
+#pragma once
+// Display fields: the values of one kind at one lead of a run, over the run's grid, in the
+// kind's display unit, decoded from the catalogued messages (or the run's own pressure).
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "api/field_messages.hpp"
+#include "base/error.hpp"
+#include "fetch/model.hpp"
+#include "wind/run.hpp"
+
+namespace mrv::api {
+
+// Immutable once made, shared between the cache and the requests that read it.
+struct DisplayField {
+    std::vector<float> values;  // ni x nj of the run's grid, row-major, row 0 northernmost
+};
+
+using SharedField = std::shared_ptr<const DisplayField>;
+
+// The values of one message: zeros for a message that is not found; the decoded values,
+// checked against the run's grid and times and multiplied by the model's scale otherwise.
+Result<std::vector<float>> decode_field_message(const std::filesystem::path& data_dir, const wind::Run& run,
+                                                const fetch::Model& model, FieldKind kind,
+                                                const FieldMessage& message, std::string_view grib_name);
+
+// The share of the precipitation between two leads that fell as snow; 0 where 0.01 mm or less fell.
+std::vector<float> snow_share(std::span<const float> asnow_now, std::span<const float> asnow_before,
+                              std::span<const float> apcp_now, std::span<const float> apcp_before);
+
+// The field's values from the messages find_field_messages gave; none when one is missing or
+// not provided, or for the pressure of a run without pressure.
+Result<std::optional<std::vector<float>>> make_field(const std::filesystem::path& data_dir, const wind::Run& run,
+                                                     const fetch::Model& model, std::size_t lead_index,
+                                                     FieldKind kind, const FieldMessages& messages);
+
+}  // namespace mrv::api

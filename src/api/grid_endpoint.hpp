@@ -1,0 +1,39 @@
+#pragma once
+// GET /api/grid: one variable of one run at one lead over the whole grid or a box, as JSON, MRVG
+// or PNG, tagged so that a client holding the answer gets 304. The work runs on the blocking
+// pool so that a whole-globe image does not hold up the server's threads.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "api/api_error.hpp"
+#include "api/api_state.hpp"
+#include "api/http.hpp"
+#include "api/router.hpp"
+
+namespace mrv::api {
+
+struct GridQuery {
+    std::optional<std::string> model;
+    std::optional<std::string> cmp;
+    std::optional<std::string> cycle;
+    std::uint32_t lead = 0;
+    std::optional<std::string> var;
+    std::optional<std::string> bbox;
+    std::optional<std::string> format;
+    std::optional<std::string> blend_cycle;
+    std::optional<std::uint32_t> blend_lead;
+    std::optional<double> blend_share;
+};
+
+// The compared run's part of a wind difference's tag: its model, its cycle and its last lead, so
+// that the tag changes when the run gains a lead under the same cycle.
+std::string compare_tag(const wind::Run& compared);
+
+// The answer to a read query; refusals as ApiErrors.
+ApiResult<Response> get_grid(const std::shared_ptr<ApiState>& state, const Headers& headers, const GridQuery& query);
+
+void add_grid_route(Router& router, std::shared_ptr<ApiState> state);
+
+}  // namespace mrv::api

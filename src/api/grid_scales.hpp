@@ -1,0 +1,50 @@
+#pragma once
+// The fixed scales of the grid answers: the unit, the 16-bit scale and offset of each variable,
+// and the byte scales of the grey images.
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "api/field_kind.hpp"
+
+namespace mrv::api {
+
+enum class Transfer : std::uint8_t { linear = 0, log = 1, signed_ = 2 };
+
+// "linear", "log", "signed".
+std::string_view transfer_name(Transfer transfer);
+
+struct FieldScale {
+    double min = 0;
+    double max = 0;
+    Transfer transfer = Transfer::linear;
+};
+
+FieldScale kind_scale(FieldKind kind);
+inline constexpr FieldScale kWindDiffScale{-15, 15, Transfer::signed_};
+
+// A value on the scale as a byte: linear over 0..255; log and signed keep 0 for no value.
+std::uint8_t scale_to_byte(const FieldScale& scale, float value);
+
+// {"transfer", "min", "max"}.
+nlohmann::ordered_json scale_json(const FieldScale& scale);
+
+// A value over a layer's own range as a byte, in 32-bit arithmetic; 0 for an empty range.
+std::uint8_t range_byte(float x, float lo, float hi);
+
+// The variable's unit and its 16-bit scale and offset.
+struct VarScale {
+    std::string_view units;
+    double scale = 0.01;
+    double offset = 0;
+};
+
+// For "wind", "wind-diff", "msl" and the display kinds; none for another text.
+std::optional<VarScale> var_scale(std::string_view var);
+
+// round((x - offset) / scale), halves away from zero, clamped to 16 bits; NaN gives 0.
+std::int16_t to_i16(float x, double scale, double offset);
+
+}  // namespace mrv::api

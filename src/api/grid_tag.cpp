@@ -1,0 +1,55 @@
+#include "api/grid_tag.hpp"
+
+#include <algorithm>
+
+namespace mrv::api {
+namespace {
+
+std::string_view trim_white(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+}
+
+}  // namespace
+
+ApiResult<std::string> make_etag(std::string_view text) {
+    std::string tag = "\"" + std::string(text) + "\"";
+    const bool bad = std::ranges::any_of(tag, [](char ch) {
+        const auto b = static_cast<unsigned char>(ch);
+        return (b < 32 && b != 9) || b == 127;
+    });
+    if (bad) return std::unexpected(bad_request("bad characters in the parameters"));
+    return tag;
+}
+
+bool etag_matches(const Headers& headers, std::string_view tag) {
+    const auto value = headers.find("if-none-match");
+    if (!value) return false;
+    const bool readable = std::ranges::all_of(*value, [](char ch) {
+        const auto b = static_cast<unsigned char>(ch);
+        return b == 9 || (b >= 32 && b <= 126);
+    });
+    if (!readable) return false;
+    std::string_view rest = *value;
+    while (true) {
+        const std::size_t comma = rest.find(',');
+        if (trim_white(rest.substr(0, comma)) == tag) return true;
+        if (comma == std::string_view::npos) return false;
+        rest.remove_prefix(comma + 1);
+    }
+}
+
+void cache_headers(Response& response, std::string_view tag) {
+    response.headers.set("ETag", std::string(tag));
+    response.headers.set("Cache-Control", "no-cache");
+}
+
+Response not_modified(std::string_view tag) {
+    Response response;
+    response.status = 304;
+    cache_headers(response, tag);
+    return response;
+}
+
+}  // namespace mrv::api

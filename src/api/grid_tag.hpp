@@ -1,0 +1,24 @@
+#pragma once
+// The strong tags of the grid answers: made from the parameters, matched against If-None-Match
+// byte for byte, and written with Cache-Control no-cache so that clients always ask again.
+#include <string>
+#include <string_view>
+
+#include "api/api_error.hpp"
+#include "api/http.hpp"
+
+namespace mrv::api {
+
+// The text in double quotes; 400 "bad characters in the parameters" for a control byte.
+ApiResult<std::string> make_etag(std::string_view text);
+
+// Whether the first If-None-Match lists the tag among its comma-separated pieces.
+bool etag_matches(const Headers& headers, std::string_view tag);
+
+// Sets ETag and then Cache-Control "no-cache", replacing earlier values.
+void cache_headers(Response& response, std::string_view tag);
+
+// 304 with no body and the tag's headers.
+Response not_modified(std::string_view tag);
+
+}  // namespace mrv::api
