@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "api/boat_routes.hpp"
+#include "api/game_routes.hpp"
 #include "api/health.hpp"
 #include "api/page_service.hpp"
 #include "api/run_routes.hpp"
@@ -15,6 +16,7 @@ Result<Router> build_router(std::shared_ptr<ApiState> state, const std::optional
     add_health_route(router, [state] { return land_description(*state); });
     add_run_routes(router, state);
     add_tile_files(router, state->data_dir);
+    add_game_routes(router, state);
     // The rules live as long as the state: the routes share its ownership.
     add_boat_routes(router, std::shared_ptr<const boat::Rules>(state, &state->rules));
     if (web_dir) {

@@ -1,0 +1,97 @@
+#include "api/game_routes.hpp"
+
+#include <optional>
+#include <utility>
+
+#include "api/game_link.hpp"
+#include "api/request_reading.hpp"
+
+namespace mrv::api {
+
+namespace {
+
+struct DeleteQuery {
+    std::optional<Why> why;
+};
+
+const json::Record<DeleteQuery>& delete_query_record() {
+    static const auto record = json::Record<DeleteQuery>("DeleteQuery", json::UnknownKeys::ignore)
+                                   .optional("why", &DeleteQuery::why, why_form());
+    return record;
+}
+
+Response no_content() {
+    Response response;
+    response.status = 204;
+    return response;
+}
+
+Response get_game_boat(ApiState& state) {
+    OrderedJson answer;
+    {
+        auto held = state.game_lock.lock();
+        answer = game_boat_answer(state.game, state.clock.now());
+    }
+    return json_answer(answer);
+}
+
+Response post_game_boat(ApiState& state, const Request& request) {
+    auto body = body_or_answer(request, game_boat_record(), Family::plain_text);
+    if (!body) return std::move(body.error());
+    if (auto refused = require_loopback(request.peer)) return error_response(*refused);
+    auto boat = check_game_boat(std::move(*body));
+    if (!boat) return error_response(boat.error());
+    bool is_new = false;
+    {
+        auto held = state.game_lock.lock();
+        state.game.heard_at = state.clock.now();
+        is_new = accept_boat(state.game, *boat, state.clock.now());
+    }
+    OrderedJson answer = OrderedJson::object();
+    answer["new"] = is_new;
+    answer["calcTime"] = game_time_text(boat->calc_time);
+    return json_answer(answer);
+}
+
+Response delete_game_boat(ApiState& state, const Request& request) {
+    auto query = query_or_answer(request, delete_query_record(), Family::plain_text);
+    if (!query) return std::move(query.error());
+    if (auto refused = require_loopback(request.peer)) return error_response(*refused);
+    auto why = delete_reason(query->why);
+    if (!why) return error_response(why.error());
+    {
+        auto held = state.game_lock.lock();
+        state.game.heard_at = state.clock.now();
+        clear_game_boat(state.game, *why, state.clock.now());
+    }
+    return no_content();
+}
+
+Response post_extension(ApiState& state, const Request& request) {
+    auto body = body_or_answer(request, extension_status_record(), Family::plain_text);
+    if (!body) return std::move(body.error());
+    if (auto refused = require_loopback(request.peer)) return error_response(*refused);
+    if (auto refused = check_extension_status(*body)) return error_response(*refused);
+    const Instant now = state.clock.now();
+    {
+        auto held = state.game_lock.lock();
+        state.game.heard_at = now;
+        state.game.extension = std::move(*body);
+        state.game.extension_at = now;
+    }
+    return no_content();
+}
+
+}  // namespace
+
+void add_game_routes(Router& router, std::shared_ptr<ApiState> state) {
+    router.add(Method::get, "/api/game/boat", answer_now([state](const Request&) { return get_game_boat(*state); }));
+    router.add(Method::post, "/api/game/boat",
+               answer_now([state](const Request& request) { return post_game_boat(*state, request); }));
+    router.add(Method::del, "/api/game/boat",
+               answer_now([state](const Request& request) { return delete_game_boat(*state, request); }));
+    router.add(Method::post, "/api/game/extension",
+               answer_now([state](const Request& request) { return post_extension(*state, request); }));
+}
+
+}  // namespace mrv::api
