@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "api/game_link.hpp"
+#include "api/game_wind.hpp"
 #include "api/request_reading.hpp"
 
 namespace mrv::api {
@@ -82,6 +83,24 @@ Response post_extension(ApiState& state, const Request& request) {
     return no_content();
 }
 
+Response post_game_wind(ApiState& state, const Request& request) {
+    auto body = body_or_answer(request, game_wind_record(), Family::plain_text);
+    if (!body) return std::move(body.error());
+    if (auto refused = require_loopback(request.peer)) return error_response(*refused);
+    const Instant now = state.clock.now();
+    if (auto refused = check_game_wind(*body, now)) return error_response(*refused);
+    bool is_new = false;
+    {
+        auto held = state.game_lock.lock();
+        state.game.heard_at = now;
+        is_new = accept_game_wind(state.game, *body, now);
+    }
+    OrderedJson answer = OrderedJson::object();
+    answer["new"] = is_new;
+    answer["cycle"] = game_time_text(game_wind_cycle(body->last_wind_update));
+    return json_answer(answer);
+}
+
 }  // namespace
 
 void add_game_routes(Router& router, std::shared_ptr<ApiState> state) {
@@ -92,6 +111,8 @@ void add_game_routes(Router& router, std::shared_ptr<ApiState> state) {
                answer_now([state](const Request& request) { return delete_game_boat(*state, request); }));
     router.add(Method::post, "/api/game/extension",
                answer_now([state](const Request& request) { return post_extension(*state, request); }));
+    router.add(Method::post, "/api/game/wind",
+               answer_now([state](const Request& request) { return post_game_wind(*state, request); }));
 }
 
 }  // namespace mrv::api

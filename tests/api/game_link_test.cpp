@@ -111,6 +111,42 @@ TEST(GameLink, BoatAnswerForms) {
     EXPECT_EQ(answer["since"], "2026-09-10T13:03:20.000001Z");
 }
 
+TEST(GameLink, ExtensionObject) {
+    ExtensionStatus status{.version = "1.3.2", .game_open = false, .why = Why::none, .account = true,
+                           .player = std::nullopt, .boat = false};
+    struct Case {
+        const char* name;
+        std::optional<seconds> heard_ago;
+        std::optional<seconds> status_ago;
+        std::string answer;
+    };
+    const Case cases[] = {
+        {"nothing heard", std::nullopt, std::nullopt,
+         R"({"seen":false,"heardAt":null,"state":null,"upSeconds":300})"},
+        {"a boat post only", seconds(10), std::nullopt,
+         R"({"seen":true,"heardAt":"2026-09-10T13:04:50Z","state":null,"upSeconds":300})"},
+        {"a status 200 s old, boat posts since", seconds(10), seconds(200),
+         R"({"seen":true,"heardAt":"2026-09-10T13:04:50Z","state":null,"upSeconds":300})"},
+        {"a status 150 s old", seconds(150), seconds(150),
+         R"({"seen":true,"heardAt":"2026-09-10T13:02:30Z","state":{"version":"1.3.2","gameOpen":false,)"
+         R"("why":"none","account":true,"boat":false},"upSeconds":300})"},
+        {"heard 151 s ago", seconds(151), std::nullopt,
+         R"({"seen":false,"heardAt":"2026-09-10T13:02:29Z","state":null,"upSeconds":300})"},
+    };
+    const Instant now = kT + seconds(300) + milliseconds(999);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameState game(kT);
+        if (c.heard_ago) game.heard_at = kT + seconds(300) - *c.heard_ago;
+        if (c.status_ago) {
+            game.extension = status;
+            game.extension_at = kT + seconds(300) - *c.status_ago;
+        }
+        EXPECT_EQ(extension_json(game, now - milliseconds(999)).dump(), c.answer);
+        EXPECT_EQ(extension_json(game, now)["upSeconds"], 300);  // truncated
+    }
+}
+
 TEST(GameLink, BoatJsonKeys) {
     GameBoat b = boat(std::nullopt, kT);
     EXPECT_EQ(game_boat_json(b).dump(), R"({"lat":10.0,"lon":20.0,"calcTime":"2026-09-10T13:00:00Z"})");
