@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include "api/game_fleet.hpp"
 #include "api/game_link.hpp"
 #include "api/game_wind.hpp"
 #include "api/request_reading.hpp"
@@ -101,6 +102,49 @@ Response post_game_wind(ApiState& state, const Request& request) {
     return json_answer(answer);
 }
 
+Response post_game_fleet(ApiState& state, const Request& request) {
+    auto body = body_or_answer(request, game_fleet_record(), Family::plain_text);
+    if (!body) return std::move(body.error());
+    if (auto refused = require_loopback(request.peer)) return error_response(*refused);
+    if (auto refused = check_game_fleet(*body)) return error_response(*refused);
+    const std::size_t boats = body->boats.size();
+    {
+        auto held = state.game_lock.lock();
+        state.game.heard_at = state.clock.now();
+        state.game.fleet = std::move(*body);
+    }
+    OrderedJson answer = OrderedJson::object();
+    answer["boats"] = boats;
+    return json_answer(answer);
+}
+
+Response post_game_track(ApiState& state, const Request& request) {
+    auto body = body_or_answer(request, game_track_record(), Family::plain_text);
+    if (!body) return std::move(body.error());
+    if (auto refused = require_loopback(request.peer)) return error_response(*refused);
+    if (auto refused = check_game_track(*body)) return error_response(*refused);
+    const std::size_t points = body->points.size();
+    {
+        auto held = state.game_lock.lock();
+        state.game.heard_at = state.clock.now();
+        state.game.track = std::move(*body);
+    }
+    OrderedJson answer = OrderedJson::object();
+    answer["points"] = points;
+    return json_answer(answer);
+}
+
+// A read of the page: one short hold of the lock while the answer's value is built.
+template <class Build>
+Response read_game(ApiState& state, Build build) {
+    OrderedJson answer;
+    {
+        auto held = state.game_lock.lock();
+        answer = build(state.game, state.clock.now());
+    }
+    return json_answer(answer);
+}
+
 }  // namespace
 
 void add_game_routes(Router& router, std::shared_ptr<ApiState> state) {
@@ -111,6 +155,14 @@ void add_game_routes(Router& router, std::shared_ptr<ApiState> state) {
                answer_now([state](const Request& request) { return delete_game_boat(*state, request); }));
     router.add(Method::post, "/api/game/extension",
                answer_now([state](const Request& request) { return post_extension(*state, request); }));
+    router.add(Method::get, "/api/game/fleet",
+               answer_now([state](const Request&) { return read_game(*state, game_fleet_answer); }));
+    router.add(Method::post, "/api/game/fleet",
+               answer_now([state](const Request& request) { return post_game_fleet(*state, request); }));
+    router.add(Method::get, "/api/game/track",
+               answer_now([state](const Request&) { return read_game(*state, game_track_answer); }));
+    router.add(Method::post, "/api/game/track",
+               answer_now([state](const Request& request) { return post_game_track(*state, request); }));
     router.add(Method::post, "/api/game/wind",
                answer_now([state](const Request& request) { return post_game_wind(*state, request); }));
 }
