@@ -1,6 +1,9 @@
 #include "api/game_routes.hpp"
 
 #include <optional>
+#include <string>
+
+#include <fmt/format.h>
 #include <utility>
 
 #include "api/game_fleet.hpp"
@@ -49,6 +52,8 @@ Response post_game_boat(ApiState& state, const Request& request) {
         state.game.heard_at = state.clock.now();
         is_new = accept_boat(state.game, *boat, state.clock.now());
     }
+    write_game_log(state.game_log, "boat", rfc3339(boat->calc_time, UtcSuffix::plus_zero),
+                   OrderedJson{{"boat", game_boat_json(*boat)}});
     OrderedJson answer = OrderedJson::object();
     answer["new"] = is_new;
     answer["calcTime"] = game_time_text(boat->calc_time);
@@ -96,6 +101,9 @@ Response post_game_wind(ApiState& state, const Request& request) {
         state.game.heard_at = now;
         is_new = accept_game_wind(state.game, *body, now);
     }
+    write_game_log(state.game_log, "wind", rfc3339(body->last_wind_update, UtcSuffix::plus_zero),
+                   OrderedJson{{"wind", game_wind_record_json(*body)},
+                               {"cycle", game_time_text(game_wind_cycle(body->last_wind_update))}});
     OrderedJson answer = OrderedJson::object();
     answer["new"] = is_new;
     answer["cycle"] = game_time_text(game_wind_cycle(body->last_wind_update));
@@ -108,6 +116,10 @@ Response post_game_fleet(ApiState& state, const Request& request) {
     if (auto refused = require_loopback(request.peer)) return error_response(*refused);
     if (auto refused = check_game_fleet(*body)) return error_response(*refused);
     const std::size_t boats = body->boats.size();
+    const std::string repeat =
+        boats == 0 ? std::string()
+                   : fmt::format("{}/{}", boats, rfc3339(fleet_latest_time(body->boats), UtcSuffix::plus_zero));
+    write_game_log(state.game_log, "fleet", repeat, OrderedJson{{"fleet", fleet_json(*body)}});
     {
         auto held = state.game_lock.lock();
         state.game.heard_at = state.clock.now();
@@ -124,6 +136,8 @@ Response post_game_track(ApiState& state, const Request& request) {
     if (auto refused = require_loopback(request.peer)) return error_response(*refused);
     if (auto refused = check_game_track(*body)) return error_response(*refused);
     const std::size_t points = body->points.size();
+    const std::string repeat = points == 0 ? std::string() : fmt::format("{}/{}", points, body->points.back().ts);
+    write_game_log(state.game_log, "track", repeat, OrderedJson{{"track", track_json(*body)}});
     {
         auto held = state.game_lock.lock();
         state.game.heard_at = state.clock.now();
