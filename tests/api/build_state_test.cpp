@@ -250,8 +250,8 @@ TEST(BuildState, StateStartsEmptyWithTheClockWhereItWasStarted) {
     const ApiState& state = *built->state;
     // The start is the clock's reading at build time, its fraction of a second dropped.
     EXPECT_GE(state.start, duration_cast<seconds>(kNoon.time_since_epoch()).count());
-    EXPECT_EQ(state.start, floor<seconds>(state.game.since).time_since_epoch().count());
-    EXPECT_GE(state.game.since, kNoon + milliseconds(700));
+    EXPECT_EQ(state.start, floor<seconds>(state.game.up_since).time_since_epoch().count());
+    EXPECT_GE(state.game.up_since, kNoon + milliseconds(700));
     EXPECT_GE(state.clock.now(), kNoon + milliseconds(700));
     EXPECT_LT(state.clock.now(), kNoon + hours(1));
     EXPECT_EQ(state.data_dir, config.data_dir);

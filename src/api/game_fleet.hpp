@@ -1,0 +1,27 @@
+#pragma once
+// The fleet the game shows the player and the player's own track: their checks (which bring
+// longitudes into range and sort the points), their JSON forms and the page's reads.
+#include <optional>
+
+#include "api/api_error.hpp"
+#include "api/game_link.hpp"
+
+namespace mrv::api {
+
+inline constexpr std::size_t kFleetBoatsMax = 5000;
+inline constexpr std::size_t kFleetPointsMax = 500000;
+inline constexpr std::size_t kTrackPointsMax = 50000;
+
+std::optional<ApiError> check_game_fleet(GameFleet& fleet);
+std::optional<ApiError> check_game_track(GameTrack& track);
+// The latest calcTime of a non-empty list of boats.
+Instant fleet_latest_time(const std::vector<FleetBoat>& boats);
+
+OrderedJson fleet_json(const GameFleet& fleet);
+OrderedJson track_json(const GameTrack& track);
+
+// GET /api/game/fleet and /api/game/track; the caller holds "game lock".
+OrderedJson game_fleet_answer(const GameState& game, Instant now);
+OrderedJson game_track_answer(const GameState& game, Instant now);
+
+}  // namespace mrv::api

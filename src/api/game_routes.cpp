@@ -1,0 +1,184 @@
+#include "api/game_routes.hpp"
+
+#include <optional>
+#include <string>
+
+#include <fmt/format.h>
+#include <utility>
+
+#include "api/game_fleet.hpp"
+#include "api/game_link.hpp"
+#include "api/game_wind.hpp"
+#include "api/request_reading.hpp"
+
+namespace mrv::api {
+
+namespace {
+
+struct DeleteQuery {
+    std::optional<Why> why;
+};
+
+const json::Record<DeleteQuery>& delete_query_record() {
+    static const auto record = json::Record<DeleteQuery>("DeleteQuery", json::UnknownKeys::ignore)
+                                   .optional("why", &DeleteQuery::why, why_form());
+    return record;
+}
+
+Response no_content() {
+    Response response;
+    response.status = 204;
+    return response;
+}
+
+Response get_game_boat(ApiState& state) {
+    OrderedJson answer;
+    {
+        auto held = state.game_lock.lock();
+        answer = game_boat_answer(state.game, state.clock.now());
+    }
+    return json_answer(answer);
+}
+
+Response post_game_boat(ApiState& state, const Request& request) {
+    auto body = body_or_answer(request, game_boat_record(), Family::plain_text);
+    if (!body) return std::move(body.error());
+    if (auto refused = require_loopback(request.peer)) return error_response(*refused);
+    auto boat = check_game_boat(std::move(*body));
+    if (!boat) return error_response(boat.error());
+    bool is_new = false;
+    {
+        auto held = state.game_lock.lock();
+        state.game.heard_at = state.clock.now();
+        is_new = accept_boat(state.game, *boat, state.clock.now());
+    }
+    write_game_log(state.game_log, "boat", rfc3339(boat->calc_time, UtcSuffix::plus_zero),
+                   OrderedJson{{"boat", game_boat_json(*boat)}});
+    OrderedJson answer = OrderedJson::object();
+    answer["new"] = is_new;
+    answer["calcTime"] = game_time_text(boat->calc_time);
+    return json_answer(answer);
+}
+
+Response delete_game_boat(ApiState& state, const Request& request) {
+    auto query = query_or_answer(request, delete_query_record(), Family::plain_text);
+    if (!query) return std::move(query.error());
+    if (auto refused = require_loopback(request.peer)) return error_response(*refused);
+    auto why = delete_reason(query->why);
+    if (!why) return error_response(why.error());
+    {
+        auto held = state.game_lock.lock();
+        state.game.heard_at = state.clock.now();
+        clear_game_boat(state.game, *why, state.clock.now());
+    }
+    return no_content();
+}
+
+Response post_extension(ApiState& state, const Request& request) {
+    auto body = body_or_answer(request, extension_status_record(), Family::plain_text);
+    if (!body) return std::move(body.error());
+    if (auto refused = require_loopback(request.peer)) return error_response(*refused);
+    if (auto refused = check_extension_status(*body)) return error_response(*refused);
+    const Instant now = state.clock.now();
+    {
+        auto held = state.game_lock.lock();
+        state.game.heard_at = now;
+        state.game.extension = std::move(*body);
+        state.game.extension_at = now;
+    }
+    return no_content();
+}
+
+Response post_game_wind(ApiState& state, const Request& request) {
+    auto body = body_or_answer(request, game_wind_record(), Family::plain_text);
+    if (!body) return std::move(body.error());
+    if (auto refused = require_loopback(request.peer)) return error_response(*refused);
+    const Instant now = state.clock.now();
+    if (auto refused = check_game_wind(*body, now)) return error_response(*refused);
+    bool is_new = false;
+    {
+        auto held = state.game_lock.lock();
+        state.game.heard_at = now;
+        is_new = accept_game_wind(state.game, *body, now);
+    }
+    write_game_log(state.game_log, "wind", rfc3339(body->last_wind_update, UtcSuffix::plus_zero),
+                   OrderedJson{{"wind", game_wind_record_json(*body)},
+                               {"cycle", game_time_text(game_wind_cycle(body->last_wind_update))}});
+    OrderedJson answer = OrderedJson::object();
+    answer["new"] = is_new;
+    answer["cycle"] = game_time_text(game_wind_cycle(body->last_wind_update));
+    return json_answer(answer);
+}
+
+Response post_game_fleet(ApiState& state, const Request& request) {
+    auto body = body_or_answer(request, game_fleet_record(), Family::plain_text);
+    if (!body) return std::move(body.error());
+    if (auto refused = require_loopback(request.peer)) return error_response(*refused);
+    if (auto refused = check_game_fleet(*body)) return error_response(*refused);
+    const std::size_t boats = body->boats.size();
+    const std::string repeat =
+        boats == 0 ? std::string()
+                   : fmt::format("{}/{}", boats, rfc3339(fleet_latest_time(body->boats), UtcSuffix::plus_zero));
+    write_game_log(state.game_log, "fleet", repeat, OrderedJson{{"fleet", fleet_json(*body)}});
+    {
+        auto held = state.game_lock.lock();
+        state.game.heard_at = state.clock.now();
+        state.game.fleet = std::move(*body);
+    }
+    OrderedJson answer = OrderedJson::object();
+    answer["boats"] = boats;
+    return json_answer(answer);
+}
+
+Response post_game_track(ApiState& state, const Request& request) {
+    auto body = body_or_answer(request, game_track_record(), Family::plain_text);
+    if (!body) return std::move(body.error());
+    if (auto refused = require_loopback(request.peer)) return error_response(*refused);
+    if (auto refused = check_game_track(*body)) return error_response(*refused);
+    const std::size_t points = body->points.size();
+    const std::string repeat = points == 0 ? std::string() : fmt::format("{}/{}", points, body->points.back().ts);
+    write_game_log(state.game_log, "track", repeat, OrderedJson{{"track", track_json(*body)}});
+    {
+        auto held = state.game_lock.lock();
+        state.game.heard_at = state.clock.now();
+        state.game.track = std::move(*body);
+    }
+    OrderedJson answer = OrderedJson::object();
+    answer["points"] = points;
+    return json_answer(answer);
+}
+
+// A read of the page: one short hold of the lock while the answer's value is built.
+template <class Build>
+Response read_game(ApiState& state, Build build) {
+    OrderedJson answer;
+    {
+        auto held = state.game_lock.lock();
+        answer = build(state.game, state.clock.now());
+    }
+    return json_answer(answer);
+}
+
+}  // namespace
+
+void add_game_routes(Router& router, std::shared_ptr<ApiState> state) {
+    router.add(Method::get, "/api/game/boat", answer_now([state](const Request&) { return get_game_boat(*state); }));
+    router.add(Method::post, "/api/game/boat",
+               answer_now([state](const Request& request) { return post_game_boat(*state, request); }));
+    router.add(Method::del, "/api/game/boat",
+               answer_now([state](const Request& request) { return delete_game_boat(*state, request); }));
+    router.add(Method::post, "/api/game/extension",
+               answer_now([state](const Request& request) { return post_extension(*state, request); }));
+    router.add(Method::get, "/api/game/fleet",
+               answer_now([state](const Request&) { return read_game(*state, game_fleet_answer); }));
+    router.add(Method::post, "/api/game/fleet",
+               answer_now([state](const Request& request) { return post_game_fleet(*state, request); }));
+    router.add(Method::get, "/api/game/track",
+               answer_now([state](const Request&) { return read_game(*state, game_track_answer); }));
+    router.add(Method::post, "/api/game/track",
+               answer_now([state](const Request& request) { return post_game_track(*state, request); }));
+    router.add(Method::post, "/api/game/wind",
+               answer_now([state](const Request& request) { return post_game_wind(*state, request); }));
+}
+
+}  // namespace mrv::api

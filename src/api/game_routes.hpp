@@ -1,0 +1,13 @@
+#pragma once
+// The game link's endpoints under /api/game: the extension posts from this computer, the page
+// reads back.
+#include <memory>
+
+#include "api/api_state.hpp"
+#include "api/router.hpp"
+
+namespace mrv::api {
+
+void add_game_routes(Router& router, std::shared_ptr<ApiState> state);
+
+}  // namespace mrv::api

@@ -1,0 +1,114 @@
+#pragma once
+// The program's router over a fresh state whose clock starts at 2026-09-10 13:00 UTC, on loopback
+// and in process (for peers other than this computer), and a runner of request tables.
+#include <chrono>
+#include <future>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "api/build_router.hpp"
+#include "api/build_state.hpp"
+#include "api/http_client.hpp"
+#include "api/test_server.hpp"
+#include "state_fixture.hpp"
+
+namespace mrv::api::test {
+
+using namespace std::chrono;
+using testing_support::Call;
+using testing_support::fetch;
+using testing_support::get;
+using testing_support::TestServer;
+using Json = nlohmann::ordered_json;
+
+inline const Instant kNow = sys_days(year(2026) / 9 / 10) + hours(13);
+inline const std::vector<std::string> kJson{"Content-Type: application/json"};
+
+class GameServed {
+public:
+    explicit GameServed(bool game_watch = false) {
+        ApiConfig config = base_config(dir_.path());
+        config.game_watch = game_watch;
+        auto built = build_state(config, UtcClock::starting_at(kNow));
+        if (!built) {
+            ADD_FAILURE() << built.error().chain();
+            return;
+        }
+        state_ = built->state;
+        auto router = build_router(state_, std::nullopt);
+        if (!router) {
+            ADD_FAILURE() << router.error().chain();
+            return;
+        }
+        router_ = std::make_shared<Router>(*router);
+        server_ = std::make_unique<TestServer>(std::move(*router));
+    }
+    const fs::path& root() const { return dir_.path(); }
+    std::uint16_t port() const { return server_ ? server_->port() : 0; }
+    const std::shared_ptr<ApiState>& state() const { return state_; }
+
+    // The router asked in process, as if the request came from `peer`.
+    Response from_peer(std::string peer, Method method, std::string path, std::string body,
+                       std::string content_type = "application/json") const {
+        Request request;
+        request.method = method;
+        request.method_text = std::string(method_name(method));
+        const auto q = path.find('?');
+        request.path = path.substr(0, q);
+        if (q != std::string::npos) request.query = path.substr(q + 1);
+        request.local_port = 8080;
+        request.headers.add("Host", "127.0.0.1:8080");
+        request.headers.add("Content-Type", std::move(content_type));
+        request.body = std::move(body);
+        request.peer = std::move(peer);
+        std::promise<Response> answered;
+        auto future = answered.get_future();
+        router_->handle(std::move(request), Reply([&answered](Response r) { answered.set_value(std::move(r)); }));
+        return future.get();
+    }
+
+private:
+    testing_support::TempDir dir_;
+    std::shared_ptr<ApiState> state_;
+    std::shared_ptr<Router> router_;
+    std::unique_ptr<TestServer> server_;
+};
+
+struct Step {
+    const char* name;
+    const char* method;
+    std::string path;
+    std::string body;  // sent as JSON unless `headers` says otherwise
+    long status;
+    std::string answer;  // the exact body, or its start when `prefix`
+    bool prefix = false;
+    std::vector<std::string> headers = kJson;
+};
+
+inline void run_steps(std::uint16_t port, const std::vector<Step>& steps) {
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        Call call{.method = s.method, .path = s.path, .headers = s.headers, .body = std::nullopt};
+        if (!s.body.empty()) call.body = s.body;
+        const auto a = fetch(port, call);
+        EXPECT_EQ(a.status, s.status) << a.body;
+        if (s.prefix) {
+            EXPECT_TRUE(a.body.starts_with(s.answer)) << a.body;
+        } else {
+            EXPECT_EQ(a.body, s.answer);
+        }
+        EXPECT_EQ(a.header("Access-Control-Allow-Origin"), "*");
+    }
+}
+
+inline Json get_json(std::uint16_t port, const std::string& path) {
+    const auto a = get(port, path);
+    EXPECT_EQ(a.status, 200) << a.body;
+    return Json::parse(a.body, nullptr, false);
+}
+
+}  // namespace mrv::api::test
