@@ -55,7 +55,8 @@ std::string stop_while_held(const Case& c, BlockingPool& pool) {
         return {};
     }
     std::unique_ptr<Server> server = std::move(*started);
-    const std::string request = "GET /api/held HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    const std::string request =
+        "GET /api/held HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server->port()) + "\r\n\r\n";
     std::future<std::string> client;
     if (c.client_leaves) {
         send_then_close(server->port(), request, held.get_future());
