@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "fetch/mirror_overrides.hpp"
+
 namespace mrv::api {
 
 struct ApiConfig {
@@ -30,6 +32,9 @@ struct ApiConfig {
     bool game_watch = false;
     bool display_on_demand = false;
     bool keep_gfs = false;
+    // For tests only: models fetched from a loopback host instead of their mirrors. Set by the
+    // headless server's configuration, never by the settings file.
+    fetch::MirrorOverrides mirror_overrides;
 };
 
 }  // namespace mrv::api

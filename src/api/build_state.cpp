@@ -79,7 +79,8 @@ Result<FetchLoopConfig> read_fetch_loop_config(const ApiConfig& config, std::vec
                            .every = *every,
                            .gfs_every_publishing = *publishing,
                            .workers = std::max<std::uint64_t>(config.workers, 1),
-                           .display_on_demand = config.display_on_demand};
+                           .display_on_demand = config.display_on_demand,
+                           .mirror_overrides = config.mirror_overrides};
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "fetch/duration_text.hpp"
 #include "fetch/lead_list.hpp"
 #include "fetch/mirror.hpp"
+#include "fetch/mirror_overrides.hpp"
 #include "fetch/model.hpp"
 
 namespace mrv::api {
@@ -25,6 +26,7 @@ struct FetchLoopConfig {
     fetch::WholeSeconds gfs_every_publishing{};
     std::uint64_t workers = 1;  // at least 1
     bool display_on_demand = false;
+    fetch::MirrorOverrides mirror_overrides;  // tests only: see ApiConfig
 };
 
 }  // namespace mrv::api

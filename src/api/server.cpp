@@ -95,6 +95,14 @@ struct Traits : restinio::default_traits_t {
 
 using LibraryRequest = restinio::request_handle_t;
 
+// A request as a Reply holds it. The request's connection (its socket, strand and timers) lives in
+// the server's io_context; holding the context too lets a Reply outlive the server: whoever drops
+// the last hold releases the request first, then the context.
+struct HeldRequest {
+    std::shared_ptr<asio::io_context> io;  // declared first, so destroyed after the request
+    LibraryRequest request;
+};
+
 Request plain_request(const LibraryRequest& from, std::uint16_t port) {
     const auto& header = from->header();
     Request request;
@@ -219,7 +227,7 @@ public:
                 .connection_state_listener(watch_)
                 .request_handler([this](const LibraryRequest& request) { return handle(request); });
         try {
-            running_ = restinio::run_async<Traits>(restinio::own_io_context(), std::move(settings),
+            running_ = restinio::run_async<Traits>(restinio::io_context_holder_t{io_}, std::move(settings),
                                                    options.threads == 0 ? 1 : options.threads);
         } catch (const std::exception& e) {
             return fail("cannot serve on 127.0.0.1:{}: {}", options.port, e.what());
@@ -245,10 +253,10 @@ private:
         request.cancel = token;
         const bool head = request.method == Method::head;
         router_->handle(std::move(request),
-                        Reply([from, head, watch = watch_, writes = writes_, connection,
+                        Reply([held = HeldRequest{io_, from}, head, watch = watch_, writes = writes_, connection,
                                serial = serial](Response response) {
                             watch->release(connection, serial);
-                            send(from, head, std::move(response), writes);
+                            send(held.request, head, std::move(response), writes);
                         }));
         return restinio::request_accepted();
     }
@@ -256,6 +264,9 @@ private:
     std::shared_ptr<const Router> router_;
     std::shared_ptr<ConnectionWatch> watch_;
     std::shared_ptr<Writes> writes_ = std::make_shared<Writes>();
+    // Shared with every Reply, so a request released after stop() still finds its connection's
+    // context; the last holder destroys it.
+    std::shared_ptr<asio::io_context> io_ = std::make_shared<asio::io_context>();
     std::atomic<std::uint16_t> port_{0};
     restinio::running_server_handle_t<Traits> running_;
 };

@@ -196,6 +196,7 @@ TEST(BuildState, PlanAndFetchLoopSettings) {
     config.keep_days = 7;
     config.keep_gfs = true;
     config.display_on_demand = true;
+    config.mirror_overrides = {{"icon-eu", "http://127.0.0.1:1/"}};
     auto built = build_state(config);
     ASSERT_TRUE(built.has_value()) << built.error().chain();
     const FetchPlan plan = current_plan(*built->state);
@@ -213,6 +214,7 @@ TEST(BuildState, PlanAndFetchLoopSettings) {
     EXPECT_EQ(loop.gfs_every_publishing, fetch::WholeSeconds(30));
     EXPECT_EQ(loop.workers, 1u);
     EXPECT_TRUE(loop.display_on_demand);
+    EXPECT_EQ(loop.mirror_overrides, (fetch::MirrorOverrides{{"icon-eu", "http://127.0.0.1:1/"}}));
     // No worker runs until display fields on demand are fetched by their own worker.
     EXPECT_EQ(built->state->on_demand, nullptr);
 }

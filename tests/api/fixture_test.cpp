@@ -10,6 +10,7 @@
 #include "fixture_options.hpp"
 #include "fixture_runs.hpp"
 #include "fixture_writer.hpp"
+#include "mirror_options.hpp"
 #include "state_fixture.hpp"
 
 namespace mrv::api::test {
@@ -93,6 +94,42 @@ TEST(Fixture, CommandLine) {
             EXPECT_EQ(options->dir, "d");
         }
     }
+}
+
+TEST(Fixture, MirrorOptions) {
+    struct Case {
+        std::vector<std::string_view> args;
+        std::string error;  // empty: read
+    };
+    const std::vector<Case> cases = {
+        {{"d", "--model", "icon-eu", "--cycle", "2026091006", "--leads", "0,6"}, ""},
+        {{"--grid", "0.25", "--leads", "0,6", "--cycle", "2026091006", "--model", "icon-eu", "d"}, ""},
+        {{"--model", "icon-eu", "--cycle", "2026091006", "--leads", "0,6"}, "no folder given"},
+        {{"d", "--cycle", "2026091006", "--leads", "0,6"}, "--model is needed"},
+        {{"d", "--model", "icon-eu", "--leads", "0,6"}, "--cycle is needed"},
+        {{"d", "--model", "icon-eu", "--cycle", "2026091006"}, "--leads is needed"},
+        {{"d", "--model", "xyz", "--cycle", "2026091006", "--leads", "0"}, "--model: unknown model xyz"},
+        {{"d", "--model", "icon-eu", "--cycle", "2026091006", "--leads", "0", "--grid", "0.5"},
+         "--grid: 1 or 0.25, not 0.5"},
+        {{"d", "--model"}, "--model needs a value"},
+        {{"d", "--now", "x"}, "unknown option --now"},
+        {{"d", "e"}, "one folder only: e"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::PrintToString(k.args));
+        auto options = fixture::parse_mirror_options(k.args);
+        EXPECT_EQ(options.has_value() ? std::string() : options.error().chain(), k.error);
+        if (options) {
+            EXPECT_EQ(options->dir, "d");
+            EXPECT_EQ(options->model, fetch::model_by_id("icon-eu"));
+            EXPECT_EQ(fetch::cycle_text(options->cycle), "2026-09-10T06Z");
+            EXPECT_EQ(options->leads, (fetch::LeadList{0, 6}));
+        }
+    }
+    auto fine = fixture::parse_mirror_options(std::vector<std::string_view>{
+        "d", "--grid", "0.25", "--model", "gfs", "--cycle", "2026091006", "--leads", "0"});
+    ASSERT_TRUE(fine.has_value()) << fine.error().chain();
+    EXPECT_EQ(fine->grid_degrees, 0.25);
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ TEST(HeadlessStart, FailuresEndWithTheirMessage) {
          "reading " + config_path + ": unknown field `prot`, expected one of `data_dir`, `rules_dir`, `game_delay`, "
          "`land`, `gfs_leads`, `every`, `gfs_every_publishing`, `gfs_mirrors`, `models`, `race_list`, `game_rules`, "
          "`files_url`, `lab_dir`, `runs`, `workers`, `keep_days`, `fetch`, `game_watch`, `display_on_demand`, "
-         "`keep_gfs`, `port`, `web_dir`, `clock_start` at line 1 column"},
+         "`keep_gfs`, `mirror_overrides`, `port`, `web_dir`, `clock_start` at line 1 column"},
         {"clock start not a time", {{"clock_start", "noon"}}, "reading " + config_path + ": clock_start: "},
         {"port out of range", {{"port", 65536}}, "reading " + config_path + ": port: "},
     };

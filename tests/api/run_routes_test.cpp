@@ -62,13 +62,6 @@ private:
     std::unique_ptr<TestServer> server_;
 };
 
-// Each server lives until the process ends: a server stopped while a blocking-pool thread still
-// holds a request it has just answered would release that request after its connection is gone.
-Served& shared_fixture() {
-    static Served served(Served::Runs::gfs_and_ecmwf);
-    return served;
-}
-
 TEST(FramesRoute, RefusalsAndBounds) {
     struct Case {
         const char* name;
@@ -89,7 +82,7 @@ TEST(FramesRoute, RefusalsAndBounds) {
         {"an offset written with a plus", "from=2026-09-10T11:00:00%2B02:00&to=2026-09-10T09:00:00Z", 200, ""},
         {"a step that is no number", "step=abc", 400, ""},
     };
-    Served& served = shared_fixture();
+    Served served(Served::Runs::gfs_and_ecmwf);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto answer = get(served.port(), "/api/frames?" + c.query);
@@ -101,7 +94,7 @@ TEST(FramesRoute, RefusalsAndBounds) {
 }
 
 TEST(FramesRoute, TheGamesFramesAndAnotherModelsRun) {
-    Served& served = shared_fixture();
+    Served served(Served::Runs::gfs_and_ecmwf);
     const auto game = get(served.port(), "/api/frames?from=2026-09-10T09:00:00Z&to=2026-09-10T18:00:00Z");
     ASSERT_EQ(game.status, 200) << game.body;
     const auto body = nlohmann::ordered_json::parse(game.body);
@@ -128,7 +121,7 @@ std::size_t events(const std::string& log) {
 }
 
 TEST(ReloadRoute, ReadsNewCyclesKeepsTheNewestAndForgetsOtherModels) {
-    static Served served(Served::Runs::gfs_and_ecmwf);
+    Served served(Served::Runs::gfs_and_ecmwf);
     Call reload;
     reload.method = "POST";
     reload.path = "/api/reload";
@@ -181,7 +174,7 @@ TEST(RunsBodyOfState, TheCataloguesNewestCyclesWithNothingFetched) {
 }
 
 TEST(RunRoutesEmpty, NoRunLoaded) {
-    static Served served(Served::Runs::none);
+    Served served(Served::Runs::none);
     const auto frames = get(served.port(), "/api/frames");
     EXPECT_EQ(frames.status, 503);
     EXPECT_EQ(frames.body,

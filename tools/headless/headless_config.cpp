@@ -1,5 +1,6 @@
 #include "headless_config.hpp"
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,17 @@ json::Form<fs::path> path_form() {
         out = fs::path(t);
         return true;
     });
+}
+
+// Model id → base address, as a JSON object of texts.
+json::Form<fetch::MirrorOverrides> overrides_form() {
+    return json::Form<fetch::MirrorOverrides>(
+        "a map", [map = json::map_of(json::text())](json::Source& s, fetch::MirrorOverrides& out) {
+            json::StringMap<std::string> read;
+            if (!map.read(s, read)) return false;
+            out = fetch::MirrorOverrides(std::make_move_iterator(read.begin()), std::make_move_iterator(read.end()));
+            return true;
+        });
 }
 
 const json::Record<HeadlessConfig>& headless_record() {
@@ -53,6 +65,7 @@ const json::Record<HeadlessConfig>& headless_record() {
             .defaulted("display_on_demand", field(&ApiConfig::display_on_demand), json::boolean(),
                        d.display_on_demand)
             .defaulted("keep_gfs", field(&ApiConfig::keep_gfs), json::boolean(), d.keep_gfs)
+            .defaulted("mirror_overrides", field(&ApiConfig::mirror_overrides), overrides_form(), d.mirror_overrides)
             .defaulted("port", &HeadlessConfig::port, json::integer<std::uint16_t>(), d.port)
             .optional("web_dir", &HeadlessConfig::web_dir, path_form())
             .optional("clock_start", &HeadlessConfig::clock_start, json::date_time());
