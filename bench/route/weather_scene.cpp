@@ -101,14 +101,15 @@ Result<void> write_lead(const fs::path& dir, std::uint32_t lead) {
         for (long c = 0; c < kGfsNi; ++c) {
             const double lon = std::remainder(0.25 * double(c), 360.0);
             const Weather w = weather_at(lat, lon, vortices);
-            u[r * kGfsNi + c] = w.u;
-            v[r * kGfsNi + c] = w.v;
-            msl[r * kGfsNi + c] = w.msl;
+            const auto at = static_cast<std::size_t>(r * kGfsNi + c);
+            u[at] = w.u;
+            v[at] = w.v;
+            msl[at] = w.msl;
         }
     }
     std::vector<double>* values[] = {&u, &v, &msl};
     const auto messages = gfs_lead_messages(lead);
-    for (int i = 0; i < 3; ++i) {
+    for (std::size_t i = 0; i < 3; ++i) {
         if (auto w = write_gfs_message(dir, messages[i], std::move(*values[i])); !w) return w;
     }
     return {};

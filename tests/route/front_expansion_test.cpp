@@ -138,7 +138,7 @@ TEST(FrontExpansionFrame, PlaceAndProgressInAFan) {
     const double lon = 10 * std::numbers::pi / 180;
     const Vec3 u = step_end_unit(std::sin(lat), std::cos(lat), std::sin(lon), std::cos(lon), 0.01, -0.3);
     const Vec3 want = unit_vector((lat + 0.01) * 180 / std::numbers::pi, (lon - 0.3) * 180 / std::numbers::pi);
-    for (int i = 0; i < 3; ++i) EXPECT_NEAR(u[i], want[i], 1e-12);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_NEAR(u[i], want[i], 1e-12);
 }
 
 TEST(FrontExpansion, StepFasterThanItsStatesWindIsTestedForLand) {

@@ -119,7 +119,7 @@ TEST(LandIndexRead, RefusesDamagedFiles) {
          ": cell 0 holds 3, not 0, 1 or 2"},
         {"a coast cell more in the grid", [&](std::string& b) { b[l.grid_at()] = 2; },
          fmt::format(": {} coast cells in the grid, {} stored", l.coast + 1, l.coast)},
-        {"an edge reference out of range", [&](std::string& b) { put_u32(b, l.refs_at(), l.edges); },
+        {"an edge reference out of range", [&](std::string& b) { put_u32(b, l.refs_at(), static_cast<std::uint32_t>(l.edges)); },
          ": an edge reference is out of range"},
         {"more coastline edges than edges", [&](std::string& b) { put_u64(b, 64, l.edges + 1); },
          fmt::format(": {} coastline edges, more than the {} edges stored", l.edges + 1, l.edges)},

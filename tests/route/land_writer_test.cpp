@@ -67,7 +67,7 @@ TEST(LandWriter, WritesTheLayout) {
 
     // Each of those edged sub-cells lists the west side alone, ends rounded to f32.
     for (int k = 0; k < 8; ++k) {
-        std::size_t a = l.ranges_at() + 4 * (east.first + k);
+        std::size_t a = l.ranges_at() + 4 * (east.first + static_cast<unsigned>(k));
         std::uint32_t from = get_u32(bytes, a), to = get_u32(bytes, a + 4);
         ASSERT_EQ(to - from, 1u);
         std::size_t edge = l.edges_at() + 16 * get_u32(bytes, l.refs_at() + 4 * from);

@@ -44,7 +44,7 @@ TEST_P(ManeuverCostsTable, PenaltiesStaminaAndRecovery) {
     state.stamina = c.stamina;
     const ManeuverCosts m = maneuver_costs(s, state, 0, c.tws);
     const StepPenalty want[] = {c.tack, c.gybe, c.change};
-    for (int i = 0; i < 3; ++i) {
+    for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_DOUBLE_EQ(m.penalties[i].seconds, want[i].seconds) << i;
         EXPECT_DOUBLE_EQ(m.penalties[i].ratio, want[i].ratio) << i;
     }

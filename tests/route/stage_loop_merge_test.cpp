@@ -22,7 +22,7 @@ SearchSettings settings(std::uint64_t labels) {
 std::vector<std::vector<CellRow>> batches_for(const CellArchive& shape, std::mt19937& rng, int count) {
     std::uniform_int_distribution<std::uint32_t> cell(0, std::uint32_t(shape.cells() - 1));
     std::uniform_real_distribution<double> value(0, 100);
-    std::vector<std::vector<CellRow>> out(count);
+    std::vector<std::vector<CellRow>> out(static_cast<std::size_t>(count));
     std::uint32_t tag = 0;
     for (auto& batch : out) {
         for (int i = 0; i < 300; ++i) {
