@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
         {"6000/1/1", "archive_insert_ns_6000"},
         {"6000/16/1", "archive_insert_ns_6000_labels16"},
     });
-    mrv::bench::print_figure("archive_warm_round_allocations",
-                             static_cast<double>(warm_round_allocations(1440, 4, 4)), "count", 0);
+    mrv::bench::print_figure("archive_warm_round_allocations", static_cast<double>(warm_round_allocations(1440, 4, 4)),
+                             "count", 0);
     return 0;
 }

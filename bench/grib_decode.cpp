@@ -1,10 +1,10 @@
 // Decoding a global 0.25-degree field (1440 x 721) per packing through the message reader,
 // against ecCodes alone on the same bytes.
 #include <cstdio>
-#include <string>
-#include <vector>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 #include <eccodes.h>

@@ -7,8 +7,8 @@
 #include "bench/figures.hpp"
 #include "bench/gfs_messages.hpp"
 #include "grib_writer.hpp"
-#include "wind/run.hpp"
 #include "wind/lead_fields.hpp"
+#include "wind/run.hpp"
 
 namespace {
 

@@ -117,8 +117,8 @@ bool measure(const fs::path& self, unsigned processors, const fs::path& dir, boo
     if (!pipe) return false;
     long peak_kb = 0, start_kb = 0;
     std::size_t bytes = 0;
-    const int got =
-        std::fscanf(pipe, "%lf %lf %ld %ld %zu %zu %u", &out.seconds, &out.cpu, &peak_kb, &start_kb, &bytes, &out.leads, &out.threads);
+    const int got = std::fscanf(pipe, "%lf %lf %ld %ld %zu %zu %u", &out.seconds, &out.cpu, &peak_kb, &start_kb, &bytes,
+                                &out.leads, &out.threads);
     const int status = pclose(pipe);
     if (got != 7 || status != 0) return false;
     out.peak_mb = double(peak_kb) * 1024 / 1e6;
@@ -158,10 +158,11 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "the load on %u processors failed\n", k.processors);
                 return 1;
             }
-            std::printf("load on %u threads%s: %zu leads in %.3f s (%.1f s of processor time), peak %.0f MB (%.0f MB "
-                        "before loading)\n",
-                        m.threads, k.tuned ? "" : " (glibc's default allocator)", m.leads, m.seconds, m.cpu,
-                        m.peak_mb, m.start_mb);
+            std::printf(
+                "load on %u threads%s: %zu leads in %.3f s (%.1f s of processor time), peak %.0f MB (%.0f MB "
+                "before loading)\n",
+                m.threads, k.tuned ? "" : " (glibc's default allocator)", m.leads, m.seconds, m.cpu, m.peak_mb,
+                m.start_mb);
             std::fflush(stdout);
             run_mb = m.run_mb;
             k.seconds.push_back(m.seconds);

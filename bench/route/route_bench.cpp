@@ -29,13 +29,13 @@
 #include "bench/route/weather_scene.hpp"
 #include "boat/options.hpp"
 #include "boat/rules.hpp"
-#include "search/boat_setup.hpp"
 #include "gates/gate_line.hpp"
 #include "geometry/geodesy.hpp"
+#include "geometry/wrap.hpp"
 #include "land/land_index.hpp"
+#include "search/boat_setup.hpp"
 #include "search/route_search.hpp"
 #include "wind/wind_source.hpp"
-#include "geometry/wrap.hpp"
 
 namespace {
 
@@ -164,9 +164,9 @@ int child(unsigned threads, const fs::path& dir, const std::string& land_path) {
     const Outcome gates = run_scene(boat, wind, start, race_marks());
     for (auto [name, o] : {std::pair{"transat", transat}, std::pair{"gates", gates}}) {
         std::printf("%s %.4f %llu %llu %llu %.1f %.3f %.1f %s %.4f %.4f %.4f %llu\n", name, o.seconds,
-                    static_cast<unsigned long long>(o.stages), static_cast<unsigned long long>(o.candidates), static_cast<unsigned long long>(o.states),
-                    o.peak_mb, o.hours, o.distance, o.reason.c_str(), o.expansion_s, o.chunk_s, o.cpu_s,
-                    static_cast<unsigned long long>(o.crossings));
+                    static_cast<unsigned long long>(o.stages), static_cast<unsigned long long>(o.candidates),
+                    static_cast<unsigned long long>(o.states), o.peak_mb, o.hours, o.distance, o.reason.c_str(),
+                    o.expansion_s, o.chunk_s, o.cpu_s, static_cast<unsigned long long>(o.crossings));
     }
     std::fflush(stdout);
     return 0;
@@ -224,13 +224,15 @@ int main(int argc, char** argv) {
             }
             for (std::size_t s = 0; s < 2; ++s) {
                 const Outcome& o = got[s].second;
-                std::printf("%s on %u threads: %s after %.1f h, %.0f NM, %llu marks passed; %.3f s (%.3f s of processor time; expansion "
-                            "%.3f s, chunks %.3f s), %llu stages, %llu steps sailed, %llu states kept, peak %.0f MB "
-                            "above the loaded run\n",
-                            got[s].first.c_str(), counts[k], o.reason.c_str(), o.hours, o.distance,
-                            static_cast<unsigned long long>(o.crossings), o.seconds, o.cpu_s,
-                            o.expansion_s, o.chunk_s, static_cast<unsigned long long>(o.stages), static_cast<unsigned long long>(o.candidates),
-                            static_cast<unsigned long long>(o.states), o.peak_mb);
+                std::printf(
+                    "%s on %u threads: %s after %.1f h, %.0f NM, %llu marks passed; %.3f s (%.3f s of processor time; "
+                    "expansion "
+                    "%.3f s, chunks %.3f s), %llu stages, %llu steps sailed, %llu states kept, peak %.0f MB "
+                    "above the loaded run\n",
+                    got[s].first.c_str(), counts[k], o.reason.c_str(), o.hours, o.distance,
+                    static_cast<unsigned long long>(o.crossings), o.seconds, o.cpu_s, o.expansion_s, o.chunk_s,
+                    static_cast<unsigned long long>(o.stages), static_cast<unsigned long long>(o.candidates),
+                    static_cast<unsigned long long>(o.states), o.peak_mb);
                 std::fflush(stdout);
                 Runs& runs_of = runs[s][k];
                 runs_of.seconds.push_back(o.seconds);

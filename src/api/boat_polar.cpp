@@ -205,8 +205,8 @@ ApiResult<std::string> get_boat_polar(const boat::Rules& rules, std::string_view
         out.null();
     }
     out.key("hysteresis");
-    active_ranges(out, *sail, *sail ? std::span<const bool>(curve.sails[boat::sail_index(**sail)].keep)
-                                    : std::span<const bool>());
+    active_ranges(out, *sail,
+                  *sail ? std::span<const bool>(curve.sails[boat::sail_index(**sail)].keep) : std::span<const bool>());
     out.key("autoSailChangeTolerance").number(f32_json_number(b.change_above));
     out.key("badSailTolerance").number(f32_json_number(b.bad_above));
     out.end_object();

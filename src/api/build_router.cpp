@@ -4,8 +4,8 @@
 
 #include "api/boat_routes.hpp"
 #include "api/fetch_route.hpp"
-#include "api/grid_endpoint.hpp"
 #include "api/game_routes.hpp"
+#include "api/grid_endpoint.hpp"
 #include "api/health.hpp"
 #include "api/page_service.hpp"
 #include "api/run_routes.hpp"

@@ -141,9 +141,8 @@ Result<BuiltState> build_state(const ApiConfig& config, UtcClock clock) {
         .start = std::chrono::floor<std::chrono::seconds>(now).time_since_epoch().count(),
         .fields = FieldCache{kFieldCacheFields, kFieldCacheCentres, {}},
         .game = GameState{now},
-        .game_log = config.game_watch
-                         ? open_game_log(config.data_dir / "game-watch", [clock] { return clock.now(); })
-                         : game_log_off(),
+        .game_log = config.game_watch ? open_game_log(config.data_dir / "game-watch", [clock] { return clock.now(); })
+                                      : game_log_off(),
         .races = RaceList{},
         .on_demand = nullptr,
         .land_is_default = config.land == "f",

@@ -14,12 +14,12 @@
 namespace mrv::api {
 
 struct ChosenWind {
-    route::WindSource source;                                // one run, or the game's blend
+    route::WindSource source;  // one run, or the game's blend
     std::optional<std::vector<route::WindSegment>> segments;  // only for the game's blend
-    std::string model;                                       // "gfs" for the blend, else the run's model
-    fetch::Cycle cycle{};                                    // the run's, or the blend's newest run's
-    double end = 0;                  // seconds since 1970: the last instant the wind covers
-    std::uint32_t last_lead = 0;     // hours, of that run
+    std::string model;  // "gfs" for the blend, else the run's model
+    fetch::Cycle cycle{};  // the run's, or the blend's newest run's
+    double end = 0;  // seconds since 1970: the last instant the wind covers
+    std::uint32_t last_lead = 0;  // hours, of that run
 };
 
 // One run alone: its cycle, its last lead and the end they make.

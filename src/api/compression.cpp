@@ -1,8 +1,8 @@
 #include "api/compression.hpp"
 
+#include <zlib.h>
 #include <charconv>
 #include <limits>
-#include <zlib.h>
 
 #include "base/ascii_case.hpp"
 #include "base/fatal.hpp"

@@ -46,8 +46,8 @@ std::vector<float> zeros(const wind::Run& run) { return std::vector<float>(std::
 }  // namespace
 
 Result<std::vector<float>> decode_field_message(const std::filesystem::path& data_dir, const wind::Run& run,
-                                                const fetch::Model& model, FieldKind kind,
-                                                const FieldMessage& message, std::string_view grib_name) {
+                                                const fetch::Model& model, FieldKind kind, const FieldMessage& message,
+                                                std::string_view grib_name) {
     const auto* found = std::get_if<FoundMessage>(&message);
     if (!found) return zeros(run);
     const std::string_view name = field_kind_name(kind);
@@ -58,8 +58,8 @@ Result<std::vector<float>> decode_field_message(const std::filesystem::path& dat
         return fail("the {} of lead {} h is not on the run's grid", name, found->lead);
     }
     if (field->reference_time != run.cycle || field->lead != std::chrono::hours(found->lead)) {
-        return fail("the {} message of lead {} h is of {} + {} h", name, found->lead,
-                    cycle_text(field->reference_time), field->lead.count() / 3600);
+        return fail("the {} message of lead {} h is of {} + {} h", name, found->lead, cycle_text(field->reference_time),
+                    field->lead.count() / 3600);
     }
     std::vector<float> values = std::move(field->values);
     const float scale = model_scale(model, grib_name);
@@ -86,8 +86,8 @@ std::vector<float> snow_share(std::span<const float> asnow_now, std::span<const 
 }
 
 Result<std::optional<std::vector<float>>> make_field(const std::filesystem::path& data_dir, const wind::Run& run,
-                                                     const fetch::Model& model, std::size_t lead_index,
-                                                     FieldKind kind, const FieldMessages& messages) {
+                                                     const fetch::Model& model, std::size_t lead_index, FieldKind kind,
+                                                     const FieldMessages& messages) {
     expect(lead_index < run.leads.size(), "a lead index of the run");
     if (std::ranges::any_of(messages.messages, missing)) return std::nullopt;
     auto decode = [&](std::size_t at, const fetch::Variable& variable) {

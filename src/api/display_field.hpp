@@ -26,8 +26,8 @@ using SharedField = std::shared_ptr<const DisplayField>;
 // The values of one message: zeros for a message that is not found; the decoded values,
 // checked against the run's grid and times and multiplied by the model's scale otherwise.
 Result<std::vector<float>> decode_field_message(const std::filesystem::path& data_dir, const wind::Run& run,
-                                                const fetch::Model& model, FieldKind kind,
-                                                const FieldMessage& message, std::string_view grib_name);
+                                                const fetch::Model& model, FieldKind kind, const FieldMessage& message,
+                                                std::string_view grib_name);
 
 // The share of the precipitation between two leads that fell as snow; 0 where 0.01 mm or less fell.
 std::vector<float> snow_share(std::span<const float> asnow_now, std::span<const float> asnow_before,
@@ -36,7 +36,7 @@ std::vector<float> snow_share(std::span<const float> asnow_now, std::span<const 
 // The field's values from the messages find_field_messages gave; none when one is missing or
 // not provided, or for the pressure of a run without pressure.
 Result<std::optional<std::vector<float>>> make_field(const std::filesystem::path& data_dir, const wind::Run& run,
-                                                     const fetch::Model& model, std::size_t lead_index,
-                                                     FieldKind kind, const FieldMessages& messages);
+                                                     const fetch::Model& model, std::size_t lead_index, FieldKind kind,
+                                                     const FieldMessages& messages);
 
 }  // namespace mrv::api

@@ -15,8 +15,7 @@ FieldKey key_of(const wind::Run& run, std::size_t lead_index, FieldKind kind) {
 }
 
 Result<std::optional<FieldMessages>> find_messages(const FieldContext& context, const wind::Run& run,
-                                                   const fetch::Model& model, std::size_t lead_index,
-                                                   FieldKind kind) {
+                                                   const fetch::Model& model, std::size_t lead_index, FieldKind kind) {
     return context.catalogue.with(
         [&](fetch::Catalogue& catalogue) { return find_field_messages(catalogue, run, model, lead_index, kind); });
 }

@@ -7,9 +7,8 @@
 
 namespace mrv::api {
 
-Result<FieldMessage> lookup_field_message(fetch::Catalogue& catalogue, const wind::Run& run,
-                                          const fetch::Model& model, std::size_t lead_index,
-                                          const fetch::Variable& variable, bool zeros_allowed) {
+Result<FieldMessage> lookup_field_message(fetch::Catalogue& catalogue, const wind::Run& run, const fetch::Model& model,
+                                          std::size_t lead_index, const fetch::Variable& variable, bool zeros_allowed) {
     expect(lead_index < run.leads.size(), "a lead index of the run");
     const std::uint32_t lead = run.leads[lead_index];
     const auto entry = std::ranges::find_if(

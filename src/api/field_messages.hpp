@@ -40,9 +40,8 @@ struct FieldMessages {
 
 // The message of one variable at the run's lead of index `lead_index`: Zero (when zeros are
 // allowed) or NotProvided before the model's first lead of it or when the model lacks it.
-Result<FieldMessage> lookup_field_message(fetch::Catalogue& catalogue, const wind::Run& run,
-                                          const fetch::Model& model, std::size_t lead_index,
-                                          const fetch::Variable& variable, bool zeros_allowed);
+Result<FieldMessage> lookup_field_message(fetch::Catalogue& catalogue, const wind::Run& run, const fetch::Model& model,
+                                          std::size_t lead_index, const fetch::Variable& variable, bool zeros_allowed);
 
 // The source of the kind and its messages in the order make_field reads them; none when the
 // model has no source for the kind. The caller holds "catalogue lock".

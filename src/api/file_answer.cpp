@@ -28,13 +28,16 @@ std::string_view trim(std::string_view s) {
 }
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 20> kTypes{{
-    {".html", "text/html"},          {".htm", "text/html"},         {".js", "text/javascript"},
-    {".mjs", "text/javascript"},     {".css", "text/css"},          {".json", "application/json"},
-    {".map", "application/json"},    {".svg", "image/svg+xml"},     {".png", "image/png"},
-    {".jpg", "image/jpeg"},          {".jpeg", "image/jpeg"},       {".gif", "image/gif"},
-    {".webp", "image/webp"},         {".ico", "image/x-icon"},      {".woff", "font/woff"},
-    {".woff2", "font/woff2"},        {".ttf", "font/ttf"},          {".wasm", "application/wasm"},
-    {".txt", "text/plain"},          {".webmanifest", "application/manifest+json"},
+    {".html", "text/html"},       {".htm", "text/html"},
+    {".js", "text/javascript"},   {".mjs", "text/javascript"},
+    {".css", "text/css"},         {".json", "application/json"},
+    {".map", "application/json"}, {".svg", "image/svg+xml"},
+    {".png", "image/png"},        {".jpg", "image/jpeg"},
+    {".jpeg", "image/jpeg"},      {".gif", "image/gif"},
+    {".webp", "image/webp"},      {".ico", "image/x-icon"},
+    {".woff", "font/woff"},       {".woff2", "font/woff2"},
+    {".ttf", "font/ttf"},         {".wasm", "application/wasm"},
+    {".txt", "text/plain"},       {".webmanifest", "application/manifest+json"},
 }};
 }  // namespace
 

@@ -24,7 +24,7 @@ struct FramesQuery {
 };
 
 inline constexpr std::chrono::seconds kDefaultFramesSpan{1382400};  // 16 days
-inline constexpr std::chrono::seconds kMaxFramesSpan{1728000};      // 20 days
+inline constexpr std::chrono::seconds kMaxFramesSpan{1728000};  // 20 days
 
 // The frames of the blend from the hour at or before `from` to the hour at or after `to`
 // (whole seconds since 1970), with the wind step in hours.

@@ -19,9 +19,7 @@ bool fits(const std::optional<std::string>& text, std::size_t bytes) { return !t
 
 bool finite_or_absent(const std::optional<double>& value) { return !value || std::isfinite(*value); }
 
-void sort_points(std::vector<TrackPoint>& points) {
-    std::ranges::stable_sort(points, {}, &TrackPoint::ts);
-}
+void sort_points(std::vector<TrackPoint>& points) { std::ranges::stable_sort(points, {}, &TrackPoint::ts); }
 
 bool tags_fit(const std::vector<TrackPoint>& points) {
     return std::ranges::all_of(points, [](const TrackPoint& p) { return fits(p.tag, 16); });
@@ -90,7 +88,8 @@ std::optional<ApiError> check_game_fleet(GameFleet& fleet) {
     }
     std::size_t points = 0;
     for (const FleetBoat& boat : fleet.boats) points += boat.track ? boat.track->size() : 0;
-    if (points > kFleetPointsMax) return bad_request(fmt::format("{} track points: {} at most", points, kFleetPointsMax));
+    if (points > kFleetPointsMax)
+        return bad_request(fmt::format("{} track points: {} at most", points, kFleetPointsMax));
     for (FleetBoat& boat : fleet.boats) {
         if (!is_place(boat.lat, boat.lon)) {
             return bad_request(

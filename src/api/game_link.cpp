@@ -81,8 +81,8 @@ std::optional<ApiError> require_loopback(std::string_view peer) {
 
 ApiResult<GameBoat> check_game_boat(GameBoat boat) {
     if (!std::isfinite(boat.lat) || !std::isfinite(boat.lon) || std::abs(boat.lat) > 90 || std::abs(boat.lon) > 360) {
-        return std::unexpected(
-            bad_request(fmt::format("no boat at latitude {} longitude {}", plain_number(boat.lat), plain_number(boat.lon))));
+        return std::unexpected(bad_request(
+            fmt::format("no boat at latitude {} longitude {}", plain_number(boat.lat), plain_number(boat.lon))));
     }
     if (boat.lon > 180) boat.lon -= 360;
     if (boat.lon < -180) boat.lon += 360;

@@ -34,7 +34,7 @@ bool write_all(int fd, std::string_view bytes) {
 // Whether the file holds bytes and its last one is not a line feed: a line cut short by an
 // earlier failed write, which the next line must not be glued onto.
 bool ends_without_line_feed(int fd) {
-    struct stat info{};
+    struct stat info {};
     if (::fstat(fd, &info) != 0 || info.st_size <= 0) return false;
     char last = '\n';
     if (::pread(fd, &last, 1, info.st_size - 1) != 1) return false;

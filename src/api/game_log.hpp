@@ -21,7 +21,8 @@ public:
     using Clock = std::function<Instant()>;
 
     GameLog() = default;
-    GameLog(std::filesystem::path directory, Clock clock) : directory_(std::move(directory)), clock_(std::move(clock)) {}
+    GameLog(std::filesystem::path directory, Clock clock)
+        : directory_(std::move(directory)), clock_(std::move(clock)) {}
     GameLog(const GameLog&) = delete;
     GameLog& operator=(const GameLog&) = delete;
     ~GameLog();

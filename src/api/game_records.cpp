@@ -73,24 +73,25 @@ const json::Record<TrackPoint>& track_point_record() {
 }
 
 const json::Record<FleetBoat>& fleet_boat_record() {
-    static const auto record = json::Record<FleetBoat>("FleetBoat", kSkip)
-                                   .required("userId", &FleetBoat::user_id, json::text())
-                                   .optional("name", &FleetBoat::name, json::text())
-                                   .required("lat", &FleetBoat::lat, json::number())
-                                   .required("lon", &FleetBoat::lon, json::number())
-                                   .optional("heading", &FleetBoat::heading, json::number())
-                                   .optional("speed", &FleetBoat::speed, json::number())
-                                   .optional("twa", &FleetBoat::twa, json::number())
-                                   .optional("tws", &FleetBoat::tws, json::number())
-                                   .optional("sail", &FleetBoat::sail, json::integer<std::uint8_t>())
-                                   .optional("kind", &FleetBoat::kind, json::text())
-                                   .optional("state", &FleetBoat::state, json::text())
-                                   .optional("rank", &FleetBoat::rank, json::integer<std::uint32_t>())
-                                   .optional("team", &FleetBoat::team, json::boolean())
-                                   .optional("followed", &FleetBoat::followed, json::boolean())
-                                   .required("calcTime", &FleetBoat::calc_time, json::date_time())
-                                   .optional("track", &FleetBoat::track, json::list_of<TrackPoint>(track_point_record()))
-                                   .array_min(15);
+    static const auto record =
+        json::Record<FleetBoat>("FleetBoat", kSkip)
+            .required("userId", &FleetBoat::user_id, json::text())
+            .optional("name", &FleetBoat::name, json::text())
+            .required("lat", &FleetBoat::lat, json::number())
+            .required("lon", &FleetBoat::lon, json::number())
+            .optional("heading", &FleetBoat::heading, json::number())
+            .optional("speed", &FleetBoat::speed, json::number())
+            .optional("twa", &FleetBoat::twa, json::number())
+            .optional("tws", &FleetBoat::tws, json::number())
+            .optional("sail", &FleetBoat::sail, json::integer<std::uint8_t>())
+            .optional("kind", &FleetBoat::kind, json::text())
+            .optional("state", &FleetBoat::state, json::text())
+            .optional("rank", &FleetBoat::rank, json::integer<std::uint32_t>())
+            .optional("team", &FleetBoat::team, json::boolean())
+            .optional("followed", &FleetBoat::followed, json::boolean())
+            .required("calcTime", &FleetBoat::calc_time, json::date_time())
+            .optional("track", &FleetBoat::track, json::list_of<TrackPoint>(track_point_record()))
+            .array_min(15);
     return record;
 }
 
@@ -101,10 +102,11 @@ const json::Record<GameFleet>& game_fleet_record() {
 }
 
 const json::Record<GameTrack>& game_track_record() {
-    static const auto record = json::Record<GameTrack>("GameTrack", kSkip)
-                                   .optional("userId", &GameTrack::user_id, json::text())
-                                   .required("race", &GameTrack::race, json::text())
-                                   .required("points", &GameTrack::points, json::list_of<TrackPoint>(track_point_record()));
+    static const auto record =
+        json::Record<GameTrack>("GameTrack", kSkip)
+            .optional("userId", &GameTrack::user_id, json::text())
+            .required("race", &GameTrack::race, json::text())
+            .required("points", &GameTrack::points, json::list_of<TrackPoint>(track_point_record()));
     return record;
 }
 

@@ -77,8 +77,7 @@ ApiResult<Response> png_answer(const GridAnswer& answer, Json header) {
         const auto [lo, hi] = finite_range(answer.layers.front().values);
         grey([&](float x) { return range_byte(x, lo, hi); });
     } else {
-        const FieldScale scale =
-            answer.var == "wind-diff" ? kWindDiffScale : kind_scale(*parse_field_kind(answer.var));
+        const FieldScale scale = answer.var == "wind-diff" ? kWindDiffScale : kind_scale(*parse_field_kind(answer.var));
         header["png"] = scale_json(scale);
         grey([&](float x) { return scale_to_byte(scale, x); });
     }

@@ -95,8 +95,8 @@ ApiResult<Response> get_grid(const std::shared_ptr<ApiState>& state, const Heade
     const wind::SharedRun run = std::move(*found);
     const auto index = lead_index(*run, query.lead);
     if (!index) {
-        return std::unexpected(
-            not_found(fmt::format("lead {} h is not in the run (leads [{}])", query.lead, fmt::join(run->leads, ", "))));
+        return std::unexpected(not_found(
+            fmt::format("lead {} h is not in the run (leads [{}])", query.lead, fmt::join(run->leads, ", "))));
     }
     GridWindow window = whole_grid(run->grid);
     if (query.bbox) {
@@ -118,8 +118,8 @@ ApiResult<Response> get_grid(const std::shared_ptr<ApiState>& state, const Heade
     }
 
     std::optional<Blend> blend;
-    const int blend_given = int(query.blend_cycle.has_value()) + int(query.blend_lead.has_value()) +
-                            int(query.blend_share.has_value());
+    const int blend_given =
+        int(query.blend_cycle.has_value()) + int(query.blend_lead.has_value()) + int(query.blend_share.has_value());
     if (blend_given != 0) {
         if (blend_given != 3 || var != "wind" || !(*query.blend_share >= 0 && *query.blend_share <= 1)) {
             return std::unexpected(bad_request(
@@ -144,8 +144,8 @@ ApiResult<Response> get_grid(const std::shared_ptr<ApiState>& state, const Heade
     // cycle changes the difference without changing its cycle.
     if (compared) text += compare_tag(*compared);
     if (blend) {
-        text += fmt::format("-blend-{}-{}-{}", short_cycle(blend->run->cycle), blend->lead,
-                            plain_number_f32(blend->share));
+        text +=
+            fmt::format("-blend-{}-{}-{}", short_cycle(blend->run->cycle), blend->lead, plain_number_f32(blend->share));
     }
     auto tag = make_etag(text);
     if (!tag) return std::unexpected(std::move(tag.error()));
@@ -200,21 +200,24 @@ ApiResult<Response> get_grid(const std::shared_ptr<ApiState>& state, const Heade
 }
 
 void add_grid_route(Router& router, std::shared_ptr<ApiState> state) {
-    router.add(Method::get, "/api/grid", [state](Request request, Reply reply) {
-        auto query = query_or_answer(request, grid_query_record(), Family::plain_text);
-        if (!query) return reply(std::move(query.error()));
-        auto shared = std::make_shared<Reply>(std::move(reply));
-        blocking_pool().post([state, shared, q = std::move(*query), headers = std::move(request.headers)] {
-            ApiResult<Response> result = [&]() -> ApiResult<Response> {
-                try {
-                    return get_grid(state, headers, q);
-                } catch (const std::exception& e) {
-                    return std::unexpected(internal_error(Error(e.what()).context("grid task")));
-                }
-            }();
-            (*shared)(result ? std::move(*result) : error_response(result.error()));
-        });
-    }, RouteOptions{.compress = true, .compression_level = kGridGzipLevel});
+    router.add(
+        Method::get, "/api/grid",
+        [state](Request request, Reply reply) {
+            auto query = query_or_answer(request, grid_query_record(), Family::plain_text);
+            if (!query) return reply(std::move(query.error()));
+            auto shared = std::make_shared<Reply>(std::move(reply));
+            blocking_pool().post([state, shared, q = std::move(*query), headers = std::move(request.headers)] {
+                ApiResult<Response> result = [&]() -> ApiResult<Response> {
+                    try {
+                        return get_grid(state, headers, q);
+                    } catch (const std::exception& e) {
+                        return std::unexpected(internal_error(Error(e.what()).context("grid task")));
+                    }
+                }();
+                (*shared)(result ? std::move(*result) : error_response(result.error()));
+            });
+        },
+        RouteOptions{.compress = true, .compression_level = kGridGzipLevel});
 }
 
 }  // namespace mrv::api

@@ -40,7 +40,8 @@ std::uint8_t scale_to_byte(const FieldScale& scale, float value) {
             return static_cast<std::uint8_t>(std::clamp(std::round((x - lo) / (hi - lo) * 255), 0.0, 255.0));
         case Transfer::log:
             if (std::isnan(x) || x < lo) return 0;
-            return static_cast<std::uint8_t>(std::min(std::round(std::log(x / lo) / std::log(hi / lo) * 254) + 1, 255.0));
+            return static_cast<std::uint8_t>(
+                std::min(std::round(std::log(x / lo) / std::log(hi / lo) * 254) + 1, 255.0));
         case Transfer::signed_:
             if (!std::isfinite(x)) return 0;
             return static_cast<std::uint8_t>(std::clamp(std::round((x - lo) / (hi - lo) * 254), 0.0, 254.0) + 1);

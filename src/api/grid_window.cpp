@@ -1,9 +1,9 @@
 #include "api/grid_window.hpp"
 
+#include <fmt/format.h>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <fmt/format.h>
 
 #include "api/pressure_smoothing.hpp"
 #include "base/text_forms.hpp"
@@ -62,7 +62,8 @@ std::expected<std::array<double, 4>, std::string> parse_bbox(std::string_view te
         const std::size_t comma = text.find(',', start);
         const std::string_view piece = text.substr(start, comma == std::string_view::npos ? text.npos : comma - start);
         auto number = parse_bbox_number(piece);
-        if (!number) return std::unexpected(fmt::format("bad bbox number {}: {}", quoted_literal(piece), number.error()));
+        if (!number)
+            return std::unexpected(fmt::format("bad bbox number {}: {}", quoted_literal(piece), number.error()));
         numbers.push_back(*number);
         if (comma == std::string_view::npos) break;
         start = comma + 1;
@@ -77,7 +78,8 @@ std::expected<GridWindow, std::string> bbox_window(const wind::LatLonGrid& grid,
         return std::unexpected("bbox values must be finite");
     }
     if (south > north) {
-        return std::unexpected(fmt::format("bbox south {} is above north {}", plain_number(south), plain_number(north)));
+        return std::unexpected(
+            fmt::format("bbox south {} is above north {}", plain_number(south), plain_number(north)));
     }
     const double la1 = grid.la1;
     const double la_n = la1 - (grid.nj - 1.0) * grid.dj;
@@ -87,8 +89,7 @@ std::expected<GridWindow, std::string> bbox_window(const wind::LatLonGrid& grid,
     }
     GridWindow w;
     w.row0 = to_index(std::floor((la1 - std::min(north, la1)) / grid.dj));
-    const std::uint32_t last_row =
-        std::min(grid.nj - 1, to_index(std::ceil((la1 - std::max(south, la_n)) / grid.dj)));
+    const std::uint32_t last_row = std::min(grid.nj - 1, to_index(std::ceil((la1 - std::max(south, la_n)) / grid.dj)));
     w.rows = last_row - w.row0 + 1;
     const double span = positive_mod(east - west, 360);
     if (grid_is_global(grid)) {

@@ -51,14 +51,14 @@ struct PathParam {
 struct Request {
     Method method = Method::get;
     std::string method_text;  // as sent ("GET", "PROPFIND")
-    std::string path;         // as sent, before any decoding
-    std::string query;        // the text after "?", as sent; empty when none
+    std::string path;  // as sent, before any decoding
+    std::string query;  // the text after "?", as sent; empty when none
     Headers headers;
-    std::string body;         // whole, as sent; one longer than kBodyLimit is refused by the body readers
-    std::string peer;         // the client's address and port
+    std::string body;  // whole, as sent; one longer than kBodyLimit is refused by the body readers
+    std::string peer;  // the client's address and port
     std::uint16_t local_port = 0;  // the port this request came in on
     std::vector<PathParam> params;
-    CancelToken cancel;       // fires when the client goes away
+    CancelToken cancel;  // fires when the client goes away
 
     // The value of a path parameter, or none.
     [[nodiscard]] std::optional<std::string_view> param(std::string_view name) const;

@@ -61,9 +61,9 @@ ApiResult<wind::SharedRun> load_other_run(const RunLookup& lookup, const fetch::
         auto chosen = complete_cycles(lookup.catalogue, model);
         if (!chosen) return std::unexpected(std::move(chosen.error()));
         if (!*chosen) {
-            return std::unexpected(unavailable(fmt::format(
-                "no run of {} in the archive (mrv-api --fetch, or mrv-fetch latest --model {})", model.label,
-                model.id)));
+            return std::unexpected(
+                unavailable(fmt::format("no run of {} in the archive (mrv-api --fetch, or mrv-fetch latest --model {})",
+                                        model.label, model.id)));
         }
         cycle = **chosen;
     }

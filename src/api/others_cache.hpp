@@ -50,7 +50,7 @@ public:
     // A read of a run under way: the first request to miss a run leads it, the others follow.
     struct Read {
         std::optional<std::promise<Outcome>> lead;  // set: this request reads the run
-        std::shared_future<Outcome> outcome;        // what the read gives
+        std::shared_future<Outcome> outcome;  // what the read gives
     };
     // Joins the read of that run under way, or starts one led by the caller.
     Read join_read(std::string_view model, wind::UtcTime cycle);

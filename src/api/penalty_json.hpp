@@ -13,7 +13,7 @@
 namespace mrv::api {
 
 inline constexpr boat::Maneuver kAllManeuvers[] = {boat::Maneuver::Tack, boat::Maneuver::Gybe,
-                                                    boat::Maneuver::SailChange};
+                                                   boat::Maneuver::SailChange};
 
 // Each maneuver: {std: {lw, hw, ratio}, pro: {...}, legacy}, at no wind and full stamina.
 void penalties_json(JsonOut& out, const boat::Boat& boat, std::span<const boat::Maneuver> maneuvers);

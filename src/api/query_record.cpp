@@ -19,8 +19,7 @@ ApiResult<QueryRecord> read_query_record(const QueryPairs& pairs, std::span<cons
         if (it == keys.end()) continue;
         auto& slot = values[static_cast<std::size_t>(it - keys.begin())];
         if (slot) {
-            return std::unexpected(
-                bad_request("Failed to deserialize query string: duplicate field `" + key + "`"));
+            return std::unexpected(bad_request("Failed to deserialize query string: duplicate field `" + key + "`"));
         }
         slot = value;
     }

@@ -29,8 +29,7 @@ ApiResult<Instant> parse_time_param(std::optional<std::string_view> text, Instan
 ApiResult<std::vector<Instant>> parse_point_times(std::span<const std::string> texts, Instant now);
 
 // "game" or "newest", exactly; `absent` when the request has no such key.
-ApiResult<WindChoice> parse_wind_param(std::optional<std::string_view> text,
-                                       WindChoice absent = WindChoice::game);
+ApiResult<WindChoice> parse_wind_param(std::optional<std::string_view> text, WindChoice absent = WindChoice::game);
 
 // The wind step in hours: 3 when absent, 1 or 3 as given. `key` is the key as the request
 // spells it, for the message.

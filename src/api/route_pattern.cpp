@@ -27,14 +27,16 @@ RoutePattern::RoutePattern(std::string_view pattern) : text_(pattern) {
         if (part.size() >= 2 && part.front() == '{' && part.back() == '}') {
             std::string_view name = part.substr(1, part.size() - 2);
             if (!name.empty() && name.front() == '*') {
-                if (i + 1 != parts.size() || name.size() == 1) fatal("a rest-of-path parameter ends its route: " + text_);
+                if (i + 1 != parts.size() || name.size() == 1)
+                    fatal("a rest-of-path parameter ends its route: " + text_);
                 segments_.push_back({Kind::rest, std::string(name.substr(1))});
             } else {
                 if (name.empty()) fatal("a route parameter has a name: " + text_);
                 segments_.push_back({Kind::param, std::string(name)});
             }
         } else {
-            if (part.find_first_of("{}") != std::string_view::npos) fatal("a route segment is a literal or a parameter: " + text_);
+            if (part.find_first_of("{}") != std::string_view::npos)
+                fatal("a route segment is a literal or a parameter: " + text_);
             segments_.push_back({Kind::literal, std::string(part)});
         }
         rank_.push_back(static_cast<std::uint8_t>(segments_.back().kind));

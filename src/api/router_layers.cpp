@@ -61,7 +61,8 @@ void Router::handle(Request request, Reply reply) const {
     auto lookup = find(request.method, request.path);
     if (auto* found = std::get_if<Found>(&lookup)) {
         request.params = std::move(found->params);
-        if (found->route->options.compress) reply = compressed(request, std::move(reply), found->route->options.compression_level);
+        if (found->route->options.compress)
+            reply = compressed(request, std::move(reply), found->route->options.compression_level);
         return found->route->handler(std::move(request), std::move(reply));
     }
     if (auto* not_allowed = std::get_if<NotAllowed>(&lookup)) {

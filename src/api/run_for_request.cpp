@@ -21,8 +21,8 @@ std::string start_text(double start) {
     return utc_minutes_text(t ? *t : Instant{});
 }
 
-ApiResult<ChosenWind> gfs_wind(const RunLookup& lookup, std::optional<fetch::Cycle> cycle, double start,
-                               double until, std::uint32_t step) {
+ApiResult<ChosenWind> gfs_wind(const RunLookup& lookup, std::optional<fetch::Cycle> cycle, double start, double until,
+                               std::uint32_t step) {
     std::vector<wind::SharedRun> base;
     std::chrono::nanoseconds delay{};
     {
@@ -40,8 +40,8 @@ ApiResult<ChosenWind> gfs_wind(const RunLookup& lookup, std::optional<fetch::Cyc
         }
         delay = lookup.runs.delay();
     }
-    auto blend = route::RunBlend::shared(select_runs(std::move(base), lookup.now(), delay), delay,
-                                         step == 0 ? 1 : step);
+    auto blend =
+        route::RunBlend::shared(select_runs(std::move(base), lookup.now(), delay), delay, step == 0 ? 1 : step);
     if (!blend) return std::unexpected(bad_request(blend.error().message()));
     if (!(*blend)->runs_at(start)) {
         return std::unexpected(bad_request(fmt::format("no loaded run covers the start {}", start_text(start))));
@@ -51,12 +51,12 @@ ApiResult<ChosenWind> gfs_wind(const RunLookup& lookup, std::optional<fetch::Cyc
     // A bound that is not a number leaves the other one.
     const double window_end = std::fmax(start, std::fmin(until, span.end));
     std::vector<route::WindSegment> segments = (*blend)->segments(start, window_end);
-    return ChosenWind{route::WindSource::blend(*blend), std::move(segments), "gfs", newest.cycle,
-                      span.end, newest.leads.back()};
+    return ChosenWind{
+        route::WindSource::blend(*blend), std::move(segments), "gfs", newest.cycle, span.end, newest.leads.back()};
 }
 
-ApiResult<ChosenWind> other_wind(const RunLookup& lookup, const fetch::Model& model,
-                                 std::optional<fetch::Cycle> cycle, double start) {
+ApiResult<ChosenWind> other_wind(const RunLookup& lookup, const fetch::Model& model, std::optional<fetch::Cycle> cycle,
+                                 double start) {
     auto run = load_other_run(lookup, model, cycle);
     if (!run) return std::unexpected(std::move(run.error()));
     if (!run_covers(**run, start)) {

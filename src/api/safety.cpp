@@ -33,8 +33,8 @@ std::optional<ApiError> check_origin(const Request& request) {
     if (origin->starts_with(scheme) && is_own_authority(origin->substr(scheme.size()), request.local_port)) {
         return std::nullopt;
     }
-    return ApiError{fmt::format("refused: this API answers only its own page, not the site {}", quoted_literal(*origin)),
-                    403};
+    return ApiError{
+        fmt::format("refused: this API answers only its own page, not the site {}", quoted_literal(*origin)), 403};
 }
 
 bool cross_origin_route(Method method, std::string_view path) {

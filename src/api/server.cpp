@@ -35,15 +35,13 @@ public:
     void warn(Builder&& builder) const noexcept {
         try {
             logger("mrv_api::http")->warn("{}", builder());
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     template <class Builder>
     void error(Builder&& builder) const noexcept {
         try {
             logger("mrv_api::http")->error("{}", builder());
-        } catch (...) {
-        }
+        } catch (...) {}
     }
 };
 
@@ -110,9 +108,8 @@ Request plain_request(const LibraryRequest& from, std::uint16_t port) {
     request.method = method_from_name(request.method_text);
     request.path = std::string(header.path());
     request.query = std::string(header.query());
-    header.for_each_field([&request](const restinio::http_header_field_t& field) {
-        request.headers.add(field.name(), field.value());
-    });
+    header.for_each_field(
+        [&request](const restinio::http_header_field_t& field) { request.headers.add(field.name(), field.value()); });
     request.body = from->body();
     request.peer = fmt::format("{}", restinio::fmtlib_tools::streamed(from->remote_endpoint()));
     request.local_port = port;
@@ -203,29 +200,28 @@ public:
     ~LibraryServer() override { stop(); }
 
     Result<void> open(const ServerOptions& options) {
-        auto settings =
-            restinio::server_settings_t<Traits>{}
-                .address("127.0.0.1")
-                .port(options.port)
-                .acceptor_post_bind_hook(
-                    [this](asio::ip::tcp::acceptor& acceptor) { port_ = acceptor.local_endpoint().port(); })
-                // Room for a body one byte over the readers' limit and well beyond, so that it is
-                // answered with its refusal; a longer one, or a request line or headers beyond
-                // any browser's, closes the connection rather than growing a buffer.
-                .incoming_http_msg_limits(restinio::incoming_http_msg_limits_t{}
-                                              .max_body_size(2 * kBodyLimit)
-                                              .max_url_size(kUrlLimit)
-                                              .max_field_name_size(kFieldNameLimit)
-                                              .max_field_value_size(kFieldValueLimit)
-                                              .max_field_count(kFieldCountLimit))
-                // The connection keeps reading while a request is handled, so a client that goes
-                // away is seen at once.
-                .max_pipelined_requests(16)
-                // Route searches may run for minutes; a large answer may be read slowly.
-                .handle_request_timeout(std::chrono::hours(24))
-                .write_http_response_timelimit(std::chrono::minutes(1))
-                .connection_state_listener(watch_)
-                .request_handler([this](const LibraryRequest& request) { return handle(request); });
+        auto settings = restinio::server_settings_t<Traits>{}
+                            .address("127.0.0.1")
+                            .port(options.port)
+                            .acceptor_post_bind_hook(
+                                [this](asio::ip::tcp::acceptor& acceptor) { port_ = acceptor.local_endpoint().port(); })
+                            // Room for a body one byte over the readers' limit and well beyond, so that it is
+                            // answered with its refusal; a longer one, or a request line or headers beyond
+                            // any browser's, closes the connection rather than growing a buffer.
+                            .incoming_http_msg_limits(restinio::incoming_http_msg_limits_t{}
+                                                          .max_body_size(2 * kBodyLimit)
+                                                          .max_url_size(kUrlLimit)
+                                                          .max_field_name_size(kFieldNameLimit)
+                                                          .max_field_value_size(kFieldValueLimit)
+                                                          .max_field_count(kFieldCountLimit))
+                            // The connection keeps reading while a request is handled, so a client that goes
+                            // away is seen at once.
+                            .max_pipelined_requests(16)
+                            // Route searches may run for minutes; a large answer may be read slowly.
+                            .handle_request_timeout(std::chrono::hours(24))
+                            .write_http_response_timelimit(std::chrono::minutes(1))
+                            .connection_state_listener(watch_)
+                            .request_handler([this](const LibraryRequest& request) { return handle(request); });
         try {
             running_ = restinio::run_async<Traits>(restinio::io_context_holder_t{io_}, std::move(settings),
                                                    options.threads == 0 ? 1 : options.threads);
@@ -252,9 +248,8 @@ private:
         auto [token, serial] = watch_->watch(connection);
         request.cancel = token;
         const bool head = request.method == Method::head;
-        router_->handle(std::move(request),
-                        Reply([held = HeldRequest{io_, from}, head, watch = watch_, writes = writes_, connection,
-                               serial = serial](Response response) {
+        router_->handle(std::move(request), Reply([held = HeldRequest{io_, from}, head, watch = watch_,
+                                                   writes = writes_, connection, serial = serial](Response response) {
                             watch->release(connection, serial);
                             send(held.request, head, std::move(response), writes);
                         }));

@@ -18,7 +18,8 @@ Result<SearchSettings> apply_settings_request(SearchSettings s, const SettingsRe
     if (r.max_sectors) s = s.with_max_sectors(std::clamp<std::uint64_t>(*r.max_sectors, 36, 12'000));
     // The current count is clamped too when the request gives none; a max_sectors below 36
     // cannot come from a request, but must not make the clamp's bounds cross.
-    s.sectors = std::clamp<std::uint64_t>(r.sectors.value_or(s.sectors), 36, std::max<std::uint64_t>(36, s.max_sectors));
+    s.sectors =
+        std::clamp<std::uint64_t>(r.sectors.value_or(s.sectors), 36, std::max<std::uint64_t>(36, s.max_sectors));
     s.labels = std::clamp<std::uint64_t>(r.labels.value_or(s.labels), 1, 16);
     if (r.tack_key) s.tack_key = *r.tack_key;
     s.fan = std::clamp(r.fan.value_or(s.fan), 10.0, 180.0);

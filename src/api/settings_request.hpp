@@ -17,10 +17,10 @@ struct SettingsRequest {
     std::optional<std::uint64_t> max_sectors;
     std::optional<std::uint64_t> labels;
     std::optional<bool> tack_key;
-    std::optional<double> fan;         // degrees
+    std::optional<double> fan;  // degrees
     std::optional<double> box_margin;  // degrees
-    std::optional<double> lat_min;     // degrees
-    std::optional<double> lat_max;     // degrees
+    std::optional<double> lat_min;  // degrees
+    std::optional<double> lat_max;  // degrees
     std::optional<double> refine;
     std::optional<double> substep_minutes;
     std::optional<double> order_cost;  // NM

@@ -3,8 +3,9 @@
 namespace mrv::api {
 
 RunLookup run_lookup(ApiState& state) {
-    return {state.data_dir,   state.catalogue, state.runs_lock, state.runs,
-            state.others_lock, state.others,   [&state] { return state.clock.now(); }};
+    return {state.data_dir, state.catalogue, state.runs_lock, state.runs, state.others_lock, state.others, [&state] {
+                return state.clock.now();
+            }};
 }
 
 ApiResult<Json> runs_body(ApiState& state) {

@@ -10,8 +10,8 @@
 namespace mrv {
 
 struct BoundedBytes {
-    std::string bytes;       // at most the bound
-    bool complete = true;    // false: the file holds more than the bound
+    std::string bytes;  // at most the bound
+    bool complete = true;  // false: the file holds more than the bound
 };
 
 // Reads at most `max_bytes` + 1 bytes. The error is the system's reason ("No such file or

@@ -165,7 +165,7 @@ bool RecordTable::read(Source& s, void* object) const {
         if (done) {
             if (i < least) {
                 s.fail_compound(c, invalid_length(i, fmt::format("{} with {} element{}", expecting, fields.size(),
-                                                                  fields.size() == 1 ? "" : "s")));
+                                                                 fields.size() == 1 ? "" : "s")));
                 return false;
             }
             for (std::size_t j = i; j < fields.size(); ++j) fields[j].absent(object);

@@ -266,7 +266,7 @@ struct FieldEntry {
     std::string key;
     Presence presence;
     std::function<bool(Source&, void*)> read;  // reads the key's value into the object
-    std::function<void(void*)> absent;         // gives the absent value (none and defaulted)
+    std::function<void(void*)> absent;  // gives the absent value (none and defaulted)
 };
 
 struct RecordTable {

@@ -82,7 +82,8 @@ std::string describe(const ordered_json& v) {
         case ordered_json::value_t::boolean: return v.get<bool>() ? "boolean `true`" : "boolean `false`";
         case ordered_json::value_t::number_unsigned: return fmt::format("integer `{}`", v.get<std::uint64_t>());
         case ordered_json::value_t::number_integer: return fmt::format("integer `{}`", v.get<std::int64_t>());
-        case ordered_json::value_t::number_float: return fmt::format("floating point `{}`", json_number(v.get<double>()));
+        case ordered_json::value_t::number_float:
+            return fmt::format("floating point `{}`", json_number(v.get<double>()));
         case ordered_json::value_t::string: return "string " + quoted_literal(v.get_ref<const std::string&>());
         case ordered_json::value_t::array: return "sequence";
         case ordered_json::value_t::object: return "map";

@@ -46,8 +46,8 @@ struct Number {
     enum class Kind : std::uint8_t { unsigned_integer, signed_integer, floating };
     Kind kind = Kind::unsigned_integer;
     std::uint64_t u = 0;  // unsigned_integer
-    std::int64_t i = 0;   // signed_integer (always negative)
-    double f = 0;         // floating
+    std::int64_t i = 0;  // signed_integer (always negative)
+    double f = 0;  // floating
 
     [[nodiscard]] double as_double() const;
     // As the reader's messages name it: "integer `5`", "floating point `2.5`".
@@ -62,8 +62,8 @@ struct Compound {
     enum class Kind : std::uint8_t { object, array };
     Kind kind = Kind::object;
     bool first = true;
-    std::size_t index = 0;        // members or elements taken so far
-    const void* node = nullptr;   // the document node, for a document source
+    std::size_t index = 0;  // members or elements taken so far
+    const void* node = nullptr;  // the document node, for a document source
 };
 
 // The deepest nesting of arrays and objects that the reader takes.
@@ -152,7 +152,7 @@ public:
 private:
     int next_byte();  // after white space; -1 at the end
     void fail_at(std::size_t index, ErrorKind kind, std::string message);
-    void syntax_error(std::string_view code);       // placed after the last byte read
+    void syntax_error(std::string_view code);  // placed after the last byte read
     void syntax_peek_error(std::string_view code);  // placed at the next byte
     bool enter_nesting();
     // Past the separator before a compound's next item: done at `close`, else `b` is the

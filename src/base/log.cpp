@@ -24,8 +24,8 @@ Sinks& shared() {
 void ensure_default(Sinks& s) {
     if (!s.ready) {
         auto err = std::make_shared<spdlog::sinks::stderr_color_sink_mt>();
-        err->set_formatter(std::make_unique<spdlog::pattern_formatter>(
-            "%Y-%m-%dT%H:%M:%S.%fZ %^%l%$ %n: %v", spdlog::pattern_time_type::utc));
+        err->set_formatter(std::make_unique<spdlog::pattern_formatter>("%Y-%m-%dT%H:%M:%S.%fZ %^%l%$ %n: %v",
+                                                                       spdlog::pattern_time_type::utc));
         s.sinks = {err};
         s.ready = true;
     }

@@ -22,9 +22,13 @@ Civil civil(std::chrono::sys_seconds t, std::int64_t nanos = 0) {
     const auto day = std::chrono::floor<days>(t);
     const std::chrono::year_month_day ymd{day};
     const std::int64_t secs = (t - day).count();  // 0 <= secs < one day
-    return {static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
-            static_cast<unsigned>(secs / 3600), static_cast<unsigned>(secs / 60 % 60),
-            static_cast<unsigned>(secs % 60), nanos};
+    return {static_cast<int>(ymd.year()),
+            static_cast<unsigned>(ymd.month()),
+            static_cast<unsigned>(ymd.day()),
+            static_cast<unsigned>(secs / 3600),
+            static_cast<unsigned>(secs / 60 % 60),
+            static_cast<unsigned>(secs % 60),
+            nanos};
 }
 
 Civil civil(Instant t) {

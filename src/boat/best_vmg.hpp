@@ -18,7 +18,7 @@ struct BestVmg {
     float up_speed = 0;
     Sail up_sail = Sail::Jib;
     float down_twa = 180;  // none downwind: 180, 0, 0, Jib
-    float down_vmg = 0;    // positive
+    float down_vmg = 0;  // positive
     float down_speed = 0;
     Sail down_sail = Sail::Jib;
 };

@@ -37,7 +37,7 @@ struct ManeuverRule {
     std::optional<PenaltyCurve> standard;
     std::optional<PenaltyCurve> pro;
     FlatTimer flat_standard;  // 300 s at 0.5 when the polar gives none
-    FlatTimer flat_pro;       // the flat standard timer when the polar gives none
+    FlatTimer flat_pro;  // the flat standard timer when the polar gives none
 };
 
 struct Boat {
@@ -53,9 +53,9 @@ struct Boat {
     float speed_ratio = 1;
     float ice_speed_ratio = 1;
     std::optional<float> max_speed;  // knots; none: no cap
-    float top_table_speed = 0;       // the largest speed of every table, at least 0
-    float change_above = 1;          // autosail: change when another sail is this much faster
-    float bad_above = 1;             // a sail this much slower than the best is bad
+    float top_table_speed = 0;  // the largest speed of every table, at least 0
+    float change_above = 1;  // autosail: change when another sail is this much faster
+    float bad_above = 1;  // a sail this much slower than the best is bad
 
     float foil_gain = 1;
     std::array<float, 6> foil_twa_points{};  // 0, low - ramp, low, high, high + ramp, +inf

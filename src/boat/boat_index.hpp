@@ -13,17 +13,17 @@
 namespace mrv::boat {
 
 struct BoatEntry {
-    std::string id;     // the key of the boat in the rules, exact and case-sensitive
-    std::string name;   // display name
+    std::string id;  // the key of the boat in the rules, exact and case-sensitive
+    std::string name;  // display name
     std::string class_name;  // `class`
-    std::string hull;   // "mono" or "multi"
+    std::string hull;  // "mono" or "multi"
     std::uint32_t polar_id = 0;  // must equal the polar file's
     std::string format;  // "current" or "legacy"; the boat's own flag comes from its polar
     std::string status;  // "current" for the boats in use
     std::optional<double> stamina_coefficient;  // an explicit coefficient; none: the game rules decide
-    std::optional<double> weight;               // tonnes
-    std::optional<std::string> captured;        // date of the game's version of the polar
-    std::string file;   // the polar file, relative to the rules directory
+    std::optional<double> weight;  // tonnes
+    std::optional<std::string> captured;  // date of the game's version of the polar
+    std::string file;  // the polar file, relative to the rules directory
     std::optional<std::string> note;
 };
 

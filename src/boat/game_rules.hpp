@@ -37,23 +37,23 @@ struct StaminaCosts {
 using ClassCoefficients = std::map<std::string, double, std::less<>>;
 
 struct GameRules {
-    std::string version;                       // as read
+    std::string version;  // as read
     std::optional<std::string> description;
-    CurveShape penalty_shape;                  // between a boat's low and high wind timers
+    CurveShape penalty_shape;  // between a boat's low and high wind timers
     RecoveryRule recovery;
     StaminaCosts costs;
-    PointTable wind_factor;                    // knots to the factor on costs
-    PointTable impact;                         // stamina 0..100 to the factor on penalty durations
+    PointTable wind_factor;  // knots to the factor on costs
+    PointTable impact;  // stamina 0..100 to the factor on penalty durations
     std::optional<PointTable> boat_by_weight;  // tonnes to the boat coefficient
     PolarIdCoefficients boat_by_polar_id;
     ClassCoefficients boat_by_class;
     double default_boat_coefficient = 1;
     std::optional<std::pair<double, double>> tiredness;
-    double furler_time = 1;                    // furler option: factor on a sail change's duration
-    double furler_cost = 1;                    // and on its stamina cost
-    std::optional<PointTable> jacket_winds;    // jacket option: replaces wind_factor
-    double lounge_recovery_time = 1;           // lounge option: factor on recovery time
-    JsonText text;                             // the file as read; empty when built from a document
+    double furler_time = 1;  // furler option: factor on a sail change's duration
+    double furler_cost = 1;  // and on its stamina cost
+    std::optional<PointTable> jacket_winds;  // jacket option: replaces wind_factor
+    double lounge_recovery_time = 1;  // lounge option: factor on recovery time
+    JsonText text;  // the file as read; empty when built from a document
 };
 
 // Reads a game rules file of either version. Errors: "reading <path>" (unreadable, not UTF-8),

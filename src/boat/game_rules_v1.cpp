@@ -71,19 +71,18 @@ const Record<V1File>& file_record() {
                                   .required("tack", &V1Costs::tack, json::number())
                                   .required("gybe", &V1Costs::gybe, json::number())
                                   .required("sailChange", &V1Costs::sail_change, json::number());
-    static const auto points = record<V1Points>("V1Points")
-                                   .required("points", &V1Points::points,
-                                             json::list_of(json::pair_of(json::number(), json::number())));
+    static const auto points =
+        record<V1Points>("V1Points")
+            .required("points", &V1Points::points, json::list_of(json::pair_of(json::number(), json::number())));
     static const auto coefficients =
         record<V1BoatCoefficients>("V1BoatCoefficients")
             .required("default", &V1BoatCoefficients::default_coefficient, json::number())
             .required("classes", &V1BoatCoefficients::classes, json::map_of(json::number()));
-    static const auto recovery =
-        record<V1Recovery>("V1Recovery")
-            .required("minMinutesPerPoint", &V1Recovery::min_minutes_per_point, json::number())
-            .required("maxMinutesPerPoint", &V1Recovery::max_minutes_per_point, json::number())
-            .required("lws", &V1Recovery::lws, json::number())
-            .required("hws", &V1Recovery::hws, json::number());
+    static const auto recovery = record<V1Recovery>("V1Recovery")
+                                     .required("minMinutesPerPoint", &V1Recovery::min_minutes_per_point, json::number())
+                                     .required("maxMinutesPerPoint", &V1Recovery::max_minutes_per_point, json::number())
+                                     .required("lws", &V1Recovery::lws, json::number())
+                                     .required("hws", &V1Recovery::hws, json::number());
     static const auto file = record<V1File>("V1File")
                                  .required("version", &V1File::version, json::text())
                                  .optional("description", &V1File::description, json::text())

@@ -95,12 +95,12 @@ const Record<V2File>& file_record() {
                                         .required("winds", &V2Consumption::winds, number_keyed())
                                         .optional("boats", &V2Consumption::boats, number_keyed())
                                         .array_min(2);
-    static const auto stamina = record<V2Stamina>("V2Stamina")
-                                    .required("recovery", &V2Stamina::recovery, recovery)
-                                    .optional("tiredness", &V2Stamina::tiredness,
-                                              json::pair_of(json::number(), json::number()))
-                                    .required("consumption", &V2Stamina::consumption, consumption)
-                                    .required("impact", &V2Stamina::impact, number_keyed());
+    static const auto stamina =
+        record<V2Stamina>("V2Stamina")
+            .required("recovery", &V2Stamina::recovery, recovery)
+            .optional("tiredness", &V2Stamina::tiredness, json::pair_of(json::number(), json::number()))
+            .required("consumption", &V2Stamina::consumption, consumption)
+            .required("impact", &V2Stamina::impact, number_keyed());
     static const auto curve = record<V2Curve>("V2Curve").required("shape", &V2Curve::shape, json::text());
     static const auto curves = record<V2Curves>("V2Curves")
                                    .required("penalty", &V2Curves::penalty, curve)

@@ -41,9 +41,9 @@ Penalty maneuver_penalty(const Boat& boat, Maneuver maneuver, float tws, Options
     if (boat.legacy || !chosen) return flat_penalty(winch ? rule.flat_pro : rule.flat_standard);
 
     const GameRules& rules = *boat.game_rules;
-    const double t64 = curve_fraction(rules.penalty_shape, static_cast<double>(tws),
-                                      static_cast<double>(boat.wind_range.first),
-                                      static_cast<double>(boat.wind_range.second));
+    const double t64 =
+        curve_fraction(rules.penalty_shape, static_cast<double>(tws), static_cast<double>(boat.wind_range.first),
+                       static_cast<double>(boat.wind_range.second));
     const double impact64 = stamina_impact(rules, static_cast<double>(stamina));
     const auto t = static_cast<float>(t64);
     const auto impact = static_cast<float>(impact64);

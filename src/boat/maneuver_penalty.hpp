@@ -21,12 +21,12 @@ std::string_view maneuver_key(Maneuver maneuver);
 const ManeuverRule& maneuver_rule(const Boat& boat, Maneuver maneuver);
 
 struct Penalty {
-    float seconds = 0;   // how long the penalty lasts
-    float ratio = 1;     // the boat's speed ratio meanwhile
+    float seconds = 0;  // how long the penalty lasts
+    float ratio = 1;  // the boat's speed ratio meanwhile
     float timer_lw = 0;  // the low-wind duration (the flat duration for flat timers)
     float timer_hw = 0;  // the high-wind duration (likewise)
-    float curve = 0;     // 0..1 of the way from timer_lw to timer_hw at this wind; 0 when flat
-    float impact = 1;    // the stamina factor on the duration; 1 when flat
+    float curve = 0;  // 0..1 of the way from timer_lw to timer_hw at this wind; 0 when flat
+    float impact = 1;  // the stamina factor on the duration; 1 when flat
     bool legacy = false;  // the flat timers were used
 };
 

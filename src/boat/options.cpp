@@ -16,31 +16,21 @@ struct Word {
 
 // Every word a list may use, after lower-casing and removing "_", "-" and " ".
 constexpr std::array<Word, 20> kWords = {{
-    {"light", kOptionLight},
-    {"heavy", kOptionHeavy},
-    {"reach", kOptionReach},
-    {"foil", kOptionFoil},
-    {"foils", kOptionFoil},
-    {"hull", kOptionHull},
-    {"polish", kOptionHull},
-    {"pro", kOptionWinch},
-    {"winch", kOptionWinch},
-    {"winches", kOptionWinch},
-    {"auto", kOptionAutosail},
-    {"autosail", kOptionAutosail},
-    {"furler", kOptionFurler},
-    {"magicfurler", kOptionFurler},
-    {"jacket", kOptionJacket},
-    {"vrtex", kOptionJacket},
-    {"vrtexjacket", kOptionJacket},
-    {"lounge", kOptionLounge},
-    {"comfortlounge", kOptionLounge},
-    {"comfortloungepug", kOptionLounge},
+    {"light", kOptionLight},          {"heavy", kOptionHeavy},
+    {"reach", kOptionReach},          {"foil", kOptionFoil},
+    {"foils", kOptionFoil},           {"hull", kOptionHull},
+    {"polish", kOptionHull},          {"pro", kOptionWinch},
+    {"winch", kOptionWinch},          {"winches", kOptionWinch},
+    {"auto", kOptionAutosail},        {"autosail", kOptionAutosail},
+    {"furler", kOptionFurler},        {"magicfurler", kOptionFurler},
+    {"jacket", kOptionJacket},        {"vrtex", kOptionJacket},
+    {"vrtexjacket", kOptionJacket},   {"lounge", kOptionLounge},
+    {"comfortlounge", kOptionLounge}, {"comfortloungepug", kOptionLounge},
 }};
 
 const OptionRecord* by_letter(char c) {
-    auto it = std::find_if(OPTION_TABLE.begin(), OPTION_TABLE.end(),
-                           [c](const OptionRecord& r) { return r.letter == c; });
+    auto it =
+        std::find_if(OPTION_TABLE.begin(), OPTION_TABLE.end(), [c](const OptionRecord& r) { return r.letter == c; });
     return it == OPTION_TABLE.end() ? nullptr : &*it;
 }
 

@@ -43,7 +43,8 @@ Result<void> check_sail(const PayloadSail& sail, const PolarPayload& polar) {
                         row.size(), polar.tws.size());
         }
         for (double v : row) {
-            if (!std::isfinite(v)) return fail("sail {}, twa {}: a speed is not finite", sail.name, plain_number(polar.twa[r]));
+            if (!std::isfinite(v))
+                return fail("sail {}, twa {}: a speed is not finite", sail.name, plain_number(polar.twa[r]));
         }
     }
     return {};

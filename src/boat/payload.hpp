@@ -14,10 +14,10 @@ namespace mrv::boat {
 // The foils' full effect between the twa and tws bounds, fading to none over the merge widths.
 struct PayloadFoil {
     double ratio = 1;
-    double twa_min = 0;    // degrees
+    double twa_min = 0;  // degrees
     double twa_max = 0;
     double twa_merge = 0;
-    double tws_min = 0;    // knots
+    double tws_min = 0;  // knots
     double tws_max = 0;
     double tws_merge = 0;
 };
@@ -40,7 +40,7 @@ struct WinchManeuver {
     std::optional<double> pro_timer_sec;
     std::optional<double> pro_ratio;
     std::optional<WinchCurve> standard;  // the curve without the pro winches
-    std::optional<WinchCurve> pro;       // with them
+    std::optional<WinchCurve> pro;  // with them
 };
 
 struct PayloadWinch {

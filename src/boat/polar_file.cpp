@@ -83,7 +83,7 @@ const Record<PolarGain>& gain_record() {
 }
 
 // In sail id order, as the model lists them.
-constexpr SpeedRows PolarSails::* kSailMembers[kSailCount] = {
+constexpr SpeedRows PolarSails::*kSailMembers[kSailCount] = {
     &PolarSails::jib,   &PolarSails::spi,       &PolarSails::staysail,  &PolarSails::light_jib,
     &PolarSails::code0, &PolarSails::heavy_gnk, &PolarSails::light_gnk,
 };
@@ -157,7 +157,7 @@ Result<PolarPayload> polar_file_to_payload(PolarFile file, std::string label) {
     p.auto_sail_change_tolerance = file.autosail.change_above;
     p.bad_sail_tolerance = file.autosail.bad_above;
     p.max_speed = file.max_speed;
-    p.foil = {file.foils.gain,     file.foils.twa.first, file.foils.twa.second, file.foils.twa_ramp,
+    p.foil = {file.foils.gain,      file.foils.twa.first,  file.foils.twa.second, file.foils.twa_ramp,
               file.foils.tws.first, file.foils.tws.second, file.foils.tws_ramp};
     p.hull_ratio = file.hull_polish.gain;
     if (file.penalties.wind_range) {
@@ -171,8 +171,8 @@ Result<PolarPayload> polar_file_to_payload(PolarFile file, std::string label) {
     p.tws = std::move(file.tws);
     p.sails.reserve(kSailCount);
     for (std::size_t i = 0; i < kSailCount; ++i) {
-        p.sails.push_back({static_cast<std::uint8_t>(i + 1), std::string(SAIL_VARIANTS[i]),
-                           std::move(file.sails.*kSailMembers[i])});
+        p.sails.push_back(
+            {static_cast<std::uint8_t>(i + 1), std::string(SAIL_VARIANTS[i]), std::move(file.sails.*kSailMembers[i])});
     }
     return p;
 }
@@ -184,9 +184,10 @@ Result<PolarRead> read_polar_file(const std::filesystem::path& path, std::string
     auto document = json::parse_json(*text);
     if (!document) return fail(document.error().to_error().context("parsing " + where));
     if (!has_polar_tag(*document)) {
-        return fail("{} is not a {} file (its top-level \"format\" must be \"{}\"; the boats packaged under rules/boats "
-                    "show the whole form)",
-                    where, kPolarFormat, kPolarFormat);
+        return fail(
+            "{} is not a {} file (its top-level \"format\" must be \"{}\"; the boats packaged under rules/boats "
+            "show the whole form)",
+            where, kPolarFormat, kPolarFormat);
     }
     auto file = json::read_json_value(*document, polar_file_record());
     if (!file) return fail(file.error().to_error().context("reading " + where));

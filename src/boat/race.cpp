@@ -81,7 +81,7 @@ std::vector<LatLon> course_by_marks(const Race& race) {
     }
     for (std::uint32_t group : groups) {
         const auto first = std::find_if(race.gates.begin(), race.gates.end(),
-                                         [&](const Gate& g) { return g.enforced && g.group == group; });
+                                        [&](const Gate& g) { return g.enforced && g.group == group; });
         marks.push_back(first->from);
     }
     return marks;

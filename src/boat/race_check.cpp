@@ -12,9 +12,7 @@
 namespace mrv::boat {
 namespace {
 
-bool is_id_byte(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
-}
+bool is_id_byte(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-'; }
 
 Result<void> check_place(double lat, double lon, const std::string& label) {
     if (!std::isfinite(lat) || std::fabs(lat) > 90.0) {
@@ -91,7 +89,8 @@ Result<void> check_race(const Race& race) {
         return fail("the finish's radius {}: nautical miles, 0 or more", plain_number(*race.finish_radius));
     }
     if (race.end && *race.end <= race.start_time) {
-        return fail("the end {} is not after the start {}", utc_seconds_text(*race.end), utc_seconds_text(race.start_time));
+        return fail("the end {} is not after the start {}", utc_seconds_text(*race.end),
+                    utc_seconds_text(race.start_time));
     }
     return {};
 }

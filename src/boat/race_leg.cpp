@@ -138,7 +138,8 @@ std::vector<LatLon> leg_course(const json& leg, std::vector<std::string>& notes)
         if (sound) course.push_back(*p);
     }
     if (!sound) {
-        notes.emplace_back("the drawn course: a point that is no place, or more than 1 000 points; the course goes by the marks");
+        notes.emplace_back(
+            "the drawn course: a point that is no place, or more than 1 000 points; the course goes by the marks");
         return {};
     }
     if (course.size() < 2) return {};

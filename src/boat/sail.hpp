@@ -26,13 +26,12 @@ inline constexpr std::size_t kSailCount = 7;
 using SailMask = std::uint8_t;
 
 // Indexed by id - 1.
-inline constexpr std::array<std::string_view, kSailCount> SAIL_VARIANTS = {
-    "Jib", "Spi", "Staysail", "LightJib", "Code0", "HeavyGnk", "LightGnk"};
+inline constexpr std::array<std::string_view, kSailCount> SAIL_VARIANTS = {"Jib",   "Spi",      "Staysail", "LightJib",
+                                                                           "Code0", "HeavyGnk", "LightGnk"};
 // The JSON key of the sail's speed table and entries.
-inline constexpr std::array<std::string_view, kSailCount> SAIL_KEYS = {
-    "jib", "spi", "staysail", "lightJib", "code0", "heavyGnk", "lightGnk"};
-inline constexpr std::array<std::string_view, kSailCount> SAIL_CODES = {
-    "Jib", "Spi", "SS", "LJ", "C0", "HG", "LG"};
+inline constexpr std::array<std::string_view, kSailCount> SAIL_KEYS = {"jib",   "spi",      "staysail", "lightJib",
+                                                                       "code0", "heavyGnk", "lightGnk"};
+inline constexpr std::array<std::string_view, kSailCount> SAIL_CODES = {"Jib", "Spi", "SS", "LJ", "C0", "HG", "LG"};
 inline constexpr std::array<std::string_view, kSailCount> SAIL_LABELS = {
     "Jib", "Spi", "Staysail", "Light jib", "Code 0", "Heavy gennaker", "Light gennaker"};
 

@@ -39,7 +39,7 @@ float speed_factor(const Boat& boat, float foil, Options options);
 
 struct SailSpeeds {
     std::array<float, kSailCount> speeds{};  // in id order, capped when asked
-    std::array<float, kSailCount> raw{};     // the same before the cap
+    std::array<float, kSailCount> raw{};  // the same before the cap
     float foil = 1;
     SailMask allowed = 0;  // the sails the options allow
 };
@@ -50,8 +50,8 @@ SailSpeeds sail_speeds(const Boat& boat, float twa, float tws, Options options, 
 struct BoatSpeed {
     float speed = 0;  // capped when asked
     float foil = 1;
-    float vmg = 0;    // towards the wind
-    float raw = 0;    // before the cap
+    float vmg = 0;  // towards the wind
+    float raw = 0;  // before the cap
     Sail sail = Sail::Jib;
     bool capped = false;  // the cap lowered the speed
 };

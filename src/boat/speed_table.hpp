@@ -25,14 +25,14 @@ struct ColumnSummary {
     float up_speed = 0;
     Sail up_sail = Sail::Jib;
     float down_twa = 180;  // none downwind: row 1800
-    float down_vmg = 0;    // positive; 0 when none
+    float down_vmg = 0;  // positive; 0 when none
     float down_speed = 0;
     Sail down_sail = Sail::Jib;
     bool top_capped = false;  // capping asked, and the top speed reaches the boat's top speed
 };
 
 struct SpeedTable {
-    std::vector<float> speed;        // kTableCells: the best allowed sail's speed
+    std::vector<float> speed;  // kTableCells: the best allowed sail's speed
     std::vector<std::uint8_t> sail;  // kTableCells: that sail's id; Jib where none beats 0
     std::vector<ColumnSummary> columns;  // kTableColumns
     Options options = 0;  // masked with 31

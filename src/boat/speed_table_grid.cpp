@@ -37,7 +37,8 @@ TableGrid::TableGrid(const Boat& boat, Options options)
         foil_weight_[c] = f.weight;
     }
     // Brackets rise with the wind, so each index is one run; checked polars have them in range.
-    for (const Run& run : runs_) expect(run.index >= 1 && run.index < boat.tws.size(), "a table column off the tws axis");
+    for (const Run& run : runs_)
+        expect(run.index >= 1 && run.index < boat.tws.size(), "a table column off the tws axis");
 }
 
 void TableGrid::table_speeds(Sail sail, const AxisBracket& row, std::vector<float>& scratch, TableRow& out) const {
@@ -52,7 +53,7 @@ void TableGrid::table_speeds(Sail sail, const AxisBracket& row, std::vector<floa
     // parentheses depends on the row and one axis column only, so it is made once per row.
     // A product of two floats is the same whichever comes first.
     scratch.resize(2 * n);
-    float* upper = scratch.data();      // w × S(k, l)
+    float* upper = scratch.data();  // w × S(k, l)
     float* lower = scratch.data() + n;  // (1 − w) × S(k−1, l)
     const float* s_k = table.data() + k * n;
     const float* s_k1 = table.data() + (k - 1) * n;

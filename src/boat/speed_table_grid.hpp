@@ -59,8 +59,8 @@ private:
     const Boat& boat_;
     bool foils_;  // the foil option, with a gain other than 1
     float hull_;
-    std::array<float, kTableColumns> weight_{};       // the tws bracket's weight
-    std::array<float, kTableColumns> rest_{};         // 1 - weight
+    std::array<float, kTableColumns> weight_{};  // the tws bracket's weight
+    std::array<float, kTableColumns> rest_{};  // 1 - weight
     std::array<std::uint8_t, kTableColumns> foil_segment_{};
     std::array<float, kTableColumns> foil_weight_{};
     std::vector<Run> runs_;

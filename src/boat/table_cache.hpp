@@ -72,7 +72,7 @@ public:
 private:
     struct Entry {
         TableKey key;
-        Ptr held;                     // kept by the cache; null once let go
+        Ptr held;  // kept by the cache; null once let go
         std::weak_ptr<const Table> seen;  // still alive if some caller holds it
         std::uint64_t used = 0;
     };

@@ -138,7 +138,8 @@ Result<PruneCounts> prune_before(const fs::path& data_dir, Catalogue& catalogue,
                 if (auto removed = catalogue.remove(row); !removed) return fail(std::move(removed.error()));
                 counts.bytes += row.bytes;
             }
-            const fs::path hour_dir = archive_path(data_dir, FileKey{&model, std::string(product), cycle, 0}).parent_path();
+            const fs::path hour_dir =
+                archive_path(data_dir, FileKey{&model, std::string(product), cycle, 0}).parent_path();
             std::error_code ec;
             if (fs::exists(hour_dir, ec)) {
                 fs::remove_all(hour_dir, ec);

@@ -8,12 +8,12 @@ namespace {
 
 const char* bz_text(int code) {
     switch (code) {
-    case BZ_DATA_ERROR: return "data integrity error";
-    case BZ_DATA_ERROR_MAGIC: return "bad magic number (not a bzip2 stream)";
-    case BZ_MEM_ERROR: return "out of memory";
-    case BZ_PARAM_ERROR: return "bad parameters";
-    case BZ_UNEXPECTED_EOF: return "the stream ends too early";
-    default: return "decoder error";
+        case BZ_DATA_ERROR: return "data integrity error";
+        case BZ_DATA_ERROR_MAGIC: return "bad magic number (not a bzip2 stream)";
+        case BZ_MEM_ERROR: return "out of memory";
+        case BZ_PARAM_ERROR: return "bad parameters";
+        case BZ_UNEXPECTED_EOF: return "the stream ends too early";
+        default: return "decoder error";
     }
 }
 
@@ -27,8 +27,8 @@ Result<std::vector<std::uint8_t>> bunzip2(std::span<const std::uint8_t> compress
         bz_stream stream{};
         int code = BZ2_bzDecompressInit(&stream, 0, 0);
         if (code != BZ_OK) return fail("{}", bz_text(code));
-        const std::size_t chunk_in = std::min<std::size_t>(compressed.size() - consumed,
-                                                           std::numeric_limits<unsigned>::max());
+        const std::size_t chunk_in =
+            std::min<std::size_t>(compressed.size() - consumed, std::numeric_limits<unsigned>::max());
         stream.next_in = const_cast<char*>(reinterpret_cast<const char*>(compressed.data() + consumed));
         stream.avail_in = static_cast<unsigned>(chunk_in);
         do {

@@ -54,8 +54,7 @@ constexpr std::string_view kInsert =
     "             VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)";
 constexpr std::string_view kLeads =
     "SELECT lead_h, variable FROM messages WHERE model=?1 AND product=?2 AND cycle=?3 ORDER BY lead_h, variable";
-constexpr std::string_view kCycles =
-    "SELECT DISTINCT cycle FROM messages WHERE model=?1 AND product=?2 ORDER BY cycle";
+constexpr std::string_view kCycles = "SELECT DISTINCT cycle FROM messages WHERE model=?1 AND product=?2 ORDER BY cycle";
 constexpr std::string_view kInventory =
     "SELECT cycle, lead_h, variable, level FROM messages WHERE model=?1 AND product=?2 ORDER BY cycle, lead_h, "
     "variable";
@@ -123,9 +122,7 @@ std::string immutable_uri(const std::filesystem::path& path) {
 
 }  // namespace
 
-std::filesystem::path catalogue_path(const std::filesystem::path& data_dir) {
-    return data_dir / "catalogue.sqlite3";
-}
+std::filesystem::path catalogue_path(const std::filesystem::path& data_dir) { return data_dir / "catalogue.sqlite3"; }
 
 Catalogue Catalogue::opened_for_reading(SqliteDb db, const std::filesystem::path& path) {
     logger("mrv_fetch::catalogue")
@@ -244,7 +241,8 @@ Result<std::vector<ModelSummary>> Catalogue::summary() {
             skip_row("summary", model, cycle.error());
             continue;
         }
-        if (!current) current = ModelSummary{.model = model, .cycles = 0, .bytes = 0, .oldest = *cycle, .newest = *cycle};
+        if (!current)
+            current = ModelSummary{.model = model, .cycles = 0, .bytes = 0, .oldest = *cycle, .newest = *cycle};
         current->cycles += 1;
         current->bytes += from_stored(st->column_int64(2));
         current->oldest = std::min(current->oldest, *cycle);
@@ -254,9 +252,11 @@ Result<std::vector<ModelSummary>> Catalogue::summary() {
     return out;
 }
 
-Result<std::optional<std::pair<std::string, std::uint64_t>>> Catalogue::lookup(
-    std::string_view model, std::string_view product, Cycle cycle, std::uint32_t lead_h, std::string_view variable,
-    std::string_view level) {
+Result<std::optional<std::pair<std::string, std::uint64_t>>> Catalogue::lookup(std::string_view model,
+                                                                               std::string_view product, Cycle cycle,
+                                                                               std::uint32_t lead_h,
+                                                                               std::string_view variable,
+                                                                               std::string_view level) {
     auto st = prepare(db_, kLookup);
     if (!st) return fail(st.error());
     if (auto ok = st->bind_all(model, product, rfc3339(cycle), std::int64_t{lead_h}, variable, level); !ok) {
@@ -271,8 +271,8 @@ Result<std::optional<std::pair<std::string, std::uint64_t>>> Catalogue::lookup(
 Result<void> Catalogue::remove(const MessageRow& row) {
     auto st = prepare(db_, kRemove);
     if (!st) return fail(st.error());
-    if (auto ok = st->bind_all(row.model, row.product, rfc3339(row.cycle), std::int64_t{row.lead_h},
-                               row.variable, row.level);
+    if (auto ok =
+            st->bind_all(row.model, row.product, rfc3339(row.cycle), std::int64_t{row.lead_h}, row.variable, row.level);
         !ok) {
         return fail(ok.error());
     }
@@ -283,9 +283,9 @@ Result<void> Catalogue::remove(const MessageRow& row) {
 Result<void> Catalogue::insert(const MessageRow& row) {
     auto st = prepare(db_, kInsert);
     if (!st) return fail(st.error());
-    if (auto ok = st->bind_all(row.model, row.product, rfc3339(row.cycle), std::int64_t{row.lead_h},
-                               row.variable, row.level, row.path, to_stored(row.bytes), row.source,
-                               std::int64_t{row.msg_num}, to_stored(row.offset), rfc3339(row.fetched_at));
+    if (auto ok = st->bind_all(row.model, row.product, rfc3339(row.cycle), std::int64_t{row.lead_h}, row.variable,
+                               row.level, row.path, to_stored(row.bytes), row.source, std::int64_t{row.msg_num},
+                               to_stored(row.offset), rfc3339(row.fetched_at));
         !ok) {
         return fail(ok.error());
     }

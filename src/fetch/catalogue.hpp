@@ -83,10 +83,9 @@ public:
 
     // The stored path (relative to the data directory) and size of one message, or none.
     Result<std::optional<std::pair<std::string, std::uint64_t>>> lookup(std::string_view model,
-                                                                         std::string_view product, Cycle cycle,
-                                                                         std::uint32_t lead_h,
-                                                                         std::string_view variable,
-                                                                         std::string_view level);
+                                                                        std::string_view product, Cycle cycle,
+                                                                        std::uint32_t lead_h, std::string_view variable,
+                                                                        std::string_view level);
 
     // Deletes the row with the key of `row`; a row that is not there is no error.
     Result<void> remove(const MessageRow& row);

@@ -17,8 +17,7 @@ Result<Cycle> parse_cycle(std::string_view text) {
         return v;
     };
     const unsigned y = number(0, 4), m = number(4, 2), d = number(6, 2), hour = number(8, 2);
-    const std::chrono::year_month_day date{std::chrono::year{int(y)}, std::chrono::month{m},
-                                           std::chrono::day{d}};
+    const std::chrono::year_month_day date{std::chrono::year{int(y)}, std::chrono::month{m}, std::chrono::day{d}};
     if (!date.ok()) {
         return fail(Error::format("{:04}-{:02}-{:02} is not a calendar date", y, m, d)
                         .context(fmt::format("bad date in {}", text)));

@@ -33,9 +33,9 @@ Task<MessageResult> check_and_store(const std::filesystem::path& data_dir, const
                                     std::vector<std::uint8_t> body, const Mirror& mirror, std::uint64_t offset,
                                     std::uint32_t msg_num) {
     if (auto checked = check_grib_message(body); !checked) {
-        co_return MessageResult(std::move(checked.error())
-                                    .context(fmt::format("{} {} from {}", file_key_text(key), v.grib_name,
-                                                         mirror.name)));
+        co_return MessageResult(
+            std::move(checked.error())
+                .context(fmt::format("{} {} from {}", file_key_text(key), v.grib_name, mirror.name)));
     }
     auto row = co_await store_message(data_dir, key, v, std::move(body), mirror, offset, msg_num);
     if (!row) co_return MessageResult(std::move(row.error()));
@@ -62,8 +62,9 @@ Task<UnitResult> fetch_with_inventory(const FetchClient& client, const std::file
         else parse_error = std::move(entries.error());
     }
     if (parse_error) {
-        co_return UnitResult(std::move(*parse_error).context(
-            fmt::format("reading the inventory of {} from {}", file_key_text(key), got.mirror.name)));
+        co_return UnitResult(
+            std::move(*parse_error)
+                .context(fmt::format("reading the inventory of {} from {}", file_key_text(key), got.mirror.name)));
     }
 
     const auto name = inventory_file_name(key);
@@ -110,8 +111,7 @@ Task<UnitResult> fetch_with_inventory(const FetchClient& client, const std::file
     co_return UnitResult(std::move(outcome));
 }
 
-Task<UnitResult> fetch_per_field(const FetchClient& client, const std::filesystem::path& data_dir,
-                                 const Unit& unit) {
+Task<UnitResult> fetch_per_field(const FetchClient& client, const std::filesystem::path& data_dir, const Unit& unit) {
     const FileKey& key = unit.key;
     UnitOutcome outcome;
     for (const Variable& v : unit.variables) {

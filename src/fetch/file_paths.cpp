@@ -48,8 +48,7 @@ std::string ecmwf_aifs_file(const FileKey& key, std::string_view) { return ecmwf
 
 std::string aigfs_file(const FileKey& key, std::string_view) {
     const CycleParts c = parts(key.cycle);
-    return fmt::format("aigfs.{}/{}/model/atmos/grib2/aigfs.t{}z.sfc.f{:03}.grib2", c.date, c.hour, c.hour,
-                       key.lead);
+    return fmt::format("aigfs.{}/{}/model/atmos/grib2/aigfs.t{}z.sfc.f{:03}.grib2", c.date, c.hour, c.hour, key.lead);
 }
 
 std::string gdps_file(const FileKey& key, std::string_view field) {
@@ -60,8 +59,8 @@ std::string gdps_file(const FileKey& key, std::string_view field) {
 
 std::string icon_eu_file(const FileKey& key, std::string_view field) {
     const CycleParts c = parts(key.cycle);
-    return fmt::format("icon-eu/grib/{}/{}/icon-eu_europe_regular-lat-lon_single-level_{}{}_{:03}_{}.grib2.bz2",
-                       c.hour, ascii_lower(field), c.date, c.hour, key.lead, field);
+    return fmt::format("icon-eu/grib/{}/{}/icon-eu_europe_regular-lat-lon_single-level_{}{}_{:03}_{}.grib2.bz2", c.hour,
+                       ascii_lower(field), c.date, c.hour, key.lead, field);
 }
 
 }  // namespace mrv::fetch

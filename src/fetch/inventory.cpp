@@ -81,15 +81,13 @@ const ModelVariable* model_variable(const Model& model, std::string_view key) {
 
 std::optional<std::string> inventory_url(const FileKey& key) {
     switch (key.model->inventory) {
-    case InventoryKind::idx:
-        return key.model->file_path(key, "") + ".idx";
-    case InventoryKind::index: {
-        std::string path = key.model->file_path(key, "");
-        if (path.ends_with(".grib2")) path.resize(path.size() - 6);
-        return path + ".index";
-    }
-    case InventoryKind::none:
-        break;
+        case InventoryKind::idx: return key.model->file_path(key, "") + ".idx";
+        case InventoryKind::index: {
+            std::string path = key.model->file_path(key, "");
+            if (path.ends_with(".grib2")) path.resize(path.size() - 6);
+            return path + ".index";
+        }
+        case InventoryKind::none: break;
     }
     return std::nullopt;
 }
@@ -110,7 +108,8 @@ Result<std::vector<IdxEntry>> parse_idx(std::string_view text) {
         const auto fields = split_fields(line, 7);
         if (fields.size() < 6) return Error::format("idx line {} is malformed: {}", number, line);
         auto msg_num = parse_u32(fields[0]);
-        if (!msg_num) return msg_num.error().context(fmt::format("idx line {}: bad message number {}", number, fields[0]));
+        if (!msg_num)
+            return msg_num.error().context(fmt::format("idx line {}: bad message number {}", number, fields[0]));
         auto offset = parse_u64(fields[1]);
         if (!offset) return offset.error().context(fmt::format("idx line {}: bad offset {}", number, fields[1]));
         if (!entries.empty() && *offset < entries.back().offset) {
@@ -118,8 +117,8 @@ Result<std::vector<IdxEntry>> parse_idx(std::string_view text) {
         }
         std::string_view date = fields[2];
         if (date.starts_with("d=")) date.remove_prefix(2);
-        entries.push_back(IdxEntry{*msg_num, *offset, std::string(date), std::string(fields[3]),
-                                   std::string(fields[4]), std::string(fields[5])});
+        entries.push_back(IdxEntry{*msg_num, *offset, std::string(date), std::string(fields[3]), std::string(fields[4]),
+                                   std::string(fields[5])});
         return std::nullopt;
     });
     if (error) return fail(std::move(*error));

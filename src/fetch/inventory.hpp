@@ -18,7 +18,7 @@ namespace mrv::fetch {
 struct IdxEntry {
     std::uint32_t msg_num = 0;
     std::uint64_t offset = 0;
-    std::string date;      // the third field without "d="
+    std::string date;  // the third field without "d="
     std::string variable;  // GRIB short name
     std::string level;
     std::string forecast;  // "9 hour fcst", "0-9 hour acc fcst", "anl"

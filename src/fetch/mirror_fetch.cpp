@@ -15,20 +15,20 @@ namespace {
 
 std::string_view standard_reason(long status) {
     switch (status) {
-    case 200: return "OK";
-    case 206: return "Partial Content";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 410: return "Gone";
-    case 416: return "Range Not Satisfiable";
-    case 429: return "Too Many Requests";
-    case 500: return "Internal Server Error";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    case 504: return "Gateway Timeout";
-    default: return "";
+        case 200: return "OK";
+        case 206: return "Partial Content";
+        case 400: return "Bad Request";
+        case 401: return "Unauthorized";
+        case 403: return "Forbidden";
+        case 404: return "Not Found";
+        case 410: return "Gone";
+        case 416: return "Range Not Satisfiable";
+        case 429: return "Too Many Requests";
+        case 500: return "Internal Server Error";
+        case 502: return "Bad Gateway";
+        case 503: return "Service Unavailable";
+        case 504: return "Gateway Timeout";
+        default: return "";
     }
 }
 
@@ -128,8 +128,7 @@ Task<Result<Fetched>> fetch_from_mirrors(const FetchClient& client, std::string 
     co_return fail(std::move(*last_failure));
 }
 
-Task<Result<FetchedText>> fetch_text_from_mirrors(const FetchClient& client, std::string key,
-                                                  std::uint64_t max_body) {
+Task<Result<FetchedText>> fetch_text_from_mirrors(const FetchClient& client, std::string key, std::uint64_t max_body) {
     auto fetched = co_await fetch_from_mirrors(client, key, WholeFile{}, max_body);
     if (!fetched) co_return fail(std::move(fetched.error()));
     if (auto* absent = std::get_if<Absent>(&*fetched)) co_return FetchedText(std::move(*absent));
@@ -137,8 +136,9 @@ Task<Result<FetchedText>> fetch_text_from_mirrors(const FetchClient& client, std
     std::string text(got.body.begin(), got.body.end());
     for (std::size_t at = 0; at < text.size();) {
         const DecodedChar c = decode_utf8_at(text, at);
-        if (c.length == 0) co_return fail("{} from {} is not UTF-8: {}", key, got.mirror.name,
-                                          fmt::format("invalid UTF-8 at byte {}", at));
+        if (c.length == 0)
+            co_return fail("{} from {} is not UTF-8: {}", key, got.mirror.name,
+                           fmt::format("invalid UTF-8 at byte {}", at));
         at += c.length;
     }
     co_return FetchedText(GotText{std::move(got.mirror), std::move(text)});

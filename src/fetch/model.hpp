@@ -17,17 +17,17 @@ namespace mrv::fetch {
 
 // How the messages of one file are found.
 enum class InventoryKind {
-    idx,    // a NOAA text inventory beside each file: path + ".idx"
+    idx,  // a NOAA text inventory beside each file: path + ".idx"
     index,  // an ECMWF JSON-lines inventory: path without ".grib2" + ".index"
-    none,   // one field a file, downloaded whole
+    none,  // one field a file, downloaded whole
 };
 
 // One field that the system takes from a model.
 struct ModelVariable {
-    std::string_view key;    // the common variable's key
-    std::string_view name;   // the model's own name of the field
+    std::string_view key;  // the common variable's key
+    std::string_view name;  // the model's own name of the field
     std::string_view level;  // the level text of a NOAA inventory; empty for the others
-    float scale = 1.0f;      // brings decoded values to the common variable's unit
+    float scale = 1.0f;  // brings decoded values to the common variable's unit
     std::uint32_t first_lead = 0;
 };
 
@@ -54,7 +54,7 @@ struct Model {
     std::span<const std::string_view> products;  // the first is the main product
     std::span<const std::uint32_t> cycle_hours;
     std::span<const std::uint32_t> fetch_hours;  // ascending; the cycles the system fetches
-    std::span<const Mirror> mirrors;             // in the order downloads try them
+    std::span<const Mirror> mirrors;  // in the order downloads try them
     std::span<const ModelVariable> variables;
     LeadHoursFn lead_hours;
     FilePathFn file_path;  // relative to a mirror base; models with an inventory ignore the field

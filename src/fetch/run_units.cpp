@@ -94,9 +94,8 @@ auto finished_or_timer(TaskGroup<Result<StepOutcome>>& group, std::chrono::milli
 
 }  // namespace
 
-Task<Result<StepOutcome>> run_units(std::vector<Unit> units, const FetchClient& client,
-                                    std::filesystem::path data_dir, Catalogue& catalogue, std::size_t workers,
-                                    StepProgress progress) {
+Task<Result<StepOutcome>> run_units(std::vector<Unit> units, const FetchClient& client, std::filesystem::path data_dir,
+                                    Catalogue& catalogue, std::size_t workers, StepProgress progress) {
     const std::filesystem::path dir = canonical_data_dir(data_dir);
     const std::uint64_t total = units.size();
     const std::size_t limit = std::max<std::size_t>(workers, 1);

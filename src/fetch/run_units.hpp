@@ -18,7 +18,7 @@ namespace mrv::fetch {
 
 struct StepOutcome {
     std::vector<Unit> not_published;  // by (cycle, lead), stable
-    std::vector<Unit> failed_units;   // by (cycle, lead), stable
+    std::vector<Unit> failed_units;  // by (cycle, lead), stable
     std::uint64_t fetched = 0;
     std::uint64_t failed = 0;
     std::uint64_t bytes = 0;
@@ -29,9 +29,8 @@ using StepProgress = std::function<void(std::uint64_t, std::uint64_t, std::uint6
 
 // At most max(workers, 1) units in flight; results handled in order of completion. The first
 // failed catalogue insert ends the run with its error, abandoning the units in flight.
-Task<Result<StepOutcome>> run_units(std::vector<Unit> units, const FetchClient& client,
-                                    std::filesystem::path data_dir, Catalogue& catalogue, std::size_t workers,
-                                    StepProgress progress);
+Task<Result<StepOutcome>> run_units(std::vector<Unit> units, const FetchClient& client, std::filesystem::path data_dir,
+                                    Catalogue& catalogue, std::size_t workers, StepProgress progress);
 
 struct Cancelled {};
 using StepResult = std::variant<StepOutcome, Cancelled>;

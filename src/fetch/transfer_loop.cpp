@@ -221,8 +221,8 @@ void TransferLoop::step() {
     long wait_ms = 1000;
     if (curl_wait >= 0) wait_ms = std::min(wait_ms, curl_wait);
     if (!timers_.empty()) {
-        const auto until = std::chrono::duration_cast<std::chrono::milliseconds>(
-            timers_.begin()->first - std::chrono::steady_clock::now());
+        const auto until = std::chrono::duration_cast<std::chrono::milliseconds>(timers_.begin()->first -
+                                                                                 std::chrono::steady_clock::now());
         wait_ms = std::min<long>(wait_ms, std::max<long>(0, static_cast<long>(until.count()) + 1));
     }
     {

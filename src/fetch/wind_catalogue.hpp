@@ -18,8 +18,8 @@ public:
     explicit WindCatalogue(SharedCatalogue& catalogue) : shared_(&catalogue) {}
 
     Result<std::optional<wind::MessageFile>> lookup(std::string_view model, std::string_view product,
-                                                    wind::UtcTime cycle, std::uint32_t lead,
-                                                    std::string_view variable, std::string_view level) override;
+                                                    wind::UtcTime cycle, std::uint32_t lead, std::string_view variable,
+                                                    std::string_view level) override;
     Result<std::vector<wind::CataloguedLead>> leads(std::string_view model, std::string_view product,
                                                     wind::UtcTime cycle) override;
     Result<std::vector<wind::InventoryRow>> inventory(std::string_view model, std::string_view product) override;

@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "base/fatal.hpp"
-#include "land/land_index.hpp"
-#include "geometry/wrap.hpp"
 #include "gates/zone_set.hpp"
+#include "geometry/wrap.hpp"
+#include "land/land_index.hpp"
 
 namespace mrv::route {
 namespace {
@@ -31,7 +31,6 @@ Sampling sampling(const GateLine& line, double spacing) {
     else if (parts > double(kMinParts)) s.n = static_cast<std::size_t>(parts);
     return s;
 }
-
 
 }  // namespace
 

@@ -22,8 +22,7 @@ ZonePolygon prepare_zone(const ZoneOutline& zone) {
     out.box = {inf, -inf, inf, -inf};
     out.points.reserve(zone.vertices.size());
     for (const ZoneVertex& v : zone.vertices) {
-        double lon = out.points.empty() ? v.lon
-                                        : out.points.back().lon + wrap180(v.lon - out.points.back().lon);
+        double lon = out.points.empty() ? v.lon : out.points.back().lon + wrap180(v.lon - out.points.back().lon);
         out.points.push_back({lon, v.lat});
         widen(v.lat, out.box.lat_min, out.box.lat_max);
         widen(lon, out.box.lon_min, out.box.lon_max);

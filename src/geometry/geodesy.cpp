@@ -16,7 +16,9 @@ Vec3 unit_vector(double lat, double lon) {
 
 double mercator_y(double lat) { return std::log(std::tan(std::numbers::pi / 4.0 + lat * kDegToRad / 2.0)) * kRadToDeg; }
 
-double mercator_lat(double y) { return (2.0 * std::atan(std::exp(y * kDegToRad)) - std::numbers::pi / 2.0) * kRadToDeg; }
+double mercator_lat(double y) {
+    return (2.0 * std::atan(std::exp(y * kDegToRad)) - std::numbers::pi / 2.0) * kRadToDeg;
+}
 
 double distance_nm(double lat1, double lon1, double lat2, double lon2) {
     const double phi1 = lat1 * kDegToRad;

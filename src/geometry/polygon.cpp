@@ -11,8 +11,7 @@ bool polygon_contains(std::span<const LonLat> points, double lon, double lat) {
     double p_lon = lon + wrap180(p->lon - lon);
     for (const LonLat& q : points) {
         double q_lon = lon + wrap180(q.lon - lon);
-        if ((lat < p->lat) != (lat < q.lat) &&
-            lon < p_lon + (q_lon - p_lon) * (lat - p->lat) / (q.lat - p->lat)) {
+        if ((lat < p->lat) != (lat < q.lat) && lon < p_lon + (q_lon - p_lon) * (lat - p->lat) / (q.lat - p->lat)) {
             inside = !inside;
         }
         p = &q;

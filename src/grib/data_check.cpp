@@ -73,9 +73,12 @@ private:
 const char* packing_name(std::uint16_t data_template) {
     switch (data_template) {
         case 0: return "simple";
-        case 2: case 3: return "complex";
-        case 40: case 40000: return "JPEG 2000";
-        case 41: case 40010: return "PNG";
+        case 2:
+        case 3: return "complex";
+        case 40:
+        case 40000: return "JPEG 2000";
+        case 41:
+        case 40010: return "PNG";
         case 42: return "CCSDS";
         default: return "unknown";
     }
@@ -204,7 +207,8 @@ Result<void> check_ccsds(const Section& rep) {
     const unsigned bits = rep.data[19], block = rep.data[22], interval = be16(rep.data + 23);
     if (bits == 0) return {};  // a constant field: nothing to decode
     if (bits > 32 || (block != 8 && block != 16 && block != 32 && block != 64) || interval == 0 || interval > 4096) {
-        return fail("CCSDS packing of {} bits in blocks of {} every {} blocks cannot be decoded", bits, block, interval);
+        return fail("CCSDS packing of {} bits in blocks of {} every {} blocks cannot be decoded", bits, block,
+                    interval);
     }
     return {};
 }
@@ -227,7 +231,8 @@ Result<void> check_data(Bytes message, const GribSections& s) {
         const std::uint8_t* bits = found.bitmap->data + 6;
         std::uint64_t present = 0;
         for (std::uint64_t i = 0; i < s.grid_points / 8; ++i) present += unsigned(__builtin_popcount(bits[i]));
-        if (const unsigned rest = s.grid_points % 8) present += unsigned(__builtin_popcount(bits[s.grid_points / 8] >> (8 - rest)));
+        if (const unsigned rest = s.grid_points % 8)
+            present += unsigned(__builtin_popcount(bits[s.grid_points / 8] >> (8 - rest)));
         if (present != s.values_count) {
             return fail("the bitmap marks {} points present for {} values", present, s.values_count);
         }
@@ -246,8 +251,10 @@ Result<void> check_data(Bytes message, const GribSections& s) {
         case 0: return check_simple(rep, data, s);
         case 2: return check_complex(rep, data, s, false);
         case 3: return check_complex(rep, data, s, true);
-        case 40: case 40000: return check_jpeg2000(data, s);
-        case 41: case 40010: return check_png(data, s);
+        case 40:
+        case 40000: return check_jpeg2000(data, s);
+        case 41:
+        case 40010: return check_png(data, s);
         case 42: return check_ccsds(rep);
         default: return {};
     }

@@ -14,9 +14,8 @@ constexpr std::uint8_t kScansNorthwards = 0x40;
 constexpr double kLatitudeTolerance = 1e-6;
 
 // The last valid time that the date types below can write.
-constexpr UtcTime kLastValidTime =
-    std::chrono::sys_days(std::chrono::year(9999) / 12 / 31) + std::chrono::hours(23) + std::chrono::minutes(59) +
-    std::chrono::seconds(59);
+constexpr UtcTime kLastValidTime = std::chrono::sys_days(std::chrono::year(9999) / 12 / 31) + std::chrono::hours(23) +
+                                   std::chrono::minutes(59) + std::chrono::seconds(59);
 
 double longitude_from_minus_180(double lo1) {
     double x = std::fmod(lo1 + 180.0, 360.0);

@@ -33,8 +33,8 @@ struct GribField {
     std::uint32_t nj = 0;
     double la1 = 0;  // latitude of row 0
     double lo1 = 0;  // longitude of column 0, in [-180, 180)
-    double dj = 0;   // row r lies at la1 - r * dj
-    double di = 0;   // column c lies at lo1 + c * di
+    double dj = 0;  // row r lies at la1 - r * dj
+    double di = 0;  // column c lies at lo1 + c * di
 };
 
 // The short name of a parameter, or "discipline.category.number" when it has none.

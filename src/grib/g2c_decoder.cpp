@@ -109,7 +109,13 @@ Result<std::vector<float>> g2c_values(Bytes message, const GribSections& section
     // Templates that g2c does not unpack (CCSDS among them in Debian's build) are refused here,
     // before it prints its own complaint.
     switch (sections.data_template) {
-        case 0: case 2: case 3: case 40: case 41: case 40000: case 40010: break;
+        case 0:
+        case 2:
+        case 3:
+        case 40:
+        case 41:
+        case 40000:
+        case 40010: break;
         default: return fail("g2c: data representation template 5.{} is not supported", sections.data_template);
     }
     if (sections.data_template == 41 || sections.data_template == 40010) {

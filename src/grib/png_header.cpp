@@ -16,7 +16,8 @@ constexpr unsigned kGrey = 0, kRgb = 2, kGreyAlpha = 4, kRgba = 6;
 Result<PngHeader> read_png_header(Bytes png) {
     static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     // Anything else is refused here too: g2c's reader would let libpng skip past the end.
-    if (png.size() < 26 || std::memcmp(png.data(), kSignature, 8) != 0 || std::memcmp(png.data() + 12, "IHDR", 4) != 0) {
+    if (png.size() < 26 || std::memcmp(png.data(), kSignature, 8) != 0 ||
+        std::memcmp(png.data() + 12, "IHDR", 4) != 0) {
         return fail("the data section holds no PNG stream");
     }
     // Every chunk up to IEND must lie inside the section: g2c's reader hands libpng whatever

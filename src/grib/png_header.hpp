@@ -11,7 +11,7 @@ namespace mrv::grib {
 struct PngHeader {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
-    unsigned depth = 0;   // bits a channel
+    unsigned depth = 0;  // bits a channel
     unsigned colour = 0;  // PNG colour type
     std::uint64_t stream_length = 0;  // up to the end of the IEND chunk
 };

@@ -94,7 +94,14 @@ Result<void> read_product(const std::uint8_t* s, std::uint32_t length, GribSecti
 
 bool is_integer_packing(std::uint16_t data_template) {
     switch (data_template) {
-        case 0: case 2: case 3: case 40: case 41: case 42: case 40000: case 40010: return true;
+        case 0:
+        case 2:
+        case 3:
+        case 40:
+        case 41:
+        case 42:
+        case 40000:
+        case 40010: return true;
         default: return false;
     }
 }
@@ -147,8 +154,9 @@ Result<GribSections> read_sections(Bytes b) {
             }
             if (length < 72) return fail("template 3.0 section too short ({} bytes)", length);
             if (is_reduced(s)) {
-                return fail("a reduced grid (rows of differing lengths) is not supported (only regular "
-                            "latitude-longitude)");
+                return fail(
+                    "a reduced grid (rows of differing lengths) is not supported (only regular "
+                    "latitude-longitude)");
             }
             read_grid(s, out);
             seen3 = true;

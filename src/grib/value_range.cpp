@@ -8,9 +8,7 @@
 namespace mrv::grib {
 namespace {
 
-bool is_direct_packing(std::uint16_t t) {
-    return t == 0 || t == 40 || t == 41 || t == 42 || t == 40000 || t == 40010;
-}
+bool is_direct_packing(std::uint16_t t) { return t == 0 || t == 40 || t == 41 || t == 42 || t == 40000 || t == 40010; }
 
 }  // namespace
 
@@ -27,8 +25,8 @@ Result<void> check_value_range(const GribSections& s, const std::vector<float>& 
     for (const float v : values) {
         if (std::isnan(v)) continue;
         if (!(double(v) >= lo - slack && double(v) <= hi + slack)) {
-            return fail("a decoded value {} lies outside the {} to {} that section 5 allows", shortest_decimal(double(v)),
-                        shortest_decimal(lo), shortest_decimal(hi));
+            return fail("a decoded value {} lies outside the {} to {} that section 5 allows",
+                        shortest_decimal(double(v)), shortest_decimal(lo), shortest_decimal(hi));
         }
     }
     return {};

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <limits>
 
-#include "land/land_format.hpp"
 #include "geometry/wrap.hpp"
+#include "land/land_format.hpp"
 
 namespace mrv::route {
 namespace {

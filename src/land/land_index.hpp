@@ -13,10 +13,10 @@
 namespace mrv::route {
 
 struct CoastCell {
-    std::uint64_t full = 0;    // sub-cells entirely land
-    std::uint64_t edged = 0;   // sub-cells that coastline or closure edges pass through
+    std::uint64_t full = 0;  // sub-cells entirely land
+    std::uint64_t edged = 0;  // sub-cells that coastline or closure edges pass through
     std::uint64_t centre = 0;  // sub-cells whose centre is on land
-    std::uint32_t first = 0;   // number of the cell's first edged sub-cell among all edged ones
+    std::uint32_t first = 0;  // number of the cell's first edged sub-cell among all edged ones
 };
 
 struct LandEdge {
@@ -49,8 +49,8 @@ private:
     // The edge references of edged sub-cell `bit` of a coast cell.
     [[nodiscard]] std::span<const std::uint32_t> edges_of(const CoastCell& cell, int bit) const;
     [[nodiscard]] bool coast_point_on_land(const CoastCell& cell, double lat, double lon) const;
-    [[nodiscard]] bool coast_cell_crossed(const CoastCell& cell, int col, int row, double shift,
-                                          const double seg[4], double t_in, double t_out) const;
+    [[nodiscard]] bool coast_cell_crossed(const CoastCell& cell, int col, int row, double shift, const double seg[4],
+                                          double t_in, double t_out) const;
 
     std::vector<std::uint8_t> grid_;
     std::vector<std::uint32_t> coast_ordinal_;  // per cell: its place among coast cells, or ~0

@@ -32,7 +32,8 @@ Result<std::string> read_whole_file(const std::string& path) {
     std::error_code size_error;
     const auto size = std::filesystem::file_size(path, size_error);
     if (!size_error && size > lf::kMaxFileBytes) {
-        return fail("the file holds {} bytes, more than the {} MiB a land index may hold", size, lf::kMaxFileBytes >> 20);
+        return fail("the file holds {} bytes, more than the {} MiB a land index may hold", size,
+                    lf::kMaxFileBytes >> 20);
     }
     try {
         if (!size_error) bytes.reserve(std::size_t(size));
@@ -108,14 +109,13 @@ Result<LandIndex> LandIndex::read(const std::string& path) {
     if (file.size() <= lf::kHeaderBytes || std::string_view(file).substr(0, 8) != lf::kMagic) {
         return fail("{} is not a land index of this version (mrv-route land build)", path);
     }
-    Header h{b.at<std::uint64_t>(8),  b.at<std::uint64_t>(16), b.at<std::uint64_t>(24),
-             b.at<std::uint64_t>(32), b.at<std::uint64_t>(40), b.at<std::uint64_t>(48),
-             b.at<std::uint64_t>(56), b.at<std::uint64_t>(64)};
+    Header h{b.at<std::uint64_t>(8),  b.at<std::uint64_t>(16), b.at<std::uint64_t>(24), b.at<std::uint64_t>(32),
+             b.at<std::uint64_t>(40), b.at<std::uint64_t>(48), b.at<std::uint64_t>(56), b.at<std::uint64_t>(64)};
 
     // The header's lengths are the file's word only: add them up without overflowing.
     const std::pair<std::uint64_t, std::uint64_t> sections[] = {
-        {h.source, 1},  {h.closures, 1}, {h.grid, 1},
-        {h.coast, lf::kCoastCellBytes}, {h.ranges, 4}, {h.refs, 4}, {h.edges, lf::kEdgeBytes}};
+        {h.source, 1}, {h.closures, 1},          {h.grid, 1}, {h.coast, lf::kCoastCellBytes}, {h.ranges, 4},
+        {h.refs, 4},   {h.edges, lf::kEdgeBytes}};
     std::optional<std::uint64_t> expected = lf::kHeaderBytes;
     for (auto [count, size] : sections) {
         if (expected) expected = add_product(*expected, count, size);

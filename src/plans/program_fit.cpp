@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "geometry/wrap.hpp"
 #include "plans/program_order.hpp"
 #include "search/search_node.hpp"
-#include "geometry/wrap.hpp"
 
 namespace mrv::route {
 namespace {
@@ -94,7 +94,8 @@ std::vector<FittedOrder> program_at_tolerance(std::span<const RoutePoint> points
 
 FittedProgram fit_program(std::span<const RoutePoint> points, double start_time, bool autosail, double hours,
                           std::uint64_t max_orders) {
-    FittedProgram p{.orders = {}, .tolerance = 0, .end = start_time + hours * 3600.0, .max_orders = max_orders, .fits = true};
+    FittedProgram p{
+        .orders = {}, .tolerance = 0, .end = start_time + hours * 3600.0, .max_orders = max_orders, .fits = true};
     // The first order, at the start, comes on top of the ones asked for.
     const auto fits = [&](std::size_t count) { return count == 0 || count - 1 <= max_orders; };
     for (double tolerance : kFitTolerances) {

@@ -19,8 +19,7 @@ ProgramOrder to_order(const RoutePoint& p, bool autosail) {
 
 bool order_changed(const RoutePoint& previous, const RoutePoint& point, bool autosail) {
     if (previous.order_kind != point.order_kind) return true;
-    const bool same_value =
-        steers_by_heading(point) ? previous.heading == point.heading : previous.twa == point.twa;
+    const bool same_value = steers_by_heading(point) ? previous.heading == point.heading : previous.twa == point.twa;
     if (!same_value) return true;
     return !autosail && previous.sail != point.sail;
 }

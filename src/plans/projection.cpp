@@ -5,10 +5,10 @@
 
 #include "base/fatal.hpp"
 #include "boat/options.hpp"
-#include "geometry/geodesy.hpp"
 #include "geometry/bearings.hpp"
-#include "search/sail_piece.hpp"
+#include "geometry/geodesy.hpp"
 #include "geometry/wrap.hpp"
+#include "search/sail_piece.hpp"
 
 namespace mrv::route {
 namespace {

@@ -7,8 +7,8 @@
 #include <variant>
 #include <vector>
 
-#include "search/boat_setup.hpp"
 #include "land/land_index.hpp"
+#include "search/boat_setup.hpp"
 #include "search/maneuver_costs.hpp"
 #include "search/step_records.hpp"
 #include "wind/wind_source.hpp"

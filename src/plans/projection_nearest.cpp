@@ -11,7 +11,6 @@
 namespace mrv::route {
 namespace {
 
-
 // NM north and east of the target.
 struct Offset {
     double north = 0;

@@ -4,10 +4,10 @@
 // other, with the route, and against the route's next mark.
 #include <span>
 
-#include "search/boat_setup.hpp"
+#include "gates/search_mark.hpp"
 #include "plans/program_fit.hpp"
 #include "plans/route_from.hpp"
-#include "gates/search_mark.hpp"
+#include "search/boat_setup.hpp"
 #include "search/search_result.hpp"
 #include "search/step_records.hpp"
 #include "wind/wind_source.hpp"

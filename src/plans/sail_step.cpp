@@ -33,12 +33,11 @@ std::vector<TimedOrder> timed_orders(std::span<const ProgramOrder> orders) {
 
 }  // namespace
 
-SailRun sail_step(const BoatSetup& setup, const WindSource& wind, const SailState& start, OrderKind kind,
-                  double value, std::span<const ProgramOrder> orders, double end, double grid_step) {
+SailRun sail_step(const BoatSetup& setup, const WindSource& wind, const SailState& start, OrderKind kind, double value,
+                  std::span<const ProgramOrder> orders, double end, double grid_step) {
     expect(grid_step > 0.0, "a sail run on a time grid that is not above 0");
     const std::vector<TimedOrder> timed = timed_orders(orders);
-    const std::uint8_t default_mode =
-        (setup.options & boat::kOptionAutosail) != 0 ? kSailModeAuto : kSailModeKeep;
+    const std::uint8_t default_mode = (setup.options & boat::kOptionAutosail) != 0 ? kSailModeAuto : kSailModeKeep;
 
     SailRun run;
     run.points.push_back({std::nullopt, start, 0, 0, 0, 0});

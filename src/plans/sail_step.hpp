@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "search/boat_setup.hpp"
 #include "plans/program_order.hpp"
+#include "search/boat_setup.hpp"
 #include "search/step_records.hpp"
 #include "wind/wind_source.hpp"
 
@@ -25,7 +25,7 @@ struct SailRun {
 // it; a sail 1 to 7 is carried for one sub-step, 8 hands the sail to the autosail, 0 leaves
 // it. An order whose time is not a number never takes effect. `grid_step` (seconds, above 0)
 // is 60 for every caller. A wind that cannot be read ends the run with the points so far.
-SailRun sail_step(const BoatSetup& setup, const WindSource& wind, const SailState& start, OrderKind kind,
-                  double value, std::span<const ProgramOrder> orders, double end, double grid_step);
+SailRun sail_step(const BoatSetup& setup, const WindSource& wind, const SailState& start, OrderKind kind, double value,
+                  std::span<const ProgramOrder> orders, double end, double grid_step);
 
 }  // namespace mrv::route

@@ -62,8 +62,7 @@ boat::Sail BoatSetup::best_sail(double twa, double tws) const {
     if (const TableSpeeds* t = tables()) {
         return static_cast<boat::Sail>(table_sail_at(*t, table_bracket(twa, tws).nearest));
     }
-    return boat::boat_speed(*boat, static_cast<float>(std::fabs(twa)), static_cast<float>(tws), options, 0, clamp)
-        .sail;
+    return boat::boat_speed(*boat, static_cast<float>(std::fabs(twa)), static_cast<float>(tws), options, 0, clamp).sail;
 }
 
 }  // namespace mrv::route

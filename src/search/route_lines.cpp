@@ -1,7 +1,7 @@
 #include "search/route_lines.hpp"
 
-#include "land/land_index.hpp"
 #include "gates/zone_set.hpp"
+#include "land/land_index.hpp"
 
 namespace mrv::route {
 namespace {

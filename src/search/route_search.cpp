@@ -4,11 +4,11 @@
 
 #include "gates/gate_line.hpp"
 #include "gates/gate_targets.hpp"
-#include "search/internal/subsearch.hpp"
+#include "gates/zone_set.hpp"
+#include "geometry/wrap.hpp"
 #include "land/land_index.hpp"
 #include "search/internal/stage_loop.hpp"
-#include "geometry/wrap.hpp"
-#include "gates/zone_set.hpp"
+#include "search/internal/subsearch.hpp"
 #include "search/search_input.hpp"
 
 namespace mrv::route {

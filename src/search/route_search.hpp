@@ -6,9 +6,9 @@
 #include <span>
 #include <vector>
 
-#include "search/boat_setup.hpp"
-#include "geometry/bearings.hpp"
 #include "gates/search_mark.hpp"
+#include "geometry/bearings.hpp"
+#include "search/boat_setup.hpp"
 #include "search/search_control.hpp"
 #include "search/search_result.hpp"
 #include "search/search_settings.hpp"

@@ -5,8 +5,8 @@
 
 #include "base/fatal.hpp"
 #include "gates/gate_targets.hpp"
-#include "search/internal/subsearch.hpp"
 #include "search/internal/stage_loop.hpp"
+#include "search/internal/subsearch.hpp"
 
 namespace mrv::route {
 namespace {

@@ -58,9 +58,12 @@ bool has_point_line(const GateGroup& g) {
 Result<void> check_search_input(const SearchStart& start, std::span<const SearchMark> marks) {
     const FrontPoint& s = start.start;
     if (auto r = check_position("start", s.lat, s.lon); !r) return r;
-    for (const auto& [name, value] : {std::pair{"start time", s.time}, {"start heading", s.heading},
-                                      {"start twa", s.twa}, {"start stamina", s.stamina},
-                                      {"start penalty", s.penalty_left}, {"start penalty ratio", s.penalty_ratio}}) {
+    for (const auto& [name, value] : {std::pair{"start time", s.time},
+                                      {"start heading", s.heading},
+                                      {"start twa", s.twa},
+                                      {"start stamina", s.stamina},
+                                      {"start penalty", s.penalty_left},
+                                      {"start penalty ratio", s.penalty_ratio}}) {
         if (auto r = finite(name, value); !r) return r;
     }
     if (auto r = check_radius("destination", start.destination_radius); !r) return r;
@@ -106,18 +109,25 @@ Result<SearchSettings> sound_settings(const SearchSettings& settings) {
     // A first step of 0 or less leaves the schedule in force; one below the clock's reach too.
     if (std::isnan(s.first_step)) return fail("firstStep: {} is not a number", s.first_step);
     if (s.first_step > 0 && s.first_step < kMinStepSeconds) s.first_step = 0;
-    for (const auto& [name, value] : {std::pair{"twaStep", s.twa_step}, {"fineStep", s.fine_step},
-                                      {"boxMargin", s.box_margin}, {"sectorStep", s.sector_step}}) {
+    for (const auto& [name, value] : {std::pair{"twaStep", s.twa_step},
+                                      {"fineStep", s.fine_step},
+                                      {"boxMargin", s.box_margin},
+                                      {"sectorStep", s.sector_step}}) {
         if (auto r = positive(name, value); !r) return std::unexpected(std::move(r.error()));
     }
-    for (const auto& [name, value] :
-         {std::pair{"fineSpan", s.fine_span}, {"substep", s.substep}, {"orderCost", s.order_cost},
-          {"passGrace", s.pass_grace}, {"reachGrace", s.reach_grace}, {"markStep", s.mark_step},
-          {"markHold", s.mark_hold}, {"tolerance", s.tolerance}}) {
+    for (const auto& [name, value] : {std::pair{"fineSpan", s.fine_span},
+                                      {"substep", s.substep},
+                                      {"orderCost", s.order_cost},
+                                      {"passGrace", s.pass_grace},
+                                      {"reachGrace", s.reach_grace},
+                                      {"markStep", s.mark_step},
+                                      {"markHold", s.mark_hold},
+                                      {"tolerance", s.tolerance}}) {
         if (auto r = not_negative(name, value); !r) return std::unexpected(std::move(r.error()));
     }
     // Substeps and mark steps shorter than the clock's reach would never end a step.
-    if (s.substep > 0 && s.substep < kMinStepSeconds) return fail("substep: {} s is below {} s", s.substep, kMinStepSeconds);
+    if (s.substep > 0 && s.substep < kMinStepSeconds)
+        return fail("substep: {} s is below {} s", s.substep, kMinStepSeconds);
     if (s.mark_step > 0 && s.mark_step < kMinStepSeconds) {
         return fail("markStep: {} s is below {} s", s.mark_step, kMinStepSeconds);
     }

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "base/error.hpp"
-#include "search/boat_setup.hpp"
 #include "gates/search_mark.hpp"
+#include "search/boat_setup.hpp"
+#include "search/search_control.hpp"
 #include "search/search_result.hpp"
 #include "search/search_settings.hpp"
-#include "search/search_control.hpp"
 #include "search/search_start.hpp"
 #include "wind/wind_source.hpp"
 

@@ -56,7 +56,8 @@ Result<SearchSettings> SearchSettings::with_steps(std::span<const RequestedTier>
 SearchSettings SearchSettings::with_max_sectors(std::uint64_t max) const {
     const double ratio = static_cast<double>(max) / static_cast<double>(max_sectors == 0 ? 1 : max_sectors);
     SearchSettings copy = *this;
-    copy.sectors = std::min(max, std::max<std::uint64_t>(1, saturating_u64(std::round(static_cast<double>(sectors) * ratio))));
+    copy.sectors =
+        std::min(max, std::max<std::uint64_t>(1, saturating_u64(std::round(static_cast<double>(sectors) * ratio))));
     copy.sector_growth =
         std::max<std::uint64_t>(1, saturating_u64(std::round(static_cast<double>(sector_growth) * ratio)));
     copy.max_sectors = max;

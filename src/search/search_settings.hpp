@@ -35,8 +35,7 @@ struct SearchSettings {
     std::optional<double> lat_min;  // degrees: the search box's southern limit; none stands for -89
     std::optional<double> lat_max;  // degrees: its northern limit; none stands for 89
     // The time-step schedule: seconds of step by seconds since the search's time origin.
-    std::vector<StepTier> steps = {
-        {21'600, 600}, {86'400, 1'200}, {std::numeric_limits<double>::infinity(), 3'600}};
+    std::vector<StepTier> steps = {{21'600, 600}, {86'400, 1'200}, {std::numeric_limits<double>::infinity(), 3'600}};
     double first_step = 600;  // seconds: the first stage ends on a multiple of this; 0 follows the tiers
     double twa_step = 5;  // degrees between the coarse TWAs a state tries
     double fine_step = 1;  // degrees between the fine TWAs near the range's ends and the TWA sailed

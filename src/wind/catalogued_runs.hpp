@@ -32,8 +32,7 @@ std::vector<CompleteRun> complete_runs(std::span<const CataloguedRun> runs, cons
 
 // The leads, ascending, that hold both wind components (and the pressure, when lead 0 has it),
 // from lead 0 on until the first gap wider than the schedule's step; empty without lead 0.
-std::vector<std::uint32_t> complete_leads(const WindModel& model, UtcTime cycle,
-                                          std::span<const CataloguedLead> leads);
+std::vector<std::uint32_t> complete_leads(const WindModel& model, UtcTime cycle, std::span<const CataloguedLead> leads);
 
 // Whether lead 0 holds a "PRMSL" message.
 bool has_msl(std::span<const CataloguedLead> leads);

@@ -8,7 +8,7 @@
 
 namespace mrv::wind {
 
-inline constexpr float kUnitMs = 0.00514444f;     // one stored unit (0.01 kt) in m/s
+inline constexpr float kUnitMs = 0.00514444f;  // one stored unit (0.01 kt) in m/s
 inline constexpr float kUnitsPerMs = 194.38461f;  // m/s to stored units
 inline constexpr float kPressureBase = 100000.0f;
 

@@ -10,7 +10,7 @@ inline constexpr float kIntRange = 2147483520.0f;  // the largest f32 below 2^31
 
 inline float floor_f32(float x) {
     if (!(std::abs(x) < kIntRange)) return std::floor(x);  // large, infinite or not a number
-    float t = float(std::int32_t(x));                     // towards zero, exact in this range
+    float t = float(std::int32_t(x));  // towards zero, exact in this range
     if (t > x) t -= 1.0f;
     return t == 0.0f ? std::copysign(0.0f, x) : t;
 }

@@ -9,10 +9,10 @@ namespace mrv::wind {
 struct LatLonGrid {
     std::uint32_t ni = 0;  // columns
     std::uint32_t nj = 0;  // rows
-    double la1 = 0;        // latitude of row 0, the northernmost
-    double lo1 = 0;        // longitude of column 0, in [-180, 180)
-    double dj = 0;         // row r lies at la1 - r * dj
-    double di = 0;         // column c lies at lo1 + c * di
+    double la1 = 0;  // latitude of row 0, the northernmost
+    double lo1 = 0;  // longitude of column 0, in [-180, 180)
+    double dj = 0;  // row r lies at la1 - r * dj
+    double di = 0;  // column c lies at lo1 + c * di
 
     static LatLonGrid of(const grib::GribField& f) { return {f.ni, f.nj, f.la1, f.lo1, f.dj, f.di}; }
 

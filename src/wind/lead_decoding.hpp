@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "base/error.hpp"
+#include "wind/lead_fields.hpp"
 #include "wind/run.hpp"
 #include "wind/run_messages.hpp"
-#include "wind/lead_fields.hpp"
 
 namespace mrv::wind {
 

@@ -17,7 +17,7 @@ using LeadHours = std::vector<std::uint32_t>;
 
 // The few facts of a weather model that loading its runs needs.
 struct WindModel {
-    std::string_view id;       // "gfs"
+    std::string_view id;  // "gfs"
     std::string_view product;  // the model's first product: "0p25"
     LeadHours (*lead_hours)(std::uint32_t cycle_hour) = nullptr;  // the schedule by cycle hour, 0 to 23
 };
@@ -54,9 +54,9 @@ public:
     virtual ~MessageCatalogue() = default;
 
     // The file of one message, or none when the catalogue has no such row.
-    virtual Result<std::optional<MessageFile>> lookup(std::string_view model, std::string_view product,
-                                                      UtcTime cycle, std::uint32_t lead,
-                                                      std::string_view variable, std::string_view level) = 0;
+    virtual Result<std::optional<MessageFile>> lookup(std::string_view model, std::string_view product, UtcTime cycle,
+                                                      std::uint32_t lead, std::string_view variable,
+                                                      std::string_view level) = 0;
 
     // The leads of one cycle, ascending, each with its GRIB names ascending.
     virtual Result<std::vector<CataloguedLead>> leads(std::string_view model, std::string_view product,

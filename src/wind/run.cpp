@@ -12,9 +12,7 @@
 namespace mrv::wind {
 namespace {
 
-std::string leads_text(const std::vector<std::uint32_t>& leads) {
-    return fmt::format("[{}]", fmt::join(leads, ", "));
-}
+std::string leads_text(const std::vector<std::uint32_t>& leads) { return fmt::format("[{}]", fmt::join(leads, ", ")); }
 
 void release(grib::GribField& f) { std::vector<float>().swap(f.values); }
 
@@ -25,8 +23,7 @@ Result<void> add_lead(UtcTime cycle, const LatLonGrid& grid, bool keep_msl, Lead
     }
     if (e.u.reference_time != cycle || e.v.reference_time != cycle) {
         const UtcTime differs = e.u.reference_time != cycle ? e.u.reference_time : e.v.reference_time;
-        return fail("field reference time {} is not the cycle {}", utc_seconds_text(differs),
-                    utc_seconds_text(cycle));
+        return fail("field reference time {} is not the cycle {}", utc_seconds_text(differs), utc_seconds_text(cycle));
     }
     if (e.u.lead != e.v.lead) {
         return fail("u and v leads differ: {} vs {}", iso_duration(e.u.lead), iso_duration(e.v.lead));
@@ -131,7 +128,8 @@ Result<Run> Run::from_fields(UtcTime cycle, std::vector<LeadFields> fields) {
     std::stable_sort(fields.begin(), fields.end(),
                      [](const LeadFields& a, const LeadFields& b) { return a.u.lead < b.u.lead; });
     const LatLonGrid grid = LatLonGrid::of(fields.front().u);
-    const bool keep_msl = std::all_of(fields.begin(), fields.end(), [](const LeadFields& e) { return e.msl.has_value(); });
+    const bool keep_msl =
+        std::all_of(fields.begin(), fields.end(), [](const LeadFields& e) { return e.msl.has_value(); });
 
     Run run;
     run.scales.emplace();
@@ -149,7 +147,8 @@ Result<Run> Run::from_fields(UtcTime cycle, std::vector<LeadFields> fields) {
         if (!keep_msl && e.msl) release(*e.msl);
     }
     auto scales = std::move(run.scales);
-    auto checked = check_leads(cycle, grid, std::move(run.leads), std::move(run.u), std::move(run.v), std::move(run.msl));
+    auto checked =
+        check_leads(cycle, grid, std::move(run.leads), std::move(run.u), std::move(run.v), std::move(run.msl));
     if (!checked) return checked;
     checked->scales = std::move(scales);
     return checked;

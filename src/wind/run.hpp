@@ -24,8 +24,8 @@ struct LeadFields;
 struct GridCell {
     std::uint32_t row0 = 0, row1 = 0;  // at or north of the position, and the next row south
     std::uint32_t col0 = 0, col1 = 0;  // at or west of the position, and the next column east
-    float fcol = 0;                    // weight of col1
-    float frow = 0;                    // weight of row1
+    float fcol = 0;  // weight of col1
+    float frow = 0;  // weight of row1
 };
 
 // The leads around a time.
@@ -35,10 +35,10 @@ struct LeadBracket {
 };
 
 struct WindSample {
-    float u = 0, v = 0;    // m/s
-    float speed = 0;       // of (u, v)
+    float u = 0, v = 0;  // m/s
+    float speed = 0;  // of (u, v)
     float mean_speed = 0;  // the corners' speeds interpolated
-    float direction = 0;   // where the wind comes from, [0, 360)
+    float direction = 0;  // where the wind comes from, [0, 360)
 };
 
 struct LeadSample {
@@ -61,7 +61,7 @@ struct Run {
     UtcTime cycle{};
     LatLonGrid grid;
     std::vector<std::uint32_t> leads;  // hours after the cycle, strictly increasing
-    std::vector<std::int16_t> u, v;    // lead x nj x ni, hundredths of a knot
+    std::vector<std::int16_t> u, v;  // lead x nj x ni, hundredths of a knot
     std::optional<std::vector<std::int16_t>> msl;  // pascals - 100 000
     std::optional<std::vector<LeadScale>> scales;  // one per lead
     std::string model;
@@ -101,8 +101,7 @@ struct Run {
 using SharedRun = std::shared_ptr<const Run>;
 
 // The last check before a run exists; the run has no scales and the model "gfs".
-Result<Run> check_leads(UtcTime cycle, LatLonGrid grid, std::vector<std::uint32_t> leads,
-                        std::vector<std::int16_t> u, std::vector<std::int16_t> v,
-                        std::optional<std::vector<std::int16_t>> msl);
+Result<Run> check_leads(UtcTime cycle, LatLonGrid grid, std::vector<std::uint32_t> leads, std::vector<std::int16_t> u,
+                        std::vector<std::int16_t> v, std::optional<std::vector<std::int16_t>> msl);
 
 }  // namespace mrv::wind

@@ -25,8 +25,7 @@ WindReading reading_of(wind::WindUv uv) {
 
 }  // namespace
 
-Result<RunBlend> RunBlend::make(std::vector<wind::SharedRun> runs, std::chrono::nanoseconds delay,
-                                std::uint32_t step) {
+Result<RunBlend> RunBlend::make(std::vector<wind::SharedRun> runs, std::chrono::nanoseconds delay, std::uint32_t step) {
     for (const wind::SharedRun& run : runs) expect(run != nullptr, "a blend was given a null run");
     std::stable_sort(runs.begin(), runs.end(),
                      [](const wind::SharedRun& a, const wind::SharedRun& b) { return a->cycle < b->cycle; });

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "base/error.hpp"
-#include "wind/run_window.hpp"
 #include "wind/run.hpp"
+#include "wind/run_window.hpp"
 
 namespace mrv::route {
 
@@ -29,7 +29,7 @@ struct WindReading {
 struct RunsInForce {
     std::size_t run = 0;
     std::optional<std::size_t> previous;  // the run being blended out
-    double previous_weight = 0;           // in (0, 1] when there is a previous run
+    double previous_weight = 0;  // in (0, 1] when there is a previous run
 };
 
 // One piece of a time window over which the same runs make the wind.
@@ -37,7 +37,7 @@ struct WindSegment {
     double from = 0;
     double to = 0;
     std::optional<wind::UtcTime> blend_from;  // cycle of the run blended out
-    wind::UtcTime cycle{};                    // cycle of the run in force
+    wind::UtcTime cycle{};  // cycle of the run in force
 
     friend bool operator==(const WindSegment&, const WindSegment&) = default;
 };
@@ -52,8 +52,7 @@ public:
     // The runs in any order; `delay` after its cycle a run comes in force (whole seconds,
     // truncated); `step` hours between the times the wind is read (0 counts as 1).
     // Fails with "one run at least" or "two runs of one cycle".
-    static Result<RunBlend> make(std::vector<wind::SharedRun> runs, std::chrono::nanoseconds delay,
-                                 std::uint32_t step);
+    static Result<RunBlend> make(std::vector<wind::SharedRun> runs, std::chrono::nanoseconds delay, std::uint32_t step);
     static Result<std::shared_ptr<const RunBlend>> shared(std::vector<wind::SharedRun> runs,
                                                           std::chrono::nanoseconds delay, std::uint32_t step);
 
@@ -91,7 +90,7 @@ private:
     wind::SampleError uncovered(double t) const;
 
     std::vector<wind::SharedRun> runs_;  // cycle ascending
-    std::vector<RunTimes> times_;        // one per run
+    std::vector<RunTimes> times_;  // one per run
     TimeSpan span_{std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
     double delay_ = 0;
     std::uint32_t step_ = 1;

@@ -25,8 +25,8 @@ std::vector<WindSegment> RunBlend::segments(double from, double to) const {
     // Where the runs in force or their weights may change.
     std::vector<double> bounds{from, to};
     for (const RunTimes& times : times_) {
-        for (double x : {times.cycle + delay_, times.cycle + delay_ + kBlendSeconds, times.window.start,
-                         times.window.end}) {
+        for (double x :
+             {times.cycle + delay_, times.cycle + delay_ + kBlendSeconds, times.window.start, times.window.end}) {
             bounds.push_back(x);
         }
     }

@@ -9,8 +9,8 @@
 
 #include "base/error.hpp"
 #include "base/named_lock.hpp"
-#include "wind/run.hpp"
 #include "wind/lead_fields.hpp"
+#include "wind/run.hpp"
 
 namespace mrv::wind {
 

@@ -6,17 +6,15 @@
 #include "base/log.hpp"
 #include "wind/catalogued_runs.hpp"
 #include "wind/lead_decoding.hpp"
-#include "wind/run_builder.hpp"
 #include "wind/lead_fields.hpp"
+#include "wind/run_builder.hpp"
 
 namespace mrv::wind {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double seconds_since(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 bool every_lead_has_msl(std::span<const LeadMessages> leads) {
     return std::ranges::all_of(leads, [](const LeadMessages& m) { return m.msl_path.has_value(); });

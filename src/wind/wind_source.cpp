@@ -9,7 +9,6 @@
 namespace mrv::route {
 namespace {
 
-
 // A wind direction in [0, 360), where zero is always +0.
 double wrap_direction(double x) {
     const double r = wrap360(x);
@@ -74,18 +73,17 @@ TimeSpan WindSource::span() const {
 
 wind::SampleResult<WindReading> wind_source_sample(const WindSource& source, double lat, double lon, double t) {
     switch (source.kind()) {
-        case WindSource::Kind::Run:
-            return sample_run(*source.as_run(), lat, lon, t);
-        case WindSource::Kind::Blend:
-            return source.as_blend()->sample(lat, lon, t);
-        case WindSource::Kind::Offset:
-            return sample_offset(*source.as_offset(), lat, lon, t);
+        case WindSource::Kind::Run: return sample_run(*source.as_run(), lat, lon, t);
+        case WindSource::Kind::Blend: return source.as_blend()->sample(lat, lon, t);
+        case WindSource::Kind::Offset: return sample_offset(*source.as_offset(), lat, lon, t);
     }
     fatal("a wind source of no known kind");
 }
 
 WindAtTime::WindAtTime(const WindSource& source, double t)
-    : source_(&source), t_(t), run_(source.as_run()),
+    : source_(&source),
+      t_(t),
+      run_(source.as_run()),
       bracket_(run_ != nullptr ? run_bracket(*run_, t) : wind::SampleResult<wind::LeadBracket>(wind::LeadBracket{})) {}
 
 wind::SampleResult<WindReading> WindAtTime::sample(double lat, double lon) const {

@@ -3,14 +3,14 @@
 // a blend of runs read the way the game reads them, or another source shifted in speed and
 // direction. Each kind holds a shared immutable record, so a copy shares it and any number of
 // threads may sample it at once.
-#include <memory>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <variant>
 
+#include "wind/run.hpp"
 #include "wind/run_blend.hpp"
 #include "wind/run_window.hpp"
-#include "wind/run.hpp"
 
 namespace mrv::route {
 
@@ -53,9 +53,9 @@ public:
 struct WindOffset {
     WindSource inner;
     std::optional<double> fade;  // seconds
-    double tws = 0;              // knots added
-    double twd = 0;              // degrees added
-    double start = 0;            // when the fade begins, seconds since 1970
+    double tws = 0;  // knots added
+    double twd = 0;  // degrees added
+    double start = 0;  // when the fade begins, seconds since 1970
 };
 
 // The wind of the source at a position (degrees) and time (seconds since 1970), or why it

@@ -17,9 +17,18 @@ std::string written(double v) {
 
 TEST(BoatNumbers, SinglePrecisionConstantsAsTheirShortText) {
     const std::pair<float, const char*> table[] = {
-        {0.1f, "0.1"},     {43.6f, "43.6"},   {1.014f, "1.014"}, {0.3f, "0.3"},   {1.2f, "1.2"},
-        {1.0f, "1.0"},     {27.01f, "27.01"}, {-0.5f, "-0.5"},   {0.0f, "0.0"},   {16777216.0f, "16777216.0"},
-        {1e-7f, "1e-7"},   {std::numeric_limits<float>::infinity(), "null"},
+        {0.1f, "0.1"},
+        {43.6f, "43.6"},
+        {1.014f, "1.014"},
+        {0.3f, "0.3"},
+        {1.2f, "1.2"},
+        {1.0f, "1.0"},
+        {27.01f, "27.01"},
+        {-0.5f, "-0.5"},
+        {0.0f, "0.0"},
+        {16777216.0f, "16777216.0"},
+        {1e-7f, "1e-7"},
+        {std::numeric_limits<float>::infinity(), "null"},
         {std::numeric_limits<float>::quiet_NaN(), "null"},
     };
     for (const auto& [value, want] : table) {
@@ -39,10 +48,11 @@ TEST(BoatNumbers, ThreeAndOneDecimals) {
         const char* one;
     };
     const Case table[] = {
-        {12.34567f, "12.346", "12.3"}, {12.0f, "12.0", "12.0"},     {0.1f, "0.1", "0.1"},
-        {0.0005f, "0.001", "0.0"},     {-0.0005f, "-0.001", "-0.0"}, {0.25f, "0.25", "0.3"},
-        {-0.25f, "-0.25", "-0.3"},     {149.99f, "149.99", "150.0"}, {14.4f, "14.4", "14.4"},
-        {std::numeric_limits<float>::quiet_NaN(), "null", "null"},
+        {12.34567f, "12.346", "12.3"}, {12.0f, "12.0", "12.0"},
+        {0.1f, "0.1", "0.1"},          {0.0005f, "0.001", "0.0"},
+        {-0.0005f, "-0.001", "-0.0"},  {0.25f, "0.25", "0.3"},
+        {-0.25f, "-0.25", "-0.3"},     {149.99f, "149.99", "150.0"},
+        {14.4f, "14.4", "14.4"},       {std::numeric_limits<float>::quiet_NaN(), "null", "null"},
     };
     for (const Case& c : table) {
         SCOPED_TRACE(c.three);

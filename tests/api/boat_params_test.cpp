@@ -39,7 +39,7 @@ TEST(BoatParams, NumberReader) {
     struct Case {
         std::optional<std::string_view> text;
         std::optional<float> value;  // none: absent
-        std::string refusal;         // empty: read
+        std::string refusal;  // empty: read
     };
     const Case table[] = {
         {std::nullopt, std::nullopt, ""},
@@ -145,9 +145,17 @@ TEST(BoatParams, ClampWords) {
         std::string refusal;
     };
     const Case table[] = {
-        {std::nullopt, true, ""}, {"", true, ""},       {"  ", true, ""},        {"1", true, ""},
-        {"on", true, ""},         {"ON", true, ""},     {" True ", true, ""},    {"0", false, ""},
-        {"off", false, ""},       {"Off", false, ""},   {"FALSE", false, ""},
+        {std::nullopt, true, ""},
+        {"", true, ""},
+        {"  ", true, ""},
+        {"1", true, ""},
+        {"on", true, ""},
+        {"ON", true, ""},
+        {" True ", true, ""},
+        {"0", false, ""},
+        {"off", false, ""},
+        {"Off", false, ""},
+        {"FALSE", false, ""},
         {"yes", false, R"(bad clamp "yes": use 0 or 1)"},
         {"MAYBE", false, R"(bad clamp "maybe": use 0 or 1)"},
         {" 2 ", false, R"(bad clamp "2": use 0 or 1)"},

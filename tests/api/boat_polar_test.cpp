@@ -23,13 +23,13 @@ std::vector<int> sail_ids(const ordered_json& polar) {
 
 TEST(BoatPolar, AnswerShape) {
     const ordered_json polar = imoca_polar("tws=10");
-    EXPECT_EQ(keys_of(polar), (std::vector<std::string>{"id", "name", "legacy", "tws", "options", "optionsCode",
-                                                        "clamp", "maxSpeed", "sails", "envelope", "top", "bestVmg",
-                                                        "foil", "currentSail", "hysteresis",
-                                                        "autoSailChangeTolerance", "badSailTolerance"}));
+    EXPECT_EQ(keys_of(polar),
+              (std::vector<std::string>{"id", "name", "legacy", "tws", "options", "optionsCode", "clamp", "maxSpeed",
+                                        "sails", "envelope", "top", "bestVmg", "foil", "currentSail", "hysteresis",
+                                        "autoSailChangeTolerance", "badSailTolerance"}));
     EXPECT_EQ(sail_ids(polar), (std::vector<int>{1, 2}));
-    EXPECT_EQ(keys_of(polar["sails"][0]), (std::vector<std::string>{"id", "name", "key", "short", "label",
-                                                                    "requires", "speeds", "keep", "bad"}));
+    EXPECT_EQ(keys_of(polar["sails"][0]),
+              (std::vector<std::string>{"id", "name", "key", "short", "label", "requires", "speeds", "keep", "bad"}));
     EXPECT_TRUE(polar["currentSail"].is_null());
     EXPECT_TRUE(polar["hysteresis"].is_null());
     EXPECT_TRUE(polar["foil"].is_null());

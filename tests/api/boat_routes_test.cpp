@@ -86,9 +86,8 @@ TEST_F(BoatRoutes, ListsAndCounts) {
     const ordered_json polar = ordered_json::parse(get(server_.port(), "/api/boats/imoca/polar?tws=10").body);
     EXPECT_EQ(polar["sails"].size(), 2u);
     EXPECT_EQ(polar["envelope"]["speeds"].size(), 181u);
-    EXPECT_EQ(ordered_json::parse(get(server_.port(), "/api/boats/imoca/polar?tws=10&options=lhr").body)["sails"]
-                  .size(),
-              7u);
+    EXPECT_EQ(
+        ordered_json::parse(get(server_.port(), "/api/boats/imoca/polar?tws=10&options=lhr").body)["sails"].size(), 7u);
 
     const ordered_json table = ordered_json::parse(get(server_.port(), "/api/boats/imoca/table").body);
     EXPECT_EQ(table["twa"].size(), 37u);

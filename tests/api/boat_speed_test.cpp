@@ -21,9 +21,9 @@ TEST(BoatSpeed, AnswerKeysWithoutAnAngle) {
     const ordered_json speed = ordered_json::parse(*answer);
     EXPECT_EQ(keys_of(speed),
               (std::vector<std::string>{"id", "name", "legacy", "tws", "options", "optionsCode", "clamp", "stamina",
-                                        "combined", "maxSpeed", "top", "bestVmg", "point", "penalties",
-                                        "staminaFactor", "recoveryMinutesPerPoint", "iceSpeedRatio",
-                                        "staminaCoefficient", "staminaCoefficientKnown"}));
+                                        "combined", "maxSpeed", "top", "bestVmg", "point", "penalties", "staminaFactor",
+                                        "recoveryMinutesPerPoint", "iceSpeedRatio", "staminaCoefficient",
+                                        "staminaCoefficientKnown"}));
     EXPECT_TRUE(speed["point"].is_null());
     EXPECT_NE(answer->find(R"("tws":10.0,"options":"","optionsCode":"","clamp":true,"stamina":100.0,)"),
               std::string::npos);
@@ -85,14 +85,14 @@ TEST(BoatSpeed, FurlerScalesOnlyTheSailChange) {
 TEST(BoatSpeed, PointWithAndWithoutAGivenSail) {
     const ordered_json best = imoca_speed("tws=15&twa=140&options=lhr");
     const ordered_json& point = best["point"];
-    EXPECT_EQ(keys_of(point), (std::vector<std::string>{"twa", "speed", "unclamped", "clamped", "sail", "forced",
-                                                        "vmg", "foilFactor", "sails", "autosail"}));
+    EXPECT_EQ(keys_of(point), (std::vector<std::string>{"twa", "speed", "unclamped", "clamped", "sail", "forced", "vmg",
+                                                        "foilFactor", "sails", "autosail"}));
     EXPECT_EQ(point["forced"], false);
     EXPECT_EQ(point["autosail"]["sail"], point["autosail"]["best"]);
     EXPECT_EQ(point["autosail"]["currentSpeed"], point["autosail"]["bestSpeed"]);
     EXPECT_EQ(point["sail"]["id"], point["autosail"]["best"]);
-    EXPECT_EQ(keys_of(point["sails"]), (std::vector<std::string>{"jib", "spi", "staysail", "lightJib", "code0",
-                                                                 "heavyGnk", "lightGnk"}));
+    EXPECT_EQ(keys_of(point["sails"]),
+              (std::vector<std::string>{"jib", "spi", "staysail", "lightJib", "code0", "heavyGnk", "lightGnk"}));
 
     // The Jib at an angle where another sail is faster: the Jib's speed, and the autosail's view of it.
     const int best_id = point["sail"]["id"];

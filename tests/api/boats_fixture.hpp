@@ -55,9 +55,14 @@ inline boat::Rules small_rules(const fs::path& dir) {
     fs::create_directories(dir / "game");
     fs::copy_file(game, dir / "game" / "vr-v2.json");
     auto entry = [](std::string id, std::uint32_t polar_id, std::string format) {
-        return nlohmann::ordered_json{{"id", id},         {"name", "Boat " + id}, {"class", "Test"},
-                                      {"hull", "mono"},   {"polarId", polar_id},  {"format", format},
-                                      {"status", "current"}, {"file", "boats/" + id + ".json"}};
+        return nlohmann::ordered_json{{"id", id},
+                                      {"name", "Boat " + id},
+                                      {"class", "Test"},
+                                      {"hull", "mono"},
+                                      {"polarId", polar_id},
+                                      {"format", format},
+                                      {"status", "current"},
+                                      {"file", "boats/" + id + ".json"}};
     };
     auto capped_entry = entry("capped", 4, "current");
     capped_entry["captured"] = "2024-07-02";
@@ -77,9 +82,14 @@ inline boat::Rules one_boat_rules(const fs::path& dir, const boat::PolarFile& po
     write_file(dir / "boats" / "one.json", polars::pretty_json(polars::polar_document(polar)));
     fs::create_directories(dir / "game");
     fs::copy_file(fs::path(MRV_SOURCE_DIR) / "rules" / "game" / "vr-v2.json", dir / "game" / "vr-v2.json");
-    const nlohmann::ordered_json entry = {{"id", "one"},         {"name", "One"},        {"class", "Test"},
-                                          {"hull", "mono"},      {"polarId", polar.polar_id}, {"format", "current"},
-                                          {"status", "current"}, {"file", "boats/one.json"}};
+    const nlohmann::ordered_json entry = {{"id", "one"},
+                                          {"name", "One"},
+                                          {"class", "Test"},
+                                          {"hull", "mono"},
+                                          {"polarId", polar.polar_id},
+                                          {"format", "current"},
+                                          {"status", "current"},
+                                          {"file", "boats/one.json"}};
     const nlohmann::ordered_json index = {{"version", 1}, {"gameRules", "game/vr-v2.json"}, {"boats", {entry}}};
     write_file(dir / "boats.json", index.dump(2));
     auto loaded = boat::load_rules(dir, std::nullopt);
@@ -106,9 +116,7 @@ inline QueryPairs query(std::string_view text) {
 }
 
 // The refusal of an answer; status 200 and no message for an answer.
-inline ApiError error_of(const ApiResult<std::string>& answer) {
-    return answer ? ApiError{"", 200} : answer.error();
-}
+inline ApiError error_of(const ApiResult<std::string>& answer) { return answer ? ApiError{"", 200} : answer.error(); }
 
 // The answer parsed, keys in their order; a failed test on an error.
 inline nlohmann::ordered_json parsed(const ApiResult<std::string>& answer) {

@@ -16,11 +16,28 @@ using testing_support::keys_of;
 using testing_support::packaged_rules;
 using testing_support::parsed;
 
-const std::vector<std::string> kSummaryKeys = {
-    "id",        "name",     "class",    "hull",   "polarId",          "format",   "legacy",
-    "status",    "staminaCoefficient",   "staminaCoefficientKnown",    "staminaCoefficientSource",
-    "captured",  "file",     "note",     "maxSpeed", "rawMax",         "axes",     "autoSailChangeTolerance",
-    "badSailTolerance",      "foil",     "penaltyRatio",               "legacyTimers"};
+const std::vector<std::string> kSummaryKeys = {"id",
+                                               "name",
+                                               "class",
+                                               "hull",
+                                               "polarId",
+                                               "format",
+                                               "legacy",
+                                               "status",
+                                               "staminaCoefficient",
+                                               "staminaCoefficientKnown",
+                                               "staminaCoefficientSource",
+                                               "captured",
+                                               "file",
+                                               "note",
+                                               "maxSpeed",
+                                               "rawMax",
+                                               "axes",
+                                               "autoSailChangeTolerance",
+                                               "badSailTolerance",
+                                               "foil",
+                                               "penaltyRatio",
+                                               "legacyTimers"};
 
 std::string read_text(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -140,8 +157,8 @@ TEST(BoatDetail, PackagedImoca) {
     EXPECT_EQ(keys_of(detail), keys);
 
     const ordered_json& derived = detail["derived"];
-    EXPECT_EQ(keys_of(derived), (std::vector<std::string>{"format", "legacy", "axes", "sails", "sailsByOption",
-                                                          "constants", "winch"}));
+    EXPECT_EQ(keys_of(derived),
+              (std::vector<std::string>{"format", "legacy", "axes", "sails", "sailsByOption", "constants", "winch"}));
     EXPECT_EQ(derived["sailsByOption"].dump(), R"({"base":[1,2],"light":[4,7],"heavy":[3,6],"reach":[5]})");
     EXPECT_EQ(derived["winch"]["tack"].dump(),
               R"({"std":{"lw":300.0,"hw":660.0,"ratio":0.5},"pro":{"lw":300.0,"hw":660.0,"ratio":0.7},)"
@@ -152,8 +169,7 @@ TEST(BoatDetail, PackagedImoca) {
                                         "badSailTolerance", "maxSpeed", "rawMax", "foil", "hullRatio", "lws", "hws",
                                         "staminaCoefficient", "staminaCoefficientKnown"}));
     EXPECT_NE(answer->find(R"("constants":{"globalSpeedRatio":1.0,"iceSpeedRatio":0.3,)"), std::string::npos);
-    EXPECT_NE(answer->find(R"("hullRatio":1.003,"lws":10.0,"hws":30.0,"staminaCoefficient":1.2,)"),
-              std::string::npos);
+    EXPECT_NE(answer->find(R"("hullRatio":1.003,"lws":10.0,"hws":30.0,"staminaCoefficient":1.2,)"), std::string::npos);
     EXPECT_EQ(derived["axes"]["twa"].size(), detail["axes"]["twa"].get<std::size_t>());
     EXPECT_EQ(derived["axes"]["tws"].size(), detail["axes"]["tws"].get<std::size_t>());
 

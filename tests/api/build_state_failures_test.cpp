@@ -9,15 +9,15 @@
 #include "api/build_state.hpp"
 #include "boat/rules.hpp"
 #include "fetch/catalogue.hpp"
-#include "fetch/sqlite_handle.hpp"
-#include "fetch/wind_catalogue.hpp"
 #include "fetch/duration_text.hpp"
 #include "fetch/lead_list.hpp"
 #include "fetch/mirror.hpp"
 #include "fetch/model.hpp"
+#include "fetch/sqlite_handle.hpp"
+#include "fetch/wind_catalogue.hpp"
 #include "land/land_index.hpp"
-#include "wind/run_loading.hpp"
 #include "state_fixture.hpp"
+#include "wind/run_loading.hpp"
 
 namespace mrv::api::test {
 namespace {
@@ -66,17 +66,14 @@ TEST(BuildStateFailures, EachCauseGivesItsError) {
              c.data_dir = root / "plain-file";
          },
          [](const ApiConfig& c) { return fetch::Catalogue::open(c.data_dir / "catalogue.sqlite3").error().chain(); }},
-        {"catalogue cannot be listed",
-         [](ApiConfig& c, const fs::path&) { write_unlistable_catalogue(c.data_dir); },
+        {"catalogue cannot be listed", [](ApiConfig& c, const fs::path&) { write_unlistable_catalogue(c.data_dir); },
          [](const ApiConfig& c) { return chain_of_listing(c.data_dir); }},
-        {"rules directory missing",
-         [](ApiConfig& c, const fs::path& root) { c.rules_dir = root / "no-rules"; },
+        {"rules directory missing", [](ApiConfig& c, const fs::path& root) { c.rules_dir = root / "no-rules"; },
          [](const ApiConfig& c) {
              return "loading the rules from " + c.rules_dir.string() + ": " +
                     boat::load_rules(c.rules_dir, std::nullopt).error().chain();
          }},
-        {"game rules override names no file",
-         [](ApiConfig& c, const fs::path&) { c.game_rules = "vr-v9"; },
+        {"game rules override names no file", [](ApiConfig& c, const fs::path&) { c.game_rules = "vr-v9"; },
          [](const ApiConfig& c) {
              return "loading the rules from " + c.rules_dir.string() + ": " +
                     boat::load_rules(c.rules_dir, "vr-v9").error().chain();
@@ -95,7 +92,10 @@ TEST(BuildStateFailures, EachCauseGivesItsError) {
          [](const ApiConfig&) { return route::LandIndex::read(".bin").error().chain(); }},
         {"lead list that does not read", [](ApiConfig& c, const fs::path&) { c.gfs_leads = "0-x"; },
          [](const ApiConfig&) { return fetch::parse_leads("0-x").error().chain(); }},
-        {"unknown model with fetching off", [](ApiConfig& c, const fs::path&) { c.models = {"gfs", "xyz"}; },
+        {"unknown model with fetching off",
+         [](ApiConfig& c, const fs::path&) {
+             c.models = {"gfs", "xyz"};
+         },
          [](const ApiConfig&) { return std::string("unknown model xyz"); }},
         {"unknown model named with blanks, as configured",
          [](ApiConfig& c, const fs::path&) {
@@ -104,7 +104,9 @@ TEST(BuildStateFailures, EachCauseGivesItsError) {
          },
          [](const ApiConfig&) { return std::string("unknown model  nam "); }},
         {"mirror that is neither a GFS mirror nor an address, fetching off",
-         [](ApiConfig& c, const fs::path&) { c.gfs_mirrors = {"aws", "nowhere"}; },
+         [](ApiConfig& c, const fs::path&) {
+             c.gfs_mirrors = {"aws", "nowhere"};
+         },
          [](const ApiConfig&) { return fetch::parse_mirror("nowhere", fetch::gfs_model()).error().chain(); }},
         {"every not a duration, fetching on",
          [](ApiConfig& c, const fs::path&) {

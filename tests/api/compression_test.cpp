@@ -105,8 +105,12 @@ TEST(Compression, PrefersByQuality) {
         std::optional<Coding> coding;
     };
     const Case cases[] = {
-        {"gzip", Coding::gzip},         {"x-gzip, deflate", Coding::deflate}, {"GZIP;Q=1", Coding::gzip},
-        {"*", std::nullopt},            {"gzip;q=abc", std::nullopt},       {"identity", std::nullopt},
+        {"gzip", Coding::gzip},
+        {"x-gzip, deflate", Coding::deflate},
+        {"GZIP;Q=1", Coding::gzip},
+        {"*", std::nullopt},
+        {"gzip;q=abc", std::nullopt},
+        {"identity", std::nullopt},
         {"gzip;q=0.001, deflate;q=0", Coding::gzip},
     };
     for (const Case& c : cases) {

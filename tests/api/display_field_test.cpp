@@ -7,16 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include "api/field_fixture.hpp"
 #include "api/field_messages.hpp"
 #include "api/field_source.hpp"
 #include "api/pressure_smoothing.hpp"
-#include "api/field_fixture.hpp"
 
 namespace mrv::api {
 namespace {
 
-using testing_support::FieldData;
 using testing_support::field_run;
+using testing_support::FieldData;
 
 const fetch::Model& model(std::string_view id) { return *fetch::model_by_id(id); }
 
@@ -29,11 +29,16 @@ std::string source_text(const std::optional<FieldSource>& source) {
 }
 
 TEST(FieldKind, NamesAreExact) {
-    const std::vector<std::pair<std::string, std::optional<FieldKind>>> cases{
-        {"clouds", FieldKind::clouds}, {"rain", FieldKind::rain}, {"temp", FieldKind::temp},
-        {"snow", FieldKind::snow},     {"pressure", FieldKind::pressure}, {"Rain", std::nullopt},
-        {"CLOUDS", std::nullopt},      {"wind", std::nullopt},          {"", std::nullopt},
-        {"temp ", std::nullopt}};
+    const std::vector<std::pair<std::string, std::optional<FieldKind>>> cases{{"clouds", FieldKind::clouds},
+                                                                              {"rain", FieldKind::rain},
+                                                                              {"temp", FieldKind::temp},
+                                                                              {"snow", FieldKind::snow},
+                                                                              {"pressure", FieldKind::pressure},
+                                                                              {"Rain", std::nullopt},
+                                                                              {"CLOUDS", std::nullopt},
+                                                                              {"wind", std::nullopt},
+                                                                              {"", std::nullopt},
+                                                                              {"temp ", std::nullopt}};
     for (const auto& [name, kind] : cases) {
         SCOPED_TRACE(name);
         EXPECT_EQ(parse_field_kind(name), kind);
@@ -134,13 +139,25 @@ TEST(FindFieldMessages, StatesOfTheMessages) {
         std::vector<FieldMessage> messages;
     };
     const std::vector<Case> cases{
-        {"aigfs rain at its second lead", "aigfs", {0, 1}, 1, FieldKind::rain,
+        {"aigfs rain at its second lead",
+         "aigfs",
+         {0, 1},
+         1,
+         FieldKind::rain,
          {FoundMessage{"aigfs/APCP_sfc-1.grib2", 1}, ZeroMessage{}}},
         {"gdps rain at lead 0", "gdps", {0, 3}, 0, FieldKind::rain, {NotProvidedMessage{}}},
         {"ecmwf rain at the first lead", "ecmwf-ifs", {0, 3}, 0, FieldKind::rain, {}},
-        {"ecmwf rain not downloaded before", "ecmwf-ifs", {0, 3}, 1, FieldKind::rain,
+        {"ecmwf rain not downloaded before",
+         "ecmwf-ifs",
+         {0, 3},
+         1,
+         FieldKind::rain,
          {FoundMessage{"ecmwf-ifs/APCP_sfc-3.grib2", 3}, MissingMessage{0}}},
-        {"ecmwf snow", "ecmwf-ifs", {0, 3}, 1, FieldKind::snow,
+        {"ecmwf snow",
+         "ecmwf-ifs",
+         {0, 3},
+         1,
+         FieldKind::snow,
          {MissingMessage{3}, MissingMessage{0}, FoundMessage{"ecmwf-ifs/APCP_sfc-3.grib2", 3}, MissingMessage{0}}},
         {"gfs clouds missing", "gfs", {0, 3}, 1, FieldKind::clouds, {MissingMessage{3}}},
         {"pressure", "gfs", {0, 3}, 1, FieldKind::pressure, {}},
@@ -204,13 +221,21 @@ TEST(MakeField, ValuesInTheDisplayUnits) {
         {"gfs clouds not downloaded", "gfs", {0, 3}, 1, FieldKind::clouds, std::nullopt},
         {"ecmwf clouds scaled", "ecmwf-ifs", {0, 3}, 0, FieldKind::clouds, 0.5f * 100.0f},
         {"ecmwf rain at index 0", "ecmwf-ifs", {0, 3}, 0, FieldKind::rain, 0.0f},
-        {"ecmwf rain per hour", "ecmwf-ifs", {0, 3, 6, 9}, 2, FieldKind::rain,
+        {"ecmwf rain per hour",
+         "ecmwf-ifs",
+         {0, 3, 6, 9},
+         2,
+         FieldKind::rain,
          (0.00390625f * 1000.0f - 0.0009765625f * 1000.0f) / 3.0f},
         {"ecmwf rain decreasing", "ecmwf-ifs", {0, 3, 6, 9}, 3, FieldKind::rain, 0.0f},
         {"ecmwf rain missing before", "ecmwf-ifs", {0, 3}, 1, FieldKind::rain, std::nullopt},
         {"aigfs rain after a Zero", "aigfs", {0, 3}, 1, FieldKind::rain, 6.0f / 3.0f},
         {"gdps rain at lead 0", "gdps", {0, 3}, 0, FieldKind::rain, std::nullopt},
-        {"aifs snow share", "ecmwf-aifs", {0, 3, 6}, 2, FieldKind::snow,
+        {"aifs snow share",
+         "ecmwf-aifs",
+         {0, 3, 6},
+         2,
+         FieldKind::snow,
          (0.00146484375f * 1000.0f - 0.0009765625f * 1000.0f) / (0.0029296875f * 1000.0f - 0.001953125f * 1000.0f)},
         {"aifs snow at index 0", "ecmwf-aifs", {0, 3, 6}, 0, FieldKind::snow, 0.0f},
         {"aigfs clouds", "aigfs", {0, 3}, 0, FieldKind::clouds, std::nullopt},
@@ -273,9 +298,9 @@ TEST(MakeField, MessagesThatDoNotFitTheRun) {
         EXPECT_EQ(field.error().chain().substr(0, c.error.size()), c.error);
     }
     // Lead 6 of a message catalogued as lead 9.
-    auto wrong = make_field(data.dir(), *run, model("gfs"), 3, FieldKind::clouds,
-                            FieldMessages{SingleSource{*fetch::variable_by_key("tcdc")},
-                                          {FoundMessage{"gfs/TCDC_atm-9.grib2", 9}}});
+    auto wrong = make_field(
+        data.dir(), *run, model("gfs"), 3, FieldKind::clouds,
+        FieldMessages{SingleSource{*fetch::variable_by_key("tcdc")}, {FoundMessage{"gfs/TCDC_atm-9.grib2", 9}}});
     ASSERT_FALSE(wrong);
     EXPECT_EQ(wrong.error().chain(), "the clouds message of lead 9 h is of 2026-09-10T06Z + 6 h");
 }

@@ -20,8 +20,15 @@ TEST(ModelStatusJson, FreshEntryHasEveryKey) {
 }
 
 TEST(PassJson, EveryKeyInOrder) {
-    const PassProgress pass{"gfs", cycle("2026091018"), "wind", 3, 10, 12345, Instant(std::chrono::seconds(1789000000)) + std::chrono::milliseconds(250),
-                            6, std::nullopt};
+    const PassProgress pass{"gfs",
+                            cycle("2026091018"),
+                            "wind",
+                            3,
+                            10,
+                            12345,
+                            Instant(std::chrono::seconds(1789000000)) + std::chrono::milliseconds(250),
+                            6,
+                            std::nullopt};
     EXPECT_EQ(pass_json(pass).dump(),
               R"({"model":"gfs","cycle":"2026-09-10T18:00:00Z","what":"wind","done":3,"total":10,"bytes":12345,)"
               R"("since":"2026-09-10T00:26:40.250Z","hours":6,"toHours":null})");
@@ -31,7 +38,9 @@ TEST(FetchStatuses, KeyOrderPassesErrorsAndOnDemand) {
     FetchStatus status;
     const auto since = Instant(std::chrono::seconds(0));
     auto set_pass = [&](std::string_view key) {
-        update_model_status(status, key, [&](ModelStatus& s) { s.pass = PassProgress{key, std::nullopt, "wind", 0, 0, 0, since, {}, {}}; });
+        update_model_status(status, key, [&](ModelStatus& s) {
+            s.pass = PassProgress{key, std::nullopt, "wind", 0, 0, 0, since, {}, {}};
+        });
     };
     EXPECT_TRUE(fetch_statuses_with_on_demand(status).empty());
     EXPECT_EQ(fetch_statuses(status).dump(), "[]");
@@ -56,8 +65,9 @@ TEST(FetchStatuses, KeyOrderPassesErrorsAndOnDemand) {
 
 TEST(FetchAnswer, FreshServer) {
     FetchStatus status;
-    EXPECT_EQ(fetch_answer(fetch_statuses_with_on_demand(status), fetch_statuses(status), "natural-earth", false).dump(),
-              R"({"passes":[],"errors":[],"land":"natural-earth","landPending":false})");
+    EXPECT_EQ(
+        fetch_answer(fetch_statuses_with_on_demand(status), fetch_statuses(status), "natural-earth", false).dump(),
+        R"({"passes":[],"errors":[],"land":"natural-earth","landPending":false})");
     EXPECT_EQ(fetch_answer({}, fetch_statuses(status), std::nullopt, true).dump(),
               R"({"passes":[],"errors":[],"land":null,"landPending":true})");
 }
@@ -72,10 +82,8 @@ TEST(LandMegabytes, RoundsAndSaturates) {
 
 TEST(AvailableCycleJson, CountsLeads) {
     const fetch::Model& gfs = fetch::gfs_model();
-    const std::vector<LeadVariables> leads{{0, {"PRMSL", "UGRD", "VGRD"}},
-                                           {1, {"PRMSL", "UGRD", "VGRD"}},
-                                           {2, {"PRMSL", "UGRD", "VGRD"}},
-                                           {3, {"UGRD"}}};
+    const std::vector<LeadVariables> leads{
+        {0, {"PRMSL", "UGRD", "VGRD"}}, {1, {"PRMSL", "UGRD", "VGRD"}}, {2, {"PRMSL", "UGRD", "VGRD"}}, {3, {"UGRD"}}};
     auto j = available_cycle_json(gfs, cycle("2026091006"), leads);
     ASSERT_TRUE(j);
     EXPECT_EQ(j->dump(), R"({"cycle":"2026-09-10T06:00:00Z","leads":3,"maxLead":2,"received":3,"displayReceived":0})");

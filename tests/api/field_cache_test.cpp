@@ -14,8 +14,8 @@
 namespace mrv::api {
 namespace {
 
-using testing_support::FieldData;
 using testing_support::field_run;
+using testing_support::FieldData;
 
 std::vector<std::uint32_t> leads_to(std::uint32_t last) {
     std::vector<std::uint32_t> out;
@@ -122,7 +122,8 @@ TEST_F(FieldCacheTest, TheOnDemandWaitForMissingMessages) {
         stream->str("");
         std::vector<std::uint32_t> asked;
         const auto run = field_run(c.model, {0, 3});
-        OnDemandWait wait = [&](const fetch::Model& model, fetch::Cycle cycle, std::span<const std::uint32_t> leads) -> Result<void> {
+        OnDemandWait wait = [&](const fetch::Model& model, fetch::Cycle cycle,
+                                std::span<const std::uint32_t> leads) -> Result<void> {
             EXPECT_EQ(model.id, c.model);
             EXPECT_EQ(cycle, run->cycle);
             asked.assign(leads.begin(), leads.end());

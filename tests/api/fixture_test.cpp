@@ -126,8 +126,8 @@ TEST(Fixture, MirrorOptions) {
             EXPECT_EQ(options->leads, (fetch::LeadList{0, 6}));
         }
     }
-    auto fine = fixture::parse_mirror_options(std::vector<std::string_view>{
-        "d", "--grid", "0.25", "--model", "gfs", "--cycle", "2026091006", "--leads", "0"});
+    auto fine = fixture::parse_mirror_options(std::vector<std::string_view>{"d", "--grid", "0.25", "--model", "gfs",
+                                                                            "--cycle", "2026091006", "--leads", "0"});
     ASSERT_TRUE(fine.has_value()) << fine.error().chain();
     EXPECT_EQ(fine->grid_degrees, 0.25);
 }

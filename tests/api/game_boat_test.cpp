@@ -23,71 +23,89 @@ TEST(GameBoatEndpoints, PostsRefusalsAndReads) {
     const Json before = get_json(port, "/api/game/boat");
     EXPECT_EQ(before.dump(),
               R"({"on":false,"why":"none","since":null,"extension":{"seen":false,"heardAt":null,"state":null,)"
-              R"("upSeconds":)" + std::to_string(before["extension"]["upSeconds"].get<std::int64_t>()) + "}}");
+              R"("upSeconds":)" +
+                  std::to_string(before["extension"]["upSeconds"].get<std::int64_t>()) + "}}");
 
     const std::string t = R"("calcTime":"2026-09-10T18:30:00Z")";
-    run_steps(port, {
-        {"a sail of 0", "POST", "/api/game/boat", R"({"lat":10,"lon":10,"sail":0,)" + t + "}", 400,
-         R"({"error":"no sail 0: 1 to 7, autosail apart"})"},
-        {"a race of three groups", "POST", "/api/game/boat", R"({"lat":10,"lon":10,"race":"779_1_2",)" + t + "}",
-         400, R"({"error":"no race \"779_1_2\": the game's race and leg, like 779_1"})"},
-        {"a race of one group", "POST", "/api/game/boat", R"({"lat":10,"lon":10,"race":"779",)" + t + "}", 400,
-         R"({"error":"no race \"779\": the game's race and leg, like 779_1"})"},
-        {"a race of ten digits", "POST", "/api/game/boat", R"({"lat":10,"lon":10,"race":"1234567890_1",)" + t + "}",
-         400, R"({"error":"no race \"1234567890_1\": the game's race and leg, like 779_1"})"},
-        {"a longitude beyond 360", "POST", "/api/game/boat", R"({"lat":10,"lon":360.0001,)" + t + "}", 400,
-         R"({"error":"no boat at latitude 10 longitude 360.0001"})"},
-        {"a latitude beyond 90", "POST", "/api/game/boat", R"({"lat":-90.5,"lon":1,)" + t + "}", 400,
-         R"({"error":"no boat at latitude -90.5 longitude 1"})"},
-        {"33 options", "POST", "/api/game/boat",
-         R"({"lat":1,"lon":1,"options":[)" + [] {
-             std::string o;
-             for (int i = 0; i < 33; ++i) o += std::string(i ? "," : "") + "\"foil\"";
-             return o;
-         }() + "]," + t + "}",
-         400, R"({"error":"options that are not the game's"})"},
-        {"an empty option", "POST", "/api/game/boat", R"({"lat":1,"lon":1,"options":[""],)" + t + "}", 400,
-         R"({"error":"options that are not the game's"})"},
-        {"65 gate groups", "POST", "/api/game/boat",
-         R"({"lat":1,"lon":1,"gateGroupCounters":[)" + [] {
-             std::string o;
-             for (int i = 0; i < 65; ++i) o += std::string(i ? "," : "") + "1";
-             return o;
-         }() + "]," + t + "}",
-         400, R"({"error":"more gate groups than a race has"})"},
-        {"no calcTime", "POST", "/api/game/boat", R"({"lat":10,"lon":10})", 422,
-         "Failed to deserialize the JSON body into the target type: ", true},
-        {"a sail of 300", "POST", "/api/game/boat", R"({"lat":10,"lon":10,"sail":300,)" + t + "}", 422,
-         "Failed to deserialize the JSON body into the target type: ", true},
-        {"not JSON", "POST", "/api/game/boat", R"({"lat":)", 400, "Failed to parse the request body as JSON: ", true},
-        {"plain text", "POST", "/api/game/boat", kBoat, 415, "Expected request with `Content-Type: application/json`",
-         false, {"Content-Type: text/plain"}},
-        {"why quiet", "DELETE", "/api/game/boat?why=quiet", "", 400,
-         R"x({"error":"why: closed, left or silent (none and quiet are mrv-api's own)"})x"},
-        {"why none", "DELETE", "/api/game/boat?why=none", "", 400,
-         R"x({"error":"why: closed, left or silent (none and quiet are mrv-api's own)"})x"},
-        {"why storm", "DELETE", "/api/game/boat?why=storm", "", 400, "Failed to deserialize query string: ", true},
-        {"why twice", "DELETE", "/api/game/boat?why=left&why=left", "", 400,
-         "Failed to deserialize query string: duplicate field `why`", true},
-        {"a version with letters", "POST", "/api/game/extension",
-         R"({"version":"1.3-beta","gameOpen":true,"account":true,"boat":false})", 400,
-         R"({"error":"version: digits and dots"})"},
-        {"a version of 21 bytes", "POST", "/api/game/extension",
-         R"({"version":"1.2.3.4.5.6.7.8.9.10.1","gameOpen":true,"account":true,"boat":false})", 400,
-         R"({"error":"version: digits and dots"})"},
-        {"a player of 81 characters", "POST", "/api/game/extension",
-         R"({"version":"1.3","gameOpen":true,"account":true,"boat":false,"player":")" + [] {
-             std::string p;
-             for (int i = 0; i < 81; ++i) p += "é";
-             return p;
-         }() + "\"}",
-         400, R"({"error":"player: 80 characters at most"})"},
-        {"a bad version and a bad player", "POST", "/api/game/extension",
-         R"({"version":"1,3","gameOpen":true,"account":true,"boat":false,"player":")" + std::string(81, 'a') + "\"}",
-         400, R"({"error":"version: digits and dots"})"},
-        {"a status without gameOpen", "POST", "/api/game/extension", R"({"version":"1","account":true,"boat":false})",
-         422, "Failed to deserialize the JSON body into the target type: ", true},
-    });
+    run_steps(
+        port,
+        {
+            {"a sail of 0", "POST", "/api/game/boat", R"({"lat":10,"lon":10,"sail":0,)" + t + "}", 400,
+             R"({"error":"no sail 0: 1 to 7, autosail apart"})"},
+            {"a race of three groups", "POST", "/api/game/boat", R"({"lat":10,"lon":10,"race":"779_1_2",)" + t + "}",
+             400, R"({"error":"no race \"779_1_2\": the game's race and leg, like 779_1"})"},
+            {"a race of one group", "POST", "/api/game/boat", R"({"lat":10,"lon":10,"race":"779",)" + t + "}", 400,
+             R"({"error":"no race \"779\": the game's race and leg, like 779_1"})"},
+            {"a race of ten digits", "POST", "/api/game/boat", R"({"lat":10,"lon":10,"race":"1234567890_1",)" + t + "}",
+             400, R"({"error":"no race \"1234567890_1\": the game's race and leg, like 779_1"})"},
+            {"a longitude beyond 360", "POST", "/api/game/boat", R"({"lat":10,"lon":360.0001,)" + t + "}", 400,
+             R"({"error":"no boat at latitude 10 longitude 360.0001"})"},
+            {"a latitude beyond 90", "POST", "/api/game/boat", R"({"lat":-90.5,"lon":1,)" + t + "}", 400,
+             R"({"error":"no boat at latitude -90.5 longitude 1"})"},
+            {"33 options", "POST", "/api/game/boat",
+             R"({"lat":1,"lon":1,"options":[)" +
+                 [] {
+                     std::string o;
+                     for (int i = 0; i < 33; ++i) o += std::string(i ? "," : "") + "\"foil\"";
+                     return o;
+                 }() +
+                 "]," + t + "}",
+             400, R"({"error":"options that are not the game's"})"},
+            {"an empty option", "POST", "/api/game/boat", R"({"lat":1,"lon":1,"options":[""],)" + t + "}", 400,
+             R"({"error":"options that are not the game's"})"},
+            {"65 gate groups", "POST", "/api/game/boat",
+             R"({"lat":1,"lon":1,"gateGroupCounters":[)" +
+                 [] {
+                     std::string o;
+                     for (int i = 0; i < 65; ++i) o += std::string(i ? "," : "") + "1";
+                     return o;
+                 }() +
+                 "]," + t + "}",
+             400, R"({"error":"more gate groups than a race has"})"},
+            {"no calcTime", "POST", "/api/game/boat", R"({"lat":10,"lon":10})", 422,
+             "Failed to deserialize the JSON body into the target type: ", true},
+            {"a sail of 300", "POST", "/api/game/boat", R"({"lat":10,"lon":10,"sail":300,)" + t + "}", 422,
+             "Failed to deserialize the JSON body into the target type: ", true},
+            {"not JSON", "POST", "/api/game/boat", R"({"lat":)", 400,
+             "Failed to parse the request body as JSON: ", true},
+            {"plain text",
+             "POST",
+             "/api/game/boat",
+             kBoat,
+             415,
+             "Expected request with `Content-Type: application/json`",
+             false,
+             {"Content-Type: text/plain"}},
+            {"why quiet", "DELETE", "/api/game/boat?why=quiet", "", 400,
+             R"x({"error":"why: closed, left or silent (none and quiet are mrv-api's own)"})x"},
+            {"why none", "DELETE", "/api/game/boat?why=none", "", 400,
+             R"x({"error":"why: closed, left or silent (none and quiet are mrv-api's own)"})x"},
+            {"why storm", "DELETE", "/api/game/boat?why=storm", "", 400, "Failed to deserialize query string: ", true},
+            {"why twice", "DELETE", "/api/game/boat?why=left&why=left", "", 400,
+             "Failed to deserialize query string: duplicate field `why`", true},
+            {"a version with letters", "POST", "/api/game/extension",
+             R"({"version":"1.3-beta","gameOpen":true,"account":true,"boat":false})", 400,
+             R"({"error":"version: digits and dots"})"},
+            {"a version of 21 bytes", "POST", "/api/game/extension",
+             R"({"version":"1.2.3.4.5.6.7.8.9.10.1","gameOpen":true,"account":true,"boat":false})", 400,
+             R"({"error":"version: digits and dots"})"},
+            {"a player of 81 characters", "POST", "/api/game/extension",
+             R"({"version":"1.3","gameOpen":true,"account":true,"boat":false,"player":")" +
+                 [] {
+                     std::string p;
+                     for (int i = 0; i < 81; ++i) p += "é";
+                     return p;
+                 }() +
+                 "\"}",
+             400, R"({"error":"player: 80 characters at most"})"},
+            {"a bad version and a bad player", "POST", "/api/game/extension",
+             R"({"version":"1,3","gameOpen":true,"account":true,"boat":false,"player":")" + std::string(81, 'a') +
+                 "\"}",
+             400, R"({"error":"version: digits and dots"})"},
+            {"a status without gameOpen", "POST", "/api/game/extension",
+             R"({"version":"1","account":true,"boat":false})", 422,
+             "Failed to deserialize the JSON body into the target type: ", true},
+        });
     // None of the refusals was heard.
     EXPECT_EQ(get_json(port, "/api/game/boat").dump(),
               R"({"on":false,"why":"none","since":null,"extension":{"seen":false,"heardAt":null,"state":null,)"
@@ -96,9 +114,11 @@ TEST(GameBoatEndpoints, PostsRefusalsAndReads) {
                   "}}");
 
     run_steps(port, {
-        {"a new boat", "POST", "/api/game/boat", kBoat, 200, R"({"new":true,"calcTime":"2026-09-10T18:30:00Z"})"},
-        {"the same again", "POST", "/api/game/boat", kBoat, 200, R"({"new":false,"calcTime":"2026-09-10T18:30:00Z"})"},
-    });
+                        {"a new boat", "POST", "/api/game/boat", kBoat, 200,
+                         R"({"new":true,"calcTime":"2026-09-10T18:30:00Z"})"},
+                        {"the same again", "POST", "/api/game/boat", kBoat, 200,
+                         R"({"new":false,"calcTime":"2026-09-10T18:30:00Z"})"},
+                    });
     Json boat = get_json(port, "/api/game/boat");
     std::vector<std::string> keys;
     for (const auto& [key, value] : boat.items()) keys.push_back(key);
@@ -116,17 +136,19 @@ TEST(GameBoatEndpoints, PostsRefusalsAndReads) {
         return p;
     }();
     run_steps(port, {
-        {"a status", "POST", "/api/game/extension",
-         R"({"version":"","gameOpen":true,"why":"quiet","account":true,"boat":false,"player":")" + player + "\"}", 204,
-         ""},
-    });
+                        {"a status", "POST", "/api/game/extension",
+                         R"({"version":"","gameOpen":true,"why":"quiet","account":true,"boat":false,"player":")" +
+                             player + "\"}",
+                         204, ""},
+                    });
     boat = get_json(port, "/api/game/boat");
-    EXPECT_EQ(boat["extension"]["state"].dump(),
-              R"({"version":"","gameOpen":true,"why":"quiet","account":true,"player":")" + player + R"(","boat":false})");
+    EXPECT_EQ(
+        boat["extension"]["state"].dump(),
+        R"({"version":"","gameOpen":true,"why":"quiet","account":true,"player":")" + player + R"(","boat":false})");
 
     run_steps(port, {
-        {"the DELETE", "DELETE", "/api/game/boat", "", 204, ""},
-    });
+                        {"the DELETE", "DELETE", "/api/game/boat", "", 204, ""},
+                    });
     boat = get_json(port, "/api/game/boat");
     EXPECT_EQ(boat["on"], false);
     EXPECT_EQ(boat["why"], "closed");
@@ -134,10 +156,10 @@ TEST(GameBoatEndpoints, PostsRefusalsAndReads) {
     EXPECT_EQ(boat["extension"]["state"]["player"], player);  // the DELETE leaves the status
 
     run_steps(port, {
-        {"an older boat after the DELETE is new", "POST", "/api/game/boat",
-         R"({"lat":10,"lon":-360,"calcTime":"2026-09-10T01:00:00Z"})", 200,
-         R"({"new":true,"calcTime":"2026-09-10T01:00:00Z"})"},
-    });
+                        {"an older boat after the DELETE is new", "POST", "/api/game/boat",
+                         R"({"lat":10,"lon":-360,"calcTime":"2026-09-10T01:00:00Z"})", 200,
+                         R"({"new":true,"calcTime":"2026-09-10T01:00:00Z"})"},
+                    });
     EXPECT_EQ(get_json(port, "/api/game/boat")["lon"], 0.0);
 }
 

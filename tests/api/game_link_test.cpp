@@ -29,10 +29,18 @@ TEST(GameLink, LoopbackPeersOnly) {
         bool accepted;
     };
     const Case cases[] = {
-        {"127.0.0.1:5000", true},          {"127.0.0.2:5000", true},           {"127.255.1.9:1", true},
-        {"[::1]:5000", true},              {"[::ffff:127.0.0.1]:5000", true},  {"[::ffff:192.168.1.5]:5000", false},
-        {"[::2]:5000", false},             {"192.168.1.5:5000", false},        {"128.0.0.1:5000", false},
-        {"[fe80::1]:5000", false},         {"", false},                        {"localhost:5000", false},
+        {"127.0.0.1:5000", true},
+        {"127.0.0.2:5000", true},
+        {"127.255.1.9:1", true},
+        {"[::1]:5000", true},
+        {"[::ffff:127.0.0.1]:5000", true},
+        {"[::ffff:192.168.1.5]:5000", false},
+        {"[::2]:5000", false},
+        {"192.168.1.5:5000", false},
+        {"128.0.0.1:5000", false},
+        {"[fe80::1]:5000", false},
+        {"", false},
+        {"localhost:5000", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.peer);
@@ -112,8 +120,12 @@ TEST(GameLink, BoatAnswerForms) {
 }
 
 TEST(GameLink, ExtensionObject) {
-    ExtensionStatus status{.version = "1.3.2", .game_open = false, .why = Why::none, .account = true,
-                           .player = std::nullopt, .boat = false};
+    ExtensionStatus status{.version = "1.3.2",
+                           .game_open = false,
+                           .why = Why::none,
+                           .account = true,
+                           .player = std::nullopt,
+                           .boat = false};
     struct Case {
         const char* name;
         std::optional<seconds> heard_ago;
@@ -121,8 +133,7 @@ TEST(GameLink, ExtensionObject) {
         std::string answer;
     };
     const Case cases[] = {
-        {"nothing heard", std::nullopt, std::nullopt,
-         R"({"seen":false,"heardAt":null,"state":null,"upSeconds":300})"},
+        {"nothing heard", std::nullopt, std::nullopt, R"({"seen":false,"heardAt":null,"state":null,"upSeconds":300})"},
         {"a boat post only", seconds(10), std::nullopt,
          R"({"seen":true,"heardAt":"2026-09-10T13:04:50Z","state":null,"upSeconds":300})"},
         {"a status 200 s old, boat posts since", seconds(10), seconds(200),

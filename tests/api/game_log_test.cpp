@@ -99,17 +99,21 @@ TEST(GameLogFile, PostsWriteTheirLines) {
         SCOPED_TRACE(on ? "on" : "off");
         GameServed served(on);
         const std::string boat = R"({"lat":10,"lon":190,"calcTime":"2026-09-10T20:30:00+02:00"})";
-        run_steps(served.port(), {
-            {"a boat", "POST", "/api/game/boat", boat, 200, R"({"new":true,"calcTime":"2026-09-10T18:30:00Z"})"},
-            {"the same boat", "POST", "/api/game/boat", boat, 200, R"({"new":false,"calcTime":"2026-09-10T18:30:00Z"})"},
-            {"a refused boat", "POST", "/api/game/boat", R"({"lat":10,"lon":10,"sail":0,"calcTime":"2026-09-10T18:30:00Z"})",
-             400, R"({"error":"no sail 0: 1 to 7, autosail apart"})"},
-            {"a wind", "POST", "/api/game/wind", R"({"lastWindUpdate":"2026-09-10T09:30:00Z"})", 200,
-             R"({"new":true,"cycle":"2026-09-10T06:00:00Z"})"},
-            {"an empty fleet", "POST", "/api/game/fleet", R"({"boats":[]})", 200, R"({"boats":0})"},
-            {"a track", "POST", "/api/game/track", R"({"race":"779_1","points":[[5,1,1],[3,1,1]]})", 200,
-             R"({"points":2})"},
-        });
+        run_steps(
+            served.port(),
+            {
+                {"a boat", "POST", "/api/game/boat", boat, 200, R"({"new":true,"calcTime":"2026-09-10T18:30:00Z"})"},
+                {"the same boat", "POST", "/api/game/boat", boat, 200,
+                 R"({"new":false,"calcTime":"2026-09-10T18:30:00Z"})"},
+                {"a refused boat", "POST", "/api/game/boat",
+                 R"({"lat":10,"lon":10,"sail":0,"calcTime":"2026-09-10T18:30:00Z"})", 400,
+                 R"({"error":"no sail 0: 1 to 7, autosail apart"})"},
+                {"a wind", "POST", "/api/game/wind", R"({"lastWindUpdate":"2026-09-10T09:30:00Z"})", 200,
+                 R"({"new":true,"cycle":"2026-09-10T06:00:00Z"})"},
+                {"an empty fleet", "POST", "/api/game/fleet", R"({"boats":[]})", 200, R"({"boats":0})"},
+                {"a track", "POST", "/api/game/track", R"({"race":"779_1","points":[[5,1,1],[3,1,1]]})", 200,
+                 R"({"points":2})"},
+            });
         const fs::path folder = served.root() / "data/game-watch";
         EXPECT_EQ(fs::exists(folder), on);
         if (!on) continue;

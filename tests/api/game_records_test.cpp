@@ -15,7 +15,7 @@ struct Case {
     const char* name;
     std::string body;
     bool read;
-    std::string path = "";     // of the refusal
+    std::string path = "";  // of the refusal
     std::string message = "";  // the start of the reader's message
 };
 
@@ -48,18 +48,16 @@ TEST(GameRecords, BoatBodies) {
                     {"sail 2.0", R"({"lat":1,"lon":2,"sail":2.0,)" + t + "}", false, "sail"},
                     {"sail -1", R"({"lat":1,"lon":2,"sail":-1,)" + t + "}", false, "sail"},
                     {"sail 9 is left to the checks", R"({"lat":1,"lon":2,"sail":9,)" + t + "}", true},
-                    {"options as one text", R"({"lat":1,"lon":2,"options":"foil,hull",)" + t + "}", false,
-                     "options"},
+                    {"options as one text", R"({"lat":1,"lon":2,"options":"foil,hull",)" + t + "}", false, "options"},
                     {"a negative gate counter", R"({"lat":1,"lon":2,"gateGroupCounters":[-1,3],)" + t + "}", true},
-                    {"lat given twice", R"({"lat":1,"lat":1,"lon":2,)" + t + "}", false, "",
-                     "duplicate field `lat`"},
+                    {"lat given twice", R"({"lat":1,"lat":1,"lon":2,)" + t + "}", false, "", "duplicate field `lat`"},
                     {"the array form of 15",
                      R"([null,null,null,1,2,null,null,null,null,3,null,null,null,null,"2026-09-10T18:30:00Z"])", true},
-                    {"the array form of 14", R"([null,null,null,1,2,null,null,null,null,3,null,null,null,null])",
-                     false, "", "invalid length 14"},
+                    {"the array form of 14", R"([null,null,null,1,2,null,null,null,null,3,null,null,null,null])", false,
+                     "", "invalid length 14"},
                 });
-    auto boat = json::read_json(R"({"lat":1,"lon":2,"options":[],"calcTime":"2026-09-10T20:30:00+02:00"})",
-                                game_boat_record());
+    auto boat =
+        json::read_json(R"({"lat":1,"lon":2,"options":[],"calcTime":"2026-09-10T20:30:00+02:00"})", game_boat_record());
     ASSERT_TRUE(boat.has_value());
     EXPECT_EQ(boat->calc_time, sys_days(year(2026) / 9 / 10) + hours(18) + minutes(30));
     ASSERT_TRUE(boat->options.has_value());
@@ -69,44 +67,43 @@ TEST(GameRecords, BoatBodies) {
 
 TEST(GameRecords, FleetTrackWindAndStatusBodies) {
     const std::string b = R"({"userId":"u","lat":1,"lon":2,"calcTime":"2026-09-10T18:30:00Z"})";
-    check_cases(game_fleet_record(),
-                {
-                    {"an empty fleet", R"({"boats":[]})", true},
-                    {"the second boat without userId", R"({"boats":[)" + b +
-                         R"(,{"lat":1,"lon":2,"calcTime":"2026-09-10T18:30:00Z"}]})",
-                     false, "boats[1]", "missing field `userId`"},
-                    {"a bare list of boats", "[" + b + "]", false, "[0]"},
-                    {"the list wrapped in an array", "[[" + b + "]]", true},
-                    {"a boat in its array form with twa before tws",
-                     R"({"boats":[["u",null,1,2,null,null,-40,12,2,null,null,7,null,null,"2026-09-10T18:30:00Z"]]})",
-                     true},
-                });
-    check_cases(game_track_record(),
-                {
-                    {"a negative ts", R"({"race":"779_1","points":[{"ts":-5,"lat":1,"lon":2}]})", true},
-                    {"a ts of 1.5", R"({"race":"779_1","points":[{"ts":1.5,"lat":1,"lon":2}]})", false,
-                     "points[0].ts"},
-                    {"race twice", R"({"race":"779_1","race":"779_1","points":[]})", false, "",
-                     "duplicate field `race`"},
-                    {"neither race nor points", R"({})", false, "", "missing field `race`"},
-                });
-    check_cases(game_wind_record(),
-                {
-                    {"a null fine update", R"({"lastWindUpdate":"2026-09-10T09:30:00Z","lastFineWindUpdate":null})",
-                     true},
-                    {"milliseconds", R"({"lastWindUpdate":1789000000000})", false, "lastWindUpdate"},
-                });
-    check_cases(extension_status_record(),
-                {
-                    {"why quiet", R"({"version":"1","gameOpen":true,"why":"quiet","account":true,"boat":false})", true},
-                    {"why storm", R"({"version":"1","gameOpen":true,"why":"storm","account":true,"boat":false})",
-                     false, "why", "unknown variant `storm`"},
-                    {"without gameOpen and account", R"({"version":"1","boat":false})", false, "",
-                     "missing field `gameOpen`"},
-                    {"the array form", R"(["1.3",false,"closed",true,null,false])", true},
-                });
-    auto wind = json::read_json(R"({"lastWindUpdate":"2026-09-10T09:30:00Z","lastFineWindUpdate":null})",
-                                game_wind_record());
+    check_cases(
+        game_fleet_record(),
+        {
+            {"an empty fleet", R"({"boats":[]})", true},
+            {"the second boat without userId",
+             R"({"boats":[)" + b + R"(,{"lat":1,"lon":2,"calcTime":"2026-09-10T18:30:00Z"}]})", false, "boats[1]",
+             "missing field `userId`"},
+            {"a bare list of boats", "[" + b + "]", false, "[0]"},
+            {"the list wrapped in an array", "[[" + b + "]]", true},
+            {"a boat in its array form with twa before tws",
+             R"({"boats":[["u",null,1,2,null,null,-40,12,2,null,null,7,null,null,"2026-09-10T18:30:00Z"]]})", true},
+        });
+    check_cases(
+        game_track_record(),
+        {
+            {"a negative ts", R"({"race":"779_1","points":[{"ts":-5,"lat":1,"lon":2}]})", true},
+            {"a ts of 1.5", R"({"race":"779_1","points":[{"ts":1.5,"lat":1,"lon":2}]})", false, "points[0].ts"},
+            {"race twice", R"({"race":"779_1","race":"779_1","points":[]})", false, "", "duplicate field `race`"},
+            {"neither race nor points", R"({})", false, "", "missing field `race`"},
+        });
+    check_cases(
+        game_wind_record(),
+        {
+            {"a null fine update", R"({"lastWindUpdate":"2026-09-10T09:30:00Z","lastFineWindUpdate":null})", true},
+            {"milliseconds", R"({"lastWindUpdate":1789000000000})", false, "lastWindUpdate"},
+        });
+    check_cases(
+        extension_status_record(),
+        {
+            {"why quiet", R"({"version":"1","gameOpen":true,"why":"quiet","account":true,"boat":false})", true},
+            {"why storm", R"({"version":"1","gameOpen":true,"why":"storm","account":true,"boat":false})", false, "why",
+             "unknown variant `storm`"},
+            {"without gameOpen and account", R"({"version":"1","boat":false})", false, "", "missing field `gameOpen`"},
+            {"the array form", R"(["1.3",false,"closed",true,null,false])", true},
+        });
+    auto wind =
+        json::read_json(R"({"lastWindUpdate":"2026-09-10T09:30:00Z","lastFineWindUpdate":null})", game_wind_record());
     ASSERT_TRUE(wind.has_value());
     EXPECT_FALSE(wind->last_fine_wind_update.has_value());
 }

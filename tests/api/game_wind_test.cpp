@@ -94,21 +94,22 @@ TEST(GameWind, PostsAndTheHeldObject) {
         auto held = served.state()->game_lock.lock();
         EXPECT_TRUE(held_game_wind_json(served.state()->game).is_null());
     }
-    run_steps(port, {
-        {"a first update", "POST", "/api/game/wind", R"({"lastWindUpdate":"2026-09-10T09:30:00Z"})", 200,
-         R"({"new":true,"cycle":"2026-09-10T06:00:00Z"})"},
-        {"the same again", "POST", "/api/game/wind", R"({"lastWindUpdate":"2026-09-10T09:30:00Z"})", 200,
-         R"({"new":false,"cycle":"2026-09-10T06:00:00Z"})"},
-        {"an earlier one", "POST", "/api/game/wind", R"({"lastWindUpdate":"2026-09-10T09:29:59Z"})", 200,
-         R"({"new":false,"cycle":"2026-09-10T00:00:00Z"})"},
-        {"before 2020", "POST", "/api/game/wind", R"({"lastWindUpdate":"2019-12-31T23:59:59Z"})", 400,
-         R"({"error":"lastWindUpdate 2019-12-31 23:59:59 UTC: not a time of the game's"})"},
-        {"25 h after the start", "POST", "/api/game/wind", R"({"lastWindUpdate":"2026-09-11T14:00:00Z"})", 400,
-         R"({"error":"lastWindUpdate 2026-09-11 14:00:00 UTC: not a time of the game's"})"},
-        {"milliseconds", "POST", "/api/game/wind", R"({"lastWindUpdate":1789000000000})", 422,
-         "Failed to deserialize the JSON body into the target type: ", true},
-        {"the DELETE", "DELETE", "/api/game/boat", "", 204, ""},
-    });
+    run_steps(port,
+              {
+                  {"a first update", "POST", "/api/game/wind", R"({"lastWindUpdate":"2026-09-10T09:30:00Z"})", 200,
+                   R"({"new":true,"cycle":"2026-09-10T06:00:00Z"})"},
+                  {"the same again", "POST", "/api/game/wind", R"({"lastWindUpdate":"2026-09-10T09:30:00Z"})", 200,
+                   R"({"new":false,"cycle":"2026-09-10T06:00:00Z"})"},
+                  {"an earlier one", "POST", "/api/game/wind", R"({"lastWindUpdate":"2026-09-10T09:29:59Z"})", 200,
+                   R"({"new":false,"cycle":"2026-09-10T00:00:00Z"})"},
+                  {"before 2020", "POST", "/api/game/wind", R"({"lastWindUpdate":"2019-12-31T23:59:59Z"})", 400,
+                   R"({"error":"lastWindUpdate 2019-12-31 23:59:59 UTC: not a time of the game's"})"},
+                  {"25 h after the start", "POST", "/api/game/wind", R"({"lastWindUpdate":"2026-09-11T14:00:00Z"})",
+                   400, R"({"error":"lastWindUpdate 2026-09-11 14:00:00 UTC: not a time of the game's"})"},
+                  {"milliseconds", "POST", "/api/game/wind", R"({"lastWindUpdate":1789000000000})", 422,
+                   "Failed to deserialize the JSON body into the target type: ", true},
+                  {"the DELETE", "DELETE", "/api/game/boat", "", 204, ""},
+              });
     const Response lan = served.from_peer("192.168.1.5:1", Method::post, "/api/game/wind",
                                           R"({"lastWindUpdate":"2026-09-10T12:00:00Z"})");
     EXPECT_EQ(lan.status, 403);
@@ -121,7 +122,8 @@ TEST(GameWind, PostsAndTheHeldObject) {
     EXPECT_TRUE(wind["fineCycle"].is_null());
     std::vector<std::string> keys;
     for (const auto& [key, value] : wind.items()) keys.push_back(key);
-    EXPECT_EQ(keys, (std::vector<std::string>{"lastWindUpdate", "cycle", "lastFineWindUpdate", "fineCycle", "receivedAt"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"lastWindUpdate", "cycle", "lastFineWindUpdate", "fineCycle", "receivedAt"}));
 }
 
 TEST(GameWind, JsonForms) {

@@ -60,10 +60,14 @@ TEST(GridScales, SixteenBitValues) {
         int stored;
     };
     const std::vector<Case> cases{
-        {"msl", "msl", 101325, 1325},          {"pressure", "pressure", 1013.25f, 1325},
-        {"wind", "wind", 1.5f, 150},           {"wind 400", "wind", 400, 32767},
-        {"wind -400", "wind", -400, -32768},   {"NaN", "wind-diff", kNaN, 0},
-        {"half away from zero", "msl", 99999.5f, -1}, {"snow", "snow", 0.5f, 500},
+        {"msl", "msl", 101325, 1325},
+        {"pressure", "pressure", 1013.25f, 1325},
+        {"wind", "wind", 1.5f, 150},
+        {"wind 400", "wind", 400, 32767},
+        {"wind -400", "wind", -400, -32768},
+        {"NaN", "wind-diff", kNaN, 0},
+        {"half away from zero", "msl", 99999.5f, -1},
+        {"snow", "snow", 0.5f, 500},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

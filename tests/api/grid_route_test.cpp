@@ -165,12 +165,8 @@ TEST(GridRoute, TagsAndNotModified) {
         long status;
     };
     const std::vector<Case> cases{
-        {tag, 304},
-        {"W/" + tag, 200},
-        {"\"other\", " + tag, 304},
-        {"\"other\",\t" + tag + " ", 304},
-        {"\"other\"", 200},
-        {"*", 200},
+        {tag, 304},         {"W/" + tag, 200}, {"\"other\", " + tag, 304}, {"\"other\",\t" + tag + " ", 304},
+        {"\"other\"", 200}, {"*", 200},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.if_none_match);
@@ -189,8 +185,8 @@ TEST(GridRoute, TagsAndNotModified) {
     EXPECT_EQ(grid("lead=0&var=Wind", {"If-None-Match: " + wind_tag}).status, 304);
     // A blend's part.
     const Answer blended = grid("lead=0&blend_cycle=2026091000&blend_lead=6&blend_share=0.5");
-    EXPECT_EQ(blended.header("etag"), "\"" + std::to_string(served().start()) +
-                                          "-gfs-2026091006-0-wind-json-all-blend-2026091000-6-0.5\"");
+    EXPECT_EQ(blended.header("etag"),
+              "\"" + std::to_string(served().start()) + "-gfs-2026091006-0-wind-json-all-blend-2026091000-6-0.5\"");
 }
 
 TEST(GridRoute, Values) {

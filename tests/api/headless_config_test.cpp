@@ -14,15 +14,14 @@ namespace {
 TEST(HeadlessConfig, MirrorOverrides) {
     struct Case {
         std::string name;
-        std::string extra;                           // keys after data_dir and rules_dir
+        std::string extra;  // keys after data_dir and rules_dir
         std::optional<fetch::MirrorOverrides> read;  // none: refused
-        std::string message;                         // part of the refusal
+        std::string message;  // part of the refusal
     };
     const std::vector<Case> cases = {
         {"absent", "", fetch::MirrorOverrides{}, ""},
         {"empty", R"(,"mirror_overrides":{})", fetch::MirrorOverrides{}, ""},
-        {"two models",
-         R"(,"mirror_overrides":{"gfs":"http://127.0.0.1:8001/","icon-eu":"http://127.0.0.1:8002/"})",
+        {"two models", R"(,"mirror_overrides":{"gfs":"http://127.0.0.1:8001/","icon-eu":"http://127.0.0.1:8002/"})",
          fetch::MirrorOverrides{{"gfs", "http://127.0.0.1:8001/"}, {"icon-eu", "http://127.0.0.1:8002/"}}, ""},
         {"a number for an address", R"(,"mirror_overrides":{"gfs":8001})", std::nullopt, "mirror_overrides"},
         {"a list", R"(,"mirror_overrides":["http://127.0.0.1:8001/"])", std::nullopt, "mirror_overrides"},

@@ -35,15 +35,19 @@ TEST(HeadlessStart, FailuresEndWithTheirMessage) {
     const std::string config_path = (dir.path() / "headless.json").string();
     const std::string land_c = (dir.path() / "data" / "land" / "land-c.bin").string();
     const std::vector<Case> cases = {
-        {"page folder without index.html", {{"web_dir", (dir.path() / "data").string()}},
+        {"page folder without index.html",
+         {{"web_dir", (dir.path() / "data").string()}},
          "no index.html in " + (dir.path() / "data").string() + ": build the web app first (cd web && npm run build)"},
         {"unknown model, fetching off", {{"models", {"xyz"}}}, "unknown model xyz"},
         {"land of another resolution missing", {{"land", "c"}}, route::LandIndex::read(land_c).error().chain()},
-        {"unknown key", {{"prot", 8080}},
-         "reading " + config_path + ": unknown field `prot`, expected one of `data_dir`, `rules_dir`, `game_delay`, "
-         "`land`, `gfs_leads`, `every`, `gfs_every_publishing`, `gfs_mirrors`, `models`, `race_list`, `game_rules`, "
-         "`files_url`, `lab_dir`, `runs`, `workers`, `keep_days`, `fetch`, `game_watch`, `display_on_demand`, "
-         "`keep_gfs`, `mirror_overrides`, `port`, `web_dir`, `clock_start` at line 1 column"},
+        {"unknown key",
+         {{"prot", 8080}},
+         "reading " + config_path +
+             ": unknown field `prot`, expected one of `data_dir`, `rules_dir`, `game_delay`, "
+             "`land`, `gfs_leads`, `every`, `gfs_every_publishing`, `gfs_mirrors`, `models`, `race_list`, "
+             "`game_rules`, "
+             "`files_url`, `lab_dir`, `runs`, `workers`, `keep_days`, `fetch`, `game_watch`, `display_on_demand`, "
+             "`keep_gfs`, `mirror_overrides`, `port`, `web_dir`, `clock_start` at line 1 column"},
         {"clock start not a time", {{"clock_start", "noon"}}, "reading " + config_path + ": clock_start: "},
         {"port out of range", {{"port", 65536}}, "reading " + config_path + ": port: "},
     };

@@ -12,8 +12,21 @@ namespace mrv::api {
 namespace {
 
 TEST(JsonOut, NumbersReadAsTheHouseWritesThem) {
-    const double table[] = {0.0, -0.0, 12.0, 12.346, 0.1, -2.5, 1e-5, 9.99e-6, 1e15, 9999999999999998.0, 1e16,
-                            1e21, 5e-324, 43.6, std::numeric_limits<double>::quiet_NaN(),
+    const double table[] = {0.0,
+                            -0.0,
+                            12.0,
+                            12.346,
+                            0.1,
+                            -2.5,
+                            1e-5,
+                            9.99e-6,
+                            1e15,
+                            9999999999999998.0,
+                            1e16,
+                            1e21,
+                            5e-324,
+                            43.6,
+                            std::numeric_limits<double>::quiet_NaN(),
                             std::numeric_limits<double>::infinity()};
     for (double v : table) {
         SCOPED_TRACE(v);

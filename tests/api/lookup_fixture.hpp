@@ -81,9 +81,7 @@ public:
     OthersCache& others() { return others_; }
     const NamedMutex& others_lock() { return others_lock_; }
     void set_now(Instant now) { now_ = now; }
-    void advance(std::chrono::duration<double> by) {
-        monotonic_ += duration_cast<OthersCache::Clock::duration>(by);
-    }
+    void advance(std::chrono::duration<double> by) { monotonic_ += duration_cast<OthersCache::Clock::duration>(by); }
 
     // A catalogue row without its file.
     void record(std::string_view model, fetch::Cycle cycle, std::uint32_t lead, std::string_view variable) {
@@ -131,9 +129,7 @@ public:
     }
 
 private:
-    static std::string_view product_of(std::string_view model) {
-        return fetch::model_by_id(model)->products.front();
-    }
+    static std::string_view product_of(std::string_view model) { return fetch::model_by_id(model)->products.front(); }
     static std::string relative(std::string_view model, fetch::Cycle cycle, std::uint32_t lead,
                                 std::string_view variable) {
         return fmt::format("archive/{}/{}/f{:03}/{}.grib2", model, cycle_text(cycle), lead, variable);
@@ -142,8 +138,12 @@ private:
     void write_message(std::string_view model, fetch::Cycle cycle, std::uint32_t lead, std::string_view variable) {
         grib_writer::MessageSpec s;
         const year_month_day date(floor<days>(cycle));
-        s.reference = {int(date.year()), int(unsigned(date.month())), int(unsigned(date.day())),
-                       int(duration_cast<hours>(cycle - floor<days>(cycle)).count()), 0, 0};
+        s.reference = {int(date.year()),
+                       int(unsigned(date.month())),
+                       int(unsigned(date.day())),
+                       int(duration_cast<hours>(cycle - floor<days>(cycle)).count()),
+                       0,
+                       0};
         s.forecast_time = lead;
         s.ni = 12, s.nj = 7, s.di = s.dj = 30;
         s.la1 = 90, s.lo1 = 0;

@@ -19,16 +19,18 @@ struct Query {
 };
 
 const json::Record<Query>& record() {
-    static const auto r =
-        json::Record<Query>("Query", json::UnknownKeys::ignore)
-            .required("lat", &Query::lat, json::number())
-            .optional("time", &Query::time, json::text())
-            .optional("step", &Query::step, json::integer<std::uint32_t>())
-            .optional("from", &Query::from, json::integer<std::uint64_t>())
-            .optional("shift", &Query::shift, json::integer<std::int32_t>())
-            .optional("why", &Query::why,
-                      json::word<Why>({{"none", Why::none}, {"closed", Why::closed}, {"left", Why::left},
-                                       {"silent", Why::silent}, {"quiet", Why::quiet}}));
+    static const auto r = json::Record<Query>("Query", json::UnknownKeys::ignore)
+                              .required("lat", &Query::lat, json::number())
+                              .optional("time", &Query::time, json::text())
+                              .optional("step", &Query::step, json::integer<std::uint32_t>())
+                              .optional("from", &Query::from, json::integer<std::uint64_t>())
+                              .optional("shift", &Query::shift, json::integer<std::int32_t>())
+                              .optional("why", &Query::why,
+                                        json::word<Why>({{"none", Why::none},
+                                                         {"closed", Why::closed},
+                                                         {"left", Why::left},
+                                                         {"silent", Why::silent},
+                                                         {"quiet", Why::quiet}}));
     return r;
 }
 
@@ -83,8 +85,9 @@ TEST(QueryReader, ReadsPairsByTheTable) {
         {"lat=1&shift=-2147483649", "refused: shift: number too small to fit in target type"},
         {"lat=1&shift=2147483648", "refused: shift: number too large to fit in target type"},
         {"lat=1&why=quiet", "lat=1.000000 why=4"},
-        {"lat=1&why=gone", "refused: why: unknown variant `gone`, expected one of `none`, `closed`, `left`, "
-                           "`silent`, `quiet`"},
+        {"lat=1&why=gone",
+         "refused: why: unknown variant `gone`, expected one of `none`, `closed`, `left`, "
+         "`silent`, `quiet`"},
         {"lat=1&step=3&step=3", "refused: duplicate field `step`"},
     };
     for (const Case& c : cases) {

@@ -15,7 +15,7 @@ TEST(ModelParam, NamesAModelOrRefusesTheQuotedText) {
     struct Case {
         const char* name;
         std::optional<std::string_view> text;
-        std::string_view id;     // empty: refused
+        std::string_view id;  // empty: refused
         std::string message;
     };
     const Case cases[] = {

@@ -28,7 +28,7 @@ TEST(SelectRuns, ByThePresentAndTwoDays) {
     struct Case {
         const char* name;
         std::vector<std::pair<int, std::uint32_t>> runs;  // cycle hour, last lead
-        double now;                                       // hours after 2026-09-10 00:00 UTC
+        double now;  // hours after 2026-09-10 00:00 UTC
         std::vector<int> want;
     };
     const Case cases[] = {
@@ -124,9 +124,13 @@ TEST_F(RunForRequest, Refusals) {
         ApiError want;
     };
     const Case cases[] = {
-        {"a start before every run", std::nullopt, at(-1),
+        {"a start before every run",
+         std::nullopt,
+         at(-1),
          {"no loaded run covers the start 2026-09-09 23:00 UTC", 400}},
-        {"a start beyond every run", std::nullopt, at(385.5),
+        {"a start beyond every run",
+         std::nullopt,
+         at(385.5),
          {"no loaded run covers the start 2026-09-26 01:30 UTC", 400}},
         {"a cycle not loaded", "2026091012", at(13), {"cycle 2026-09-10T12Z is not loaded", 404}},
         {"a cycle that does not read", "2026091003", at(13), {"bad cycle 2026091003", 400}},
@@ -166,8 +170,7 @@ TEST(RunForRequestOther, OneRunThatMustCoverTheStart) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto chosen =
-            run_for_request(data.lookup(), model("ecmwf-ifs"), "2026-09-10T00", c.start, c.start + 3600, 3);
+        auto chosen = run_for_request(data.lookup(), model("ecmwf-ifs"), "2026-09-10T00", c.start, c.start + 3600, 3);
         if (c.covered) {
             ASSERT_TRUE(chosen) << chosen.error().message;
             EXPECT_EQ(wind_source_json(*chosen).dump(),

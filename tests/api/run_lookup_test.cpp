@@ -13,11 +13,11 @@
 namespace mrv::api {
 namespace {
 
+using mrv::testing_support::LogCapture;
 using testing_support::cycle_at;
 using testing_support::every;
 using testing_support::LookupData;
 using testing_support::memory_run;
-using mrv::testing_support::LogCapture;
 
 const fetch::Model& model(std::string_view id) { return *fetch::model_by_id(id); }
 
@@ -71,8 +71,9 @@ TEST(LoadOtherRun, TheDefaultCycleAndItsAbsence) {
     auto none = load_other_run(lookup, model("icon-eu"), std::nullopt);
     ASSERT_FALSE(none);
     EXPECT_EQ(none.error().status, 503);
-    EXPECT_EQ(none.error().message,
-              "no run of ICON-EU 0.0625° (Europe) in the archive (mrv-api --fetch, or mrv-fetch latest --model icon-eu)");
+    EXPECT_EQ(
+        none.error().message,
+        "no run of ICON-EU 0.0625° (Europe) in the archive (mrv-api --fetch, or mrv-fetch latest --model icon-eu)");
 
     // The newest cycle is still arriving (0 to 24 h of a 144 h run): the one before answers.
     data.write_run("ecmwf-ifs", cycle_at(0), every(0, 48, 3));
@@ -90,7 +91,9 @@ TEST(LoadOtherRun, AnAbsentRunIs404AndAnUnreadableCatalogue500) {
         ApiError want;
     };
     const Case cases[] = {
-        {"a cycle the catalogue lacks", false, cycle_at(6),
+        {"a cycle the catalogue lacks",
+         false,
+         cycle_at(6),
          {"ecmwf-ifs 2026-09-10T06Z has no lead 0 h with both wind components in the catalogue", 404}},
         {"a catalogue that cannot be read, cycle given", true, cycle_at(0), {"", 500}},
         {"a catalogue that cannot be read, default cycle", true, std::nullopt, {"", 500}},
@@ -138,8 +141,7 @@ TEST(LoadOtherRun, ReadOnceThenFromTheCacheAndEveryEvent) {
     ASSERT_TRUE(first && second);
     EXPECT_EQ(*first, *second);
     EXPECT_EQ(decodes, 1);
-    EXPECT_EQ(count(log.text(), "read a run of another model than GFS model=ecmwf-ifs cycle=2026-09-10T00Z secs="),
-              1u);
+    EXPECT_EQ(count(log.text(), "read a run of another model than GFS model=ecmwf-ifs cycle=2026-09-10T00Z secs="), 1u);
 
     ASSERT_TRUE(load_other_run(lookup, model("ecmwf-ifs"), cycle_at(6)));
     ASSERT_TRUE(load_other_run(lookup, model("ecmwf-ifs"), cycle_at(12)));
@@ -163,8 +165,7 @@ struct GatedDecoder {
         return [this](wind::RunMessages m) -> Result<wind::Run> {
             ++started;
             const int now = ++running;
-            for (int seen = most; now > seen && !most.compare_exchange_weak(seen, now);) {
-            }
+            for (int seen = most; now > seen && !most.compare_exchange_weak(seen, now);) {}
             opened.wait();
             --running;
             if (fails) return fail("the file was cut short");

@@ -100,12 +100,11 @@ TEST(FramesRoute, TheGamesFramesAndAnotherModelsRun) {
     const auto body = nlohmann::ordered_json::parse(game.body);
     EXPECT_EQ(body["run"]["wind"], "game");
     EXPECT_EQ(body["run"]["step"], 3);
-    EXPECT_EQ(body["frames"].dump(),
-              R"j([{"valid":"2026-09-10T09:00:00Z","cycle":"2026-09-10T00:00:00Z","lead":9},)j"
-              R"j({"valid":"2026-09-10T12:00:00Z","cycle":"2026-09-10T06:00:00Z","lead":6,)j"
-              R"j("blend":{"cycle":"2026-09-10T00:00:00Z","lead":12,"weight":1.0}},)j"
-              R"j({"valid":"2026-09-10T15:00:00Z","cycle":"2026-09-10T06:00:00Z","lead":9},)j"
-              R"j({"valid":"2026-09-10T18:00:00Z","cycle":"2026-09-10T06:00:00Z","lead":12}])j");
+    EXPECT_EQ(body["frames"].dump(), R"j([{"valid":"2026-09-10T09:00:00Z","cycle":"2026-09-10T00:00:00Z","lead":9},)j"
+                                     R"j({"valid":"2026-09-10T12:00:00Z","cycle":"2026-09-10T06:00:00Z","lead":6,)j"
+                                     R"j("blend":{"cycle":"2026-09-10T00:00:00Z","lead":12,"weight":1.0}},)j"
+                                     R"j({"valid":"2026-09-10T15:00:00Z","cycle":"2026-09-10T06:00:00Z","lead":9},)j"
+                                     R"j({"valid":"2026-09-10T18:00:00Z","cycle":"2026-09-10T06:00:00Z","lead":12}])j");
 
     const auto other = get(served.port(), "/api/frames?model=ecmwf-ifs");
     ASSERT_EQ(other.status, 200) << other.body;

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "api/lookup_fixture.hpp"
 #include "api/display_kinds.hpp"
+#include "api/lookup_fixture.hpp"
 #include "api/run_cycles.hpp"
 #include "fetch/lead_list.hpp"
 
@@ -104,9 +104,9 @@ TEST(RunsBody, TheModelsStaticFacts) {
 
     std::vector<std::string> keys;
     for (const auto& [key, value] : icon.items()) keys.push_back(key);
-    EXPECT_EQ(keys, (std::vector<std::string>{"id", "label", "provider", "ai", "product", "coverage", "fields",
-                                              "fetched", "cycles", "publishedCycles", "runs", "delayMinutes",
-                                              "attribution", "newest"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"id", "label", "provider", "ai", "product", "coverage", "fields", "fetched",
+                                        "cycles", "publishedCycles", "runs", "delayMinutes", "attribution", "newest"}));
 }
 
 TEST(RunsBody, NewestIsTheNewestCompleteCycleWhileTheDefaultWaitsForTwoDays) {

@@ -55,8 +55,7 @@ TEST(Safety, RefusesOtherHostsAndOtherSites) {
         {"https on the own port", "GET", "/api/health", {"Origin: https://127.0.0.1:{port}"}, 403, false},
         {"a null origin", "POST", "/api/route", {"Origin: null"}, 403, false},
         {"another site on a page route", "GET", "/api/races", {"Origin: https://example.org"}, 403, false},
-        {"another site on the extension's route", "GET", "/api/game/boat", {"Origin: https://example.org"}, 200,
-         true},
+        {"another site on the extension's route", "GET", "/api/game/boat", {"Origin: https://example.org"}, 200, true},
         {"another site posting zones", "POST", "/api/races/r1/zones", {"Origin: https://example.org"}, 200, true},
         {"the extension's preflight",
          "OPTIONS",
@@ -84,7 +83,8 @@ TEST(Safety, RefusesOtherHostsAndOtherSites) {
         call.method = c.method;
         call.path = c.path;
         for (std::string h : c.headers) {
-            if (const auto at = h.find("{port}"); at != std::string::npos) h.replace(at, 6, std::to_string(server.port()));
+            if (const auto at = h.find("{port}"); at != std::string::npos)
+                h.replace(at, 6, std::to_string(server.port()));
             call.headers.push_back(h);
         }
         const auto answer = fetch(server.port(), call);

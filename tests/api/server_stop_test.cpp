@@ -61,7 +61,8 @@ std::string stop_while_held(const Case& c, BlockingPool& pool) {
     if (c.client_leaves) {
         send_then_close(server->port(), request, held.get_future());
     } else {
-        client = std::async(std::launch::async, [port = server->port(), &request] { return raw_exchange(port, request); });
+        client =
+            std::async(std::launch::async, [port = server->port(), &request] { return raw_exchange(port, request); });
         held.get_future().wait();
     }
     server.reset();

@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "api/api_config.hpp"
-#include "base/log_capture.hpp"
 #include "api/temp_dir.hpp"
+#include "base/log_capture.hpp"
 
 namespace mrv::api::test {
 

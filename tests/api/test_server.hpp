@@ -11,7 +11,8 @@ namespace mrv::api::testing_support {
 class TestServer {
 public:
     explicit TestServer(Router router, std::size_t threads = 2) {
-        auto started = Server::start(std::make_shared<const Router>(std::move(router)), {.port = 0, .threads = threads});
+        auto started =
+            Server::start(std::make_shared<const Router>(std::move(router)), {.port = 0, .threads = threads});
         if (!started) {
             ADD_FAILURE() << started.error().chain();
             return;

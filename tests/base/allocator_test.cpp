@@ -1,7 +1,7 @@
 #include "base/allocator.hpp"
 
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -53,7 +53,8 @@ TEST(Allocator, WholePagesInsideARange) {
     std::byte* base = reinterpret_cast<std::byte*>(buffer.data());
     const auto first = (reinterpret_cast<std::uintptr_t>(base) + page - 1) / page * page;
     const std::span<std::byte> inner = whole_pages(base + 1, 5 * page - 2);
-    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(inner.data()), first == reinterpret_cast<std::uintptr_t>(base) ? first + page : first);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(inner.data()),
+              first == reinterpret_cast<std::uintptr_t>(base) ? first + page : first);
     EXPECT_EQ(inner.size() % page, 0u);
     EXPECT_GE(inner.size(), 3 * page);
     EXPECT_LE(reinterpret_cast<std::uintptr_t>(inner.data() + inner.size()),

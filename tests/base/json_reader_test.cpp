@@ -146,7 +146,8 @@ TEST(JsonReader, IgnoringRecordSkipsUnknownKeysButStillNeedsWellFormedValues) {
 
 TEST(JsonReader, BoatRefusals) {
     const Failure table[] = {
-        {R"({"id":"a","polar":1,"current":null})", kData, "current: invalid type: null, expected a boolean at line 1 column 34"},
+        {R"({"id":"a","polar":1,"current":null})", kData,
+         "current: invalid type: null, expected a boolean at line 1 column 34"},
         {R"({"id":"a","polar":1,"why":"gone"})", kData,
          "why: unknown variant `gone`, expected one of `none`, `closed`, `left` at line 1 column 32"},
         {R"({"id":"a","polar":1,"why":3})", kData,
@@ -154,7 +155,8 @@ TEST(JsonReader, BoatRefusals) {
         {R"({"id":"a","polar":1,"track":[{"lat":1,"lon":2},{"lat":"n","lon":2}]})", kData,
          R"(track[1].lat: invalid type: string "n", expected f64 at line 1 column 57)"},
         {R"({"id":"a","polar":1,"track":[{"lat":1}]})", kData, "track[0]: missing field `lon` at line 1 column 38"},
-        {R"({"id":"a","polar":1,"track":{}})", kData, "track: invalid type: map, expected a sequence at line 1 column 28"},
+        {R"({"id":"a","polar":1,"track":{}})", kData,
+         "track: invalid type: map, expected a sequence at line 1 column 28"},
         {R"({"id":"a","polar":1,"id":"b"})", kData, "duplicate field `id` at line 1 column 24"},
         {R"(["a",1,null,true,[],"left",7])", kSyntax, "trailing characters at line 1 column 28"},
     };
@@ -193,7 +195,8 @@ TEST(JsonReader, IntegersAreReadAtTheirWidth) {
                                   {"2.0", "invalid type: floating point `2.0`, expected u8"},
                                   {"2e0", "invalid type: floating point `2.0`, expected u8"},
                                   {"-0", "invalid type: floating point `-0.0`, expected u8"}});
-    check_integers<std::uint32_t>({{"4294967295", ""}, {"4294967296", "invalid value: integer `4294967296`, expected u32"}});
+    check_integers<std::uint32_t>(
+        {{"4294967295", ""}, {"4294967296", "invalid value: integer `4294967296`, expected u32"}});
     check_integers<std::uint64_t>(
         {{"18446744073709551615", ""},
          {"18446744073709551616", "invalid type: floating point `1.8446744073709552e19`, expected u64"}});
@@ -201,18 +204,23 @@ TEST(JsonReader, IntegersAreReadAtTheirWidth) {
                                   {"2147483647", ""},
                                   {"-2147483649", "invalid value: integer `-2147483649`, expected i32"},
                                   {"2147483648", "invalid value: integer `2147483648`, expected i32"}});
-    check_integers<std::int64_t>({{"-9223372036854775808", ""},
-                                  {"9223372036854775807", ""},
-                                  {"9223372036854775808", "invalid value: integer `9223372036854775808`, expected i64"},
-                                  {"-9223372036854775809",
-                                   "invalid type: floating point `-9.223372036854776e18`, expected i64"}});
+    check_integers<std::int64_t>(
+        {{"-9223372036854775808", ""},
+         {"9223372036854775807", ""},
+         {"9223372036854775808", "invalid value: integer `9223372036854775808`, expected i64"},
+         {"-9223372036854775809", "invalid type: floating point `-9.223372036854776e18`, expected i64"}});
 }
 
 TEST(JsonReader, NumbersAreReadAsDoubles) {
-    const std::pair<const char*, double> table[] = {
-        {"0", 0.0},       {"-0", -0.0},   {"1.5", 1.5},       {"-2.25e2", -225.0}, {"1E2", 100.0},
-        {"1e-400", 0.0},  {"0.1", 0.1},   {"12345678901234567890123", 1.2345678901234568e22},
-        {"2.2250738585072014e-308", 2.2250738585072014e-308}};
+    const std::pair<const char*, double> table[] = {{"0", 0.0},
+                                                    {"-0", -0.0},
+                                                    {"1.5", 1.5},
+                                                    {"-2.25e2", -225.0},
+                                                    {"1E2", 100.0},
+                                                    {"1e-400", 0.0},
+                                                    {"0.1", 0.1},
+                                                    {"12345678901234567890123", 1.2345678901234568e22},
+                                                    {"2.2250738585072014e-308", 2.2250738585072014e-308}};
     for (const auto& [input, value] : table) {
         auto r = read_json(input, number());
         ASSERT_TRUE(r.has_value()) << input << ": " << r.error().text();

@@ -100,10 +100,10 @@ TEST(TextForms, QuotedTexts) {
         {"zero\xE2\x80\x8Bwidth", R"("zero\u{200b}width")"},
         {"\xC2\xA0", R"("\u{a0}")"},
         {"bad\xFFutf8", R"("bad\xffutf8")"},
-        {"e\xCC\x81", R"("e\u{301}")"},                   // a combining acute accent
-        {"\xE2\x83\x9D", R"("\u{20dd}")"},                // an enclosing circle
-        {"\xF3\xA0\x84\x80x", R"("\u{e0100}x")"},        // a variation selector
-        {"\xE0\xA4\x95", "\"\xE0\xA4\x95\""},           // a Devanagari letter stands as it is
+        {"e\xCC\x81", R"("e\u{301}")"},  // a combining acute accent
+        {"\xE2\x83\x9D", R"("\u{20dd}")"},  // an enclosing circle
+        {"\xF3\xA0\x84\x80x", R"("\u{e0100}x")"},  // a variation selector
+        {"\xE0\xA4\x95", "\"\xE0\xA4\x95\""},  // a Devanagari letter stands as it is
         {"", R"("")"},
     };
     for (const auto& [text, expected] : table) EXPECT_EQ(quoted_literal(text), expected);

@@ -16,16 +16,11 @@ Instant at(int y, unsigned mo, unsigned d, int h = 0, int mi = 0, int s = 0) {
 
 TEST(TimeForms, Durations) {
     const std::pair<nanoseconds, const char*> table[] = {
-        {5400s, "PT5400S"},
-        {0s, "P0D"},
-        {-1500ms, "-PT1.5S"},
-        {-500ms, "-PT0.5S"},
-        {1ns, "PT0.000000001S"},
-        {1250ms, "PT1.25S"},
-        {-21600s, "-PT21600S"},
-        {-60s, "-PT60S"},
-        {1500ms, "PT1.5S"},
-        {nanoseconds(std::numeric_limits<std::int64_t>::min()), "-PT9223372036.854775808S"},
+        {5400s, "PT5400S"},      {0s, "P0D"},
+        {-1500ms, "-PT1.5S"},    {-500ms, "-PT0.5S"},
+        {1ns, "PT0.000000001S"}, {1250ms, "PT1.25S"},
+        {-21600s, "-PT21600S"},  {-60s, "-PT60S"},
+        {1500ms, "PT1.5S"},      {nanoseconds(std::numeric_limits<std::int64_t>::min()), "-PT9223372036.854775808S"},
     };
     for (const auto& [d, text] : table) EXPECT_EQ(iso_duration(d), text);
 }

@@ -11,10 +11,18 @@ TEST(UnicodeTrim, TrimsWhiteSpaceOfEveryKindAtBothEnds) {
     const std::pair<std::string, std::string> table[] = {
         {" 10 ", "10"},
         {"\t\n\v\f\r10\r\n", "10"},
-        {"\xE3\x80\x80\xC2\xA0x y\xE2\x80\xA9\xC2\x85", "x y"},       // U+3000, U+00A0 ... U+2029, U+0085
-        {"\xE1\x9A\x80\xE2\x80\x8A" "7\xE2\x80\xAF\xE2\x81\x9F", "7"},  // U+1680, U+200A ... U+202F, U+205F
-        {"\xE2\x80\x8B" "7", "\xE2\x80\x8B" "7"},                        // U+200B is not white space
-        {"\xEF\xBB\xBF" "7", "\xEF\xBB\xBF" "7"},                        // nor is the byte-order mark
+        {"\xE3\x80\x80\xC2\xA0x y\xE2\x80\xA9\xC2\x85", "x y"},  // U+3000, U+00A0 ... U+2029, U+0085
+        {"\xE1\x9A\x80\xE2\x80\x8A"
+         "7\xE2\x80\xAF\xE2\x81\x9F",
+         "7"},  // U+1680, U+200A ... U+202F, U+205F
+        {"\xE2\x80\x8B"
+         "7",
+         "\xE2\x80\x8B"
+         "7"},  // U+200B is not white space
+        {"\xEF\xBB\xBF"
+         "7",
+         "\xEF\xBB\xBF"
+         "7"},  // nor is the byte-order mark
         {"   ", ""},
         {"", ""},
         {"\xFF ", "\xFF"},

@@ -8,11 +8,11 @@ namespace {
 TEST(Utf8, TellsWellFormedText) {
     EXPECT_TRUE(is_utf8("données/é€𝄞"));
     EXPECT_TRUE(is_utf8(""));
-    EXPECT_FALSE(is_utf8("\xc3"));              // cut short
-    EXPECT_FALSE(is_utf8("\xc0\xaf"));          // overlong "/"
-    EXPECT_FALSE(is_utf8("\xed\xa0\x80"));      // a surrogate
+    EXPECT_FALSE(is_utf8("\xc3"));  // cut short
+    EXPECT_FALSE(is_utf8("\xc0\xaf"));  // overlong "/"
+    EXPECT_FALSE(is_utf8("\xed\xa0\x80"));  // a surrogate
     EXPECT_FALSE(is_utf8("\xf4\x90\x80\x80"));  // above U+10FFFF
-    EXPECT_FALSE(is_utf8("ab\x80"));            // a lone continuation byte
+    EXPECT_FALSE(is_utf8("ab\x80"));  // a lone continuation byte
 }
 
 TEST(Utf8, EncodesWhatItDecodes) {

@@ -13,9 +13,9 @@
 #include "base/json_reader.hpp"
 #include "boat/boat.hpp"
 #include "boat/game_rules.hpp"
+#include "boat/game_rules_json.hpp"
 #include "boat/polar_file.hpp"
 #include "polar_writer.hpp"
-#include "boat/game_rules_json.hpp"
 #include "support/temp_dir.hpp"
 
 namespace mrv::boat::testing_support {
@@ -139,9 +139,16 @@ struct IndexBoat {
 };
 
 inline nlohmann::ordered_json index_entry(const IndexBoat& b) {
-    return {{"id", b.id},           {"name", b.id},          {"class", "IMOCA 60"}, {"hull", "mono"},
-            {"polarId", b.polar_id}, {"format", "current"},   {"status", "current"}, {"staminaCoefficient", nullptr},
-            {"captured", "2024-07-02"}, {"file", b.file}};
+    return {{"id", b.id},
+            {"name", b.id},
+            {"class", "IMOCA 60"},
+            {"hull", "mono"},
+            {"polarId", b.polar_id},
+            {"format", "current"},
+            {"status", "current"},
+            {"staminaCoefficient", nullptr},
+            {"captured", "2024-07-02"},
+            {"file", b.file}};
 }
 
 inline std::string index_text(const std::vector<IndexBoat>& boats, const std::string& game_rules = "game/vr-v2.json") {

@@ -114,8 +114,8 @@ TEST_F(BoatIndexTest, RefusalsNameTheFileAndTheRule) {
 TEST_F(BoatIndexTest, UnreadableIndexIsRefusedNamingIt) {
     const auto missing = read_boat_index(dir_.path() / "nowhere");
     ASSERT_FALSE(missing.has_value());
-    EXPECT_EQ(missing.error().chain(),
-              "reading " + (dir_.path() / "nowhere" / "boats.json").string() + ": No such file or directory (os error 2)");
+    EXPECT_EQ(missing.error().chain(), "reading " + (dir_.path() / "nowhere" / "boats.json").string() +
+                                           ": No such file or directory (os error 2)");
 
     const auto bytes = read(index_with(entry_with("IMOCA 60\", \"hull", "IMOCA \xc3\x28\", \"hull")));
     ASSERT_FALSE(bytes.has_value());

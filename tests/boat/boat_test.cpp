@@ -103,30 +103,54 @@ TEST(BuildBoat, FormatTimersAndTheirDefaults) {
     const std::vector<Case> cases = {
         {"current", [](PolarPayload&) {}, false, {300, 0.5f}, {75, 0.5f}, {10, 30}},
         {"no wind range: legacy whatever the curves",
-         [](PolarPayload& p) { p.winch.lws.reset(), p.winch.hws.reset(); }, true, {300, 0.5f}, {75, 0.5f}, {10, 30}},
-        {"no high wind bound", [](PolarPayload& p) { p.winch.lws = 12, p.winch.hws.reset(); }, true, {300, 0.5f},
-         {75, 0.5f}, {12, 30}},
+         [](PolarPayload& p) { p.winch.lws.reset(), p.winch.hws.reset(); },
+         true,
+         {300, 0.5f},
+         {75, 0.5f},
+         {10, 30}},
+        {"no high wind bound",
+         [](PolarPayload& p) { p.winch.lws = 12, p.winch.hws.reset(); },
+         true,
+         {300, 0.5f},
+         {75, 0.5f},
+         {12, 30}},
         {"one maneuver without its standard curve",
-         [](PolarPayload& p) { p.winch.sail_change.standard.reset(); }, true, {300, 0.5f}, {75, 0.5f}, {10, 30}},
-        {"flat pro timer missing: the flat standard one", [](PolarPayload& p) {
+         [](PolarPayload& p) { p.winch.sail_change.standard.reset(); },
+         true,
+         {300, 0.5f},
+         {75, 0.5f},
+         {10, 30}},
+        {"flat pro timer missing: the flat standard one",
+         [](PolarPayload& p) {
              each_maneuver(p, [](WinchManeuver& m) {
                  m.std_timer_sec = 240, m.std_ratio = 0.6;
                  m.pro_timer_sec.reset(), m.pro_ratio.reset();
              });
          },
-         false, {240, 0.6f}, {240, 0.6f}, {10, 30}},
-        {"flat timers missing: 300 s at 0.5", [](PolarPayload& p) {
+         false,
+         {240, 0.6f},
+         {240, 0.6f},
+         {10, 30}},
+        {"flat timers missing: 300 s at 0.5",
+         [](PolarPayload& p) {
              each_maneuver(p, [](WinchManeuver& m) {
                  m.std_timer_sec.reset(), m.std_ratio.reset(), m.pro_timer_sec.reset(), m.pro_ratio.reset();
              });
          },
-         false, {300, 0.5f}, {300, 0.5f}, {10, 30}},
-        {"only a flat pro speed", [](PolarPayload& p) {
+         false,
+         {300, 0.5f},
+         {300, 0.5f},
+         {10, 30}},
+        {"only a flat pro speed",
+         [](PolarPayload& p) {
              each_maneuver(p, [](WinchManeuver& m) {
                  m.std_timer_sec.reset(), m.std_ratio.reset(), m.pro_timer_sec.reset(), m.pro_ratio = 0.8;
              });
          },
-         false, {300, 0.5f}, {300, 0.8f}, {10, 30}},
+         false,
+         {300, 0.5f},
+         {300, 0.8f},
+         {10, 30}},
     };
     for (const Case& c : cases) {
         const auto b = build_with(c.edit);
@@ -147,7 +171,8 @@ TEST(BuildBoat, Refusals) {
         const char* message;
     };
     const std::vector<Case> cases = {
-        {"the polar check again", [](PolarPayload& p) { p.hull_ratio = 0.5; }, "foil and hull ratios must be at least 1"},
+        {"the polar check again", [](PolarPayload& p) { p.hull_ratio = 0.5; },
+         "foil and hull ratios must be at least 1"},
         {"current format without a pro curve", [](PolarPayload& p) { p.winch.gybe.pro.reset(); },
          "current format without std and pro timers"},
     };

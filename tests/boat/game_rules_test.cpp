@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "base/json_reader.hpp"
-#include "boat/rules_text.hpp"
 #include "base/text_file.hpp"
 #include "boat/game_rules_json.hpp"
+#include "boat/rules_text.hpp"
 #include "support/temp_dir.hpp"
 
 namespace mrv::boat {
@@ -83,10 +83,13 @@ TEST(GameRules, V2RefusalsFollowTheBuildingOrder) {
         {{{"/curves", nullptr}}, "missing field `curves`"},
         {{{"/stamina/recovery/hiTime", nullptr}}, "stamina.recovery: missing field `hiTime`"},
         {{{"/version", "2"}}, "version: invalid type: integer `2`, expected a string"},
-        {{{"/stamina/recovery", "[1, 0, 30, 5]"}}, "stamina.recovery: invalid length 4, expected struct V2Recovery with 5 elements"},
+        {{{"/stamina/recovery", "[1, 0, 30, 5]"}},
+         "stamina.recovery: invalid length 4, expected struct V2Recovery with 5 elements"},
         {{{"/stamina/tiredness", "[20]"}}, "stamina.tiredness: invalid length 1, expected a tuple of size 2"},
-        {{{"/stamina/tiredness", "[20, 50, 80]"}}, "stamina.tiredness: invalid length 3, expected fewer elements in array"},
-        {{{"/stamina/consumption/winds", "[[0, 1]]"}}, "stamina.consumption.winds: invalid type: sequence, expected a map"},
+        {{{"/stamina/tiredness", "[20, 50, 80]"}},
+         "stamina.tiredness: invalid length 3, expected fewer elements in array"},
+        {{{"/stamina/consumption/winds", "[[0, 1]]"}},
+         "stamina.consumption.winds: invalid type: sequence, expected a map"},
         {{{"/stamina/impact/0", "\"2\""}}, R"(stamina.impact.0: invalid type: string "2", expected f64)"},
         {{{"/options", "null"}}, "options: invalid type: null, expected struct V2Options"},
         {{{"/options/magicFurler/sailChangeCost", nullptr}}, "options.magicFurler: missing field `sailChangeCost`"},
@@ -111,14 +114,17 @@ TEST(GameRules, V2ChecksAfterReading) {
         {{{"/stamina/recovery/loTime", "-1"}}, "stamina.recovery needs positive points and times"},
         {{{"/stamina/recovery/hiTime", "0"}, {"/curves/penalty/shape", "\"x\""}},
          "stamina.recovery needs positive points and times"},
-        {{{"/curves/penalty/shape", "\"Smootherstep\""}}, R"(curves.penalty.shape "Smootherstep": smootherstep or raisedCosine)"},
-        {{{"/curves/penalty/shape", "\"penaltyCurve\""}}, R"(curves.penalty.shape "penaltyCurve": smootherstep or raisedCosine)"},
+        {{{"/curves/penalty/shape", "\"Smootherstep\""}},
+         R"(curves.penalty.shape "Smootherstep": smootherstep or raisedCosine)"},
+        {{{"/curves/penalty/shape", "\"penaltyCurve\""}},
+         R"(curves.penalty.shape "penaltyCurve": smootherstep or raisedCosine)"},
         {{{"/curves/penalty/shape", R"("a\"b\n")"}}, R"(curves.penalty.shape "a\"b\n": smootherstep or raisedCosine)"},
         {{{"/curves/recovery/shape", "\"linear\""}, {"/stamina/impact", "{}"}},
          R"(curves.recovery.shape "linear": smootherstep, raisedCosine or penaltyCurve)"},
         {{{"/boatCoefficientByPolarId/values/x", "1"}, {"/stamina/impact", "{}"}},
          R"(boatCoefficientByPolarId key "x" is not a polar id: invalid digit found in string)"},
-        {{{"/boatCoefficientByPolarId/values/-4", "1"}}, R"(boatCoefficientByPolarId key "-4" is not a polar id: invalid digit found in string)"},
+        {{{"/boatCoefficientByPolarId/values/-4", "1"}},
+         R"(boatCoefficientByPolarId key "-4" is not a polar id: invalid digit found in string)"},
         {{{"/boatCoefficientByPolarId/values/4294967296", "1"}},
          R"(boatCoefficientByPolarId key "4294967296" is not a polar id: number too large to fit in target type)"},
         {{{"/stamina/impact/ten", "1"}, {"/stamina/consumption/winds", "{}"}},
@@ -174,17 +180,18 @@ TEST(GameRules, V2AbsentAndNullKeys) {
 }
 
 TEST(GameRules, V2ValuesAsRead) {
-    auto rules = game_rules_from_json(changed(kV2, {
-        {"/boatCoefficientByPolarId/values", R"({"4": 1.2, "04": 9, " 7 ": 1.5, "+8": 2})"},
-        {"/curves/penalty/shape", "\"raisedCosine\""},
-        {"/curves/recovery/shape", "\"penaltyCurve\""},
-        {"/stamina/recovery/loWind", "-5"},
-        {"/stamina/recovery", "[2, -5, 30, 6, 16]"},
-        {"/unknown", R"({"anything": [1, {"at": "all"}]})"},
-        {"/stamina/consumption/future", "true"},
-        {"/penaltyCurve", "\"ignored in vr-v2\""},
-        {"/description", "\"text\""},
-    }));
+    auto rules = game_rules_from_json(
+        changed(kV2, {
+                         {"/boatCoefficientByPolarId/values", R"({"4": 1.2, "04": 9, " 7 ": 1.5, "+8": 2})"},
+                         {"/curves/penalty/shape", "\"raisedCosine\""},
+                         {"/curves/recovery/shape", "\"penaltyCurve\""},
+                         {"/stamina/recovery/loWind", "-5"},
+                         {"/stamina/recovery", "[2, -5, 30, 6, 16]"},
+                         {"/unknown", R"({"anything": [1, {"at": "all"}]})"},
+                         {"/stamina/consumption/future", "true"},
+                         {"/penaltyCurve", "\"ignored in vr-v2\""},
+                         {"/description", "\"text\""},
+                     }));
     ASSERT_TRUE(rules.has_value()) << rules.error().chain();
     EXPECT_EQ(rules->boat_by_polar_id, (PolarIdCoefficients{{4, 1.2}, {7, 1.5}, {8, 2.0}}));
     EXPECT_EQ(rules->penalty_shape, CurveShape::raised_cosine());
@@ -203,8 +210,8 @@ TEST(GameRules, V2ValuesAsRead) {
 
 TEST(GameRules, VersionIsToldByItsKeys) {
     const std::string neither = "neither a `stamina` object (vr-v2) nor a `penaltyCurve` (vr-v1)";
-    for (const char* text : {"[]", "3", "null", "\"vr-v2\"", "{}", R"({"version": "vr-v2"})",
-                             R"(["vr-v2", null, {}, {}])"}) {
+    for (const char* text :
+         {"[]", "3", "null", "\"vr-v2\"", "{}", R"({"version": "vr-v2"})", R"(["vr-v2", null, {}, {}])"}) {
         auto doc = json::parse_json(text);
         ASSERT_TRUE(doc.has_value());
         auto rules = game_rules_from_json(*doc);
@@ -213,7 +220,8 @@ TEST(GameRules, VersionIsToldByItsKeys) {
     }
     auto null_stamina = game_rules_from_json(changed(kV1, {{"/stamina", "null"}}));
     ASSERT_FALSE(null_stamina.has_value());
-    EXPECT_EQ(null_stamina.error().chain(), std::string(kV2Reading) + "stamina: invalid type: null, expected struct V2Stamina");
+    EXPECT_EQ(null_stamina.error().chain(),
+              std::string(kV2Reading) + "stamina: invalid type: null, expected struct V2Stamina");
 
     // Both keys: vr-v2, whatever the version text says.
     auto both = game_rules_from_json(changed(kV2, {{"/penaltyCurve", "{}"}, {"/version", "\"vr-v1\""}}));
@@ -224,23 +232,30 @@ TEST(GameRules, VersionIsToldByItsKeys) {
 
 TEST(GameRules, V1Refusals) {
     const std::vector<Refusal> table = {
-        {{{"/staminaMultiplier", nullptr}}, "reading the vr-v1 format (a `penaltyCurve` object): missing field `staminaMultiplier`"},
-        {{{"/description", "5"}}, "reading the vr-v1 format (a `penaltyCurve` object): description: invalid type: integer `5`, expected a string"},
+        {{{"/staminaMultiplier", nullptr}},
+         "reading the vr-v1 format (a `penaltyCurve` object): missing field `staminaMultiplier`"},
+        {{{"/description", "5"}},
+         "reading the vr-v1 format (a `penaltyCurve` object): description: invalid type: integer `5`, expected a "
+         "string"},
         {{{"/windFactor/points", "[[0, 1, 2]]"}},
-         "reading the vr-v1 format (a `penaltyCurve` object): windFactor.points[0]: invalid length 3, expected fewer elements in array"},
+         "reading the vr-v1 format (a `penaltyCurve` object): windFactor.points[0]: invalid length 3, expected fewer "
+         "elements in array"},
         {{{"/windFactor/points", R"([[0, "1"]])"}},
          R"(reading the vr-v1 format (a `penaltyCurve` object): windFactor.points[0][1]: invalid type: string "1", expected f64)"},
         {{{"/boatCoefficients/classes", R"({"Class 40": null})"}},
-         "reading the vr-v1 format (a `penaltyCurve` object): boatCoefficients.classes.Class 40: invalid type: null, expected f64"},
+         "reading the vr-v1 format (a `penaltyCurve` object): boatCoefficients.classes.Class 40: invalid type: null, "
+         "expected f64"},
         {{{"/recovery", "[5, 15, 10]"}},
-         "reading the vr-v1 format (a `penaltyCurve` object): recovery: invalid length 3, expected struct V1Recovery with 4 elements"},
+         "reading the vr-v1 format (a `penaltyCurve` object): recovery: invalid length 3, expected struct V1Recovery "
+         "with 4 elements"},
         // Empty coefficients are refused before the wind ranges are looked at.
         {{{"/penaltyCurve/coefficients", "[]"}, {"/penaltyCurve/hws", "10"}, {"/recovery/hws", "0"}},
          "the penalty curve has no coefficients"},
         {{{"/penaltyCurve/hws", "10"}, {"/recovery/hws", "0"}}, "penaltyCurve.lws must be below hws"},
         {{{"/recovery/lws", "30"}, {"/windFactor/points", "[]"}}, "recovery.lws must be below hws"},
         {{{"/staminaMultiplier/slope", "1e307"}}, "a table point is not a finite number: [(0.0, 2.0), (100.0, inf)]"},
-        {{{"/windFactor/points", "[[0, 1], [0, 2]]"}}, "windFactor: two points of a table share an abscissa: [(0.0, 1.0), (0.0, 2.0)]"},
+        {{{"/windFactor/points", "[[0, 1], [0, 2]]"}},
+         "windFactor: two points of a table share an abscissa: [(0.0, 1.0), (0.0, 2.0)]"},
         {{{"/windFactor/points", "[]"}}, "windFactor: a table needs at least one point"},
     };
     for (const Refusal& r : table) {
@@ -288,12 +303,15 @@ TEST_F(GameRulesFile, EachStepFailsUnderItsContext) {
         {missing, "reading " + missing.string() + ": No such file or directory (os error 2)"},
         {write("latin1.json", "{\"version\": \"caf\xE9\"}"),
          "reading " + (dir_ / "latin1.json").string() + ": stream did not contain valid UTF-8"},
-        {write("bom.json", "\xEF\xBB\xBF{}"), "parsing " + (dir_ / "bom.json").string() + ": expected value at line 1 column 1"},
-        {write("two.json", "{}\n{}"), "parsing " + (dir_ / "two.json").string() + ": trailing characters at line 2 column 1"},
+        {write("bom.json", "\xEF\xBB\xBF{}"),
+         "parsing " + (dir_ / "bom.json").string() + ": expected value at line 1 column 1"},
+        {write("two.json", "{}\n{}"),
+         "parsing " + (dir_ / "two.json").string() + ": trailing characters at line 2 column 1"},
         {write("nocurves.json", changed(kV2, {{"/curves", nullptr}}).dump(2)),
          "game rules " + (dir_ / "nocurves.json").string() + ": " + kV2Reading + "missing field `curves`"},
         {write("badkey.json", changed(kV2, {{"/stamina/impact/1O", "1"}}).dump()),
-         "game rules " + (dir_ / "badkey.json").string() + R"(: stamina.impact: table key "1O" is not a number: invalid float literal)"},
+         "game rules " + (dir_ / "badkey.json").string() +
+             R"(: stamina.impact: table key "1O" is not a number: invalid float literal)"},
     };
     for (const auto& [path, chain] : table) {
         auto rules = read_game_rules(path);
@@ -308,8 +326,8 @@ TEST_F(GameRulesFile, AFileOverTheBoundIsRefusedBeforeItIsRead) {
     fs::resize_file(huge, kMaxRulesFileBytes + 1);
     auto rules = read_game_rules(huge);
     ASSERT_FALSE(rules.has_value());
-    EXPECT_EQ(rules.error().chain(),
-              "reading " + huge.string() + ": the file holds 16777217 bytes, more than the 16 MiB a rules file may hold");
+    EXPECT_EQ(rules.error().chain(), "reading " + huge.string() +
+                                         ": the file holds 16777217 bytes, more than the 16 MiB a rules file may hold");
 
     // At the bound the file is read: its padding of NUL bytes is what fails.
     const fs::path at_bound = write("at-bound.json", "{}");
@@ -353,9 +371,22 @@ TEST(PackagedGameRules, V2) {
     ASSERT_TRUE(g.boat_by_weight.has_value());
     EXPECT_EQ(points_of(*g.boat_by_weight), (Points{{0, 1}, {5, 1.2}, {15, 1.5}, {50, 2}}));
     EXPECT_EQ(points_of(g.impact), (Points{{0, 2}, {100, 0.5}}));
-    EXPECT_EQ(g.boat_by_polar_id, (PolarIdCoefficients{{2, 1},    {3, 1},   {4, 1.2},  {5, 1},  {6, 1.5},  {7, 1.2},
-                                                        {9, 1.5},  {10, 1.5}, {11, 1},  {13, 2}, {14, 1.5}, {16, 2},
-                                                        {18, 1},   {19, 1.2}, {20, 1.2}, {21, 1.5}}));
+    EXPECT_EQ(g.boat_by_polar_id, (PolarIdCoefficients{{2, 1},
+                                                       {3, 1},
+                                                       {4, 1.2},
+                                                       {5, 1},
+                                                       {6, 1.5},
+                                                       {7, 1.2},
+                                                       {9, 1.5},
+                                                       {10, 1.5},
+                                                       {11, 1},
+                                                       {13, 2},
+                                                       {14, 1.5},
+                                                       {16, 2},
+                                                       {18, 1},
+                                                       {19, 1.2},
+                                                       {20, 1.2},
+                                                       {21, 1.5}}));
     EXPECT_TRUE(g.boat_by_class.empty());
     EXPECT_EQ(g.default_boat_coefficient, 1.0);
     EXPECT_EQ(g.furler_time, 0.8);
@@ -373,9 +404,9 @@ TEST(PackagedGameRules, V1) {
     ASSERT_TRUE(rules.has_value()) << rules.error().chain();
     const GameRules& g = *rules;
     EXPECT_EQ(g.version, "vr-v1");
-    EXPECT_EQ(g.penalty_shape, CurveShape::polynomial({8.21565e-15, 0.00025679, -0.025678992, 0.956690978, -16.3150717,
-                                                       130.3637174, -397.862533},
-                                                      10, 30));
+    EXPECT_EQ(g.penalty_shape,
+              CurveShape::polynomial(
+                  {8.21565e-15, 0.00025679, -0.025678992, 0.956690978, -16.3150717, 130.3637174, -397.862533}, 10, 30));
     EXPECT_EQ(g.recovery.points, 1.0);
     EXPECT_EQ(g.recovery.lo_wind, 10.0);
     EXPECT_EQ(g.recovery.hi_wind, 30.0);

@@ -52,19 +52,18 @@ INSTANTIATE_TEST_SUITE_P(
         CurveCase{"stamina_below_0_counts_as_0", Maneuver::Tack, 20, kNone, -5, 960, 0.5f, 0.5f, 2},
         CurveCase{"stamina_above_100_counts_as_100", Maneuver::Tack, 20, kNone, 150, 240, 0.5f, 0.5f, 0.5f},
         // smootherstep(0.25) = 0.103515625: (360 × t + 300) × 0.5
-        CurveCase{"quarter_way_follows_the_shape", Maneuver::Tack, 15, kNone, 100, 168.6328125f, 0.5f,
-                  0.103515625f, 0.5f},
+        CurveCase{"quarter_way_follows_the_shape", Maneuver::Tack, 15, kNone, 100, 168.6328125f, 0.5f, 0.103515625f,
+                  0.5f},
         CurveCase{"high_threshold", Maneuver::Tack, 30, kNone, 50, 825, 0.5f, 1, 1.25f},
         CurveCase{"beyond_the_high_threshold", Maneuver::Tack, 45, kNone, 50, 825, 0.5f, 1, 1.25f},
         CurveCase{"gybe_reads_its_own_rule", Maneuver::Gybe, 20, kNone, 100, 240, 0.5f, 0.5f, 0.5f},
         CurveCase{"winch_takes_the_pro_ratio", Maneuver::Tack, 20, kOptionWinch, 100, 240, 0.7f, 0.5f, 0.5f},
         // Sail change 420 s to 600 s at 0.4; pro 300 s to 480 s at 0.6.
         CurveCase{"sail_change", Maneuver::SailChange, 20, kNone, 100, 255, 0.4f, 0.5f, 0.5f},
-        CurveCase{"sail_change_winch_takes_the_pro_curve", Maneuver::SailChange, 20, kOptionWinch, 100, 195, 0.6f,
-                  0.5f, 0.5f},
-        // 255 × 0.8f rounds to 204 in f32.
-        CurveCase{"furler_shortens_a_sail_change", Maneuver::SailChange, 20, kOptionFurler, 100, 204, 0.4f, 0.5f,
+        CurveCase{"sail_change_winch_takes_the_pro_curve", Maneuver::SailChange, 20, kOptionWinch, 100, 195, 0.6f, 0.5f,
                   0.5f},
+        // 255 × 0.8f rounds to 204 in f32.
+        CurveCase{"furler_shortens_a_sail_change", Maneuver::SailChange, 20, kOptionFurler, 100, 204, 0.4f, 0.5f, 0.5f},
         CurveCase{"furler_leaves_a_tack_alone", Maneuver::Tack, 20, kOptionFurler, 100, 240, 0.5f, 0.5f, 0.5f},
         CurveCase{"options_without_effect", Maneuver::Tack, 20, kAllOptions & ~kOptionWinch, 100, 240, 0.5f, 0.5f,
                   0.5f}),
@@ -179,18 +178,18 @@ class StaminaCostCases : public ::testing::TestWithParam<CostCase> {};
 
 // The boat's coefficient is 1.2 (its polar id under the packaged rules); the wind factor at
 // 20 kt is 1.5, the jacket's 1.2; the furler takes 0.8 off a sail change's cost.
-INSTANTIATE_TEST_SUITE_P(
-    PackagedRules, StaminaCostCases,
-    ::testing::Values(CostCase{"tack", Maneuver::Tack, 20, kNone, 18},
-                      CostCase{"tack_with_jacket", Maneuver::Tack, 20, kOptionJacket, 14.4},
-                      CostCase{"gybe_in_calm", Maneuver::Gybe, 0, kNone, 12},
-                      CostCase{"gybe_beyond_the_table", Maneuver::Gybe, 45, kNone, 24},
-                      CostCase{"sail_change", Maneuver::SailChange, 20, kNone, 36},
-                      CostCase{"sail_change_with_furler", Maneuver::SailChange, 20, kOptionFurler, 28.8},
-                      CostCase{"sail_change_with_furler_and_jacket", Maneuver::SailChange, 20,
-                               kOptionFurler | kOptionJacket, 23.04},
-                      CostCase{"tack_with_furler", Maneuver::Tack, 20, kOptionFurler, 18}),
-    [](const auto& case_info) { return std::string(case_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(PackagedRules, StaminaCostCases,
+                         ::testing::Values(CostCase{"tack", Maneuver::Tack, 20, kNone, 18},
+                                           CostCase{"tack_with_jacket", Maneuver::Tack, 20, kOptionJacket, 14.4},
+                                           CostCase{"gybe_in_calm", Maneuver::Gybe, 0, kNone, 12},
+                                           CostCase{"gybe_beyond_the_table", Maneuver::Gybe, 45, kNone, 24},
+                                           CostCase{"sail_change", Maneuver::SailChange, 20, kNone, 36},
+                                           CostCase{"sail_change_with_furler", Maneuver::SailChange, 20, kOptionFurler,
+                                                    28.8},
+                                           CostCase{"sail_change_with_furler_and_jacket", Maneuver::SailChange, 20,
+                                                    kOptionFurler | kOptionJacket, 23.04},
+                                           CostCase{"tack_with_furler", Maneuver::Tack, 20, kOptionFurler, 18}),
+                         [](const auto& case_info) { return std::string(case_info.param.name); });
 
 TEST_P(StaminaCostCases, Points) {
     const CostCase& c = GetParam();

@@ -74,8 +74,8 @@ TEST(Options, ParseRefusesTheFirstUnknownPieceAsWritten) {
         {"none,light", "none"},
         {"x, y", "x"},
         {" light ,bogus \u00a0", "bogus"},  // the whole text is trimmed before it is split
-        {"L", "L"},                          // letters are lower case only
-        {"l,x", "l"},                        // letters are read only without a comma
+        {"L", "L"},  // letters are lower case only
+        {"l,x", "l"},  // letters are read only without a comma
         {"foil\u00e9", "foil\u00e9"},
     };
     for (const auto& c : cases) {
@@ -102,7 +102,8 @@ TEST(Options, Writers) {
          {"light", "heavy", "reach", "foil", "hull", "winch", "furler", "jacket", "lounge", "autosail"},
          "light,heavy,reach,foil,hull,winch,furler,jacket,lounge,autosail"},
         {static_cast<Options>(0xFC00), "", {}, ""},
-        {static_cast<Options>(0xFFFF), "lhrfpwmjca",
+        {static_cast<Options>(0xFFFF),
+         "lhrfpwmjca",
          {"light", "heavy", "reach", "foil", "hull", "winch", "furler", "jacket", "lounge", "autosail"},
          "light,heavy,reach,foil,hull,winch,furler,jacket,lounge,autosail"},
     };

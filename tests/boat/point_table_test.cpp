@@ -11,9 +11,7 @@ namespace {
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-PointTable winds() {
-    return point_table({{0, 1}, {10, 1.2}, {20, 1.5}, {30, 2}}).value();
-}
+PointTable winds() { return point_table({{0, 1}, {10, 1.2}, {20, 1.5}, {30, 2}}).value(); }
 
 struct Refusal {
     std::vector<TablePoint> points;
@@ -32,7 +30,8 @@ TEST(PointTable, RefusesInTheGivenOrder) {
          "two points of a table share an abscissa: [(0.5, 2.0), (10.0, 1.0), (10.0, 3.0)]"},
         {{{0, 0}, {-0.0, 1}}, "two points of a table share an abscissa: [(0.0, 0.0), (-0.0, 1.0)]"},
         {{{1e20, 0}, {1e20, 1e-7}},
-         "two points of a table share an abscissa: [(100000000000000000000.0, 0.0), (100000000000000000000.0, 0.0000001)]"},
+         "two points of a table share an abscissa: [(100000000000000000000.0, 0.0), (100000000000000000000.0, "
+         "0.0000001)]"},
     };
     for (const auto& c : cases) {
         auto t = point_table(c.points);
@@ -57,9 +56,8 @@ TEST(PointTable, ValueAt) {
         double y;
     };
     const std::vector<Case> cases = {
-        {&w, 15, 1.35}, {&w, 35, 2},     {&w, -3, 1},   {&w, 0, 1},      {&w, 10, 1.2},
-        {&w, 20, 1.5},  {&w, 30, 2},     {&w, 5, 1.1},  {&w, 29, 1.95},  {&one, -1e9, 0.75},
-        {&one, 4, 0.75}, {&one, 1e9, 0.75},
+        {&w, 15, 1.35}, {&w, 35, 2},  {&w, -3, 1},    {&w, 0, 1},         {&w, 10, 1.2},   {&w, 20, 1.5},
+        {&w, 30, 2},    {&w, 5, 1.1}, {&w, 29, 1.95}, {&one, -1e9, 0.75}, {&one, 4, 0.75}, {&one, 1e9, 0.75},
     };
     for (const auto& c : cases) EXPECT_DOUBLE_EQ(value_at(*c.table, c.x), c.y) << "x=" << c.x;
 }
@@ -70,11 +68,22 @@ TEST(PointTable, DecimalKeys) {
         double x;
     };
     const std::vector<Case> cases = {
-        {" 10 ", 10},   {"+10", 10},      {"1e1", 10},         {"\t10\n", 10},
-        {"\u00a010\u3000", 10},           {"\u2028-2.5\u205f", -2.5},
-        {"1.", 1},      {".5", 0.5},      {"-0", -0.0},        {"1E+1", 10},
-        {"1e400", kInf}, {"-1e400", -kInf}, {"1e-400", 0},     {"0.0001e-99999999999", 0},
-        {"5e-324", 5e-324}, {"0.000e99999999999", 0},
+        {" 10 ", 10},
+        {"+10", 10},
+        {"1e1", 10},
+        {"\t10\n", 10},
+        {"\u00a010\u3000", 10},
+        {"\u2028-2.5\u205f", -2.5},
+        {"1.", 1},
+        {".5", 0.5},
+        {"-0", -0.0},
+        {"1E+1", 10},
+        {"1e400", kInf},
+        {"-1e400", -kInf},
+        {"1e-400", 0},
+        {"0.0001e-99999999999", 0},
+        {"5e-324", 5e-324},
+        {"0.000e99999999999", 0},
     };
     for (const auto& c : cases) {
         auto points = table_keys({{c.key, 3}});
@@ -92,8 +101,7 @@ TEST(PointTable, FromObject) {
     };
     const std::vector<Case> cases = {
         {{}, "a table needs at least one point"},
-        {{{" 10 ", 1}, {"1e1", 2}},
-         "two points of a table share an abscissa: [(10.0, 1.0), (10.0, 2.0)]"},
+        {{{" 10 ", 1}, {"1e1", 2}}, "two points of a table share an abscissa: [(10.0, 1.0), (10.0, 2.0)]"},
         {{{"+10", 1}, {"0", 2}}, ""},
         {{{"inf", 1}}, "a table point is not a finite number: [(inf, 1.0)]"},
         {{{"NaN", 1}}, "a table point is not a finite number: [(NaN, 1.0)]"},

@@ -15,7 +15,9 @@ namespace {
 using nlohmann::ordered_json;
 using namespace testing_support;
 
-constexpr const char* kTagTail = " is not a mrv-polar/1 file (its top-level \"format\" must be \"mrv-polar/1\"; the boats packaged under rules/boats show the whole form)";
+constexpr const char* kTagTail =
+    " is not a mrv-polar/1 file (its top-level \"format\" must be \"mrv-polar/1\"; the boats packaged under "
+    "rules/boats show the whole form)";
 
 // One change to the small polar's document: a JSON pointer and the JSON text put there, or
 // null to remove the key.
@@ -51,11 +53,13 @@ protected:
 
 TEST_F(PolarFileTest, ReadsEveryValueIntoItsPlaceInTheModel) {
     ordered_json doc = small_polar_json();
-    doc["foils"] = json::parse_json(R"({"gain": 1.05, "twa": [70, 150], "twaRamp": 8, "tws": [12, 30], "twsRamp": 4})").value();
+    doc["foils"] =
+        json::parse_json(R"({"gain": 1.05, "twa": [70, 150], "twaRamp": 8, "tws": [12, 30], "twsRamp": 4})").value();
     doc["penalties"]["gybe"] = json::parse_json(R"({
         "standard": {"lowWind": {"seconds": 11, "speed": 0.1}, "highWind": {"seconds": 12, "speed": 0.2}},
         "pro": {"lowWind": {"seconds": 13, "speed": 0.3}, "highWind": {"seconds": 14, "speed": 0.4}},
-        "flat": {"standard": {"seconds": 15, "speed": 0.5}, "pro": {"seconds": 16, "speed": 0.6}}})").value();
+        "flat": {"standard": {"seconds": 15, "speed": 0.5}, "pro": {"seconds": 16, "speed": 0.6}}})")
+                                   .value();
     doc["iceSpeedRatio"] = 0.25;
     const auto read = read_doc(doc);
     ASSERT_TRUE(read.has_value()) << read.error().chain();
@@ -108,7 +112,8 @@ TEST_F(PolarFileTest, TagTestComesBeforeEveryOtherFault) {
         std::string text;
     };
     const std::vector<Case> cases = {
-        {"another version, with an unknown key", json_text(changed({{"/format", R"("mrv-polar/2")"}, {"/extra", "1"}}))},
+        {"another version, with an unknown key",
+         json_text(changed({{"/format", R"("mrv-polar/2")"}, {"/extra", "1"}}))},
         {"a number, without polarId", json_text(changed({{"/format", "1"}, {"/polarId", nullptr}}))},
         {"absent", json_text(changed({{"/format", nullptr}}))},
         {"trailing space in the tag", json_text(changed({{"/format", R"("mrv-polar/1 ")"}}))},
@@ -123,9 +128,15 @@ TEST_F(PolarFileTest, TagTestComesBeforeEveryOtherFault) {
 }
 
 TEST_F(PolarFileTest, UnknownKeyIsRefusedAtAnyDepth) {
-    const char* pointers[] = {"/extra", "/autosail/extra", "/foils/extra", "/hullPolish/extra", "/penalties/extra",
-                              "/penalties/tack/extra", "/penalties/gybe/standard/extra",
-                              "/penalties/sailChange/flat/pro/extra", "/penalties/tack/pro/highWind/extra",
+    const char* pointers[] = {"/extra",
+                              "/autosail/extra",
+                              "/foils/extra",
+                              "/hullPolish/extra",
+                              "/penalties/extra",
+                              "/penalties/tack/extra",
+                              "/penalties/gybe/standard/extra",
+                              "/penalties/sailChange/flat/pro/extra",
+                              "/penalties/tack/pro/highWind/extra",
                               "/sails/extra"};
     for (const char* pointer : pointers) {
         const auto r = read_doc(changed({{pointer, "1"}}));
@@ -169,9 +180,8 @@ TEST_F(PolarFileTest, PolarIdIsAnUnsigned32BitWholeNumber) {
         const char* text;
         bool accepted;
     };
-    const Case cases[] = {{"0", true},      {"4294967295", true},   {"4.0", false}, {"4e0", false},
-                          {"-1", false},    {"4294967296", false},  {"4.5", false}, {R"("4")", false},
-                          {"null", false}};
+    const Case cases[] = {{"0", true},           {"4294967295", true}, {"4.0", false},    {"4e0", false}, {"-1", false},
+                          {"4294967296", false}, {"4.5", false},       {R"("4")", false}, {"null", false}};
     for (const Case& c : cases) {
         const auto r = read_doc(changed({{"/polarId", c.text}}));
         EXPECT_EQ(r.has_value(), c.accepted) << c.text;
@@ -271,7 +281,8 @@ TEST_F(PolarFileTest, MissingAndHugeFilesAreRefusedNamingThem) {
     const fs::path huge = write(std::string(kMaxRulesFileBytes + 1, ' '));
     const auto h = read_polar_file(huge, "imoca");
     ASSERT_FALSE(h.has_value());
-    EXPECT_EQ(h.error().chain(), "reading " + huge.string() + ": the file holds 16777217 bytes, more than the 16 MiB a rules file may hold");
+    EXPECT_EQ(h.error().chain(), "reading " + huge.string() +
+                                     ": the file holds 16777217 bytes, more than the 16 MiB a rules file may hold");
 }
 
 }  // namespace

@@ -12,9 +12,8 @@ namespace {
 
 TEST(LegBoats, CurrentBuiltBoatsOfThePolarInIndexOrder) {
     const std::vector<IndexedBoat> index = {
-        {"imoca-foils", 7, "current", true},
-        {"imoca-old", 7, "retired", true},    // not in use
-        {"class40", 8, "current", true},      // another polar
+        {"imoca-foils", 7, "current", true},   {"imoca-old", 7, "retired", true},  // not in use
+        {"class40", 8, "current", true},  // another polar
         {"imoca-broken", 7, "current", false},  // no boat was built for it
         {"imoca-dagger", 7, "Current", true},  // status compared exactly
         {"imoca", 7, "current", true},

@@ -102,7 +102,8 @@ TEST(RaceFromLeg, Refusals) {
         {"checkpoint not an object", [](json& l) { l["checkpoints"][0] = 3; }, "checkpoint 1 has no group"},
         {"side Port", [](json& l) { l["checkpoints"][0]["side"] = "Port"; },
          "checkpoint 1's side Port: port, stbd or any"},
-        {"side before group", [](json& l) {
+        {"side before group",
+         [](json& l) {
              l["checkpoints"][1].erase("group");
              l["checkpoints"][1]["side"] = "left";
          },
@@ -112,11 +113,11 @@ TEST(RaceFromLeg, Refusals) {
         {"group a text", [](json& l) { l["checkpoints"][2]["group"] = "2"; }, "checkpoint 3 has no group"},
         {"checkpoint start without lon", [](json& l) { l["checkpoints"][1]["start"].erase("lon"); },
          "checkpoint 2's start has no lon"},
-        {"checkpoint without end", [](json& l) { l["checkpoints"][1].erase("end"); },
-         "checkpoint 2's end has no lat"},
+        {"checkpoint without end", [](json& l) { l["checkpoints"][1].erase("end"); }, "checkpoint 2's end has no lat"},
         {"zone without vertices", [](json& l) { l["restrictedZones"][0].erase("vertices"); },
          "restricted zone 1 has no vertices"},
-        {"second zone's vertex without lat", [](json& l) {
+        {"second zone's vertex without lat",
+         [](json& l) {
              l["restrictedZones"].push_back({{"vertices", json::array({point(1, 1), json{{"lon", 2}}})}});
          },
          "restricted zone 2 has no lat"},
@@ -130,21 +131,23 @@ TEST(RaceFromLeg, Refusals) {
         {"start date past the calendar", [](json& l) { l["start"]["date"] = 9223372036854775807ll; },
          "the start's date 9223372036854775807 is not a time"},
         {"group 0 sorted first", [](json& l) { l["checkpoints"][2]["group"] = 0; }, "gate 1's group 0: 1 or more"},
-        {"zone of 2 vertices", [](json& l) {
+        {"zone of 2 vertices",
+         [](json& l) {
              l["restrictedZones"].push_back({{"vertices", json::array({point(1, 1), point(2, 2)})}});
          },
          "zone 2 has fewer than 3 points"},
-        {"fourth gate's ends equal", [](json& l) {
+        {"fourth gate's ends equal",
+         [](json& l) {
              l["checkpoints"].push_back({{"group", 3}, {"start", point(5, 5)}, {"end", point(5, 5)}});
          },
          "gate 4's two ends are one point"},
-        {"fourth gate's to at 91", [](json& l) {
+        {"fourth gate's to at 91",
+         [](json& l) {
              l["checkpoints"].push_back({{"group", 3}, {"start", point(5, 5)}, {"end", point(91, 5)}});
          },
          "gate 4's latitude 91: \u221290 to 90"},
         {"start at -91", [](json& l) { l["start"]["lat"] = -91; }, "the start's latitude -91: \u221290 to 90"},
-        {"finish at 180.5", [](json& l) { l["end"]["lon"] = 180.5; },
-         "the finish's longitude 180.5: \u2212180 to 180"},
+        {"finish at 180.5", [](json& l) { l["end"]["lon"] = 180.5; }, "the finish's longitude 180.5: \u2212180 to 180"},
         {"zone point at 95", [](json& l) { l["restrictedZones"][0]["vertices"][1]["lat"] = 95; },
          "zone 1's latitude 95: \u221290 to 90"},
         {"end before start", [](json& l) { l["end"]["date"] = 1788999999999ll; },
@@ -201,8 +204,8 @@ TEST(RaceFromLeg, GivenNameIsKeptUntrimmed) {
 
 TEST(RaceFromLeg, Sides) {
     const std::vector<std::pair<json, Side>> cases = {
-        {"port", Side::port}, {"stbd", Side::starboard}, {"starboard", Side::starboard},
-        {"any", Side::any},   {3, Side::any},            {nullptr, Side::any},
+        {"port", Side::port}, {"stbd", Side::starboard}, {"starboard", Side::starboard}, {"any", Side::any},
+        {3, Side::any},       {nullptr, Side::any},
     };
     for (const auto& [side, want] : cases) {
         json leg = base_leg();
@@ -231,39 +234,52 @@ TEST(RaceFromLeg, NotesAndCourse) {
         "the drawn course: a point that is no place, or more than 1 000 points; the course goes by the marks";
     const std::string ice_note = "the ice limits: not in the race format yet, and the router does not keep to them";
     const std::vector<NoteCase> cases = {
-        {"third checkpoint blank name with cvo", [](json& l) {
+        {"third checkpoint blank name with cvo",
+         [](json& l) {
              l["checkpoints"][2]["name"] = "   ";
              l["checkpoints"][2]["cvo"] = nullptr;
          },
-         {"checkpoint 3 (no name): its `cvo` key, not understood; imported as a line like the others"}, 0},
-        {"named checkpoint with cvo", [](json& l) { l["checkpoints"][0]["cvo"] = json::object(); },
-         {"checkpoint 1 (Cape): its `cvo` key, not understood; imported as a line like the others"}, 0},
+         {"checkpoint 3 (no name): its `cvo` key, not understood; imported as a line like the others"},
+         0},
+        {"named checkpoint with cvo",
+         [](json& l) { l["checkpoints"][0]["cvo"] = json::object(); },
+         {"checkpoint 1 (Cape): its `cvo` key, not understood; imported as a line like the others"},
+         0},
         {"course of 1 000", [](json& l) { l["course"] = course_of(1000); }, {}, 1000},
         {"course of 2", [](json& l) { l["course"] = course_of(2); }, {}, 2},
         {"course of 1 001", [&](json& l) { l["course"] = course_of(1001); }, {course_note}, 0},
-        {"course point without lon", [&](json& l) {
+        {"course point without lon",
+         [&](json& l) {
              l["course"] = course_of(5);
              l["course"][3].erase("lon");
          },
-         {course_note}, 0},
-        {"course point off the globe", [&](json& l) {
+         {course_note},
+         0},
+        {"course point off the globe",
+         [&](json& l) {
              l["course"] = course_of(5);
              l["course"][4]["lon"] = 181;
          },
-         {course_note}, 0},
+         {course_note},
+         0},
         {"course of 1", [](json& l) { l["course"] = course_of(1); }, {}, 0},
         {"course not an array", [](json& l) { l["course"] = "none"; }, {}, 0},
-        {"ice limits at the poles", [](json& l) {
+        {"ice limits at the poles",
+         [](json& l) {
              l["ice_limits"] = {{"north", json::array({point(90, 0), point(90, 10)})},
                                 {"south", json::array({point(-90, 0)})}};
          },
-         {}, 0},
-        {"ice limits in both", [&](json& l) {
+         {},
+         0},
+        {"ice limits in both",
+         [&](json& l) {
              l["ice_limits"] = {{"north", json::array({point(90, 0), point(80, 10)})},
                                 {"south", json::array({point(-60, 0)})}};
          },
-         {ice_note}, 0},
-        {"notes in order", [&](json& l) {
+         {ice_note},
+         0},
+        {"notes in order",
+         [&](json& l) {
              l["ice_limits"] = {{"south", json::array({point(-60, 0)})}};
              l["course"] = course_of(1001);
              l["checkpoints"][1]["cvo"] = 1;
@@ -314,7 +330,8 @@ TEST(RaceFromLeg, PolarIdAndWindGrid) {
         std::optional<std::string> grid;
     };
     const std::vector<Case> cases = {
-        {"top-level polar id", [](json& l) {
+        {"top-level polar id",
+         [](json& l) {
              l.erase("boat");
              l["polar_id"] = 9;
          },
@@ -323,7 +340,8 @@ TEST(RaceFromLeg, PolarIdAndWindGrid) {
         {"low 32 bits", [](json& l) { l["boat"]["polar_id"] = 4294967301ull; }, 5u, "1p00"},
         {"negative", [](json& l) { l["boat"]["polar_id"] = -3; }, std::nullopt, "1p00"},
         {"a float", [](json& l) { l["boat"]["polar_id"] = 7.0; }, std::nullopt, "1p00"},
-        {"boat without polar id", [](json& l) {
+        {"boat without polar id",
+         [](json& l) {
              l["boat"] = json::object();
              l["polar_id"] = 11;
          },

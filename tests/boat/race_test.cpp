@@ -46,33 +46,58 @@ TEST(CheckRace, Refusals) {
     };
     const std::vector<Case> cases = {
         {"sound", [](Race&) {}, ""},
-        {"waypoint's longitude", [](Race& r) { r.waypoints = {{std::nullopt, 1, 2}, {"w", 1, -181}}; },
+        {"waypoint's longitude",
+         [](Race& r) {
+             r.waypoints = {{std::nullopt, 1, 2}, {"w", 1, -181}};
+         },
          "waypoint 2's longitude -181: \u2212180 to 180"},
         {"latitude not a number", [](Race& r) { r.start.lat = nan; }, "the start's latitude NaN: \u221290 to 90"},
-        {"latitude first", [](Race& r) { r.finish = {inf, 500}; }, "the finish's latitude inf: \u221290 to 90"},
-        {"course point", [](Race& r) { r.course = {{0, 0}, {0, 181}}; },
+        {"latitude first",
+         [](Race& r) {
+             r.finish = {inf, 500};
+         },
+         "the finish's latitude inf: \u221290 to 90"},
+        {"course point",
+         [](Race& r) {
+             r.course = {{0, 0}, {0, 181}};
+         },
          "the course's point 2's longitude 181: \u2212180 to 180"},
-        {"gate's to checked after its from", [](Race& r) { r.gates = {gate(1, {0, 1}, {-90.5, 1})}; },
+        {"gate's to checked after its from",
+         [](Race& r) {
+             r.gates = {gate(1, {0, 1}, {-90.5, 1})};
+         },
          "gate 1's latitude -90.5: \u221290 to 90"},
-        {"places before the gate order", [](Race& r) {
+        {"places before the gate order",
+         [](Race& r) {
              r.gates = {gate(2, {0, 1}, {1, 1}), gate(1, {0, 2}, {1, 2})};
              r.zones = {{std::nullopt, {{0, 0}, {1, 1}, {1, 190}}}};
          },
          "zone 1's longitude 190: \u2212180 to 180"},
-        {"gates and waypoints", [](Race& r) {
+        {"gates and waypoints",
+         [](Race& r) {
              r.gates = {gate(1, {0, 1}, {1, 1})};
              r.waypoints = {{std::nullopt, 1, 2}};
          },
          "gates and waypoints: a course with gates goes by them, not by waypoints"},
-        {"gate groups out of order", [](Race& r) {
+        {"gate groups out of order",
+         [](Race& r) {
              r.gates = {gate(1, {0, 1}, {1, 1}), gate(3, {0, 2}, {1, 2}), gate(2, {0, 3}, {1, 3})};
          },
          "gate 3 of group 2 after group 3: the gates go in the order of their groups"},
-        {"group 0 after group 1", [](Race& r) { r.gates = {gate(1, {0, 1}, {1, 1}), gate(0, {0, 2}, {1, 2})}; },
+        {"group 0 after group 1",
+         [](Race& r) {
+             r.gates = {gate(1, {0, 1}, {1, 1}), gate(0, {0, 2}, {1, 2})};
+         },
          "gate 2's group 0: 1 or more"},
-        {"ends equal, signed zeros", [](Race& r) { r.gates = {gate(1, {0.0, 1}, {-0.0, 1})}; },
+        {"ends equal, signed zeros",
+         [](Race& r) {
+             r.gates = {gate(1, {0.0, 1}, {-0.0, 1})};
+         },
          "gate 1's two ends are one point"},
-        {"zone of no points", [](Race& r) { r.zones = {{"Z", {{0, 0}, {1, 1}, {1, 2}}}, {"Y", {}}}; },
+        {"zone of no points",
+         [](Race& r) {
+             r.zones = {{"Z", {{0, 0}, {1, 1}, {1, 2}}}, {"Y", {}}};
+         },
          "zone 2 has fewer than 3 points"},
         {"radius -1", [](Race& r) { r.finish_radius = -1.0; }, "the finish's radius -1: nautical miles, 0 or more"},
         {"radius NaN", [](Race& r) { r.finish_radius = nan; }, "the finish's radius NaN: nautical miles, 0 or more"},
@@ -82,7 +107,8 @@ TEST(CheckRace, Refusals) {
         {"end a nanosecond after", [](Race& r) { r.end = r.start_time + std::chrono::nanoseconds(1); }, ""},
         {"end before start", [](Race& r) { r.end = at_ms(999'999); },
          "the end 1970-01-01 00:16:39.999 UTC is not after the start 1970-01-01 00:16:40 UTC"},
-        {"polar id alone", [](Race& r) {
+        {"polar id alone",
+         [](Race& r) {
              r.boats.clear();
              r.polar_id = 0;
          },
@@ -140,20 +166,31 @@ TEST(RaceCourse, Length) {
     const std::vector<Case> cases = {
         {"start to finish", [](Race&) {}, 3 * degree},
         {"start is finish", [](Race& r) { r.finish = r.start; }, 0.0},
-        {"by the waypoints", [](Race& r) {
+        {"by the waypoints",
+         [](Race& r) {
              r.finish = r.start;
              r.waypoints = {{std::nullopt, 10.0, 0.0}};
          },
          20 * degree},
-        {"by the first enforced gate of each group", [](Race& r) {
+        {"by the first enforced gate of each group",
+         [](Race& r) {
              r.finish = r.start;
              r.gates = {gate(1, {10, 0}, {10, 5}), gate(2, {0, 9}, {5, 9}, false), gate(2, {20, 0}, {20, 5}),
                         gate(2, {0, 9}, {5, 9}), gate(3, {0, 80}, {1, 80}, false)};
          },
          40 * degree},
-        {"the drawn course", [](Race& r) { r.course = {{0, 10}, {0, 12}}; }, 2 * degree},
-        {"a drawn course of one point", [](Race& r) { r.course = {{0, 10}}; }, 3 * degree},
-        {"across the date line", [](Race& r) {
+        {"the drawn course",
+         [](Race& r) {
+             r.course = {{0, 10}, {0, 12}};
+         },
+         2 * degree},
+        {"a drawn course of one point",
+         [](Race& r) {
+             r.course = {{0, 10}};
+         },
+         3 * degree},
+        {"across the date line",
+         [](Race& r) {
              r.start = {0, 179};
              r.finish = {0, -179};
          },

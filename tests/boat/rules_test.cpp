@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "boat_fixture.hpp"
 #include "base/text_file.hpp"
+#include "boat_fixture.hpp"
 
 namespace mrv::boat {
 namespace {
@@ -109,7 +109,8 @@ TEST(LoadRules, RefusalsNameTheBoatAndTheFile) {
          [](const fs::path&) { return std::string("boat mini: the index says polar id 5 but its file says 7"); }},
         {"one id twice, both polars sound",
          [](const fs::path& d) {
-             write_file(d / "boats.json", index_text({{"imoca", 4, "boats/imoca.json"}, {"imoca", 5, "boats/mini.json"}}));
+             write_file(d / "boats.json",
+                        index_text({{"imoca", 4, "boats/imoca.json"}, {"imoca", 5, "boats/mini.json"}}));
          },
          [](const fs::path&) { return std::string("boat id imoca appears twice in the index"); }},
         {"a polar file missing", [](const fs::path& d) { fs::remove(d / "boats" / "mini.json"); },
@@ -120,7 +121,8 @@ TEST(LoadRules, RefusalsNameTheBoatAndTheFile) {
         {"a polar file of another kind", [](const fs::path& d) { write_file(d / "boats" / "mini.json", "[]"); },
          [&](const fs::path& d) {
              return "boat mini (" + at(d, "boats/mini.json") + "): " + at(d, "boats/mini.json") +
-                    " is not a mrv-polar/1 file (its top-level \"format\" must be \"mrv-polar/1\"; the boats packaged under rules/boats show the whole form)";
+                    " is not a mrv-polar/1 file (its top-level \"format\" must be \"mrv-polar/1\"; the boats packaged "
+                    "under rules/boats show the whole form)";
          }},
         {"a polar that fails its checks",
          [](const fs::path& d) {
@@ -141,7 +143,9 @@ TEST(LoadRules, RefusalsNameTheBoatAndTheFile) {
              return "reading " + at(d, "game/vr-v2.json") + ": No such file or directory (os error 2)";
          }},
         {"the index missing", [](const fs::path& d) { fs::remove(d / "boats.json"); },
-         [&](const fs::path& d) { return "reading " + at(d, "boats.json") + ": No such file or directory (os error 2)"; }},
+         [&](const fs::path& d) {
+             return "reading " + at(d, "boats.json") + ": No such file or directory (os error 2)";
+         }},
         {"an empty game rules path", [](const fs::path& d) { write_file(d / "boats.json", index_text({}, "")); },
          [&](const fs::path& d) { return "reading " + at(d, "") + ": Is a directory (os error 21)"; }},
     };

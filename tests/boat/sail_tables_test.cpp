@@ -18,8 +18,12 @@ TEST(SailTables, ListsOnlyForTheSailsTheOptionsAllow) {
     const BoatPtr boat = small_boat();
     // Jib and Spi always; light adds LightJib and LightGnk, heavy Staysail and HeavyGnk, reach
     // Code0; foil and hull add none.
-    const AllowedCase cases[] = {{0, 0b0000011},  {kOptionLight, 0b1001011}, {kOptionHeavy, 0b0100111},
-                                 {kOptionReach, 0b0010011}, {kOptionFoil | kOptionHull, 0b0000011}, {31, 0b1111111}};
+    const AllowedCase cases[] = {{0, 0b0000011},
+                                 {kOptionLight, 0b1001011},
+                                 {kOptionHeavy, 0b0100111},
+                                 {kOptionReach, 0b0010011},
+                                 {kOptionFoil | kOptionHull, 0b0000011},
+                                 {31, 0b1111111}};
     for (const AllowedCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << "options " << c.options);
         const SailTables t = build_sail_tables(*boat, c.options, false);

@@ -44,9 +44,11 @@ const std::vector<Shipped> kShipped = {
     {"mini650", "Mini 6.50", "Mini 6.50", "mono", 5, "2024-07-02", 13.54f, 26, 16, 120, 180, 180, 420},
     {"mod70", "Mod70", "Mod70", "multi", 19, "2024-07-02", 32.72f, 18, 13, 180, 300, 300, 360},
     {"ocean_fifty", "Ocean Fifty", "Ocean Fifty", "multi", 11, "2024-07-02", 28.6f, 30, 21, 240, 360, 300, 420},
-    {"offshore_racer", "Offshore Racer", "Offshore Racer", "mono", 18, "2026-01-09", 16.78f, 22, 16, 120, 180, 180, 300},
+    {"offshore_racer", "Offshore Racer", "Offshore Racer", "mono", 18, "2026-01-09", 16.78f, 22, 16, 120, 180, 180,
+     300},
     {"olympus", "Olympus (Happy)", "Olympus", "multi", 10, "2024-07-02", 12.88f, 31, 15, 180, 240, 240, 420},
-    {"super_maxi_100", "Super Maxi 100", "Super Maxi 100", "mono", 14, "2024-07-02", 24.96f, 20, 14, 240, 360, 420, 600},
+    {"super_maxi_100", "Super Maxi 100", "Super Maxi 100", "mono", 14, "2024-07-02", 24.96f, 20, 14, 240, 360, 420,
+     600},
     {"tara", "Tara", "Tara", "mono", 16, "2024-07-02", 12, 25, 13, 300, 660, 480, 840},
     {"ultim_crew", "Ultim (Crew)", "Ultim crew", "multi", 9, "2024-01-30", 41, 30, 21, 360, 480, 300, 600},
     {"ultim_solo", "Ultim (Solo)", "Ultim", "multi", 6, "2024-07-02", 37.27f, 30, 21, 480, 660, 900, 1020},
@@ -121,7 +123,8 @@ TEST(ShippedRules, UnderVrV1TheClassesWithoutACoefficientAreAssumed) {
     ASSERT_TRUE(rules.has_value()) << rules.error().chain();
     for (const Shipped& s : kShipped) {
         const std::string id = s.id;
-        const bool unknown = id == "cruiser_racer" || id == "mod70" || id == "olympus" || id == "tara" || id == "volvo65";
+        const bool unknown =
+            id == "cruiser_racer" || id == "mod70" || id == "olympus" || id == "tara" || id == "volvo65";
         const BoatPtr boat = boat_by_id(*rules, id);
         EXPECT_EQ(boat->stamina_source, unknown ? "assumed" : "class") << id;
         if (unknown) {
@@ -133,9 +136,11 @@ TEST(ShippedRules, UnderVrV1TheClassesWithoutACoefficientAreAssumed) {
 TEST(ShippedRules, TablesStartAtRestAndOnlyTheStatedSailsGoBackwards) {
     const auto rules = load_rules(kRules, std::nullopt);
     ASSERT_TRUE(rules.has_value()) << rules.error().chain();
-    const std::vector<std::pair<std::string, Sail>> backwards = {
-        {"volvo65", Sail::Spi}, {"volvo65", Sail::Code0}, {"figaro3", Sail::Spi}, {"mini650", Sail::Spi},
-        {"olympus", Sail::Spi}};
+    const std::vector<std::pair<std::string, Sail>> backwards = {{"volvo65", Sail::Spi},
+                                                                 {"volvo65", Sail::Code0},
+                                                                 {"figaro3", Sail::Spi},
+                                                                 {"mini650", Sail::Spi},
+                                                                 {"olympus", Sail::Spi}};
     float lowest = 0;
     for (const Shipped& s : kShipped) {
         const Boat& boat = *boat_by_id(*rules, s.id);
@@ -168,12 +173,12 @@ TEST(ShippedRules, FilesKeepTheirKeysInTheStatedOrder) {
     }
     for (const Shipped& s : kShipped) {
         const ordered_json polar = document(kRules / "boats" / (std::string(s.id) + ".json"));
-        EXPECT_EQ(keys(polar), (std::vector<std::string>{"format", "polarId", "updated", "speedRatio", "iceSpeedRatio",
-                                                         "maxSpeed", "autosail", "foils", "hullPolish", "penalties",
-                                                         "twa", "tws", "sails"}))
+        EXPECT_EQ(keys(polar),
+                  (std::vector<std::string>{"format", "polarId", "updated", "speedRatio", "iceSpeedRatio", "maxSpeed",
+                                            "autosail", "foils", "hullPolish", "penalties", "twa", "tws", "sails"}))
             << s.id;
-        EXPECT_EQ(keys(polar["sails"]), (std::vector<std::string>{"jib", "spi", "staysail", "lightJib", "code0",
-                                                                  "heavyGnk", "lightGnk"}))
+        EXPECT_EQ(keys(polar["sails"]),
+                  (std::vector<std::string>{"jib", "spi", "staysail", "lightJib", "code0", "heavyGnk", "lightGnk"}))
             << s.id;
         EXPECT_EQ(polar["updated"], s.captured) << s.id;
         EXPECT_EQ(polar["iceSpeedRatio"], 0.3) << s.id;
@@ -181,7 +186,8 @@ TEST(ShippedRules, FilesKeepTheirKeysInTheStatedOrder) {
         EXPECT_EQ(polar["autosail"], (ordered_json{{"changeAbove", 1.014}, {"badAbove", 1.02}})) << s.id;
         const ordered_json& tack = polar["penalties"]["tack"];
         EXPECT_EQ(tack["flat"], json::parse_json(R"({"standard": {"seconds": 300.0, "speed": 0.5},
-                                                    "pro": {"seconds": 75.0, "speed": 0.5}})").value())
+                                                    "pro": {"seconds": 75.0, "speed": 0.5}})")
+                                    .value())
             << s.id;
         EXPECT_EQ(polar["penalties"]["windRange"], (ordered_json::array({10.0, 30.0}))) << s.id;
     }

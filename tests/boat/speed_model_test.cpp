@@ -19,8 +19,8 @@ constexpr Options kNone = 0;
 
 TEST(FoldTwa, FoldsIntoZeroTo180) {
     const std::vector<std::pair<float, float>> cases = {
-        {190, 170}, {-30, 30}, {540, 180}, {-200, 160}, {180, 180}, {-180, 180}, {0, 0},
-        {360, 0},   {721, 1},  {-540, 180}, {285, 75},  {-359, 1}, {179.5f, 179.5f},
+        {190, 170}, {-30, 30}, {540, 180},  {-200, 160}, {180, 180}, {-180, 180},      {0, 0},
+        {360, 0},   {721, 1},  {-540, 180}, {285, 75},   {-359, 1},  {179.5f, 179.5f},
     };
     for (const auto& [twa, folded] : cases) EXPECT_EQ(fold_twa(twa), folded) << twa;
     EXPECT_TRUE(std::isnan(fold_twa(kNaN)));
@@ -34,7 +34,7 @@ TEST(BracketAxis, BelowBetweenAndBeyondTheAxis) {
         float weight;
     };
     const std::vector<Case> cases = {
-        {-5, 1, 0}, {0, 1, 0}, {30, 1, 0.5f}, {60, 2, 0}, {75, 2, 0.5f}, {179.99f, 4, (179.99f - 120) / 60},
+        {-5, 1, 0},  {0, 1, 0},   {30, 1, 0.5f}, {60, 2, 0}, {75, 2, 0.5f}, {179.99f, 4, (179.99f - 120) / 60},
         {180, 4, 1}, {200, 4, 1}, {kNaN, 1, 0},
     };
     for (const Case& c : cases) {
@@ -130,10 +130,9 @@ TEST(FoilFactor, OneOutsideTheRampsTheGainWithinABlendOnThem) {
         float factor;
     };
     const std::vector<Case> cases = {
-        {70, 20, 1},       {75, 20, 1.02f},  {80, 20, 1.04f},  {120, 25, 1.04f}, {160, 35, 1.04f},
-        {165, 25, 1.02f},  {170, 25, 1},     {180, 25, 1},     {100, 11, 1},      {100, 13.5f, 1.02f},
-        {100, 37.5f, 1.02f}, {100, 40, 1},   {100, 60, 1},     {75, 13.5f, 1.01f}, {0, 20, 1},
-        {-100, -20, 1.04f}, {260, 20, 1.04f}, {kNaN, 20, 1},
+        {70, 20, 1},  {75, 20, 1.02f},    {80, 20, 1.04f}, {120, 25, 1.04f},    {160, 35, 1.04f},    {165, 25, 1.02f},
+        {170, 25, 1}, {180, 25, 1},       {100, 11, 1},    {100, 13.5f, 1.02f}, {100, 37.5f, 1.02f}, {100, 40, 1},
+        {100, 60, 1}, {75, 13.5f, 1.01f}, {0, 20, 1},      {-100, -20, 1.04f},  {260, 20, 1.04f},    {kNaN, 20, 1},
     };
     for (const Case& c : cases) {
         EXPECT_FLOAT_EQ(foil_factor(*boat, c.twa, c.tws, kOptionFoil), c.factor) << c.twa << " " << c.tws;

@@ -22,7 +22,8 @@ using namespace testing_support;
 // Grid lines where the arithmetic changes (ends, axis points of both polars, foil bands)
 // and random cells in between, the same on every run.
 std::vector<std::pair<std::size_t, std::size_t>> sampled_cells() {
-    const std::size_t rows[] = {0, 1, 2, 5, 10, 300, 450, 599, 600, 601, 700, 750, 800, 899, 900, 901, 1200, 1234, 1600, 1650, 1700, 1799, 1800};
+    const std::size_t rows[] = {0,   1,   2,   5,   10,   300,  450,  599,  600,  601,  700, 750,
+                                800, 899, 900, 901, 1200, 1234, 1600, 1650, 1700, 1799, 1800};
     const std::size_t columns[] = {0, 1, 2, 50, 99, 100, 101, 110, 150, 160, 199, 200, 201, 255, 350, 400, 699, 700};
     std::vector<std::pair<std::size_t, std::size_t>> cells;
     for (std::size_t r : rows) {
@@ -75,7 +76,8 @@ TEST_P(TableCells, EqualTheSpeedModelToTheBit) {
         const BoatSpeed expected = boat_speed(*boat, twa, tws, c.options, 0, c.clamp);
         if (bits(best.speed[i]) != bits(expected.speed) || best.sail[i] != sail_id(expected.sail)) {
             ADD_FAILURE() << "best at row " << r << " column " << col << ": " << best.speed[i] << " on "
-                          << int(best.sail[i]) << ", expected " << expected.speed << " on " << int(sail_id(expected.sail));
+                          << int(best.sail[i]) << ", expected " << expected.speed << " on "
+                          << int(sail_id(expected.sail));
             if (++mismatches > 10) return;
         }
         for (std::uint8_t id = 1; id <= kSailCount; ++id) {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "base/json_reader.hpp"
-#include "boat_fixture.hpp"
 #include "boat/game_rules_json.hpp"
+#include "boat_fixture.hpp"
 
 namespace mrv::boat {
 namespace {

@@ -31,9 +31,17 @@ struct WindCase {
 TEST(StaminaWindFactor, PlainAndJacketTables) {
     // vr-v1 has no jacket table: the option changes nothing there.
     const WindCase cases[] = {
-        {0, 0, 1, 1},       {10, 0, 1.2, 1.2},   {20, 0, 1.5, 1.5},     {25, 0, 1.75, 1.75},
-        {30, 0, 2, 2},      {45, 0, 2, 2},       {-3, 0, 1, 1},         {10, kOptionJacket, 1, 1.2},
-        {20, kOptionJacket, 1.2, 1.5}, {25, kOptionJacket, 1.5, 1.75}, {45, kOptionJacket, 1.8, 2},
+        {0, 0, 1, 1},
+        {10, 0, 1.2, 1.2},
+        {20, 0, 1.5, 1.5},
+        {25, 0, 1.75, 1.75},
+        {30, 0, 2, 2},
+        {45, 0, 2, 2},
+        {-3, 0, 1, 1},
+        {10, kOptionJacket, 1, 1.2},
+        {20, kOptionJacket, 1.2, 1.5},
+        {25, kOptionJacket, 1.5, 1.75},
+        {45, kOptionJacket, 1.8, 2},
         {20, kAllOptions & ~kOptionJacket, 1.5, 1.5},
     };
     for (const WindCase& c : cases) {

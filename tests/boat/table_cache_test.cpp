@@ -43,10 +43,10 @@ TEST(TableCache, KeepsTheMostRecentlyUsedKeys) {
     // Capacity 2: the least recently used key is let go when a third comes.
     const std::vector<Step> steps = {
         {1, 1}, {2, 2}, {1, 2},  // 1 is now newer than 2
-        {3, 3},                  // lets 2 go
-        {1, 3}, {3, 3},          // still kept
-        {2, 4},                  // built again, lets 1 go
-        {1, 5},                  // built again, lets 3 go
+        {3, 3},  // lets 2 go
+        {1, 3}, {3, 3},  // still kept
+        {2, 4},  // built again, lets 1 go
+        {1, 5},  // built again, lets 3 go
         {2, 5},
     };
     CountingCache c(2);

@@ -93,8 +93,18 @@ struct PruneFixture : ::testing::Test {
         const FileKey key{&gfs, "0p25", c, lead};
         const fs::path path = archive_path(dir.path(), key) / (std::string(variable) + ".grb2");
         ASSERT_TRUE(write_archive_file(path, bytes(n, 1)));
-        ASSERT_TRUE(catalogue.insert(MessageRow{"gfs", "0p25", c, lead, std::string(variable), "10 m above ground",
-                                                relative_path_text(dir.path(), path), n, "local", 1, 0, {}}));
+        ASSERT_TRUE(catalogue.insert(MessageRow{"gfs",
+                                                "0p25",
+                                                c,
+                                                lead,
+                                                std::string(variable),
+                                                "10 m above ground",
+                                                relative_path_text(dir.path(), path),
+                                                n,
+                                                "local",
+                                                1,
+                                                0,
+                                                {}}));
     }
     fs::path date_dir(const char* date) { return dir.path() / "archive/gfs/0p25" / date; }
 };

@@ -76,8 +76,8 @@ private:
     sqlite3* db_ = nullptr;
 };
 
-
-std::string insert_sql(const std::string& model, const std::string& cycle, long long lead, const std::string& fetched_at) {
+std::string insert_sql(const std::string& model, const std::string& cycle, long long lead,
+                       const std::string& fetched_at) {
     return fmt::format(
         "INSERT INTO messages VALUES ('{}', '0p25', '{}', {}, 'UGRD', '10 m above ground', 'p', 1, 'aws', 1, 0, "
         "'{}')",
@@ -95,11 +95,12 @@ TEST(Catalogue, OpenCreatesFolderFileTableAndIndex) {
     ASSERT_TRUE(std::filesystem::exists(file));
     RawDb raw(file);
     EXPECT_EQ(raw.column("PRAGMA journal_mode"), std::vector<std::string>{"wal"});
-    EXPECT_EQ(raw.column("SELECT name || ' ' || type || ' ' || \"notnull\" || ' ' || pk FROM pragma_table_info('messages')"),
-              (std::vector<std::string>{"model TEXT 1 1", "product TEXT 1 2", "cycle TEXT 1 3", "lead_h INTEGER 1 4",
-                                        "variable TEXT 1 5", "level TEXT 1 6", "path TEXT 1 0", "bytes INTEGER 1 0",
-                                        "source TEXT 1 0", "msg_num INTEGER 1 0", "offset INTEGER 1 0",
-                                        "fetched_at TEXT 1 0"}));
+    EXPECT_EQ(
+        raw.column("SELECT name || ' ' || type || ' ' || \"notnull\" || ' ' || pk FROM pragma_table_info('messages')"),
+        (std::vector<std::string>{"model TEXT 1 1", "product TEXT 1 2", "cycle TEXT 1 3", "lead_h INTEGER 1 4",
+                                  "variable TEXT 1 5", "level TEXT 1 6", "path TEXT 1 0", "bytes INTEGER 1 0",
+                                  "source TEXT 1 0", "msg_num INTEGER 1 0", "offset INTEGER 1 0",
+                                  "fetched_at TEXT 1 0"}));
     EXPECT_EQ(raw.column("SELECT name FROM pragma_index_info('messages_by_cycle')"),
               (std::vector<std::string>{"model", "product", "cycle", "lead_h"}));
     // Times are stored as fixed-width RFC 3339 text.
@@ -190,9 +191,9 @@ TEST(Catalogue, LookupFindsOneMessageOrNone) {
 TEST(Catalogue, LeadsGroupVariablesByLead) {
     TempDir tmp;
     Catalogue c = open_in(tmp.path());
-    for (const MessageRow& r : {row("gfs", kCycle, 3, "VGRD"), row("gfs", kCycle, 0, "UGRD"),
-                                row("gfs", kCycle, 3, "UGRD"), row("gfs", kCycle, 0, "VGRD"),
-                                row("gfs", kCycle, 12, "PRMSL"), row("gfs", kCycle + 6h, 6, "UGRD")}) {
+    for (const MessageRow& r :
+         {row("gfs", kCycle, 3, "VGRD"), row("gfs", kCycle, 0, "UGRD"), row("gfs", kCycle, 3, "UGRD"),
+          row("gfs", kCycle, 0, "VGRD"), row("gfs", kCycle, 12, "PRMSL"), row("gfs", kCycle + 6h, 6, "UGRD")}) {
         ASSERT_TRUE(c.insert(r));
     }
     auto got = c.leads("gfs", "0p25", kCycle);
@@ -209,9 +210,9 @@ TEST(Catalogue, CyclesAndInventoryInTimeOrder) {
     Catalogue c = open_in(tmp.path());
     // Cycles across a day and a year end still sort as text in time order.
     const Cycle a = sys_days{2025y / 12 / 31} + 18h, b = sys_days{2026y / 1 / 1}, d = sys_days{2026y / 1 / 1} + 6h;
-    for (const MessageRow& r : {row("gfs", d, 0, "UGRD"), row("gfs", b, 3, "VGRD"), row("gfs", b, 3, "UGRD"),
-                                row("gfs", a, 0, "UGRD"), row("gfs", b, 0, "PRMSL"), row("gfs", b, 0, "UGRD"),
-                                row("gdps", a, 0, "UGRD")}) {
+    for (const MessageRow& r :
+         {row("gfs", d, 0, "UGRD"), row("gfs", b, 3, "VGRD"), row("gfs", b, 3, "UGRD"), row("gfs", a, 0, "UGRD"),
+          row("gfs", b, 0, "PRMSL"), row("gfs", b, 0, "UGRD"), row("gdps", a, 0, "UGRD")}) {
         ASSERT_TRUE(c.insert(r));
     }
     auto cycles = c.cycles("gfs", "0p25");
@@ -235,9 +236,9 @@ TEST(Catalogue, SummaryPerModel) {
     ASSERT_TRUE(empty) << empty.error().chain();
     EXPECT_TRUE(empty->empty());
 
-    for (const MessageRow& r : {row("gfs", kCycle, 0, "UGRD"), row("gfs", kCycle, 3, "UGRD"),
-                                row("gfs", kCycle + 6h, 0, "UGRD"), row("gfs", kCycle - 18h, 0, "VGRD"),
-                                row("aigfs", kCycle, 6, "UGRD")}) {
+    for (const MessageRow& r :
+         {row("gfs", kCycle, 0, "UGRD"), row("gfs", kCycle, 3, "UGRD"), row("gfs", kCycle + 6h, 0, "UGRD"),
+          row("gfs", kCycle - 18h, 0, "VGRD"), row("aigfs", kCycle, 6, "UGRD")}) {
         ASSERT_TRUE(c.insert(r));
     }
     auto got = c.summary();
@@ -454,7 +455,8 @@ public:
             root_ = true;
             ok_ = set_immutable(true);
         } else {
-            std::filesystem::permissions(path_, std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+            std::filesystem::permissions(path_, std::filesystem::perms::owner_write,
+                                         std::filesystem::perm_options::remove);
             ok_ = true;
         }
     }
@@ -462,7 +464,8 @@ public:
         if (root_) {
             if (ok_) set_immutable(false);
         } else {
-            std::filesystem::permissions(path_, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+            std::filesystem::permissions(path_, std::filesystem::perms::owner_write,
+                                         std::filesystem::perm_options::add);
         }
     }
     Unwritable(const Unwritable&) = delete;

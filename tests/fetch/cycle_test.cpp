@@ -21,16 +21,15 @@ TEST_P(ParseCycleAccepts, GivesTheHourOfTheDate) {
     EXPECT_EQ(*got, GetParam().want);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Forms, ParseCycleAccepts,
-    testing::Values(CycleCase{"2026091006", sys_days{2026y / 9 / 10} + 6h},
-                    CycleCase{"2026-09-10T06", sys_days{2026y / 9 / 10} + 6h},
-                    CycleCase{"2026-09-10T18Z", sys_days{2026y / 9 / 10} + 18h},
-                    CycleCase{"2026-09-10 12", sys_days{2026y / 9 / 10} + 12h},
-                    CycleCase{" \t2026-09-10T00\n", sys_days{2026y / 9 / 10}},
-                    CycleCase{"\u00a02026091000\u3000", sys_days{2026y / 9 / 10}},
-                    CycleCase{"2026/09/10 06h", sys_days{2026y / 9 / 10} + 6h},
-                    CycleCase{"2024-02-29T18", sys_days{2024y / 2 / 29} + 18h}));
+INSTANTIATE_TEST_SUITE_P(Forms, ParseCycleAccepts,
+                         testing::Values(CycleCase{"2026091006", sys_days{2026y / 9 / 10} + 6h},
+                                         CycleCase{"2026-09-10T06", sys_days{2026y / 9 / 10} + 6h},
+                                         CycleCase{"2026-09-10T18Z", sys_days{2026y / 9 / 10} + 18h},
+                                         CycleCase{"2026-09-10 12", sys_days{2026y / 9 / 10} + 12h},
+                                         CycleCase{" \t2026-09-10T00\n", sys_days{2026y / 9 / 10}},
+                                         CycleCase{"\u00a02026091000\u3000", sys_days{2026y / 9 / 10}},
+                                         CycleCase{"2026/09/10 06h", sys_days{2026y / 9 / 10} + 6h},
+                                         CycleCase{"2024-02-29T18", sys_days{2024y / 2 / 29} + 18h}));
 
 struct RefusalCase {
     std::string text;
@@ -47,19 +46,18 @@ TEST_P(ParseCycleRefuses, WithItsMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, ParseCycleRefuses,
-    testing::Values(
-        RefusalCase{"202609100600", "bad cycle 202609100600: expected YYYYMMDDHH or YYYY-MM-DDTHH"},
-        RefusalCase{"2026-09-10", "bad cycle 2026-09-10: expected YYYYMMDDHH or YYYY-MM-DDTHH"},
-        RefusalCase{"", "bad cycle : expected YYYYMMDDHH or YYYY-MM-DDTHH"},
-        // The message quotes the text as it came, white space and all.
-        RefusalCase{" 2026091003 ", "bad cycle  2026091003 : cycle hour must be 00, 06, 12 or 18, got 03"},
-        RefusalCase{"2026091005", "bad cycle 2026091005: cycle hour must be 00, 06, 12 or 18, got 05"},
-        RefusalCase{"2026091024", "bad cycle 2026091024: cycle hour must be 00, 06, 12 or 18, got 24"},
-        RefusalCase{"2026131000", "bad date in 2026131000: 2026-13-10 is not a calendar date"},
-        RefusalCase{"2026-02-30T00", "bad date in 2026-02-30T00: 2026-02-30 is not a calendar date"},
-        RefusalCase{"2025-02-29T18", "bad date in 2025-02-29T18: 2025-02-29 is not a calendar date"},
-        // A bad date is reported before a bad hour.
-        RefusalCase{"2026000003", "bad date in 2026000003: 2026-00-00 is not a calendar date"}));
+    testing::Values(RefusalCase{"202609100600", "bad cycle 202609100600: expected YYYYMMDDHH or YYYY-MM-DDTHH"},
+                    RefusalCase{"2026-09-10", "bad cycle 2026-09-10: expected YYYYMMDDHH or YYYY-MM-DDTHH"},
+                    RefusalCase{"", "bad cycle : expected YYYYMMDDHH or YYYY-MM-DDTHH"},
+                    // The message quotes the text as it came, white space and all.
+                    RefusalCase{" 2026091003 ", "bad cycle  2026091003 : cycle hour must be 00, 06, 12 or 18, got 03"},
+                    RefusalCase{"2026091005", "bad cycle 2026091005: cycle hour must be 00, 06, 12 or 18, got 05"},
+                    RefusalCase{"2026091024", "bad cycle 2026091024: cycle hour must be 00, 06, 12 or 18, got 24"},
+                    RefusalCase{"2026131000", "bad date in 2026131000: 2026-13-10 is not a calendar date"},
+                    RefusalCase{"2026-02-30T00", "bad date in 2026-02-30T00: 2026-02-30 is not a calendar date"},
+                    RefusalCase{"2025-02-29T18", "bad date in 2025-02-29T18: 2025-02-29 is not a calendar date"},
+                    // A bad date is reported before a bad hour.
+                    RefusalCase{"2026000003", "bad date in 2026000003: 2026-00-00 is not a calendar date"}));
 
 TEST(CycleText, WritesDateAndHour) {
     EXPECT_EQ(cycle_text(sys_days{2026y / 9 / 10} + 6h), "2026-09-10T06Z");

@@ -18,13 +18,12 @@ TEST_P(ParseDurationAccepts, InWholeSeconds) {
     EXPECT_EQ(got->count(), GetParam().seconds);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, ParseDurationAccepts,
-    testing::Values(DurationCase{"300", 300}, DurationCase{"5 m", 300}, DurationCase{"1h", 3600},
-                    DurationCase{"2min", 120}, DurationCase{" 10 s ", 10}, DurationCase{"7sec", 7},
-                    DurationCase{"0m", 0}, DurationCase{"007", 7},
-                    DurationCase{"18446744073709551615", 18446744073709551615u},
-                    DurationCase{"5124095576030431h", 5124095576030431u * 3600}));
+INSTANTIATE_TEST_SUITE_P(Texts, ParseDurationAccepts,
+                         testing::Values(DurationCase{"300", 300}, DurationCase{"5 m", 300}, DurationCase{"1h", 3600},
+                                         DurationCase{"2min", 120}, DurationCase{" 10 s ", 10}, DurationCase{"7sec", 7},
+                                         DurationCase{"0m", 0}, DurationCase{"007", 7},
+                                         DurationCase{"18446744073709551615", 18446744073709551615u},
+                                         DurationCase{"5124095576030431h", 5124095576030431u * 3600}));
 
 struct RefusalCase {
     std::string text;
@@ -55,8 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "bad duration 123456789012345678901: 123456789012345678901 is too large (at most "
                     "18446744073709551615)"},
         // A product past 64 bits would wrap to a short pause.
-        RefusalCase{"5124095576030432h",
-                    "bad duration 5124095576030432h: 5124095576030432 h is beyond 64-bit seconds"},
+        RefusalCase{"5124095576030432h", "bad duration 5124095576030432h: 5124095576030432 h is beyond 64-bit seconds"},
         RefusalCase{"307445734561825861 min",
                     "bad duration 307445734561825861 min: 307445734561825861 min is beyond 64-bit seconds"}));
 

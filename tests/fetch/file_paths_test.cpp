@@ -40,8 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
         // NOAA's "atmos" folder begins with the runs of 2021-03-23.
         PathCase{"gfs", "0p25", sys_days{2021y / 3 / 22} + 18h, 0, "", "gfs.20210322/18/gfs.t18z.pgrb2.0p25.f000"},
         PathCase{"gfs", "0p25", sys_days{2021y / 3 / 23}, 0, "", "gfs.20210323/00/atmos/gfs.t00z.pgrb2.0p25.f000"},
-        PathCase{"ecmwf-ifs", "0p25", k0000, 6, "",
-                 "20260910/00z/ifs/0p25/oper/20260910000000-6h-oper-fc.grib2"},
+        PathCase{"ecmwf-ifs", "0p25", k0000, 6, "", "20260910/00z/ifs/0p25/oper/20260910000000-6h-oper-fc.grib2"},
         PathCase{"ecmwf-aifs", "0p25", sys_days{2026y / 9 / 10} + 12h, 360, "",
                  "20260910/12z/aifs-single/0p25/oper/20260910120000-360h-oper-fc.grib2"},
         PathCase{"aigfs", "0p25", k0610, 42, "", "aigfs.20260910/06/model/atmos/grib2/aigfs.t06z.sfc.f042.grib2"},

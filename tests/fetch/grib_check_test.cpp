@@ -74,8 +74,9 @@ TEST(Bunzip2, RoundTripAndBounds) {
     const auto bomb = *fixture_mirror::bzip2_compress(zeros);
     const Case cases[] = {
         {"not bzip2", good, 1 << 20, "bad magic number (not a bzip2 stream)"},
-        {"cut short", std::vector<std::uint8_t>(packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(packed.size() / 2)), 1 << 20,
-         "the stream ends too early"},
+        {"cut short",
+         std::vector<std::uint8_t>(packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(packed.size() / 2)),
+         1 << 20, "the stream ends too early"},
         {"empty", {}, 1 << 20, "the stream ends too early"},
         {"beyond the output cap", bomb, 1000, "decompressed data exceeds 1000 bytes"},
     };

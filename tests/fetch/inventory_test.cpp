@@ -27,13 +27,17 @@ TEST(ParseIdx, TableOfCases) {
          "idx line 2: bad offset 12x: invalid digit in 12x"},
         {"six fields without a trailing colon", "1:0:d=1:UGRD:10 m above ground:anl", "", 1},
         {"five fields", "1:0:d=1:UGRD:10 m above ground", "idx line 1 is malformed: 1:0:d=1:UGRD:10 m above ground"},
-        {"a leading space keeps its field", " 1:0:d=1:A:l:anl:", "idx line 1: bad message number  1: invalid digit in  1"},
+        {"a leading space keeps its field",
+         " 1:0:d=1:A:l:anl:", "idx line 1: bad message number  1: invalid digit in  1"},
         {"equal offsets", "1:240:d=1:A:l:anl:\n2:240:d=1:B:l:anl:\n", "", 2},
-        {"an offset going backwards", "1:240:d=1:A:l:anl:\n2:239:d=1:B:l:anl:\n", "idx line 2: offset 239 goes backwards"},
-        {"a blank line counted", "1:0:d=1:A:l:anl:\n\n3:x:d=1:B:l:anl:\n", "idx line 3: bad offset x: invalid digit in x"},
+        {"an offset going backwards", "1:240:d=1:A:l:anl:\n2:239:d=1:B:l:anl:\n",
+         "idx line 2: offset 239 goes backwards"},
+        {"a blank line counted", "1:0:d=1:A:l:anl:\n\n3:x:d=1:B:l:anl:\n",
+         "idx line 3: bad offset x: invalid digit in x"},
         {"CR before LF and a plus sign", "+1:0:d=1:A:l:anl:\r\n", "", 1},
-        {"a message number beyond 32 bits", "4294967296:0:d=1:A:l:anl:", "idx line 1: bad message number 4294967296: "
-                                                                       "4294967296 is too large (at most 4294967295)"},
+        {"a message number beyond 32 bits", "4294967296:0:d=1:A:l:anl:",
+         "idx line 1: bad message number 4294967296: "
+         "4294967296 is too large (at most 4294967295)"},
     };
     for (const ParseCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -56,9 +60,10 @@ TEST(ParseIdx, ReadsTheFieldsAndIgnoresTheRest) {
 
 TEST(ParseIndex, TableOfCases) {
     const ParseCase cases[] = {
-        {"two lines", R"({"param":"10u","levtype":"sfc","step":"6","_offset":0,"_length":10})"
-                      "\n"
-                      R"({"param":"10v","levtype":"sfc","step":"6","_offset":10,"_length":10})",
+        {"two lines",
+         R"({"param":"10u","levtype":"sfc","step":"6","_offset":0,"_length":10})"
+         "\n"
+         R"({"param":"10v","levtype":"sfc","step":"6","_offset":10,"_length":10})",
          "", 2},
         {"a blank line counted", "{\"_offset\":0,\"_length\":1}\n\n[1,2]\n", "index line 3 has no _offset"},
         {"a lone brace", "{", "index line 1 is not JSON"},
@@ -94,15 +99,15 @@ TEST(ParseIndex, TableOfCases) {
 std::vector<IdxEntry> idx(std::string_view text) { return *parse_idx(text); }
 
 TEST(FindIdxMessage, TableOfCases) {
-    const auto entries = idx(
-        "1:0:d=1:UGRD:10 m above ground:6 hour fcst:\n"
-        "2:10:d=1:APCP:surface:0-6 hour acc fcst:\n"
-        "3:20:d=1:PRATE:surface:0-6 hour ave fcst:\n"
-        "4:30:d=1:TMP:2 m above ground:3 hour fcst:\n"
-        "5:40:d=1:TMP:2 m above ground:anl:\n"
-        "6:50:d=1:UGRD:10 m above ground:anl:\n"
-        "7:60:d=1:GUST:surface:5 hour fcst:\n"
-        "8:70:d=1:GUST:surface:4 hour fcst:\n");
+    const auto entries =
+        idx("1:0:d=1:UGRD:10 m above ground:6 hour fcst:\n"
+            "2:10:d=1:APCP:surface:0-6 hour acc fcst:\n"
+            "3:20:d=1:PRATE:surface:0-6 hour ave fcst:\n"
+            "4:30:d=1:TMP:2 m above ground:3 hour fcst:\n"
+            "5:40:d=1:TMP:2 m above ground:anl:\n"
+            "6:50:d=1:UGRD:10 m above ground:anl:\n"
+            "7:60:d=1:GUST:surface:5 hour fcst:\n"
+            "8:70:d=1:GUST:surface:4 hour fcst:\n");
     struct Case {
         const char* name;
         const char* variable;
@@ -129,13 +134,13 @@ TEST(FindIdxMessage, TableOfCases) {
 TEST(LocateMessage, IdxAndIndexRanges) {
     const Model& gfs = gfs_model();
     const FileKey key{&gfs, "0p25", cycle_0610(), 6};
-    const Inventory inv = idx(
-        "1:0:d=1:PRMSL:mean sea level:6 hour fcst:\n"
-        "2:100:d=1:TCDC:entire atmosphere:6 hour fcst:\n"
-        "3:240:d=1:UGRD:10 m above ground:6 hour fcst:\n"
-        "4:240:d=1:GUST:surface:6 hour fcst:\n"
-        "5:401:d=1:VGRD:10 m above ground:6 hour fcst:\n"
-        "6:500:d=1:TMP:2 m above ground:6 hour fcst:\n");
+    const Inventory inv =
+        idx("1:0:d=1:PRMSL:mean sea level:6 hour fcst:\n"
+            "2:100:d=1:TCDC:entire atmosphere:6 hour fcst:\n"
+            "3:240:d=1:UGRD:10 m above ground:6 hour fcst:\n"
+            "4:240:d=1:GUST:surface:6 hour fcst:\n"
+            "5:401:d=1:VGRD:10 m above ground:6 hour fcst:\n"
+            "6:500:d=1:TMP:2 m above ground:6 hour fcst:\n");
     struct Case {
         const char* name;
         const char* variable;

@@ -44,7 +44,8 @@ public:
     LogCapture() : sink_(std::make_shared<CapturingSink>()) {
         set_log_level(spdlog::level::debug);
         set_log_sinks({sink_});
-        for (const char* target : {"mrv_fetch::fetch", "mrv_fetch::client"}) logger(target)->set_level(spdlog::level::debug);
+        for (const char* target : {"mrv_fetch::fetch", "mrv_fetch::client"})
+            logger(target)->set_level(spdlog::level::debug);
     }
     ~LogCapture() {
         set_log_sinks({});

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "file_host.hpp"
 #include "fetch/mirror.hpp"
 #include "fetch/transfer_loop.hpp"
+#include "file_host.hpp"
 
 namespace mrv::fetch::testing_support {
 

@@ -4,8 +4,8 @@
 
 #include "fetch/log_capture.hpp"
 #include "fetch/loopback.hpp"
-#include "support/temp_dir.hpp"
 #include "mirror_tree.hpp"
+#include "support/temp_dir.hpp"
 
 namespace mrv::fetch {
 namespace {
@@ -34,7 +34,7 @@ struct MirrorFetchTest : ::testing::Test {
 TEST_F(MirrorFetchTest, OutcomesAgainstTwoHosts) {
     struct Case {
         const char* name;
-        std::vector<int> first;   // statuses of mirror 1 in turn
+        std::vector<int> first;  // statuses of mirror 1 in turn
         std::vector<int> second;  // statuses of mirror 2 in turn
         std::uint32_t attempts;
         FetchRange range;
@@ -48,8 +48,14 @@ TEST_F(MirrorFetchTest, OutcomesAgainstTwoHosts) {
         {"404 then always 503", {404}, {503}, 3, WholeFile{}, "absent", 1, 3},
         {"always 500 on both", {500}, {500}, 3, WholeFile{}, "local answered 500 Internal Server Error for " + k, 3, 3},
         {"416 ends at once", {416}, {200}, 3, WholeFile{}, "local answered 416 Range Not Satisfiable for " + k, 1, 0},
-        {"attempts 0 is one request a mirror", {500}, {503}, 0, WholeFile{},
-         "local answered 503 Service Unavailable for " + k, 1, 1},
+        {"attempts 0 is one request a mirror",
+         {500},
+         {503},
+         0,
+         WholeFile{},
+         "local answered 503 Service Unavailable for " + k,
+         1,
+         1},
         {"403 skips the mirror", {403}, {200}, 3, WholeFile{}, "got 2", 1, 1},
         {"429 retried, then served", {429, 200}, {200}, 3, WholeFile{}, "got 1", 2, 0},
         {"both absent", {404}, {403}, 3, WholeFile{}, "absent", 1, 1},
@@ -87,8 +93,8 @@ TEST_F(MirrorFetchTest, AbsentOnOneFailingOnAnotherIsLogged) {
     ASSERT_TRUE(result);
     EXPECT_TRUE(std::holds_alternative<Absent>(*result));
     EXPECT_TRUE(log.sink().contains("absent on a mirror, failing on another: not published yet"));
-    EXPECT_TRUE(log.sink().contains("absent on this mirror mirror=local key=" + std::string(kKey) +
-                                    " status=404 Not Found"));
+    EXPECT_TRUE(
+        log.sink().contains("absent on this mirror mirror=local key=" + std::string(kKey) + " status=404 Not Found"));
     EXPECT_EQ(log.sink().count("fetch failed mirror=local"), 2u);
 }
 
@@ -126,7 +132,8 @@ TEST_F(MirrorFetchTest, BodiesAndRanges) {
     {
         SCOPED_TRACE("a 206 short of its range is got; its length is the caller's to check");
         const std::uint64_t size = file_size();
-        auto r = run_task(fetch_from_mirrors(client({local_mirror(*plain)}, 1), kKey, MessageRange{size - 10, size + 100, 1}));
+        auto r = run_task(
+            fetch_from_mirrors(client({local_mirror(*plain)}, 1), kKey, MessageRange{size - 10, size + 100, 1}));
         ASSERT_TRUE(r);
         EXPECT_EQ(std::get<Got>(*r).body.size(), 10u);
     }
@@ -154,7 +161,8 @@ TEST_F(MirrorFetchTest, BodiesAndRanges) {
         SCOPED_TRACE("a file that is not UTF-8 as text");
         auto r = run_task(fetch_text_from_mirrors(client({local_mirror(*plain)}, 1), kKey));
         ASSERT_FALSE(r);
-        EXPECT_TRUE(r.error().chain().starts_with(std::string(kKey) + " from local is not UTF-8: ")) << r.error().chain();
+        EXPECT_TRUE(r.error().chain().starts_with(std::string(kKey) + " from local is not UTF-8: "))
+            << r.error().chain();
     }
 }
 

@@ -66,26 +66,78 @@ TEST_P(ModelRecords, HoldTheirFixedValues) {
     for (const ModelVariable& v : m->variables) EXPECT_TRUE(variable_by_key(v.key)) << v.key;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Six, ModelRecords,
-    testing::Values(
-        RecordCase{"gfs", {"0p25", "0p50", "1p00"}, {0, 6, 12, 18}, {0, 6, 12, 18}, {"aws", "gcs", "azure"},
-                   {214, 325}, false, false, false, InventoryKind::idx, {"tcdc", "prate", "tmp2", "csnow"}},
-        RecordCase{"ecmwf-ifs", {"0p25"}, {0, 6, 12, 18}, {0, 6, 12, 18}, {"ecmwf", "aws", "gcs"}, {386, 456},
-                   true, false, false, InventoryKind::index, {"tcdc", "tmp2", "apcp", "asnow"}},
-        RecordCase{"ecmwf-aifs", {"0p25"}, {0, 6, 12, 18}, {0, 6, 12, 18}, {"ecmwf", "aws", "gcs"}, {345, 350},
-                   false, true, false, InventoryKind::index, {"tcdc", "tmp2", "apcp", "asnow"}},
-        RecordCase{"aigfs", {"0p25"}, {0, 6, 12, 18}, {0, 6, 12, 18}, {"aws"}, {450, 470}, false, true, false,
-                   InventoryKind::idx, {"tmp2", "apcp"}},
-        RecordCase{"gdps", {"0p15"}, {0, 12}, {0, 12}, {"eccc"}, {220, 287}, false, false, false,
-                   InventoryKind::none, {"tcdc", "prate", "tmp2"}},
-        RecordCase{"icon-eu", {"0p0625"}, {0, 3, 6, 9, 12, 15, 18, 21}, {0, 6, 12, 18}, {"dwd"}, {159, 217}, false,
-                   false, true, InventoryKind::none, {"tcdc", "tmp2", "apcp"}}),
-    [](const auto& case_info) {
-        std::string name = case_info.param.id;
-        std::erase(name, '-');
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Six, ModelRecords,
+                         testing::Values(RecordCase{"gfs",
+                                                    {"0p25", "0p50", "1p00"},
+                                                    {0, 6, 12, 18},
+                                                    {0, 6, 12, 18},
+                                                    {"aws", "gcs", "azure"},
+                                                    {214, 325},
+                                                    false,
+                                                    false,
+                                                    false,
+                                                    InventoryKind::idx,
+                                                    {"tcdc", "prate", "tmp2", "csnow"}},
+                                         RecordCase{"ecmwf-ifs",
+                                                    {"0p25"},
+                                                    {0, 6, 12, 18},
+                                                    {0, 6, 12, 18},
+                                                    {"ecmwf", "aws", "gcs"},
+                                                    {386, 456},
+                                                    true,
+                                                    false,
+                                                    false,
+                                                    InventoryKind::index,
+                                                    {"tcdc", "tmp2", "apcp", "asnow"}},
+                                         RecordCase{"ecmwf-aifs",
+                                                    {"0p25"},
+                                                    {0, 6, 12, 18},
+                                                    {0, 6, 12, 18},
+                                                    {"ecmwf", "aws", "gcs"},
+                                                    {345, 350},
+                                                    false,
+                                                    true,
+                                                    false,
+                                                    InventoryKind::index,
+                                                    {"tcdc", "tmp2", "apcp", "asnow"}},
+                                         RecordCase{"aigfs",
+                                                    {"0p25"},
+                                                    {0, 6, 12, 18},
+                                                    {0, 6, 12, 18},
+                                                    {"aws"},
+                                                    {450, 470},
+                                                    false,
+                                                    true,
+                                                    false,
+                                                    InventoryKind::idx,
+                                                    {"tmp2", "apcp"}},
+                                         RecordCase{"gdps",
+                                                    {"0p15"},
+                                                    {0, 12},
+                                                    {0, 12},
+                                                    {"eccc"},
+                                                    {220, 287},
+                                                    false,
+                                                    false,
+                                                    false,
+                                                    InventoryKind::none,
+                                                    {"tcdc", "prate", "tmp2"}},
+                                         RecordCase{"icon-eu",
+                                                    {"0p0625"},
+                                                    {0, 3, 6, 9, 12, 15, 18, 21},
+                                                    {0, 6, 12, 18},
+                                                    {"dwd"},
+                                                    {159, 217},
+                                                    false,
+                                                    false,
+                                                    true,
+                                                    InventoryKind::none,
+                                                    {"tcdc", "tmp2", "apcp"}}),
+                         [](const auto& case_info) {
+                             std::string name = case_info.param.id;
+                             std::erase(name, '-');
+                             return name;
+                         });
 
 TEST(Models, ComeInTheirOrder) {
     std::vector<std::string_view> ids;
@@ -156,10 +208,9 @@ TEST_P(ModelById, TrimsAndIgnoresAsciiCase) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, ModelById,
-                         testing::Values(IdCase{"GFS", "gfs"}, IdCase{" gfs\t", "gfs"},
-                                         IdCase{" ICON-EU ", "icon-eu"}, IdCase{"\u00a0Ecmwf-Aifs", "ecmwf-aifs"},
-                                         IdCase{"gfs1", nullptr}, IdCase{"", nullptr}, IdCase{"icon_eu", nullptr},
-                                         IdCase{"g fs", nullptr}));
+                         testing::Values(IdCase{"GFS", "gfs"}, IdCase{" gfs\t", "gfs"}, IdCase{" ICON-EU ", "icon-eu"},
+                                         IdCase{"\u00a0Ecmwf-Aifs", "ecmwf-aifs"}, IdCase{"gfs1", nullptr},
+                                         IdCase{"", nullptr}, IdCase{"icon_eu", nullptr}, IdCase{"g fs", nullptr}));
 
 // newest_cycle_at, around each model's fetch hours and its publication window.
 struct NewestCase {
@@ -178,19 +229,19 @@ const sys_days kDay = sys_days{2026y / 1 / 1};
 
 INSTANTIATE_TEST_SUITE_P(
     Times, NewestCycleAt,
-    testing::Values(
-        NewestCase{"gfs", kDay + 3h, kDay}, NewestCase{"gfs", kDay + 5h + 59min + 59s, kDay},
-        NewestCase{"gfs", kDay + 6h, kDay + 6h},
-        // Within the publication window the cycle is still the one just begun: delays do not count.
-        NewestCase{"gfs", kDay + 6h + 214min, kDay + 6h}, NewestCase{"gfs", kDay + 6h + 325min, kDay + 6h},
-        NewestCase{"gfs", kDay + 23h + 59min, kDay + 18h},
-        NewestCase{"ecmwf-ifs", kDay + 12h + 453min, kDay + 18h},
-        NewestCase{"ecmwf-aifs", kDay + 345min, kDay + 0h}, NewestCase{"aigfs", kDay + 18h + 450min, kDay + 24h},
-        NewestCase{"gdps", kDay + 11h + 59min, kDay}, NewestCase{"gdps", kDay + 12h, kDay + 12h},
-        NewestCase{"gdps", kDay + 23h + 59min, kDay + 12h}, NewestCase{"gdps", kDay + 220min, kDay},
-        // icon-eu publishes every 3 hours but is fetched every 6.
-        NewestCase{"icon-eu", kDay + 3h, kDay}, NewestCase{"icon-eu", kDay + 9h + 159min, kDay + 6h},
-        NewestCase{"icon-eu", kDay + 23h + 59min, kDay + 18h}));
+    testing::Values(NewestCase{"gfs", kDay + 3h, kDay}, NewestCase{"gfs", kDay + 5h + 59min + 59s, kDay},
+                    NewestCase{"gfs", kDay + 6h, kDay + 6h},
+                    // Within the publication window the cycle is still the one just begun: delays do not count.
+                    NewestCase{"gfs", kDay + 6h + 214min, kDay + 6h}, NewestCase{"gfs", kDay + 6h + 325min, kDay + 6h},
+                    NewestCase{"gfs", kDay + 23h + 59min, kDay + 18h},
+                    NewestCase{"ecmwf-ifs", kDay + 12h + 453min, kDay + 18h},
+                    NewestCase{"ecmwf-aifs", kDay + 345min, kDay + 0h},
+                    NewestCase{"aigfs", kDay + 18h + 450min, kDay + 24h}, NewestCase{"gdps", kDay + 11h + 59min, kDay},
+                    NewestCase{"gdps", kDay + 12h, kDay + 12h}, NewestCase{"gdps", kDay + 23h + 59min, kDay + 12h},
+                    NewestCase{"gdps", kDay + 220min, kDay},
+                    // icon-eu publishes every 3 hours but is fetched every 6.
+                    NewestCase{"icon-eu", kDay + 3h, kDay}, NewestCase{"icon-eu", kDay + 9h + 159min, kDay + 6h},
+                    NewestCase{"icon-eu", kDay + 23h + 59min, kDay + 18h}));
 
 TEST(NewestCycleAt, TakesFinerTimes) {
     const sys_time<nanoseconds> t = kDay + 6h - 1ns;
@@ -287,7 +338,8 @@ INSTANTIATE_TEST_SUITE_P(
         MirrorRefusal{"gfs", "http:/",
                       "unknown mirror http:/ for gfs (aws, gcs, azure, or a base URL such as "
                       "http://127.0.0.1:8090/)"},
-        MirrorRefusal{"gfs", "", "unknown mirror  for gfs (aws, gcs, azure, or a base URL such as http://127.0.0.1:8090/)"}));
+        MirrorRefusal{"gfs", "",
+                      "unknown mirror  for gfs (aws, gcs, azure, or a base URL such as http://127.0.0.1:8090/)"}));
 
 }  // namespace
 }  // namespace mrv::fetch

@@ -11,8 +11,8 @@
 namespace mrv::fetch {
 namespace {
 
-using testing_support::LogCapture;
 using mrv::test_support::TempDir;
+using testing_support::LogCapture;
 
 std::vector<std::string> keys(const std::vector<Variable>& vars) {
     std::vector<std::string> out;
@@ -31,7 +31,9 @@ TEST(ParseVariables, TableOfCases) {
         {"nothing", {}, {"ugrd10", "vgrd10", "prmsl"}, ""},
         {"a comma and spaces", {" , "}, {"ugrd10", "vgrd10", "prmsl"}, ""},
         {"duplicates across texts", {"PRMSL, ugrd10", "prmsl"}, {"prmsl", "ugrd10"}, ""},
-        {"an unknown key", {"wind"}, {},
+        {"an unknown key",
+         {"wind"},
+         {},
          "unknown variable wind; known: ugrd10, vgrd10, prmsl, gust, tmp2, tcdc, prate, csnow, apcp, asnow"},
     };
     for (const Case& c : cases) {
@@ -71,8 +73,18 @@ struct PlanFixture : ::testing::Test {
         const FileKey key{&m, std::string(m.products.front()), c, lead};
         const auto path = archive_path(dir.path(), key) / (std::string(v.alias) + ".grb2");
         ASSERT_TRUE(write_archive_file(path, std::vector<std::uint8_t>(bytes, 7)));
-        MessageRow row{std::string(m.id), key.product, c, lead, std::string(v.grib_name), std::string(v.level),
-                       relative_path_text(dir.path(), path), bytes, "local", 1, 0, {}};
+        MessageRow row{std::string(m.id),
+                       key.product,
+                       c,
+                       lead,
+                       std::string(v.grib_name),
+                       std::string(v.level),
+                       relative_path_text(dir.path(), path),
+                       bytes,
+                       "local",
+                       1,
+                       0,
+                       {}};
         ASSERT_TRUE(catalogue.insert(row));
     }
 };

@@ -10,8 +10,8 @@
 #include "fetch/archive.hpp"
 #include "fetch/log_capture.hpp"
 #include "fetch/loopback.hpp"
-#include "support/temp_dir.hpp"
 #include "mirror_tree.hpp"
+#include "support/temp_dir.hpp"
 
 namespace mrv::fetch {
 namespace {
@@ -75,8 +75,9 @@ TEST_F(RunUnitsTest, ThreeLeadsWithTwoWorkers) {
     auto host = start_host(tree.path());
     std::vector<std::tuple<std::uint64_t, std::uint64_t, std::uint64_t>> progress;
     auto client = *FetchClient::build({local_mirror(*host)}, 3, 30s);
-    auto step = run_task(run_units(plan_units(gfs_model(), {0, 1, 2}), client, data.path(), catalogue, 2,
-                                   [&](std::uint64_t d, std::uint64_t t, std::uint64_t b) { progress.emplace_back(d, t, b); }));
+    auto step =
+        run_task(run_units(plan_units(gfs_model(), {0, 1, 2}), client, data.path(), catalogue, 2,
+                           [&](std::uint64_t d, std::uint64_t t, std::uint64_t b) { progress.emplace_back(d, t, b); }));
     ASSERT_TRUE(step) << step.error().chain();
     EXPECT_EQ(step->fetched, 9u);
     EXPECT_EQ(step->failed, 0u);
@@ -133,7 +134,7 @@ TEST_F(RunUnitsTest, BadBodiesFailOnlyTheirOwnMessage) {
     struct Case {
         const char* name;
         std::vector<std::uint8_t> first;  // UGRD's bytes
-        std::uint64_t idx_end_extra;      // a next offset past the end of the file, making a range too long
+        std::uint64_t idx_end_extra;  // a next offset past the end of the file, making a range too long
         std::string error;
     };
     const Case cases[] = {
@@ -146,10 +147,9 @@ TEST_F(RunUnitsTest, BadBodiesFailOnlyTheirOwnMessage) {
         std::vector<std::uint8_t> body = c.first;
         body.insert(body.end(), good_v.begin(), good_v.end());
         write_file(tree.path() / file, body);
-        write_text(tree.path() / (file + ".idx"),
-                   fmt::format("1:0:d=2026091006:UGRD:10 m above ground:anl:\n"
-                               "2:{}:d=2026091006:VGRD:10 m above ground:anl:\n",
-                               c.first.size()));
+        write_text(tree.path() / (file + ".idx"), fmt::format("1:0:d=2026091006:UGRD:10 m above ground:anl:\n"
+                                                              "2:{}:d=2026091006:VGRD:10 m above ground:anl:\n",
+                                                              c.first.size()));
         auto host = start_host(tree.path());
         auto client = *FetchClient::build({local_mirror(*host)}, 1, 30s);
         auto unit = run_task(fetch_unit(client, data.path(), Unit{{kVariables[0], kVariables[1]}, key}));
@@ -168,11 +168,10 @@ TEST_F(RunUnitsTest, BadBodiesFailOnlyTheirOwnMessage) {
         body.insert(body.end(), good_v.begin(), good_v.end());
         write_file(tree.path() / file, body);
         const std::uint64_t end = body.size() + 100;
-        write_text(tree.path() / (file + ".idx"),
-                   fmt::format("1:0:d=2026091006:UGRD:10 m above ground:anl:\n"
-                               "2:{}:d=2026091006:VGRD:10 m above ground:anl:\n"
-                               "3:{}:d=2026091006:PRMSL:mean sea level:anl:\n",
-                               good_u.size(), end));
+        write_text(tree.path() / (file + ".idx"), fmt::format("1:0:d=2026091006:UGRD:10 m above ground:anl:\n"
+                                                              "2:{}:d=2026091006:VGRD:10 m above ground:anl:\n"
+                                                              "3:{}:d=2026091006:PRMSL:mean sea level:anl:\n",
+                                                              good_u.size(), end));
         auto host = start_host(tree.path());
         auto client = *FetchClient::build({local_mirror(*host)}, 1, 30s);
         auto unit = run_task(fetch_unit(client, data.path(), Unit{{kVariables[0], kVariables[1]}, key}));
@@ -199,7 +198,8 @@ TEST_F(RunUnitsTest, IconEuBodyThatIsNotBzip2) {
     EXPECT_EQ(outcome.fetched[0].msg_num, 1u);
     EXPECT_EQ(outcome.fetched[0].offset, 0u);
     ASSERT_EQ(outcome.failed.size(), 1u);
-    EXPECT_TRUE(outcome.failed[0].error.chain().starts_with("icon-eu 2026-09-10T06Z 0p0625 f000 V_10M from local: not bzip2: "))
+    EXPECT_TRUE(
+        outcome.failed[0].error.chain().starts_with("icon-eu 2026-09-10T06Z 0p0625 f000 V_10M from local: not bzip2: "))
         << outcome.failed[0].error.chain();
 }
 
@@ -226,7 +226,8 @@ TEST_F(RunUnitsTest, MixedUnitAndAbsentUnits) {
     EXPECT_TRUE(log.sink().contains("[1/2] gdps 2026-09-10T06Z 0p15 f003: not published yet"));
     EXPECT_TRUE(log.sink().contains("message failed key=gdps 2026-09-10T06Z 0p15 f000 var=PRMSL"));
     EXPECT_TRUE(log.sink().contains("[2/2] gdps 2026-09-10T06Z 0p15 f000: 1 message(s), "));
-    EXPECT_TRUE(log.sink().contains("[2/2] gdps 2026-09-10T06Z 0p15 f000: 1 message(s) listed or asked for, not published yet"));
+    EXPECT_TRUE(log.sink().contains(
+        "[2/2] gdps 2026-09-10T06Z 0p15 f000: 1 message(s) listed or asked for, not published yet"));
 }
 
 TEST_F(RunUnitsTest, AnAbsentInventoryIsNotPublishedYet) {
@@ -287,8 +288,8 @@ TEST_F(RunUnitsTest, FetchStepCancelledWhileTheHostDelays) {
 TEST_F(RunUnitsTest, FetchStepNotPlannedAtTheStartFetchesNothing) {
     auto host = start_host(tree.path());
     auto client = *FetchClient::build({local_mirror(*host)}, 1, 60s);
-    auto step = run_task(fetch_step(plan_units(gfs_model(), {0}), client, data.path(), catalogue, 1, {},
-                                    [] { return false; }));
+    auto step =
+        run_task(fetch_step(plan_units(gfs_model(), {0}), client, data.path(), catalogue, 1, {}, [] { return false; }));
     ASSERT_TRUE(step);
     EXPECT_TRUE(std::holds_alternative<Cancelled>(*step));
     EXPECT_TRUE(host->log().empty());

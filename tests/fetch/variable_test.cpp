@@ -34,8 +34,7 @@ TEST_P(VariableByKey, IgnoresAsciiCaseOnly) {
 INSTANTIATE_TEST_SUITE_P(Texts, VariableByKey,
                          testing::Values(KeyCase{"UGRD10", "ugrd10"}, KeyCase{"Prmsl", "prmsl"},
                                          KeyCase{"asnow", "asnow"}, KeyCase{" ugrd10", nullptr},
-                                         KeyCase{"ugrd10 ", nullptr}, KeyCase{"ugrd", nullptr},
-                                         KeyCase{"", nullptr}));
+                                         KeyCase{"ugrd10 ", nullptr}, KeyCase{"ugrd", nullptr}, KeyCase{"", nullptr}));
 
 struct GribCase {
     std::string name, level;

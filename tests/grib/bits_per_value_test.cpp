@@ -62,7 +62,8 @@ TEST(BitsPerValue, PngImagesOfEveryWidthThatEcCodesWrites) {
             ASSERT_FALSE(second);
             const unsigned pixel = unsigned(bits + 7) / 8 * 8;
             EXPECT_EQ(second.error().chain(), fmt::format("g2c: a PNG image of {} bits a pixel for {} bits per value "
-                                                          "is not read correctly", pixel, bits));
+                                                          "is not read correctly",
+                                                          pixel, bits));
         }
     }
 }
@@ -72,8 +73,11 @@ TEST(BitsPerValue, WiderThan32BitsIsRefusedBeforeAnyDecoder) {
         Packing packing;
         const char* name;
     };
-    const Case cases[] = {{Packing::simple, "simple"}, {Packing::complex, "complex"}, {Packing::jpeg, "JPEG 2000"},
-                          {Packing::png, "PNG"}, {Packing::ccsds, "CCSDS"}};
+    const Case cases[] = {{Packing::simple, "simple"},
+                          {Packing::complex, "complex"},
+                          {Packing::jpeg, "JPEG 2000"},
+                          {Packing::png, "PNG"},
+                          {Packing::ccsds, "CCSDS"}};
     for (const Case& c : cases) {
         const ByteList written = write(global_spec(c.packing, 16));
         for (unsigned bits : {33u, 64u, 92u, 93u, 200u, 255u}) {
@@ -170,8 +174,8 @@ TEST(BitsPerValue, IntegersWiderThanDeclaredGiveNoValuesBeyondSection5) {
         Packing packing;
         std::uint8_t declared;
     };
-    for (const Case c : {Case{Packing::png, 12}, Case{Packing::png, 9}, Case{Packing::ccsds, 12},
-                         Case{Packing::ccsds, 3}}) {
+    for (const Case c :
+         {Case{Packing::png, 12}, Case{Packing::png, 9}, Case{Packing::ccsds, 12}, Case{Packing::ccsds, 3}}) {
         SCOPED_TRACE(fmt::format("{} declared {} bits", grib_writer::packing_name(c.packing), c.declared));
         auto parts = MessageParts::split(write(global_spec(c.packing, 16)));
         parts.section(5)[19] = c.declared;

@@ -46,14 +46,12 @@ TEST(CheckData, Refusals) {
         std::function<void(MessageParts&)> change;
         const char* error;
     };
-    auto values_count = [](std::uint32_t n) {
-        return [n](MessageParts& p) { fixture::put32(p.section(5), 5, n); };
-    };
+    auto values_count = [](std::uint32_t n) { return [n](MessageParts& p) { fixture::put32(p.section(5), 5, n); }; };
     const std::vector<Case> cases{
         {"values beyond the grid", Packing::complex, false, values_count(50331648),
          "50331648 values for a 64 x 33 grid"},
-        {"points beyond the grid", Packing::simple, false, [](MessageParts& p) { fixture::put32(p.section(3), 6, 4096); },
-         "4096 data points for a 64 x 33 grid"},
+        {"points beyond the grid", Packing::simple, false,
+         [](MessageParts& p) { fixture::put32(p.section(3), 6, 4096); }, "4096 data points for a 64 x 33 grid"},
         {"more values than points", Packing::simple, true, values_count(2113), "2113 values for a 64 x 33 grid"},
         {"ccsds block of 0", Packing::ccsds, false, [](MessageParts& p) { p.section(5)[22] = 0; },
          "CCSDS packing of 16 bits in blocks of 0 every 128 blocks cannot be decoded"},
@@ -120,7 +118,8 @@ ByteList second_order_message(const std::vector<double>& values) {
     if (g2_create(buffer.data(), sec0, sec1) < 0) throw std::runtime_error("g2_create");
     g2int grid[5] = {0, 64 * 33, 0, 0, 0};
     // Latitudes and longitudes in micro-degrees; g2c writes the south one as sign and magnitude.
-    g2int grid_template[19] = {6, 0, 0, 0, 0, 0, 0, 64, 33, 0, 0, 90000000, 0, 48, -90000000, 354375000, 5625000, 5625000, 0};
+    g2int grid_template[19] = {6, 0,        0, 0,  0,         0,         0,       64,      33, 0,
+                               0, 90000000, 0, 48, -90000000, 354375000, 5625000, 5625000, 0};
     if (g2_addgrid(buffer.data(), grid, grid_template, nullptr, 0) < 0) throw std::runtime_error("g2_addgrid");
     g2int product[15] = {2, 2, 2, 0, 96, 0, 0, 1, 0, 103, 0, 10, 255, 0, 0};
     g2int representation[18] = {0, 0, 2, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0};
@@ -138,9 +137,9 @@ TEST(CheckData, SecondOrderSpatialDifferencing) {
     const std::vector<double> values = grib_writer::wavy_values(64, 33, 25);
     ByteList m = second_order_message(values);
     auto parts = MessageParts::split(m);
-    ASSERT_EQ(parts.section(5)[9 + 1], 3);   // template 5.3
-    ASSERT_EQ(parts.section(5)[47], 2);      // order 2
-    ASSERT_GT(parts.section(5)[48], 0);      // octets of the first values
+    ASSERT_EQ(parts.section(5)[9 + 1], 3);  // template 5.3
+    ASSERT_EQ(parts.section(5)[47], 2);  // order 2
+    ASSERT_GT(parts.section(5)[48], 0);  // octets of the first values
     EXPECT_EQ(check(m), "");
     for (bool fallback : {false, true}) {
         auto f = decode_with(m, fallback);

@@ -229,7 +229,8 @@ TEST(DecodeMessage, GroupsBeyondTheValuesAreRefusedBeforeDecoding) {
     std::fill(data.begin() + 5, data.end(), 0xff);
     auto f = decode_with(parts.join(), false);
     ASSERT_FALSE(f);
-    EXPECT_EQ(f.error().chain(), "the groups of the data section hold more than 2112 values, the message declares 2112");
+    EXPECT_EQ(f.error().chain(),
+              "the groups of the data section hold more than 2112 values, the message declares 2112");
 }
 
 TEST(DecodeMessage, UnknownProductTemplate) {
@@ -333,8 +334,8 @@ TEST_F(DecodeFile, ReadsTheFirstMessageOfAFile) {
     ASSERT_TRUE(grib_writer::write_file(recipe, path));
     // A second message after the first is ignored.
     ByteList second = write(global_spec(Packing::simple));
-    std::ofstream(path, std::ios::app | std::ios::binary).write(reinterpret_cast<const char*>(second.data()),
-                                                                std::streamsize(second.size()));
+    std::ofstream(path, std::ios::app | std::ios::binary)
+        .write(reinterpret_cast<const char*>(second.data()), std::streamsize(second.size()));
     auto f = decode_file(path);
     ASSERT_TRUE(f) << f.error().chain();
     EXPECT_EQ(f->data_template, 3);
@@ -350,8 +351,7 @@ TEST_F(DecodeFile, ErrorsNameThePath) {
     std::ofstream(junk) << "GRIB";
     f = decode_file(junk);
     ASSERT_FALSE(f);
-    EXPECT_EQ(f.error().chain(),
-              "decoding " + junk.string() + ": not a GRIB message");
+    EXPECT_EQ(f.error().chain(), "decoding " + junk.string() + ": not a GRIB message");
 }
 
 TEST_F(DecodeFile, FoldersAndLargeFilesAreReadAsTheyAre) {

@@ -31,8 +31,8 @@ TEST(BuildField, ScanModes) {
     for (Case c : {Case{0x80, "scan mode 0x80 is not supported (only row-major, west to east)"},
                    Case{0x20, "scan mode 0x20 is not supported (only row-major, west to east)"},
                    Case{0x10, "scan mode 0x10 is not supported (only row-major, west to east)"},
-                   Case{0xc0, "scan mode 0xc0 is not supported (only row-major, west to east)"},
-                   Case{0x00, nullptr}, Case{0x0f, nullptr}}) {
+                   Case{0xc0, "scan mode 0xc0 is not supported (only row-major, west to east)"}, Case{0x00, nullptr},
+                   Case{0x0f, nullptr}}) {
         auto f = build_field(grid3x2(c.mode), six(), false);
         if (c.error) {
             ASSERT_FALSE(f);
@@ -71,13 +71,13 @@ TEST(BuildField, GridChecks) {
     GribSections la2_near = grid3x2();
     la2_near.la2 = 8.9999995;
     GribSections north_off = grid3x2(0x40);  // la1 is the south end: 10 + 1 is not 9
-    for (const Case& c : {Case{"count", grid3x2(), 5, "5 values for a 3 x 2 grid"},
-                          Case{"overflow", big, 0, "0 values for a 65536 x 65536 grid"},
-                          Case{"zero di", zero_di, 6, "zero grid increments"},
-                          Case{"nan dj", nan_dj, 6, "zero grid increments"},
-                          Case{"la2 off", la2_off, 6, "la1, la2, dj and nj disagree: la1 10 la2 8.999998 dj 1 nj 2"},
-                          Case{"la2 near", la2_near, 6, nullptr},
-                          Case{"northwards off", north_off, 6, "la1, la2, dj and nj disagree: la1 10 la2 9 dj 1 nj 2"}}) {
+    for (const Case& c :
+         {Case{"count", grid3x2(), 5, "5 values for a 3 x 2 grid"},
+          Case{"overflow", big, 0, "0 values for a 65536 x 65536 grid"},
+          Case{"zero di", zero_di, 6, "zero grid increments"}, Case{"nan dj", nan_dj, 6, "zero grid increments"},
+          Case{"la2 off", la2_off, 6, "la1, la2, dj and nj disagree: la1 10 la2 8.999998 dj 1 nj 2"},
+          Case{"la2 near", la2_near, 6, nullptr},
+          Case{"northwards off", north_off, 6, "la1, la2, dj and nj disagree: la1 10 la2 9 dj 1 nj 2"}}) {
         auto f = build_field(c.sections, std::vector<float>(c.values, 1.0f), false);
         if (c.error) {
             ASSERT_FALSE(f) << c.what;
@@ -130,9 +130,9 @@ TEST(LeadOf, TimeUnits) {
         std::uint8_t unit;
         std::int64_t seconds;  // -1: refused
     };
-    for (Case c : {Case{0, 7 * 60}, Case{1, 7 * 3600}, Case{2, 7 * 86400}, Case{10, 7 * 10800}, Case{11, 7 * 21600},
-                   Case{12, 7 * 43200}, Case{13, 7}, Case{3, -1}, Case{4, -1}, Case{9, -1}, Case{14, -1},
-                   Case{255, -1}}) {
+    for (Case c :
+         {Case{0, 7 * 60}, Case{1, 7 * 3600}, Case{2, 7 * 86400}, Case{10, 7 * 10800}, Case{11, 7 * 21600},
+          Case{12, 7 * 43200}, Case{13, 7}, Case{3, -1}, Case{4, -1}, Case{9, -1}, Case{14, -1}, Case{255, -1}}) {
         GribSections s = grid3x2();
         s.time_unit = c.unit, s.forecast_time = 7;
         auto lead = lead_of(s);

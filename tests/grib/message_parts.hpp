@@ -25,9 +25,9 @@ inline void put64(ByteList& b, std::size_t at, std::uint64_t v) {
 }
 
 struct MessageParts {
-    ByteList indicator;              // section 0, 16 octets
+    ByteList indicator;  // section 0, 16 octets
     std::vector<ByteList> sections;  // 1 to 7, in order, each with its own length field
-    bool end = true;                 // "7777"
+    bool end = true;  // "7777"
 
     static MessageParts split(const ByteList& m) {
         MessageParts parts;

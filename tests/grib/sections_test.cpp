@@ -44,26 +44,58 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Refusal{"15 bytes", [] { return ByteList{'G', 'R', 'I', 'B', 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 15}; },
                 "not a GRIB message"},
-        Refusal{"no GRIB", [] { auto m = fixture::small_message(); m[3] = 'X'; return m; }, "not a GRIB message"},
+        Refusal{"no GRIB",
+                [] {
+                    auto m = fixture::small_message();
+                    m[3] = 'X';
+                    return m;
+                },
+                "not a GRIB message"},
         Refusal{"edition 1", [] { return *grib_writer::sample_message("GRIB1"); }, "GRIB edition 1 is not supported"},
         Refusal{"one byte short",
-                [] { auto m = fixture::small_message(); m.pop_back(); return m; },
+                [] {
+                    auto m = fixture::small_message();
+                    m.pop_back();
+                    return m;
+                },
                 "truncated message: declares 203 bytes, have 202"},
-        Refusal{"20 bytes", [] {
+        Refusal{"20 bytes",
+                [] {
                     ByteList m = fixture::small_message();
                     m.resize(20);
                     fixture::put64(m, 8, 20);
                     return m;
-                }, "no identification section"},
-        Refusal{"length 4", [] { auto m = fixture::small_message(); fixture::put32(m, 16, 4); return m; },
+                },
+                "no identification section"},
+        Refusal{"length 4",
+                [] {
+                    auto m = fixture::small_message();
+                    fixture::put32(m, 16, 4);
+                    return m;
+                },
                 "section 1 at byte 16 has an impossible length 4"},
-        Refusal{"length past the end", [] { auto m = fixture::small_message(); fixture::put32(m, 37, 0xffffffffu); return m; },
+        Refusal{"length past the end",
+                [] {
+                    auto m = fixture::small_message();
+                    fixture::put32(m, 37, 0xffffffffu);
+                    return m;
+                },
                 "section 3 at byte 37 has an impossible length 4294967295"},
-        Refusal{"total length of 2^64 - 1", [] { auto m = fixture::small_message(); fixture::put64(m, 8, ~0ull); return m; },
+        Refusal{"total length of 2^64 - 1",
+                [] {
+                    auto m = fixture::small_message();
+                    fixture::put64(m, 8, ~0ull);
+                    return m;
+                },
                 "truncated message: declares 18446744073709551615 bytes, have 203"},
         Refusal{"identification of 20", [] { return with_parts([](MessageParts& p) { p.shorten(1, 20); }); },
                 "identification section too short (20 bytes)"},
-        Refusal{"bad reference time", [] { auto m = fixture::small_message(); m[16 + 14] = 13; return m; },
+        Refusal{"bad reference time",
+                [] {
+                    auto m = fixture::small_message();
+                    m[16 + 14] = 13;
+                    return m;
+                },
                 "the reference time: bad time 2026-13-10 06:00:00"},
         Refusal{"grid of 13", [] { return with_parts([](MessageParts& p) { p.shorten(3, 13); }); },
                 "grid definition section too short (13 bytes)"},
@@ -77,26 +109,34 @@ INSTANTIATE_TEST_SUITE_P(
                 "template 3.0 section too short (71 bytes)"},
         Refusal{"product of 33", [] { return with_parts([](MessageParts& p) { p.shorten(4, 33); }); },
                 "product definition section too short (33 bytes)"},
-        Refusal{"template 4.8 of 40", [] {
+        Refusal{"template 4.8 of 40",
+                [] {
                     auto parts = MessageParts::split(template_4_8());
                     parts.shorten(4, 40);
                     return parts.join();
-                }, "template 4.8 section too short (40 bytes)"},
-        Refusal{"bad end of period", [] {
+                },
+                "template 4.8 section too short (40 bytes)"},
+        Refusal{"bad end of period",
+                [] {
                     auto parts = MessageParts::split(template_4_8());
                     parts.section(4)[34 + 4] = 24;  // hour
                     return parts.join();
-                }, "the end of the period: bad time 2026-09-10 24:00:00"},
+                },
+                "the end of the period: bad time 2026-09-10 24:00:00"},
         Refusal{"data representation of 10", [] { return with_parts([](MessageParts& p) { p.shorten(5, 10); }); },
                 "data representation section too short"},
         Refusal{"simple packing of 20", [] { return with_parts([](MessageParts& p) { p.shorten(5, 20); }); },
                 "data representation section too short"},
         Refusal{"bitmap of 5", [] { return with_parts([](MessageParts& p) { p.shorten(6, 5); }); },
                 "bitmap section too short"},
-        Refusal{"no section 1", [] { return with_parts([](MessageParts& p) { p.drop(1); }); }, "no identification section"},
-        Refusal{"no section 3", [] { return with_parts([](MessageParts& p) { p.drop(3); }); }, "no grid definition section"},
-        Refusal{"no section 4", [] { return with_parts([](MessageParts& p) { p.drop(4); }); }, "no product definition section"},
-        Refusal{"no section 5", [] { return with_parts([](MessageParts& p) { p.drop(5); }); }, "no data representation section"},
+        Refusal{"no section 1", [] { return with_parts([](MessageParts& p) { p.drop(1); }); },
+                "no identification section"},
+        Refusal{"no section 3", [] { return with_parts([](MessageParts& p) { p.drop(3); }); },
+                "no grid definition section"},
+        Refusal{"no section 4", [] { return with_parts([](MessageParts& p) { p.drop(4); }); },
+                "no product definition section"},
+        Refusal{"no section 5", [] { return with_parts([](MessageParts& p) { p.drop(5); }); },
+                "no data representation section"},
         Refusal{"no section 6", [] { return with_parts([](MessageParts& p) { p.drop(6); }); }, "no bitmap section"}));
 
 TEST(ReadSections, ReadsTheHeaderOfAWrittenMessage) {
@@ -172,8 +212,8 @@ TEST(ReadSections, AngleUnits) {
         std::uint32_t basic, subdivisions;
         double unit;
     };
-    for (Case c : {Case{0, 0xffffffffu, 1e-6}, Case{1, 1000000, 1e-6}, Case{0xffffffffu, 5, 1e-6},
-                   Case{1, 0, 1e-6}, Case{1, 1000, 1e-3}}) {
+    for (Case c : {Case{0, 0xffffffffu, 1e-6}, Case{1, 1000000, 1e-6}, Case{0xffffffffu, 5, 1e-6}, Case{1, 0, 1e-6},
+                   Case{1, 1000, 1e-3}}) {
         ByteList m = fixture::small_message();
         // la1 = 90 000 000 micro-degrees; basic angle at octet 39 of section 3 (byte 37).
         fixture::put32(m, 37 + 38, c.basic);
@@ -200,8 +240,8 @@ TEST(ReadSections, Levels) {
         int factor;
         std::optional<double> level;
     };
-    for (Case c : {Case{103, 10, 0, 10.0}, Case{100, 85000, 0, 85000.0}, Case{103, 2, 1, 0.2},
-                   Case{106, 1, -2, 100.0}, Case{101, std::nullopt, 0, std::nullopt}, Case{255, 7, 0, std::nullopt}}) {
+    for (Case c : {Case{103, 10, 0, 10.0}, Case{100, 85000, 0, 85000.0}, Case{103, 2, 1, 0.2}, Case{106, 1, -2, 100.0},
+                   Case{101, std::nullopt, 0, std::nullopt}, Case{255, 7, 0, std::nullopt}}) {
         ByteList m = fixture::small_message([&](grib_writer::MessageSpec& s) {
             s.surface = c.surface;
             s.level_value = c.value;
@@ -234,8 +274,9 @@ TEST(ReadReferenceTime, ValidAndRefusedTimes) {
                    Case{2026, 6, 30, 23, 59, 60, "bad time 2026-06-30 23:59:60"},
                    Case{2026, 6, 30, 23, 60, 0, "bad time 2026-06-30 23:60:00"},
                    Case{65535, 1, 1, 0, 0, 0, "bad time 65535-01-01 00:00:00"}}) {
-        std::uint8_t o[7] = {std::uint8_t(c.year >> 8), std::uint8_t(c.year), std::uint8_t(c.month), std::uint8_t(c.day),
-                             std::uint8_t(c.hour), std::uint8_t(c.minute), std::uint8_t(c.second)};
+        std::uint8_t o[7] = {std::uint8_t(c.year >> 8), std::uint8_t(c.year), std::uint8_t(c.month),
+                             std::uint8_t(c.day),       std::uint8_t(c.hour), std::uint8_t(c.minute),
+                             std::uint8_t(c.second)};
         auto t = read_reference_time(Bytes(o, 7));
         if (c.error) {
             ASSERT_FALSE(t);
@@ -243,7 +284,8 @@ TEST(ReadReferenceTime, ValidAndRefusedTimes) {
         } else {
             ASSERT_TRUE(t) << t.error().chain();
             using namespace std::chrono;
-            EXPECT_EQ(*t, sys_days(year(c.year) / c.month / c.day) + hours(c.hour) + minutes(c.minute) + seconds(c.second));
+            EXPECT_EQ(*t,
+                      sys_days(year(c.year) / c.month / c.day) + hours(c.hour) + minutes(c.minute) + seconds(c.second));
         }
     }
 }

@@ -49,7 +49,8 @@ inline boat::PolarPayload payload() {
         test_boat::steady_rows({0, 1, 6, 8, 11, 11, 10}),  // HeavyGnk
         test_boat::steady_rows({0, 1, 5, 7, 9, 9, 9}),  // LightGnk
     };
-    for (std::uint8_t id = 1; id <= 7; ++id) p.sails.push_back({id, std::string(boat::SAIL_VARIANTS[id - 1]), speeds[id - 1]});
+    for (std::uint8_t id = 1; id <= 7; ++id)
+        p.sails.push_back({id, std::string(boat::SAIL_VARIANTS[id - 1]), speeds[id - 1]});
     boat::WinchManeuver turn;
     turn.standard = boat::WinchCurve{{0.5, 300}, {0.5, 600}};
     turn.pro = boat::WinchCurve{{0.7, 200}, {0.7, 400}};

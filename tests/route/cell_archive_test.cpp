@@ -137,7 +137,10 @@ TEST(CellArchive, DominanceInOneCell) {
         {"equal progress, neither beats: the older stays first", 3, 1, {{9, kNaN, 1}, {9, 50, 2}}, {1, 2}},
         // Rows that are not numbers beat nothing and are beaten by nothing.
         {"NaN progress is stored after the live rows", 3, 1, {{10, 50, 1}, {kNaN, 99, 2}}, {1, 2}},
-        {"a better row removes what it beats, not the NaN row", 3, 1, {{10, 50, 1}, {kNaN, 99, 2}, {12, 99, 3}},
+        {"a better row removes what it beats, not the NaN row",
+         3,
+         1,
+         {{10, 50, 1}, {kNaN, 99, 2}, {12, 99, 3}},
          {2, 3}},
         {"a worse row goes after the NaN row", 3, 1, {{10, 50, 1}, {kNaN, 99, 2}, {8, 80, 3}}, {1, 2, 3}},
         {"NaN progress with no place is dropped", 2, 1, {{10, 50, 1}, {9, 60, 2}, {kNaN, 99, 3}}, {1, 2}},
@@ -167,13 +170,16 @@ TEST(CellArchive, LevelsRemoveOnlyUpward) {
     const Case cases[] = {
         {"a lower level removes a row it beats", {{2, {5, 50, 1}}, {0, {6, 50, 2}}}, {{2}, {}, {}}},
         {"a lower level's row drops a candidate", {{0, {6, 50, 1}}, {2, {5, 50, 2}}}, {{1}, {}, {}}},
-        {"a higher level never removes lower rows", {{0, {5, 50, 1}}, {1, {5, 60, 2}}, {2, {9, 90, 3}}},
+        {"a higher level never removes lower rows",
+         {{0, {5, 50, 1}}, {1, {5, 60, 2}}, {2, {9, 90, 3}}},
          {{1}, {2}, {3}}},
         // With the slack, the level-1 row beats the candidate but not the level-2 row it removes.
         {"removal stands though the own cell drops the candidate",
-         {{2, {8, 50, 2}}, {1, {10, 48.5, 1}}, {1, {9, 49, 4}}}, {{}, {1}, {}}},
+         {{2, {8, 50, 2}}, {1, {10, 48.5, 1}}, {1, {9, 49, 4}}},
+         {{}, {1}, {}}},
         {"removal keeps the survivors' order",
-         {{2, {10, 10, 1}}, {2, {9, 90, 2}}, {2, {8, 95, 3}}, {0, {9.5, 89.5, 4}}}, {{4}, {}, {1, 3}}},
+         {{2, {10, 10, 1}}, {2, {9, 90, 2}}, {2, {8, 95, 3}}, {0, {9.5, 89.5, 4}}},
+         {{4}, {}, {1, 3}}},
     };
     for (const Case& c : cases) {
         SearchSettings s = settings(3, 1);
@@ -204,12 +210,9 @@ TEST(CellArchive, DominatedMatchesWhatInsertWouldDrop) {
     };
     // Level 0 holds (10, 50); level 1 holds (8, 70) and (6, 80) with two labels.
     const Case cases[] = {
-        {"beaten by a lower level", 1, {9, 50, 9}, true},
-        {"beaten in its own cell", 1, {7, 70, 9}, true},
-        {"own cell full of rows ahead", 1, {5, 90, 9}, true},
-        {"room at its own progress", 1, {7, 90, 9}, false},
-        {"level 0 ignores higher levels", 0, {9, 90, 9}, false},
-        {"not a number", 1, {kNaN, 50, 9}, false},
+        {"beaten by a lower level", 1, {9, 50, 9}, true},        {"beaten in its own cell", 1, {7, 70, 9}, true},
+        {"own cell full of rows ahead", 1, {5, 90, 9}, true},    {"room at its own progress", 1, {7, 90, 9}, false},
+        {"level 0 ignores higher levels", 0, {9, 90, 9}, false}, {"not a number", 1, {kNaN, 50, 9}, false},
     };
     for (const Case& c : cases) {
         CellArchive a = CellArchive::empty(360, settings(2, 1), 2);
@@ -258,9 +261,7 @@ TEST(CellArchive, MergeOrderDecides) {
         {"and the other way round", {{{4, {10, 50.8, 2}}}, {{4, {10, 50, 1}}}}, {{4, {2}}}},
         // P (10, 50) and Q (8, 51.8) share a chunk's cell; the earlier chunk's L (9, 50.9) is
         // beaten by P and beats Q. Replayed best first, P removes L before Q meets it.
-        {"rows best first within a cell",
-         {{{4, {9, 50.9, 3}}}, {{4, {8, 51.8, 2}}, {4, {10, 50, 1}}}},
-         {{4, {1, 2}}}},
+        {"rows best first within a cell", {{{4, {9, 50.9, 3}}}, {{4, {8, 51.8, 2}}, {4, {10, 50, 1}}}}, {{4, {1, 2}}}},
     };
     for (const Case& c : cases) {
         SearchSettings s = settings(2, 1, false);

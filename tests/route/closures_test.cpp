@@ -53,7 +53,8 @@ TEST(ReadClosures, RefusesWhatIsNotAnArrayOfClosures) {
     for (const auto& [text, part] : cases) {
         auto closures = read_closures(text);
         ASSERT_FALSE(closures) << text;
-        EXPECT_NE(closures.error().chain().find(part), std::string::npos) << text << " gave " << closures.error().chain();
+        EXPECT_NE(closures.error().chain().find(part), std::string::npos)
+            << text << " gave " << closures.error().chain();
     }
 }
 

@@ -6,12 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include "geometry/bearings.hpp"
 #include "land_fixture.hpp"
+#include "route_search_fixture.hpp"
 #include "search/internal/front_expansion_frame.hpp"
 #include "search/internal/step_checks.hpp"
 #include "search/route_search.hpp"
-#include "geometry/bearings.hpp"
-#include "route_search_fixture.hpp"
 
 namespace mrv::route {
 namespace {
@@ -110,8 +110,7 @@ TEST(FrontExpansionFrame, PlaceAndProgressInAFan) {
         double azimuth, progress;
     };
     const std::vector<Case> cases = {
-        {90, 30, 0, 30},
-        {90, 70, 0, 50},    // beyond the finish, folded back: 2 * 60 - 70
+        {90, 30, 0, 30},    {90, 70, 0, 50},  // beyond the finish, folded back: 2 * 60 - 70
         {150, 20, 60, 20},  // inside the circle over the origin and the finish
         {30, 40, -60, 20},  // outside it: 2 * 60 cos 60 - 40
         {200, 20, 110, 20},

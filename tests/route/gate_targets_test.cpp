@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "land_fixture.hpp"
 #include "gates/zone_set.hpp"
+#include "land_fixture.hpp"
 
 namespace mrv::route {
 namespace {
@@ -102,9 +102,8 @@ TEST(OpenGatePieces, SingleOpenSampleMakesNoPiece) {
 
 TEST(OpenGateGroups, LongestPiecesFirst) {
     // Six stretches of water along the equator, of 0.30, 0.50, 0.40, 0.70, 0.20 and 0.65 degrees.
-    const std::vector<boat::RaceZone> zones = {box_zone(0.304, 0.354), box_zone(0.854, 0.904),
-                                               box_zone(1.304, 1.354), box_zone(2.054, 2.104),
-                                               box_zone(2.304, 2.354)};
+    const std::vector<boat::RaceZone> zones = {box_zone(0.304, 0.354), box_zone(0.854, 0.904), box_zone(1.304, 1.354),
+                                               box_zone(2.054, 2.104), box_zone(2.304, 2.354)};
     const ZoneSet set = ZoneSet::of(zones);
     const OpenWater water{nullptr, &set};
     const GateGroup g = group_of({line(0, 0, 0, 3)});
@@ -161,7 +160,7 @@ TEST(BestSubsearch, SmallestDurationFirstOnTies) {
         r.end_time = end;
         return std::optional<SearchResult>(r);
     };
-    const std::vector<std::optional<SearchResult>> results = {std::nullopt, result(0, 50), result(10, 60),
+    const std::vector<std::optional<SearchResult>> results = {std::nullopt,  result(0, 50), result(10, 60),
                                                               result(0, 40), result(5, 45), std::nullopt};
     const SearchResult* best = best_subsearch(results, nullptr);
     ASSERT_NE(best, nullptr);

@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include "land_writer.hpp"
 #include "land/land_index.hpp"
+#include "land_writer.hpp"
 
 namespace mrv::route::land_test {
 
@@ -66,7 +66,8 @@ inline land_writer::LandShapes test_world() {
     w.add_box(30.2125, 30.0, 30.5, 30.5);
     w.add_box(40.0, 40.0, 40.3, 40.3);
     w.add_box(40.35, 40.0, 40.6, 40.3);
-    w.closures.push_back({"Strait", {{40.28, 40.105}, {40.37, 40.105}, {40.37, 40.195}, {40.28, 40.195}}, "drawn by hand"});
+    w.closures.push_back(
+        {"Strait", {{40.28, 40.105}, {40.37, 40.105}, {40.37, 40.195}, {40.28, 40.195}}, "drawn by hand"});
     w.closures.push_back({"Lagoon", {{49.96, 49.96}, {50.34, 49.96}, {50.34, 50.34}, {49.96, 50.34}}, std::nullopt});
     const LonLat across[] = {{179.7, 20.0}, {-179.7, 20.0}, {-179.7, 20.3}, {179.7, 20.3}};
     w.add_ring(across);
@@ -106,8 +107,14 @@ struct Layout {
         return v;
     }
     explicit Layout(std::string_view b)
-        : source(u64(b, 8)), closures(u64(b, 16)), grid(u64(b, 24)), coast(u64(b, 32)), ranges(u64(b, 40)),
-          refs(u64(b, 48)), edges(u64(b, 56)), coastline(u64(b, 64)) {}
+        : source(u64(b, 8)),
+          closures(u64(b, 16)),
+          grid(u64(b, 24)),
+          coast(u64(b, 32)),
+          ranges(u64(b, 40)),
+          refs(u64(b, 48)),
+          edges(u64(b, 56)),
+          coastline(u64(b, 64)) {}
 
     [[nodiscard]] std::size_t closures_at() const { return 72 + source; }
     [[nodiscard]] std::size_t grid_at() const { return closures_at() + closures; }

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "route/land_fixture.hpp"
 #include "land/land_index.hpp"
+#include "route/land_fixture.hpp"
 
 namespace mrv::route {
 namespace {
@@ -101,16 +101,14 @@ TEST(LandIndexRead, RefusesDamagedFiles) {
         {"another grid", [](std::string& b) { put_u64(b, 24, 6'480'001); },
          fmt::format(" is truncated or of another grid ({} bytes, {} expected)", length, length + 1)},
         {"lengths that overflow", [](std::string& b) { put_u64(b, 56, std::uint64_t{1} << 61); },
-         fmt::format(" is truncated or of another grid ({} bytes, more than 18446744073709551615 expected)",
-                     length)},
+         fmt::format(" is truncated or of another grid ({} bytes, more than 18446744073709551615 expected)", length)},
         {"lengths that wrap round to the file's length",
          [&](std::string& b) {
              // Unchecked, (S + 2^63) + 16 × (E + 2^59) adds up to the file's own length.
              put_u64(b, 8, l.source + (std::uint64_t{1} << 63));
              put_u64(b, 56, l.edges + (std::uint64_t{1} << 59));
          },
-         fmt::format(" is truncated or of another grid ({} bytes, more than 18446744073709551615 expected)",
-                     length)},
+         fmt::format(" is truncated or of another grid ({} bytes, more than 18446744073709551615 expected)", length)},
         {"a source that is not UTF-8", [](std::string& b) { b = with_source(b, "ab\xff"); },
          ": the index's source: invalid UTF-8 at byte 2"},
         {"a source with a surrogate", [](std::string& b) { b = with_source(b, "\xed\xa0\x80"); },
@@ -119,12 +117,12 @@ TEST(LandIndexRead, RefusesDamagedFiles) {
          ": cell 0 holds 3, not 0, 1 or 2"},
         {"a coast cell more in the grid", [&](std::string& b) { b[l.grid_at()] = 2; },
          fmt::format(": {} coast cells in the grid, {} stored", l.coast + 1, l.coast)},
-        {"an edge reference out of range", [&](std::string& b) { put_u32(b, l.refs_at(), static_cast<std::uint32_t>(l.edges)); },
+        {"an edge reference out of range",
+         [&](std::string& b) { put_u32(b, l.refs_at(), static_cast<std::uint32_t>(l.edges)); },
          ": an edge reference is out of range"},
         {"more coastline edges than edges", [&](std::string& b) { put_u64(b, 64, l.edges + 1); },
          fmt::format(": {} coastline edges, more than the {} edges stored", l.edges + 1, l.edges)},
-        {"a sub-cell range entry missing",
-         [&](std::string& b) { drop_u32(b, l.refs_at() - 4, 40, l.ranges - 1); },
+        {"a sub-cell range entry missing", [&](std::string& b) { drop_u32(b, l.refs_at() - 4, 40, l.ranges - 1); },
          fmt::format(": {} sub-cell range entries for {} edged sub-cells, {} expected", l.ranges - 1, edged,
                      edged + 1)},
         {"sub-cell ranges that decrease",
@@ -136,8 +134,7 @@ TEST(LandIndexRead, RefusesDamagedFiles) {
         {"a coast cell's edged sub-cells beyond the ranges",
          [&](std::string& b) { put_u32(b, last_coast + 24, last_first + 1); },
          fmt::format(": coast cell {} numbers its edged sub-cells beyond the {} stored", l.coast - 1, edged)},
-        {"a coast cell's first number far out",
-         [&](std::string& b) { put_u32(b, l.coast_at() + 24, 0xFFFF'FFFF); },
+        {"a coast cell's first number far out", [&](std::string& b) { put_u32(b, l.coast_at() + 24, 0xFFFF'FFFF); },
          fmt::format(": coast cell 0 numbers its edged sub-cells beyond the {} stored", edged)},
     };
     TempDir dir;
@@ -154,11 +151,7 @@ TEST(LandIndexRead, RefusesDamagedFiles) {
 TEST(LandIndexRead, RefusesClosuresThatAreNotAJsonArrayOfClosures) {
     const std::string good = small_index();
     const std::string_view cases[] = {
-        "{}",
-        "[] x",
-        R"([{"name": "A"}])",
-        R"([{"name": "A", "polygon": [[1, 2, 3]]}])",
-        "",
+        "{}", "[] x", R"([{"name": "A"}])", R"([{"name": "A", "polygon": [[1, 2, 3]]}])", "",
     };
     TempDir dir;
     for (std::string_view closures : cases) {

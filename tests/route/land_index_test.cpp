@@ -163,7 +163,8 @@ TEST(LandIndex, CrossesStepsToTheRowFirstAtACorner) {
     land_test::TempDir dir;
     for (const Case& c : cases) {
         std::string bytes = empty;
-        bytes[land_test::Layout(bytes).grid_at() + static_cast<std::size_t>(c.row) * 3600 + static_cast<std::size_t>(c.col)] = 1;
+        bytes[land_test::Layout(bytes).grid_at() + static_cast<std::size_t>(c.row) * 3600 +
+              static_cast<std::size_t>(c.col)] = 1;
         auto index = LandIndex::read(land_test::write_file(dir.file("corner.bin"), bytes));
         ASSERT_TRUE(index) << index.error().chain();
         EXPECT_EQ(index->crosses(0.0, 0.0, 1.0, 1.0), c.crosses) << c.what;

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "natural_earth_fixture.hpp"
 #include "land/land_index.hpp"
+#include "natural_earth_fixture.hpp"
 
 namespace mrv::route {
 namespace {

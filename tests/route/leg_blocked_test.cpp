@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "land_fixture.hpp"
 #include "gates/gate_line.hpp"
+#include "land_fixture.hpp"
 
 namespace mrv::route {
 namespace {

@@ -53,8 +53,8 @@ TEST(MergeOnPlainThreads, RangesShareNothingAndGiveTheMergesFront) {
         for (std::uint64_t p = 0; p < ranges; ++p) {
             threads.emplace_back([&, p] {
                 const std::uint64_t first = p * blocks / ranges * per_block;
-                const std::uint64_t end = p + 1 == ranges ? std::numeric_limits<std::uint64_t>::max()
-                                                          : (p + 1) * blocks / ranges * per_block;
+                const std::uint64_t end =
+                    p + 1 == ranges ? std::numeric_limits<std::uint64_t>::max() : (p + 1) * blocks / ranges * per_block;
                 for (const auto& batch : batches) {
                     for (const CellRow& r : batch) {
                         if (r.cell >= first && r.cell < end) archives[p].insert(r.cell, r.row);

@@ -28,7 +28,9 @@ RoutePoint point(double minutes, OrderKind kind, double value, std::uint8_t sail
 RoutePoint hdg(double minutes, double value, std::uint8_t sail = 1) {
     return point(minutes, OrderKind::heading, value, sail);
 }
-RoutePoint twa(double minutes, double value, std::uint8_t sail = 1) { return point(minutes, OrderKind::twa, value, sail); }
+RoutePoint twa(double minutes, double value, std::uint8_t sail = 1) {
+    return point(minutes, OrderKind::twa, value, sail);
+}
 
 // The points of a route steering `values` one after another every 10 minutes, then a last point.
 std::vector<RoutePoint> headings(std::vector<double> values) {

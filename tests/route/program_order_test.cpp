@@ -69,7 +69,8 @@ TEST(ProgramOrders, IntoAppendsEveryPointGiven) {
     std::vector<ProgramOrder> out = {{kProgramTwa, 1, 2, 3}};
     const std::vector<RoutePoint> slice = {twa(10, 60, 2), heading(20, 15, 4)};
     program_orders_into(slice, false, out);
-    EXPECT_EQ(out, (std::vector<ProgramOrder>{{kProgramTwa, 1, 2, 3}, {kProgramTwa, 60, 10, 2}, {kProgramHeading, 15, 20, 4}}));
+    EXPECT_EQ(out, (std::vector<ProgramOrder>{
+                       {kProgramTwa, 1, 2, 3}, {kProgramTwa, 60, 10, 2}, {kProgramHeading, 15, 20, 4}}));
 }
 
 TEST(CountOrdersBefore, Table) {

@@ -73,7 +73,10 @@ TEST(ClipProjection, CutAtTheNearestPoint) {
     };
     const Case cases[] = {
         {"nearest at the start", east(), 0.2, -0.5, {0}, ProjectionEnd::clipped},
-        {"nearest at the last point", track({{0, 0, 0}, {1, 0, 0.1}}, ProjectionEnd::land), 0, 3,
+        {"nearest at the last point",
+         track({{0, 0, 0}, {1, 0, 0.1}}, ProjectionEnd::land),
+         0,
+         3,
          {0, 1},
          ProjectionEnd::land},
         {"nearest on a point", east(), 0.3, 0.2, {0, 1, 2}, ProjectionEnd::clipped},

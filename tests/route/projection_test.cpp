@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "boat_setup_fixture.hpp"
-#include "land_fixture.hpp"
 #include "geometry/geodesy.hpp"
+#include "land_fixture.hpp"
 #include "wind_source_fixture.hpp"
 
 namespace mrv::route {
@@ -104,8 +104,8 @@ TEST(Project, StepsEndOnTheClock) {
 TEST(Project, HeldTwaFollowsTheWind) {
     const double t0 = at(1);
     for (double twa : {50.0, -50.0, 140.0}) {
-        const Projection p = project(plain(), steady(90), nullptr, start_at(t0, 5, 5, twa), false, false,
-                                     HeldTwa{twa}, t0 + 1800, 60);
+        const Projection p =
+            project(plain(), steady(90), nullptr, start_at(t0, 5, 5, twa), false, false, HeldTwa{twa}, t0 + 1800, 60);
         ASSERT_EQ(p.points.size(), 31u) << twa;
         for (std::size_t i = 1; i < p.points.size(); ++i) {
             EXPECT_EQ(p.points[i].state.twa, twa) << twa;
@@ -133,8 +133,8 @@ TEST(Project, GreatCircleArrivesInsideAStep) {
 
 TEST(Project, GreatCircleAcrossTheDateLine) {
     // The target written on the other side of the line: the track's longitude runs on past 180.
-    const WindSource wind = WindSource::run(wind_fixture::steady_run(
-        0, wind_fixture::hours_range(0, 6), {0, -15}, wind::LatLonGrid{360, 21, 20, -180, 1, 1}));
+    const WindSource wind = WindSource::run(wind_fixture::steady_run(0, wind_fixture::hours_range(0, 6), {0, -15},
+                                                                     wind::LatLonGrid{360, 21, 20, -180, 1, 1}));
     const double t0 = at(1);
     SailState s = start_at(t0, 5, 179.99);
     const Projection p = project(plain(), wind, nullptr, s, false, true, GreatCircle{5, -179.99}, t0 + 3600, 60);
@@ -147,8 +147,8 @@ TEST(Project, StopsBeforeLand) {
     const double t0 = at(1);
     const LandIndex& land = land_test::test_world_index();
     // East toward the island over 10-10.5 E at 10.25 N, 0.1 degree (5.9 NM) off.
-    const Projection p = project(plain(), steady(0), &land, start_at(t0, 10.25, 9.9, 90), false, true,
-                                 HeldHeading{90}, t0 + 3 * 3600, 60);
+    const Projection p = project(plain(), steady(0), &land, start_at(t0, 10.25, 9.9, 90), false, true, HeldHeading{90},
+                                 t0 + 3 * 3600, 60);
     EXPECT_EQ(p.end, ProjectionEnd::land);
     EXPECT_LT(p.points.back().state.lon, 10);
     EXPECT_GT(p.points.back().state.lon, 10 - 10.0 / 60 / 60 / std::cos(10.25 * M_PI / 180));
@@ -210,8 +210,8 @@ TEST(Project, APenaltyCarriesOver) {
     // The flat timers: a tack slows the boat to 0.45 for 240 s, four whole steps.
     const BoatSetup setup = boat_fixture::setup(0, kFlagSimple, true);
     const double t0 = at(1);
-    const Projection p = project(setup, steady(90), nullptr, start_at(t0, 5, 5, -60), false, false,
-                                 HeldHeading{30}, t0 + 360, 60);
+    const Projection p =
+        project(setup, steady(90), nullptr, start_at(t0, 5, 5, -60), false, false, HeldHeading{30}, t0 + 360, 60);
     ASSERT_EQ(p.points.size(), 7u);
     EXPECT_EQ(p.points[1].maneuvers, kManeuverBitTack);
     EXPECT_EQ(p.points[1].penalty_added, 240);
@@ -269,8 +269,8 @@ TEST(Project, TheSailAtTheStart) {
         {"kept without the autosail option", plain(), false, 2, 0},
     };
     for (const Case& c : cases) {
-        const Projection p = project(c.setup, steady(90), nullptr, spi, c.autosail_start, false, HeldHeading{0},
-                                     t0 + 120, 60);
+        const Projection p =
+            project(c.setup, steady(90), nullptr, spi, c.autosail_start, false, HeldHeading{0}, t0 + 120, 60);
         ASSERT_EQ(p.points.size(), 3u) << c.name;
         EXPECT_EQ(p.points[0].state.sail, spi.sail) << c.name;
         EXPECT_EQ(p.points[1].state.sail, c.sail) << c.name;

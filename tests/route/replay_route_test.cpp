@@ -13,15 +13,15 @@
 
 #include "boat/options.hpp"
 #include "boat/rules.hpp"
-#include "natural_earth_fixture.hpp"
-#include "search/boat_setup.hpp"
 #include "geometry/geodesy.hpp"
+#include "geometry/wrap.hpp"
 #include "land/land_index.hpp"
+#include "natural_earth_fixture.hpp"
 #include "plans/program_fit.hpp"
 #include "plans/replay.hpp"
 #include "plans/route_from.hpp"
+#include "search/boat_setup.hpp"
 #include "search/route_search.hpp"
-#include "geometry/wrap.hpp"
 #include "wind_source_fixture.hpp"
 
 namespace mrv::route {

@@ -55,18 +55,33 @@ TEST(ReplayGates, HowFarATrackGot) {
         double value;
     };
     const Case cases[] = {
-        {"not arrived: at the route's last time", EndReason::WindEnded, {0.1, 0.05, 1, nullptr}, at(1) + 170, false,
+        {"not arrived: at the route's last time",
+         EndReason::WindEnded,
+         {0.1, 0.05, 1, nullptr},
+         at(1) + 170,
+         false,
          0.07 * nm},
-        {"not arrived: of two equally near, the earlier", EndReason::LengthReached, {0.1, 0.05, 1, nullptr},
-         at(1) + 90, false, 0.09 * nm},
-        {"not arrived, though the track crossed the gate", EndReason::Stopped, {0, 0, 0, &port}, at(1) + 300, false,
+        {"not arrived: of two equally near, the earlier",
+         EndReason::LengthReached,
+         {0.1, 0.05, 1, nullptr},
+         at(1) + 90,
+         false,
+         0.09 * nm},
+        {"not arrived, though the track crossed the gate",
+         EndReason::Stopped,
+         {0, 0, 0, &port},
+         at(1) + 300,
+         false,
          std::nan("")},
         {"the gate crossed inside a step", EndReason::Arrived, {0, 0, 0, &port}, at(1) + 300, true, at(1) + 210},
-        {"the gate crossed the wrong way", EndReason::Arrived, {0, 0, 0, &starboard}, at(1) + 300, false,
-         0.005 * nm},
+        {"the gate crossed the wrong way", EndReason::Arrived, {0, 0, 0, &starboard}, at(1) + 300, false, 0.005 * nm},
         {"the first line crossed", EndReason::Arrived, {0, 0, 0, &two}, at(1) + 300, true, at(1) + 150},
         {"a gate without lines", EndReason::Arrived, {0, 0, 0, &none}, at(1) + 300, false, kInf},
-        {"inside the destination's radius", EndReason::Arrived, {0.1, 0.05, 4, nullptr}, at(1) + 300, true,
+        {"inside the destination's radius",
+         EndReason::Arrived,
+         {0.1, 0.05, 4, nullptr},
+         at(1) + 300,
+         true,
          at(1) + 240},
         {"never inside it", EndReason::Arrived, {0.1, 0.05, 0.1, nullptr}, at(1) + 300, false, 0.05 * nm},
     };
@@ -102,8 +117,8 @@ KeptRoute sailed_route(const BoatSetup& setup, const WindSource& wind, const Sai
                        const std::vector<Leg>& legs, double end_minutes, EndReason reason) {
     std::vector<ProgramOrder> orders;
     for (const Leg& l : legs) {
-        orders.push_back({l.kind == OrderKind::heading ? kProgramHeading : kProgramTwa, l.value,
-                          start.time + l.minutes * 60, 0});
+        orders.push_back(
+            {l.kind == OrderKind::heading ? kProgramHeading : kProgramTwa, l.value, start.time + l.minutes * 60, 0});
     }
     const OrderKind kind = legs[0].kind;
     const SailRun run = sail_step(setup, wind, start, kind, legs[0].value, orders, start.time + end_minutes * 60, 60);

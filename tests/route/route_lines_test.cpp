@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "route/land_fixture.hpp"
 #include "gates/zone_set.hpp"
+#include "route/land_fixture.hpp"
 
 namespace mrv::route {
 namespace {
@@ -119,8 +119,7 @@ TEST(SplitLinesAtLand, CutsOnlyWhatIsGiven) {
     const ZoneSet zones = one_zone();
     const ZoneSet no_zones;
     // Two lines at latitude 0.2 through the zone, and a third at latitude 10.2 over the island.
-    std::vector<PathNode> n = nodes({{0, 1, 1, 19.5}, {0, 2, 1, 21.5}, {0, 3, 1, 22},
-                                     {1, 1, 1, 9.5}, {1, 2, 1, 10.8}});
+    std::vector<PathNode> n = nodes({{0, 1, 1, 19.5}, {0, 2, 1, 21.5}, {0, 3, 1, 22}, {1, 1, 1, 9.5}, {1, 2, 1, 10.8}});
     for (PathNode& p : n) p.lat = p.leg == 0 ? 0.2 : 10.2;
     struct Case {
         const char* name;

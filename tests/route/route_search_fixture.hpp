@@ -13,11 +13,11 @@
 #include "boat/game_rules.hpp"
 #include "boat/payload.hpp"
 #include "boat/sail.hpp"
-#include "search/boat_setup.hpp"
 #include "land/land_index.hpp"
+#include "search/boat_setup.hpp"
 #include "search/search_start.hpp"
-#include "wind/wind_source.hpp"
 #include "test_boat.hpp"
+#include "wind/wind_source.hpp"
 #include "wind_source_fixture.hpp"
 
 namespace mrv::route::search_fixture {

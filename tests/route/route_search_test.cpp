@@ -7,11 +7,11 @@
 #include <gtest/gtest.h>
 
 #include "boat/speed_table.hpp"
-#include "land_fixture.hpp"
 #include "gates/gate_line.hpp"
 #include "geometry/geodesy.hpp"
-#include "search/search_control.hpp"
+#include "land_fixture.hpp"
 #include "route_search_fixture.hpp"
+#include "search/search_control.hpp"
 
 namespace mrv::route {
 namespace {
@@ -151,7 +151,8 @@ TEST(RouteSearch, CourseTestChoosesOneSearchOverAllMarks) {
         const std::vector<SearchMark> marks = {Waypoint{0, 1, c.radius}, Waypoint{0, 2, 5}};
         const SearchStart start = toward(at(10), 0, 0, 90, -90, 0, 2, 5);
         auto live = std::make_shared<LiveProgress>();
-        const SearchResult r = route(flat_boat(), wind, start, marks, SearchSettings::defaults(), SearchControl{{}, live, std::chrono::milliseconds(200)});
+        const SearchResult r = route(flat_boat(), wind, start, marks, SearchSettings::defaults(),
+                                     SearchControl{{}, live, std::chrono::milliseconds(200)});
         EXPECT_EQ(r.reason, EndReason::Arrived) << c.radius;
         ASSERT_EQ(r.crossings.size(), 1u) << c.radius;
         const std::uint32_t searches = live->lock()->search;
@@ -176,7 +177,8 @@ TEST(RouteSearch, LegByLegWithOpenFanRetries) {
     const std::vector<SearchMark> marks = {g, Waypoint{0, 0.6, 1}};
     const SearchStart start = toward(at(10), 0, 0.5, 90, -90, 0, 0, 0.5);
     auto live = std::make_shared<LiveProgress>();
-    const SearchResult r = search(flat_boat(), wind, start, marks, SearchSettings::defaults(), true, SearchControl{{}, live, std::chrono::milliseconds(200)});
+    const SearchResult r = search(flat_boat(), wind, start, marks, SearchSettings::defaults(), true,
+                                  SearchControl{{}, live, std::chrono::milliseconds(200)});
     ASSERT_EQ(r.reason, EndReason::Arrived);
     EXPECT_EQ(live->lock()->search, 3u);  // the gate, its open-fan retry, the last point
     ASSERT_EQ(r.crossings.size(), 1u);

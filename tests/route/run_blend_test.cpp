@@ -27,7 +27,10 @@ RunBlend blend_of(std::vector<wind::SharedRun> runs, std::uint32_t step = 3) {
 // 06Z run has 50 kt at its lead 7 (13:00), which only an hourly step reads.
 RunBlend three_runs(std::uint32_t step = 3) {
     return blend_of({steady_run(0, hours_range(0, 24), {-10, 0}),
-                     run_of(6, hours_range(0, 24), [](std::uint32_t lead) { return Knots{lead == 7 ? -50 : -20, 0}; }),
+                     run_of(6, hours_range(0, 24),
+                            [](std::uint32_t lead) {
+                                return Knots{lead == 7 ? -50 : -20, 0};
+                            }),
                      steady_run(12, hours_range(0, 24), {-30, 0})},
                     step);
 }
@@ -147,8 +150,8 @@ TEST(RunBlendSample, BetweenWindSteps) {
 
 TEST(RunBlendSample, TheSpeedIsTheLengthOfTheBlendedVector) {
     // A northerly and an easterly of 10 kt, each read alone on either side of a 3 h step.
-    const RunBlend blend = blend_of({steady_run(0, hours_range(0, 24), {0, -10}),
-                                     steady_run(6, hours_range(0, 24), {-10, 0})});
+    const RunBlend blend =
+        blend_of({steady_run(0, hours_range(0, 24), {0, -10}), steady_run(6, hours_range(0, 24), {-10, 0})});
     auto got = blend.sample(9, 2, at(13.5));
     ASSERT_TRUE(got);
     EXPECT_NEAR(got->twd, 45, 1e-4);
@@ -167,8 +170,7 @@ TEST(RunBlendSample, ErrorsOfTheRunsAndOfTimesNoRunCovers) {
              Case{9.5, 1.5, 37, SampleError::after_last_lead(37, 36)},
              // 36:00 is covered but the next step time, 39:00, is not.
              Case{9.5, 1.5, 36 + 1.0 / 3600, SampleError::after_last_lead(36 + 1.0 / 3600, 36)},
-             Case{95, 1.5, 12, SampleError::bad_latitude(95)},
-             Case{7.5, 1.5, 12, SampleError::bad_latitude(7.5)},
+             Case{95, 1.5, 12, SampleError::bad_latitude(95)}, Case{7.5, 1.5, 12, SampleError::bad_latitude(7.5)},
              Case{9.5, 5, 12, SampleError::outside_grid(5)},
              Case{9.5, -1, 999, SampleError::outside_grid(-1)},  // the place is checked before the time
          }) {
@@ -184,11 +186,12 @@ TEST(RunBlendSample, RunsOnAnotherGridLocateThePlaceOnTheirOwn) {
     // 06Z on a grid from 1 E to 3 E, 10 N to 9 N, its easterly growing by 10 kt a degree of longitude.
     const wind::LatLonGrid east{3, 2, 10, 1, 1, 1};
     const RunBlend blend =
-        blend_of({steady_run(0, hours_range(0, 24), {-10, 0}),
-                  run_at_points(
-                      6, hours_range(0, 24),
-                      [](std::uint32_t, std::uint32_t, std::uint32_t col) { return Knots{-10.0 * (1 + col), 0}; },
-                      east)});
+        blend_of({steady_run(0, hours_range(0, 24), {-10, 0}), run_at_points(
+                                                                   6, hours_range(0, 24),
+                                                                   [](std::uint32_t, std::uint32_t, std::uint32_t col) {
+                                                                       return Knots{-10.0 * (1 + col), 0};
+                                                                   },
+                                                                   east)});
     auto got = blend.sample(9.5, 2.5, at(15));
     ASSERT_TRUE(got) << got.error().message();
     EXPECT_NEAR(got->tws, 25, 1e-3);
@@ -215,7 +218,8 @@ TEST(RunBlendSample, AtOneStepTimeTheBlendOfThatTime) {
 
 TEST(RunBlend, EmptyCoversNothing) {
     const RunBlend empty;
-    EXPECT_EQ(empty.span(), (TimeSpan{std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}));
+    EXPECT_EQ(empty.span(),
+              (TimeSpan{std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}));
     EXPECT_FALSE(empty.runs_at(at(0)));
     EXPECT_TRUE(empty.segments(at(0), at(6)).empty());
     auto got = empty.sample(9.5, 1.5, at(0));
@@ -235,12 +239,15 @@ TEST(RunBlendSegments, PiecesOfAWindow) {
              Case{1, 5, {{at(1), at(5), none, cycle(0)}}},
              Case{10,
                   17,
-                  {{at(10), at(12), none, cycle(0)}, {at(12), at(15), cycle(0), cycle(6)},
+                  {{at(10), at(12), none, cycle(0)},
+                   {at(12), at(15), cycle(0), cycle(6)},
                    {at(15), at(17), none, cycle(6)}}},
              Case{0,
                   36,
-                  {{at(0), at(12), none, cycle(0)}, {at(12), at(15), cycle(0), cycle(6)},
-                   {at(15), at(18), none, cycle(6)}, {at(18), at(21), cycle(6), cycle(12)},
+                  {{at(0), at(12), none, cycle(0)},
+                   {at(12), at(15), cycle(0), cycle(6)},
+                   {at(15), at(18), none, cycle(6)},
+                   {at(18), at(21), cycle(6), cycle(12)},
                    {at(21), at(36), none, cycle(12)}}},
              Case{-5, 2, {{at(0), at(2), none, cycle(0)}}},
              Case{30, 50, {{at(30), at(36), none, cycle(12)}}},

@@ -17,13 +17,12 @@ using wind_fixture::at;
 // Wind from 30 x lead + 10 x column degrees at 12 + lead + column knots: it turns and builds
 // with time and towards the east, so a piece read at the wrong time or place shows.
 WindSource turning_wind(std::vector<std::uint32_t> leads = {0, 1, 2, 3}) {
-    return WindSource::run(wind_fixture::run_at_points(0, std::move(leads),
-                                                       [](std::uint32_t lead, std::uint32_t, std::uint32_t col) {
-                                                           const double twd = (30.0 * lead + 10.0 * col) * M_PI / 180;
-                                                           const double tws = 12.0 + lead + col;
-                                                           return wind_fixture::Knots{-tws * std::sin(twd),
-                                                                                      -tws * std::cos(twd)};
-                                                       }));
+    return WindSource::run(
+        wind_fixture::run_at_points(0, std::move(leads), [](std::uint32_t lead, std::uint32_t, std::uint32_t col) {
+            const double twd = (30.0 * lead + 10.0 * col) * M_PI / 180;
+            const double tws = 12.0 + lead + col;
+            return wind_fixture::Knots{-tws * std::sin(twd), -tws * std::cos(twd)};
+        }));
 }
 
 FrontPoint start_point(double time = at(0)) {
@@ -46,8 +45,8 @@ StepContext context_at(const BoatSetup& s, const WindSource& w, const FrontPoint
 
 // The wind a piece should sail with: at its middle (the place half the piece reaches, the time
 // half its length after its start) or at its start.
-WindReading expected_wind(const BoatSetup& s, const WindSource& w, const StepContext& start_context,
-                          std::uint8_t mode, double length, bool midpoint) {
+WindReading expected_wind(const BoatSetup& s, const WindSource& w, const StepContext& start_context, std::uint8_t mode,
+                          double length, bool midpoint) {
     if (!midpoint || length <= 600.000001) return {start_context.twd, start_context.tws};
     const StepResult half = sail_piece(s, start_context, OrderKind::twa, 90, mode, length / 2);
     const auto r = wind_source_sample(w, half.end.lat, half.end.lon, start_context.state.time + length / 2);
@@ -68,7 +67,12 @@ TEST(SailSegment, CutsTheStepAndReadsEachPiecesWind) {
         {"two hours by the hour, middle winds", 7200, 3600, 7200, true, {3600, 3600}, {3600, 3600}},
         {"two hours by the hour, start winds", 7200, 3600, 7200, false, {3600, 3600}, {3600, 3600}},
         {"ten-minute pieces read no middle", 1200, 600, 1200, true, {600, 600}, {600, 600}},
-        {"stopped early: the last piece keeps its full length's middle", 7200, 3600, 5400, true, {3600, 1800},
+        {"stopped early: the last piece keeps its full length's middle",
+         7200,
+         3600,
+         5400,
+         true,
+         {3600, 1800},
          {3600, 3600}},
         {"uneven: a short last piece", 5400, 3600, 5400, true, {3600, 1800}, {3600, 1800}},
         {"one piece", 1800, 3600, 1800, true, {1800}, {1800}},
@@ -81,8 +85,8 @@ TEST(SailSegment, CutsTheStepAndReadsEachPiecesWind) {
         SCOPED_TRACE(c.name);
         const FrontPoint p0 = start_point();
         const StepContext c0 = context_at(s, w, p0);
-        const auto got = sail_segment(s, w, c0, OrderKind::twa, 90, kSailModeKeep, c.dt, c.piece, c.midpoint,
-                                      c.limit, pieces);
+        const auto got =
+            sail_segment(s, w, c0, OrderKind::twa, 90, kSailModeKeep, c.dt, c.piece, c.midpoint, c.limit, pieces);
         ASSERT_TRUE(got.has_value());
         ASSERT_EQ(pieces.size(), c.lengths.size());
         double t = p0.time;
@@ -98,8 +102,7 @@ TEST(SailSegment, CutsTheStepAndReadsEachPiecesWind) {
                 EXPECT_EQ(piece.start.lat, pieces[i - 1].result.end.lat);
                 EXPECT_EQ(piece.context.state.lat, piece.start.lat);
             }
-            const WindReading want =
-                expected_wind(s, w, start_context, kSailModeKeep, c.wind_lengths[i], c.midpoint);
+            const WindReading want = expected_wind(s, w, start_context, kSailModeKeep, c.wind_lengths[i], c.midpoint);
             EXPECT_NEAR(piece.context.twd, want.twd, 1e-9);
             EXPECT_NEAR(piece.context.tws, want.tws, 1e-9);
             EXPECT_NEAR(piece.context.sin_twd, std::sin(want.twd * M_PI / 180), 1e-12);
@@ -153,8 +156,8 @@ TEST(SailSegment, LaterPiecesTakeTheAutosailWithItsOption) {
         const BoatSetup s = boat_fixture::setup(options, 0, true);
         const FrontPoint p0 = start_point();
         // The Spi is forced on a beam reach, where the Jib is faster.
-        const auto got = sail_segment(s, w, context_at(s, w, p0), OrderKind::twa, 90, 2, 7200, 3600, false, 7200,
-                                      pieces);
+        const auto got =
+            sail_segment(s, w, context_at(s, w, p0), OrderKind::twa, 90, 2, 7200, 3600, false, 7200, pieces);
         ASSERT_TRUE(got.has_value());
         ASSERT_EQ(pieces.size(), 2u);
         EXPECT_EQ(pieces[0].result.end.sail, 2);

@@ -82,9 +82,9 @@ TEST(SailStep, OrdersActOnTheWholeMinuteAfterThem) {
         {"half a minute late", 60, {order(kProgramHeading, 0, 30)}, {0, 60, 120}, {30, 0}},
         {"on the minute", 60, {order(kProgramHeading, 0, 60)}, {0, 60, 120}, {30, 0}},
         {"a hair after the minute", 60, {order(kProgramHeading, 0, 60 + 1e-9)}, {0, 60, 120}, {30, 0}},
-        {"between sub-steps of five minutes", 300, {order(kProgramHeading, 0, 90)}, {0, 120, 300, 420},
-         {30, 0, 0}},
-        {"sorted by time, equal times in given order", 300,
+        {"between sub-steps of five minutes", 300, {order(kProgramHeading, 0, 90)}, {0, 120, 300, 420}, {30, 0, 0}},
+        {"sorted by time, equal times in given order",
+         300,
          {order(kProgramHeading, 10, 200), order(kProgramTwa, 45, 90), order(kProgramHeading, 20, 200)},
          {0, 120, 240, 300, 420},
          {30, 45, 20, 20}},
@@ -96,8 +96,8 @@ TEST(SailStep, OrdersActOnTheWholeMinuteAfterThem) {
         SCOPED_TRACE(c.name);
         std::vector<ProgramOrder> orders = c.orders;
         for (ProgramOrder& o : orders) o.time += t0;
-        const SailRun run = sail_step(s, steady(90), start_at(t0), OrderKind::twa, 60, orders, t0 + c.points.back(),
-                                      c.grid);
+        const SailRun run =
+            sail_step(s, steady(90), start_at(t0), OrderKind::twa, 60, orders, t0 + c.points.back(), c.grid);
         EXPECT_EQ(offsets(run, t0), c.points);
         ASSERT_EQ(run.points.size(), c.headings.size() + 1);
         for (std::size_t i = 0; i < c.headings.size(); ++i) {

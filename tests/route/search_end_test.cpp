@@ -7,8 +7,8 @@
 
 #include "gates/gate_line.hpp"
 #include "geometry/geodesy.hpp"
-#include "search/route_search.hpp"
 #include "route_search_fixture.hpp"
+#include "search/route_search.hpp"
 
 namespace mrv::route {
 namespace {

@@ -48,7 +48,8 @@ TEST(SearchInput, BadPositionsAndMarksAreErrorsNamingThem) {
     const Case cases[] = {
         {"start longitude 1e300", [](SearchStart& s, auto&) { s.start.lon = 1e300; },
          "start: longitude 1e+300 is not within ±540°"},
-        {"start latitude NaN", [](SearchStart& s, auto&) { s.start.lat = kNan; }, "start: latitude nan is not within ±90°"},
+        {"start latitude NaN", [](SearchStart& s, auto&) { s.start.lat = kNan; },
+         "start: latitude nan is not within ±90°"},
         {"start latitude 95", [](SearchStart& s, auto&) { s.start.lat = 95; }, "start: latitude 95 is not within ±90°"},
         {"start longitude infinite", [](SearchStart& s, auto&) { s.start.lon = -kInf; },
          "start: longitude -inf is not within ±540°"},
@@ -57,9 +58,15 @@ TEST(SearchInput, BadPositionsAndMarksAreErrorsNamingThem) {
          "destination: latitude -91 is not within ±90°"},
         {"destination radius NaN", [](SearchStart& s, auto&) { s.destination_radius = kNan; },
          "destination: radius nan NM is not a distance"},
-        {"waypoint radius -1", [](SearchStart&, auto& m) { m.push_back(Waypoint{0, 1, -1}); },
+        {"waypoint radius -1",
+         [](SearchStart&, auto& m) {
+             m.push_back(Waypoint{0, 1, -1});
+         },
          "mark 1: radius -1 NM is not a distance"},
-        {"waypoint longitude NaN", [](SearchStart&, auto& m) { m.push_back(Waypoint{0, kNan, 1}); },
+        {"waypoint longitude NaN",
+         [](SearchStart&, auto& m) {
+             m.push_back(Waypoint{0, kNan, 1});
+         },
          "mark 1: longitude nan is not within ±540°"},
         {"gate group without a line",
          [](SearchStart&, auto& m) {
@@ -67,10 +74,15 @@ TEST(SearchInput, BadPositionsAndMarksAreErrorsNamingThem) {
              m.push_back(GateGroup{"Empty", std::make_shared<const std::vector<GateLine>>()});
          },
          "mark 2: the gate group \"Empty\" has no line"},
-        {"gate group of no list", [](SearchStart&, auto& m) { m.push_back(GateGroup{"None", nullptr}); },
+        {"gate group of no list",
+         [](SearchStart&, auto& m) {
+             m.push_back(GateGroup{"None", nullptr});
+         },
          "mark 1: the gate group \"None\" has no line"},
         {"obstacle without a line",
-         [](SearchStart& s, auto&) { s.obstacles.push_back(GateGroup{"Wall", nullptr}); },
+         [](SearchStart& s, auto&) {
+             s.obstacles.push_back(GateGroup{"Wall", nullptr});
+         },
          "obstacle: the gate group \"Wall\" has no line"},
     };
     for (const Case& c : cases) {
@@ -98,12 +110,19 @@ TEST(SearchInput, SettingsThatCannotMakeSenseAreRefused) {
         const char* error;
     };
     const Case cases[] = {
-        {"step 0", [](SearchSettings& s) { s.steps = {{kInf, 0}}; }, "steps: a step of 0 s is not a time of 1 s or more"},
+        {"step 0",
+         [](SearchSettings& s) {
+             s.steps = {{kInf, 0}};
+         },
+         "steps: a step of 0 s is not a time of 1 s or more"},
         {"step negative", [](SearchSettings& s) { s.steps[1].step = -600; },
          "steps: a step of -600 s is not a time of 1 s or more"},
         {"step NaN", [](SearchSettings& s) { s.steps[0].step = kNan; },
          "steps: a step of nan s is not a time of 1 s or more"},
-        {"a thousandth of a minute", [](SearchSettings& s) { s.steps = {{kInf, 0.06}}; },
+        {"a thousandth of a minute",
+         [](SearchSettings& s) {
+             s.steps = {{kInf, 0.06}};
+         },
          "steps: a step of 0.06 s is not a time of 1 s or more"},
         {"no step", [](SearchSettings& s) { s.steps.clear(); }, "steps: 1 to 8 tiers"},
         {"ends the wrong way", [](SearchSettings& s) { s.steps[1].until = 3600; },
@@ -145,11 +164,13 @@ TEST(SearchInput, CountsAreClamped) {
     const Case cases[] = {
         {"2^40 sectors", [](SearchSettings& s) { s.sectors = s.max_sectors = std::uint64_t(1) << 40; },
          [](const SearchSettings& s) { return s.max_sectors == 12'000 && s.sectors == 12'000; }},
-        {"0 sectors", [](SearchSettings& s) { s.sectors = 0; }, [](const SearchSettings& s) { return s.sectors == 36; }},
+        {"0 sectors", [](SearchSettings& s) { s.sectors = 0; },
+         [](const SearchSettings& s) { return s.sectors == 36; }},
         {"0 growth", [](SearchSettings& s) { s.sector_growth = 0; },
          [](const SearchSettings& s) { return s.sector_growth == 1; }},
         {"0 labels", [](SearchSettings& s) { s.labels = 0; }, [](const SearchSettings& s) { return s.labels == 1; }},
-        {"1000 labels", [](SearchSettings& s) { s.labels = 1000; }, [](const SearchSettings& s) { return s.labels == 16; }},
+        {"1000 labels", [](SearchSettings& s) { s.labels = 1000; },
+         [](const SearchSettings& s) { return s.labels == 16; }},
         {"fan 0", [](SearchSettings& s) { s.fan = 0; }, [](const SearchSettings& s) { return s.fan == 10; }},
         {"fan 400", [](SearchSettings& s) { s.fan = 400; }, [](const SearchSettings& s) { return s.fan == 180; }},
         {"defaults", [](SearchSettings&) {}, [](const SearchSettings& s) { return s == SearchSettings::defaults(); }},

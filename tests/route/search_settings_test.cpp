@@ -53,12 +53,20 @@ TEST(SearchSettings, WithStepsAccepts) {
     };
     const std::vector<Case> cases = {
         {"one open tier", {{std::nullopt, 5}}, {{kInf, 300}}},
-        {"the default schedule", {{6, 10}, {24, 20}, {std::nullopt, 60}}, {{21'600, 600}, {86'400, 1'200}, {kInf, 3'600}}},
+        {"the default schedule",
+         {{6, 10}, {24, 20}, {std::nullopt, 60}},
+         {{21'600, 600}, {86'400, 1'200}, {kInf, 3'600}}},
         {"last tier with an end", {{1, 1}, {2.5, 720}}, {{3'600, 60}, {9'000, 43'200}}},
         {"fractional end", {{0.001, 2}}, {{3.6, 120}}},
         {"eight tiers",
          {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 10}, {std::nullopt, 12}},
-         {{3'600, 60}, {7'200, 120}, {10'800, 180}, {14'400, 240}, {18'000, 300}, {21'600, 360}, {25'200, 600},
+         {{3'600, 60},
+          {7'200, 120},
+          {10'800, 180},
+          {14'400, 240},
+          {18'000, 300},
+          {21'600, 360},
+          {25'200, 600},
           {kInf, 720}}},
     };
     for (const auto& c : cases) {
@@ -107,7 +115,9 @@ TEST(SearchSettings, WithStepsRefuses) {
         {"infinite end", {{kInf, 10}}, "steps: the tiers' ends must increase (inf h)"},
         {"NaN end", {{kNaN, 10}}, "steps: the tiers' ends must increase (NaN h)"},
         {"open tier first", {{std::nullopt, 10}, {24, 20}}, "steps: only the last tier may be open-ended"},
-        {"open tier in the middle", {{6, 10}, {std::nullopt, 20}, {48, 60}}, "steps: only the last tier may be open-ended"},
+        {"open tier in the middle",
+         {{6, 10}, {std::nullopt, 20}, {48, 60}},
+         "steps: only the last tier may be open-ended"},
         // The first error met ends the operation, in tier order.
         {"open tier before a bad step", {{std::nullopt, 10}, {24, 7}}, "steps: only the last tier may be open-ended"},
     };
@@ -124,11 +134,10 @@ TEST(SearchSettings, WithMaxSectors) {
         std::uint64_t sectors, growth;
     };
     const std::vector<Case> cases = {
-        {6'000, 1'440, 40}, {12'000, 2'880, 80}, {3'000, 720, 20}, {1'500, 360, 10},
-        {36, 9, 1},  // 8.64 rounds to 9, 0.24 rounds to 0 and becomes 1
-        {9'000, 2'160, 60},
-        {1, 1, 1},   // sectors at most max, at least 1
-        {0, 0, 1},   // at most max wins over at least 1
+        {6'000, 1'440, 40}, {12'000, 2'880, 80}, {3'000, 720, 20},
+        {1'500, 360, 10},   {36, 9, 1},  // 8.64 rounds to 9, 0.24 rounds to 0 and becomes 1
+        {9'000, 2'160, 60}, {1, 1, 1},  // sectors at most max, at least 1
+        {0, 0, 1},  // at most max wins over at least 1
         {75, 18, 1},  // 18.0
         {6'075, 1'458, 41},  // 40.5 rounds half away from zero
     };

@@ -9,9 +9,7 @@ namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-Result<SearchSettings> apply(const SettingsRequest& r) {
-    return apply_settings_request(SearchSettings::defaults(), r);
-}
+Result<SearchSettings> apply(const SettingsRequest& r) { return apply_settings_request(SearchSettings::defaults(), r); }
 
 TEST(SettingsRequest, AnEmptyObjectKeepsTheDefaults) {
     auto s = apply({});
@@ -31,7 +29,9 @@ TEST(SettingsRequest, Refusals) {
         return r;
     };
     const std::vector<Case> cases = {
-        {"steps", with([](auto& r) { r.steps = std::vector<RequestedTier>{{6, 6}, {6, 10}}; }),
+        {"steps", with([](auto& r) {
+             r.steps = std::vector<RequestedTier>{{6, 6}, {6, 10}};
+         }),
          "settings.steps: the tiers' ends must increase (6 h)"},
         {"no tier", with([](auto& r) { r.steps = std::vector<RequestedTier>{}; }), "settings.steps: 1 to 8 tiers"},
         {"refine above", with([](auto& r) { r.refine = 8.5; }), "settings.refine: 0.25 to 8"},

@@ -93,10 +93,10 @@ TEST(StageLoopSteps, SectorsGrowAndScaleWithShortSteps) {
         std::uint64_t sectors;
     };
     const std::vector<Case> cases = {
-        {0, 600, 1'000},  {3, 1'200, 1'030}, {50, 3'600, 1'100},  // capped before scaling
-        {0, 300, 2'000},  {50, 300, 2'200},                       // doubled, past the cap
-        {0, 60, 4'000},                                           // at most 4 times
-        {0, 600.0000005, 1'000},                                  // within the margin
+        {0, 600, 1'000},         {3, 1'200, 1'030}, {50, 3'600, 1'100},  // capped before scaling
+        {0, 300, 2'000},         {50, 300, 2'200},  // doubled, past the cap
+        {0, 60, 4'000},  // at most 4 times
+        {0, 600.0000005, 1'000},  // within the margin
     };
     for (const Case& c : cases) EXPECT_EQ(stage_sectors(s, c.isochrones, c.step), c.sectors) << c.step;
 }

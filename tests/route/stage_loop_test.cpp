@@ -14,11 +14,11 @@
 
 #include "base/log.hpp"
 #include "base/log_capture.hpp"
-#include "land_fixture.hpp"
 #include "gates/gate_line.hpp"
-#include "search/search_control.hpp"
-#include "search/route_search.hpp"
+#include "land_fixture.hpp"
 #include "route_search_fixture.hpp"
+#include "search/route_search.hpp"
+#include "search/search_control.hpp"
 
 namespace mrv::route {
 namespace {
@@ -60,8 +60,14 @@ TEST(StageLoop, FirstStepAlignsOnTheClock) {
     SearchStart start = eastward(at(10 + 7.5 / 60), 5);
     start.time_limit = start.start.time + 3600;
     const SearchResult r = search_direct(flat_boat(), wind, start, light_settings(), {});
-    const std::vector<double> want = {at(10 + 7.5 / 60), at(10 + 10.0 / 60), at(10 + 20.0 / 60), at(10.5),
-                                      at(10 + 40.0 / 60), at(10 + 50.0 / 60),  at(11),             at(11 + 7.5 / 60)};
+    const std::vector<double> want = {at(10 + 7.5 / 60),
+                                      at(10 + 10.0 / 60),
+                                      at(10 + 20.0 / 60),
+                                      at(10.5),
+                                      at(10 + 40.0 / 60),
+                                      at(10 + 50.0 / 60),
+                                      at(11),
+                                      at(11 + 7.5 / 60)};
     ASSERT_EQ(isochrone_times(r).size(), want.size());
     for (std::size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(r.isochrones[i].time, want[i], 1e-6) << i;
     EXPECT_EQ(r.reason, EndReason::LengthReached);
@@ -121,8 +127,8 @@ TEST(StageLoop, StopBeforeTheFirstStage) {
     const WindSource wind = uniform_wind(0, 15);
     std::stop_source stop;
     stop.request_stop();
-    const SearchResult r =
-        search_direct(flat_boat(), wind, eastward(at(10), 5), light_settings(), {}, SearchControl{stop.get_token(), nullptr, std::chrono::milliseconds(200)});
+    const SearchResult r = search_direct(flat_boat(), wind, eastward(at(10), 5), light_settings(), {},
+                                         SearchControl{stop.get_token(), nullptr, std::chrono::milliseconds(200)});
     EXPECT_EQ(r.reason, EndReason::Stopped);
     EXPECT_EQ(r.isochrones_computed, 0u);
     ASSERT_EQ(r.points.size(), 1u);
@@ -234,7 +240,8 @@ TEST(StageLoop, LiveProgressOfASearch) {
     }
     SearchStart start = eastward(at(10), 5);
     start.time_limit = at(13);
-    const SearchResult r = search_direct(flat_boat(), wind, start, light_settings(), {}, SearchControl{{}, live, std::chrono::milliseconds(200)});
+    const SearchResult r = search_direct(flat_boat(), wind, start, light_settings(), {},
+                                         SearchControl{{}, live, std::chrono::milliseconds(200)});
     ASSERT_EQ(r.reason, EndReason::LengthReached);
     auto l = live->lock();
     EXPECT_EQ(l->search, 1u);

@@ -12,8 +12,8 @@
 #include "base/json_reader.hpp"
 #include "boat/boat.hpp"
 #include "boat/game_rules.hpp"
-#include "boat/payload.hpp"
 #include "boat/game_rules_json.hpp"
+#include "boat/payload.hpp"
 
 namespace mrv::route::test_boat {
 

@@ -66,8 +66,8 @@ TEST(TwaSinCos, TakesTheTableWhereTheLibrarysRoundSays) {
         }
         return SinCos{std::sin(twa * kDegToRad), std::cos(twa * kDegToRad)};
     };
-    std::vector<double> twas = {180.0, -180.0, 180.05, -180.05, 180.1, 0.05, -0.05, 0.0, -0.0, 1e-12, 1e300,
-                                std::numeric_limits<double>::infinity()};
+    std::vector<double> twas = {180.0, -180.0, 180.05, -180.05, 180.1, 0.05,
+                                -0.05, 0.0,    -0.0,   1e-12,   1e300, std::numeric_limits<double>::infinity()};
     for (int k = -3700; k <= 3700; ++k) {
         const double twa = k * 0.05;  // tenths and the halves between them
         for (double off : {0.0, 1e-11, -1e-11, 2e-10, -2e-10}) twas.push_back(twa + off);

@@ -50,8 +50,8 @@ inline wind::SharedRun run_at_points(int cycle_hour, std::vector<std::uint32_t> 
             }
         }
     }
-    auto run = wind::check_leads(kDay + hours(cycle_hour), grid, std::move(leads), std::move(u), std::move(v),
-                                 std::move(msl));
+    auto run =
+        wind::check_leads(kDay + hours(cycle_hour), grid, std::move(leads), std::move(u), std::move(v), std::move(msl));
     if (!run) throw std::runtime_error(run.error().chain());
     return std::make_shared<const wind::Run>(std::move(*run));
 }
@@ -67,7 +67,8 @@ inline wind::SharedRun run_of(int cycle_hour, std::vector<std::uint32_t> leads,
 // The same wind at every lead and point.
 inline wind::SharedRun steady_run(int cycle_hour, std::vector<std::uint32_t> leads, Knots wind,
                                   wind::LatLonGrid grid = kGrid) {
-    return run_of(cycle_hour, std::move(leads), [=](std::uint32_t) { return wind; }, grid);
+    return run_of(
+        cycle_hour, std::move(leads), [=](std::uint32_t) { return wind; }, grid);
 }
 
 }  // namespace mrv::route::wind_fixture

@@ -1,7 +1,7 @@
 #include <bit>
 #include <chrono>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <optional>
 
@@ -107,8 +107,7 @@ TEST(WindAtTime, ReadsAsASingleSampleDoes) {
         return lead == 5 ? Knots{3, -10} : lead == 1 ? Knots{-50, 7} : Knots{-10, 2};
     });
     const WindSource direct = WindSource::run(run);
-    for (const WindSource& source :
-         {direct, blend_source({run}), WindSource::offset(direct, 3600.0, 5, 10, at(8))}) {
+    for (const WindSource& source : {direct, blend_source({run}), WindSource::offset(direct, 3600.0, 5, 10, at(8))}) {
         for (double hour : {5.0, 6.0, 6.25, 7.0, 8.5, 11.0, 11.5}) {
             const WindAtTime reader(source, at(hour));
             for (auto [lat, lon] : {std::pair{9.5, 1.5}, std::pair{9.1, 2.9}, std::pair{10.5, 1.5}}) {
@@ -139,9 +138,9 @@ TEST(WindSourceSample, OffsetWrapsTheDirection) {
         double twd_offset;
         double twd;
     };
-    for (const Case& c : {Case{10, 5}, Case{5, 0}, Case{4.5, 359.5}, Case{-5, 350}, Case{-355, 0}, Case{-356, 359},
-                          Case{-715, 0}, Case{365, 0}, Case{366, 1}, Case{1000, 275}, Case{-1000, 75},
-                          Case{-1075, 0}}) {
+    for (const Case& c :
+         {Case{10, 5}, Case{5, 0}, Case{4.5, 359.5}, Case{-5, 350}, Case{-355, 0}, Case{-356, 359}, Case{-715, 0},
+          Case{365, 0}, Case{366, 1}, Case{1000, 275}, Case{-1000, 75}, Case{-1075, 0}}) {
         auto got = wind_source_sample(WindSource::offset(inner, std::nullopt, 0, c.twd_offset, 0), 9, 1, at(3));
         ASSERT_TRUE(got);
         EXPECT_EQ(got->twd, c.twd) << c.twd_offset;
@@ -181,8 +180,8 @@ TEST(WindSourceSample, OffsetFadesOutToTheInnerAnswer) {
          }) {
         const std::string what = std::to_string(c.fade.value_or(-1)) + " at " + std::to_string(c.hour);
         const WindReading base = *wind_source_sample(inner, 9, 1, at(c.hour));
-        auto got = wind_source_sample(WindSource::offset(inner, c.fade, c.tws_offset, c.twd_offset, start), 9, 1,
-                                      at(c.hour));
+        auto got =
+            wind_source_sample(WindSource::offset(inner, c.fade, c.tws_offset, c.twd_offset, start), 9, 1, at(c.hour));
         ASSERT_TRUE(got) << what;
         EXPECT_EQ(got->twd, c.twd) << what;
         if (!c.g) {
@@ -217,8 +216,8 @@ TEST(WindSourceSpan, OfEachKind) {
              Case{"empty blend", WindSource::blend(std::make_shared<const RunBlend>()), {kInf, -kInf}},
              Case{"offset", WindSource::offset(blend, 3600.0, 5, 5, at(100)), {at(3), at(12)}},
              Case{"offsets",
-                  WindSource::offset(WindSource::offset(WindSource::run(late_leads), std::nullopt, 1, 1, 0), 0.0, 1,
-                                     1, 0),
+                  WindSource::offset(WindSource::offset(WindSource::run(late_leads), std::nullopt, 1, 1, 0), 0.0, 1, 1,
+                                     0),
                   {at(9), at(15)}},
          }) {
         EXPECT_EQ(c.source.span(), c.span) << c.what;

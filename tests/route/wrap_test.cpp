@@ -31,10 +31,33 @@ std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
 
 TEST(Wrap, AgreesWithTheRemainderToTheBit) {
     const double tiny = std::numeric_limits<double>::denorm_min();
-    const double values[] = {0.0, -0.0, tiny, -tiny, -1e-300, 1e-17, -1e-17, 179.99999999999997, 180.0,
-                             std::nextafter(180.0, 1e9), -180.0, std::nextafter(-180.0, -1e9), 359.99999999999994,
-                             360.0, -360.0, std::nextafter(-360.0, 0.0), std::nextafter(-360.0, -1e9), 540.0,
-                             719.9999999999999, 720.0, -719.0, 1e10, -1e10, 123.456, -123.456, 400.25, -400.25};
+    const double values[] = {0.0,
+                             -0.0,
+                             tiny,
+                             -tiny,
+                             -1e-300,
+                             1e-17,
+                             -1e-17,
+                             179.99999999999997,
+                             180.0,
+                             std::nextafter(180.0, 1e9),
+                             -180.0,
+                             std::nextafter(-180.0, -1e9),
+                             359.99999999999994,
+                             360.0,
+                             -360.0,
+                             std::nextafter(-360.0, 0.0),
+                             std::nextafter(-360.0, -1e9),
+                             540.0,
+                             719.9999999999999,
+                             720.0,
+                             -719.0,
+                             1e10,
+                             -1e10,
+                             123.456,
+                             -123.456,
+                             400.25,
+                             -400.25};
     for (double a : values) {
         EXPECT_EQ(bits(wrap180(a)), bits(remainder180(a))) << a;
         EXPECT_EQ(bits(wrap360(a)), bits(remainder360(a))) << a;

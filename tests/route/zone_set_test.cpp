@@ -31,9 +31,9 @@ TEST(ZoneSetZoneAt, FirstZoneHoldingThePosition) {
         const char* want;  // null: no zone
     };
     const std::vector<Case> cases = {
-        {10.5, -179.5, "Ice"},   {10.5, 179.5, "Ice"},      {10.5, 180.0, "Ice"},  {10.5, -180.0, "Ice"},
-        {10.5, 178.5, nullptr},  {10.5, -178.5, nullptr},   {11.5, 180.0, nullptr}, {0.5, 0.5, "Big"},
-        {21, 1, "Triangle"},     {29, 9, nullptr},  // in the triangle's box, outside its hypotenuse
+        {10.5, -179.5, "Ice"},  {10.5, 179.5, "Ice"},    {10.5, 180.0, "Ice"},   {10.5, -180.0, "Ice"},
+        {10.5, 178.5, nullptr}, {10.5, -178.5, nullptr}, {11.5, 180.0, nullptr}, {0.5, 0.5, "Big"},
+        {21, 1, "Triangle"},    {29, 9, nullptr},  // in the triangle's box, outside its hypotenuse
         {6, 0, nullptr},
     };
     for (const Case& c : cases) {

@@ -82,8 +82,12 @@ public:
     void add(UtcTime cycle, std::uint32_t lead, std::string_view variable, Shape shape = {}) {
         grib_writer::MessageSpec s;
         const year_month_day date(floor<days>(cycle));
-        s.reference = {int(date.year()), int(unsigned(date.month())), int(unsigned(date.day())),
-                       int(duration_cast<hours>(cycle - floor<days>(cycle)).count()), 0, 0};
+        s.reference = {int(date.year()),
+                       int(unsigned(date.month())),
+                       int(unsigned(date.day())),
+                       int(duration_cast<hours>(cycle - floor<days>(cycle)).count()),
+                       0,
+                       0};
         s.forecast_time = lead;
         s.ni = shape.ni, s.nj = shape.nj, s.di = s.dj = shape.step;
         s.la1 = 90, s.lo1 = 0;

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "fetch/lead_hours.hpp"
 #include "catalogue_fixture.hpp"
+#include "fetch/lead_hours.hpp"
 
 namespace mrv::wind {
 namespace {
@@ -101,13 +101,13 @@ TEST(CataloguedRuns, GroupsKnownMessagesByCycleAndLead) {
         data.record(a, h, "VGRD");
     }
     data.record(a, 0, "TMP", "2 m above ground");  // a display field: known
-    data.record(a, 0, "HGT", "500 mb");            // unknown: skipped
+    data.record(a, 0, "HGT", "500 mb");  // unknown: skipped
     data.record(a, 3, "UGRD", "80 m above ground");  // a known name at an unknown level: skipped
     data.record(b, 0, "PRMSL");
     data.record(b, 0, "UGRD");
     data.record(b, 0, "VGRD");
     data.record(b, 6, "UGRD");
-    data.record(b, 6, "VGRD", "10 m above ground", "aigfs");     // another model
+    data.record(b, 6, "VGRD", "10 m above ground", "aigfs");  // another model
     data.record(b, 6, "VGRD", "10 m above ground", "gfs", "1p00");  // another product
     auto runs = catalogued_runs(data.view(), kGfs);
     ASSERT_TRUE(runs) << runs.error().chain();

@@ -42,10 +42,27 @@ std::int16_t reference_pressure(float p) {
 
 // Values where rounding, levels, clamps and the integer range of the floor turn.
 std::vector<float> edge_values(const ComponentScale& s) {
-    std::vector<float> v{0.0f, -0.0f, std::nanf(""), -std::nanf(""), kInf, -kInf, kMax, -kMax,
-                         std::numeric_limits<float>::denorm_min(), -std::numeric_limits<float>::denorm_min(),
-                         1000, -1000, 168.57f, -168.57f, 168.5714f, -168.5714f, 1e10f, -1e10f, 2147483520.0f,
-                         s.offset, -s.offset};
+    std::vector<float> v{0.0f,
+                         -0.0f,
+                         std::nanf(""),
+                         -std::nanf(""),
+                         kInf,
+                         -kInf,
+                         kMax,
+                         -kMax,
+                         std::numeric_limits<float>::denorm_min(),
+                         -std::numeric_limits<float>::denorm_min(),
+                         1000,
+                         -1000,
+                         168.57f,
+                         -168.57f,
+                         168.5714f,
+                         -168.5714f,
+                         1e10f,
+                         -1e10f,
+                         2147483520.0f,
+                         s.offset,
+                         -s.offset};
     auto around = [&](float x) {
         float up = x, down = x;
         for (int k = 0; k < 3; ++k) {
@@ -119,7 +136,8 @@ TEST(EncodeKnots, EqualsTheRulesOnEdgeAndRandomValues) {
 TEST(EncodeKnots, EqualsTheRulesOverEveryExponent) {
     // A sweep over the 32-bit patterns with a prime stride: every exponent and sign, many mantissas.
     std::vector<float> values;
-    for (std::uint64_t b = 0; b < (std::uint64_t(1) << 32); b += 4099) values.push_back(std::bit_cast<float>(std::uint32_t(b)));
+    for (std::uint64_t b = 0; b < (std::uint64_t(1) << 32); b += 4099)
+        values.push_back(std::bit_cast<float>(std::uint32_t(b)));
     for (const ComponentScale& s : {ComponentScale{0, 0.01f, 100}, ComponentScale{-12.3f, 0.32f, 1 / 0.32f}}) {
         std::vector<std::int16_t> out;
         encode_knots(values, s, out);

@@ -21,9 +21,10 @@ void expect_same(float got, float want, float x) {
 
 TEST(FloatRound, MatchesTheLibraryOnEdges) {
     const float inf = std::numeric_limits<float>::infinity();
-    for (float x : {0.0f, -0.0f, 0.5f, -0.5f, 1.5f, -1.5f, 2.5f, -2.5f, 0.49999997f, -0.49999997f, 0.99999994f,
-                    -0.99999994f, 1e-40f, -1e-40f, 8388607.5f, -8388607.5f, 8388609.0f, 2147483520.0f, -2147483520.0f,
-                    2147483648.0f, -2147483648.0f, 3e38f, -3e38f, inf, -inf, std::nanf("")}) {
+    for (float x : {0.0f,       -0.0f,       0.5f,         -0.5f,         1.5f,           -1.5f,         2.5f,
+                    -2.5f,      0.49999997f, -0.49999997f, 0.99999994f,   -0.99999994f,   1e-40f,        -1e-40f,
+                    8388607.5f, -8388607.5f, 8388609.0f,   2147483520.0f, -2147483520.0f, 2147483648.0f, -2147483648.0f,
+                    3e38f,      -3e38f,      inf,          -inf,          std::nanf("")}) {
         expect_same(floor_f32(x), std::floor(x), x);
         expect_same(round_f32(x), std::round(x), x);
     }

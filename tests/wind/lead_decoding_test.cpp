@@ -6,8 +6,8 @@
 
 #include "catalogue_fixture.hpp"
 #include "fetch/lead_hours.hpp"
-#include "wind/run_messages.hpp"
 #include "wind/lead_fields.hpp"
+#include "wind/run_messages.hpp"
 
 namespace mrv::wind {
 namespace {

@@ -43,8 +43,8 @@ TEST(ComponentScale, StepsFromTheSpan) {
 TEST(ComponentScale, SnapsToTheLevelsAboveTheOffset) {
     ComponentScale s = ComponentScale::of(std::vector<float>{-10, 20});  // step 0.32
     EXPECT_FLOAT_EQ(s.snap(-10), -10);
-    EXPECT_FLOAT_EQ(s.snap(-9.8f), -9.68f);   // 0.625 steps rounds up
-    EXPECT_FLOAT_EQ(s.snap(-9.85f), -10);     // 0.47 steps rounds down
+    EXPECT_FLOAT_EQ(s.snap(-9.8f), -9.68f);  // 0.625 steps rounds up
+    EXPECT_FLOAT_EQ(s.snap(-9.85f), -10);  // 0.47 steps rounds down
     EXPECT_FLOAT_EQ(s.snap(20), -10 + 94 * 0.32f);
 }
 

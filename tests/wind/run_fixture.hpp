@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "grib/field.hpp"
-#include "wind/run.hpp"
 #include "wind/lead_fields.hpp"
+#include "wind/run.hpp"
 
 namespace mrv::wind::fixture {
 

@@ -7,8 +7,8 @@
 #include "grib_writer.hpp"
 #include "support/temp_dir.hpp"
 #include "wind/encode.hpp"
-#include "wind/run.hpp"
 #include "wind/lead_fields.hpp"
+#include "wind/run.hpp"
 
 namespace mrv::wind {
 namespace {

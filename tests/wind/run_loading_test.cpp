@@ -79,8 +79,8 @@ TEST_F(RunLoading, RunMessagesWithoutLeadZero) {
 }
 
 TEST_F(RunLoading, LoadRunMatchesARunBuiltFromEveryDecodedLead) {
-    data_.add_leads(cycle_, {0, 3, 6, 9, 12, 15, 18, 21, 24, 27, 30},
-                    true, {.ni = 24, .nj = 13, .step = 15, .packing = grib_writer::Packing::complex});
+    data_.add_leads(cycle_, {0, 3, 6, 9, 12, 15, 18, 21, 24, 27, 30}, true,
+                    {.ni = 24, .nj = 13, .step = 15, .packing = grib_writer::Packing::complex});
     const RunMessages m = messages(cycle_);
     auto decoded = decode_messages(m.leads);
     ASSERT_TRUE(decoded) << decoded.error().chain();
@@ -91,7 +91,8 @@ TEST_F(RunLoading, LoadRunMatchesARunBuiltFromEveryDecodedLead) {
     ASSERT_TRUE(run.msl);
     EXPECT_EQ(run.leads.size(), 11u);
     expect_same_run(run, *want);
-    EXPECT_NE(log.text().find("[mrv_wind::store] [info] loaded " + run.describe() + " in "), std::string::npos) << log.text();
+    EXPECT_NE(log.text().find("[mrv_wind::store] [info] loaded " + run.describe() + " in "), std::string::npos)
+        << log.text();
     EXPECT_NE(log.text().find(fmt::format(" s with {} threads", decoder_threads(11, processor_count()))),
               std::string::npos);
 }
@@ -132,10 +133,10 @@ TEST_F(RunLoading, LoadRunRefusesAFileOfAnotherCycle) {
 
 struct AddCase {
     const char* name;
-    std::vector<std::uint32_t> first;   // the leads of the run loaded first
-    std::vector<std::uint32_t> later;   // the leads with pressure when the leads are added
+    std::vector<std::uint32_t> first;  // the leads of the run loaded first
+    std::vector<std::uint32_t> later;  // the leads with pressure when the leads are added
     std::vector<std::uint32_t> wind_only;  // the leads without pressure then
-    bool appended;                      // leads added to the run, not a full reload
+    bool appended;  // leads added to the run, not a full reload
     std::vector<std::uint32_t> want;
 };
 
@@ -169,8 +170,8 @@ TEST_P(AddLeads, ExtendsOrReloads) {
     const bool appended = log.text().find(" leads added, in ") != std::string::npos;
     EXPECT_EQ(appended, c.appended) << log.text();
     if (c.appended) {
-        EXPECT_NE(log.text().find(fmt::format("loaded {}, {} leads added, in ", added->describe(),
-                                              c.want.size() - c.first.size())),
+        EXPECT_NE(log.text().find(
+                      fmt::format("loaded {}, {} leads added, in ", added->describe(), c.want.size() - c.first.size())),
                   std::string::npos)
             << log.text();
     }
@@ -178,13 +179,12 @@ TEST_P(AddLeads, ExtendsOrReloads) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AddLeads,
-    ::testing::Values(
-        AddCase{"two_more_leads", {0, 3}, {0, 3, 6, 9}, {}, true, {0, 3, 6, 9}},
-        AddCase{"nothing_new", {0, 3}, {0, 3}, {}, false, {0, 3}},
-        AddCase{"fewer_leads_than_the_run", {0, 3, 6}, {0, 3}, {}, false, {0, 3}},
-        AddCase{"leads_differ", {0, 3}, {0, 2, 3, 6}, {}, false, {0, 2, 3, 6}},
-        AddCase{"a_lead_without_pressure_ends_the_run", {0, 3}, {0, 3, 6}, {9}, true, {0, 3, 6}},
-        AddCase{"pressure_lost_on_lead_zero", {0, 3}, {}, {0, 3, 6}, false, {0, 3, 6}}),
+    ::testing::Values(AddCase{"two_more_leads", {0, 3}, {0, 3, 6, 9}, {}, true, {0, 3, 6, 9}},
+                      AddCase{"nothing_new", {0, 3}, {0, 3}, {}, false, {0, 3}},
+                      AddCase{"fewer_leads_than_the_run", {0, 3, 6}, {0, 3}, {}, false, {0, 3}},
+                      AddCase{"leads_differ", {0, 3}, {0, 2, 3, 6}, {}, false, {0, 2, 3, 6}},
+                      AddCase{"a_lead_without_pressure_ends_the_run", {0, 3}, {0, 3, 6}, {9}, true, {0, 3, 6}},
+                      AddCase{"pressure_lost_on_lead_zero", {0, 3}, {}, {0, 3, 6}, false, {0, 3, 6}}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
 TEST(AddLeadsPressure, RunWithoutPressureReloadsOnceEveryLeadHasIt) {

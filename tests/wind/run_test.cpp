@@ -40,34 +40,74 @@ TEST(FromFields, Refusals) {
     };
     const std::vector<Case> cases{
         {"empty", [] { return std::vector<LeadFields>{}; }, "no fields for the run of 2026-09-10 06:00:00 UTC"},
-        {"names", [] { auto f = leads({0}); f[0].v.name = "TMP"; return f; }, "expected UGRD and VGRD, got UGRD and TMP"},
-        {"reference time", [] {
+        {"names",
+         [] {
+             auto f = leads({0});
+             f[0].v.name = "TMP";
+             return f;
+         },
+         "expected UGRD and VGRD, got UGRD and TMP"},
+        {"reference time",
+         [] {
              auto f = leads({0});
              f[0].v.reference_time += hours(6);
              return f;
-         }, "field reference time 2026-09-10 12:00:00 UTC is not the cycle 2026-09-10 06:00:00 UTC"},
-        {"u and v leads", [] { auto f = leads({0}); f[0].v.lead = grib::Lead(7200); return f; },
+         },
+         "field reference time 2026-09-10 12:00:00 UTC is not the cycle 2026-09-10 06:00:00 UTC"},
+        {"u and v leads",
+         [] {
+             auto f = leads({0});
+             f[0].v.lead = grib::Lead(7200);
+             return f;
+         },
          "u and v leads differ: P0D vs PT7200S"},
-        {"grid", [] { auto f = leads({0, 1}); f[1].u.la1 = 10.25; return f; }, "all fields of a run must share the grid"},
-        {"5400 s", [] {
+        {"grid",
+         [] {
+             auto f = leads({0, 1});
+             f[1].u.la1 = 10.25;
+             return f;
+         },
+         "all fields of a run must share the grid"},
+        {"5400 s",
+         [] {
              auto f = leads({0});
              f[0].u.lead = f[0].v.lead = f[0].msl->lead = grib::Lead(5400);
              return f;
-         }, "lead PT5400S is not a whole number of hours"},
-        {"negative", [] {
+         },
+         "lead PT5400S is not a whole number of hours"},
+        {"negative",
+         [] {
              auto f = leads({0});
              f[0].u.lead = f[0].v.lead = grib::Lead(-3600);
              return f;
-         }, "lead -PT3600S is not a whole number of hours"},
-        {"duplicate", [] { return leads({0, 3, 3, 6}); }, "leads must be strictly increasing: [0, 3, 3, 6]"},
-        {"msl grid", [] { auto f = leads({0}); f[0].msl->di = 2; return f; }, "msl field does not match u and v"},
-        {"msl lead", [] { auto f = leads({0}); f[0].msl->lead = grib::Lead(3600); return f; },
+         },
+         "lead -PT3600S is not a whole number of hours"},
+        {"duplicate",
+         [] {
+             return leads({0, 3, 3, 6});
+         },
+         "leads must be strictly increasing: [0, 3, 3, 6]"},
+        {"msl grid",
+         [] {
+             auto f = leads({0});
+             f[0].msl->di = 2;
+             return f;
+         },
          "msl field does not match u and v"},
-        {"one column", [] {
+        {"msl lead",
+         [] {
+             auto f = leads({0});
+             f[0].msl->lead = grib::Lead(3600);
+             return f;
+         },
+         "msl field does not match u and v"},
+        {"one column",
+         [] {
              std::vector<LeadFields> f;
              f.push_back({field("UGRD", 0, {1, 2}, 1, 2), field("VGRD", 0, {1, 2}, 1, 2), {}});
              return f;
-         }, "grid too small: 1x2"},
+         },
+         "grid too small: 1x2"},
     };
     for (const Case& c : cases) {
         auto r = wind::Run::from_fields(kCycle, c.fields());

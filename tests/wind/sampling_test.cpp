@@ -5,8 +5,8 @@
 
 #include "run_fixture.hpp"
 #include "wind/encode.hpp"
-#include "wind/run.hpp"
 #include "wind/lead_fields.hpp"
+#include "wind/run.hpp"
 
 namespace mrv::wind {
 namespace {

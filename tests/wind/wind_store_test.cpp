@@ -87,18 +87,17 @@ TEST_P(ScheduledRun, GivesTheRunInForce) {
     EXPECT_EQ(got->cycle, kDay + hours(*c.want));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ScheduledRun,
-    ::testing::Values(ScheduledCase{"just_before_06z_is_due", {0, 6}, 6h, 11h + 59min, 0},
-                      ScheduledCase{"06z_due_at_noon", {0, 6}, 6h, 12h, 6},
-                      ScheduledCase{"one_nanosecond_before_noon", {0, 6}, 6h, 12h - 1ns, 0},
-                      ScheduledCase{"newest_due_wins_later", {0, 6}, 6h, 30h, 6},
-                      ScheduledCase{"none_due_gives_the_oldest", {12}, 6h, 12h, 12},
-                      ScheduledCase{"none_due_of_two", {12, 18}, 6h, 1h, 12},
-                      ScheduledCase{"a_gap_skips_to_the_older", {0, 18}, 6h, 23h, 0},
-                      ScheduledCase{"no_delay", {0, 6}, 0h, 6h, 6},
-                      ScheduledCase{"empty_store", {}, 6h, 12h, std::nullopt}),
-    [](const auto& case_info) { return std::string(case_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ScheduledRun,
+                         ::testing::Values(ScheduledCase{"just_before_06z_is_due", {0, 6}, 6h, 11h + 59min, 0},
+                                           ScheduledCase{"06z_due_at_noon", {0, 6}, 6h, 12h, 6},
+                                           ScheduledCase{"one_nanosecond_before_noon", {0, 6}, 6h, 12h - 1ns, 0},
+                                           ScheduledCase{"newest_due_wins_later", {0, 6}, 6h, 30h, 6},
+                                           ScheduledCase{"none_due_gives_the_oldest", {12}, 6h, 12h, 12},
+                                           ScheduledCase{"none_due_of_two", {12, 18}, 6h, 1h, 12},
+                                           ScheduledCase{"a_gap_skips_to_the_older", {0, 18}, 6h, 23h, 0},
+                                           ScheduledCase{"no_delay", {0, 6}, 0h, 6h, 6},
+                                           ScheduledCase{"empty_store", {}, 6h, 12h, std::nullopt}),
+                         [](const auto& case_info) { return std::string(case_info.param.name); });
 
 struct NewestCase {
     const char* name;

@@ -7,8 +7,8 @@
 #include <list>
 #include <thread>
 
-#include <asio.hpp>
 #include <fmt/format.h>
+#include <asio.hpp>
 #include <nlohmann/json.hpp>
 
 namespace mrv::filehost {
@@ -19,17 +19,17 @@ namespace {
 
 std::string_view reason(int status) {
     switch (status) {
-    case 200: return "OK";
-    case 206: return "Partial Content";
-    case 400: return "Bad Request";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 416: return "Range Not Satisfiable";
-    case 429: return "Too Many Requests";
-    case 500: return "Internal Server Error";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+        case 200: return "OK";
+        case 206: return "Partial Content";
+        case 400: return "Bad Request";
+        case 403: return "Forbidden";
+        case 404: return "Not Found";
+        case 416: return "Range Not Satisfiable";
+        case 429: return "Too Many Requests";
+        case 500: return "Internal Server Error";
+        case 502: return "Bad Gateway";
+        case 503: return "Service Unavailable";
+        default: return "Status";
     }
 }
 
@@ -156,7 +156,7 @@ struct FileHost::Impl {
         std::lock_guard held(mutex);
         entries.push_back(LogEntry{req.method, req.path, req.range, req.user_agent, status, flight});
         if (log_file) {
-            nlohmann::json j{{"method", req.method},         {"path", req.path},     {"range", req.range},
+            nlohmann::json j{{"method", req.method},         {"path", req.path}, {"range", req.range},
                              {"user_agent", req.user_agent}, {"status", status}, {"in_flight", flight},
                              {"most_in_flight", most}};
             *log_file << j.dump() << '\n';
@@ -208,7 +208,8 @@ struct FileHost::Impl {
                     bool ok = dash != std::string::npos && dash > 0;
                     try {
                         if (ok) first = std::stoull(spec.substr(0, dash));
-                        if (ok && dash + 1 < spec.size()) last = std::min<std::uint64_t>(last, std::stoull(spec.substr(dash + 1)));
+                        if (ok && dash + 1 < spec.size())
+                            last = std::min<std::uint64_t>(last, std::stoull(spec.substr(dash + 1)));
                     } catch (...) {
                         ok = false;
                     }
@@ -234,10 +235,10 @@ struct FileHost::Impl {
         }
         if (status != 200 && status != 206) body = fmt::format("{} {}\n", status, reason(status));
         record(req, status, flight);
-        const std::string head = fmt::format("HTTP/1.1 {} {}\r\nContent-Length: {}\r\n{}Content-Type: "
-                                             "application/octet-stream\r\nConnection: {}\r\n\r\n",
-                                             status, reason(status), body.size(), extra,
-                                             req.close ? "close" : "keep-alive");
+        const std::string head = fmt::format(
+            "HTTP/1.1 {} {}\r\nContent-Length: {}\r\n{}Content-Type: "
+            "application/octet-stream\r\nConnection: {}\r\n\r\n",
+            status, reason(status), body.size(), extra, req.close ? "close" : "keep-alive");
         const std::uint64_t sent = rule.cut >= body.size() ? 0 : body.size() - rule.cut;
         asio::error_code ec;
         asio::write(socket, asio::buffer(head), ec);

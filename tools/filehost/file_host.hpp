@@ -21,9 +21,9 @@ namespace mrv::filehost {
 // repeating; 200 means "serve the file" (206 for a range), anything else is answered as is.
 struct PathScript {
     std::vector<int> statuses;
-    int delay_ms = 0;           // before every answer
+    int delay_ms = 0;  // before every answer
     bool ignore_range = false;  // answer 200 with the whole file even to a range
-    std::uint64_t cut = 0;      // bytes held back from the body, the connection then closed
+    std::uint64_t cut = 0;  // bytes held back from the body, the connection then closed
 };
 
 // A script keyed by URL path ("/gfs.20260910/..."), "*" for every other path.

@@ -26,10 +26,16 @@ struct Param {
 };
 
 constexpr Param kParams[] = {
-    {"ugrd10", 0, 2, 2, 103, 10}, {"vgrd10", 0, 2, 3, 103, 10},     {"prmsl", 0, 3, 1, 101, std::nullopt},
-    {"gust", 0, 2, 22, 1, std::nullopt}, {"tmp2", 0, 0, 0, 103, 2}, {"tcdc", 0, 6, 1, 10, std::nullopt},
-    {"prate", 0, 1, 7, 1, std::nullopt}, {"csnow", 0, 1, 195, 1, std::nullopt},
-    {"apcp", 0, 1, 8, 1, std::nullopt},  {"asnow", 0, 1, 29, 1, std::nullopt},
+    {"ugrd10", 0, 2, 2, 103, 10},
+    {"vgrd10", 0, 2, 3, 103, 10},
+    {"prmsl", 0, 3, 1, 101, std::nullopt},
+    {"gust", 0, 2, 22, 1, std::nullopt},
+    {"tmp2", 0, 0, 0, 103, 2},
+    {"tcdc", 0, 6, 1, 10, std::nullopt},
+    {"prate", 0, 1, 7, 1, std::nullopt},
+    {"csnow", 0, 1, 195, 1, std::nullopt},
+    {"apcp", 0, 1, 8, 1, std::nullopt},
+    {"asnow", 0, 1, 29, 1, std::nullopt},
 };
 
 const Param& param_of(std::string_view key) {
@@ -97,7 +103,8 @@ Result<std::vector<std::uint8_t>> bzip2_compress(const std::vector<std::uint8_t>
     std::vector<char> out(bytes.size() + bytes.size() / 100 + 601);
     auto length = static_cast<unsigned>(out.size());
     std::vector<char> in(bytes.begin(), bytes.end());
-    const int code = BZ2_bzBuffToBuffCompress(out.data(), &length, in.data(), static_cast<unsigned>(in.size()), 9, 0, 0);
+    const int code =
+        BZ2_bzBuffToBuffCompress(out.data(), &length, in.data(), static_cast<unsigned>(in.size()), 9, 0, 0);
     if (code != BZ_OK) return fail("bzip2 failed with {}", code);
     return std::vector<std::uint8_t>(out.begin(), out.begin() + length);
 }
@@ -134,9 +141,9 @@ Result<void> write_mirror_tree(const fs::path& dir, const fetch::Model& model, f
                 inventory += fmt::format("{}:{}:d={}:{}:{}:{}:\n", number, file.size(), date, v.name, v.level,
                                          idx_forecast(v, lead));
             } else {
-                nlohmann::ordered_json line{{"domain", "g"},  {"date", date.substr(0, 8)}, {"step", std::to_string(lead)},
-                                            {"levtype", "sfc"}, {"param", v.name},          {"_offset", file.size()},
-                                            {"_length", message->size()}};
+                nlohmann::ordered_json line{
+                    {"domain", "g"},   {"date", date.substr(0, 8)}, {"step", std::to_string(lead)}, {"levtype", "sfc"},
+                    {"param", v.name}, {"_offset", file.size()},    {"_length", message->size()}};
                 inventory += line.dump() + "\n";
             }
             file.insert(file.end(), message->begin(), message->end());

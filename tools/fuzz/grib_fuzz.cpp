@@ -19,7 +19,8 @@ bool is_direct_packing(std::uint16_t t) { return t == 0 || t == 40 || t == 41 ||
 void check_range(const mrv::grib::GribSections& s, const mrv::grib::GribField& f) {
     if (!is_direct_packing(s.data_template) && s.bits_per_value != 0) return;
     const double scale = std::pow(10.0, -double(s.decimal_scale));
-    const double largest = s.bits_per_value == 0 ? 0 : std::ldexp(std::ldexp(1.0, s.bits_per_value) - 1, s.binary_scale);
+    const double largest =
+        s.bits_per_value == 0 ? 0 : std::ldexp(std::ldexp(1.0, s.bits_per_value) - 1, s.binary_scale);
     double lo = double(s.reference_value) * scale;
     double hi = (double(s.reference_value) + largest) * scale;
     if (!std::isfinite(lo) || !std::isfinite(hi)) return;

@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "land_fuzz_input.hpp"
 #include "land/land_index.hpp"
+#include "land_fuzz_input.hpp"
 
 namespace {
 

@@ -27,12 +27,13 @@ struct Query {
 };
 
 const json::Record<Query>& record() {
-    static const auto r = json::Record<Query>("Query", json::UnknownKeys::ignore)
-                              .required("lat", &Query::lat, json::number())
-                              .optional("time", &Query::time, json::text())
-                              .optional("step", &Query::step, json::integer<std::uint32_t>())
-                              .optional("shift", &Query::shift, json::integer<std::int64_t>())
-                              .optional("why", &Query::why, json::word<Why>({{"none", Why::none}, {"quiet", Why::quiet}}));
+    static const auto r =
+        json::Record<Query>("Query", json::UnknownKeys::ignore)
+            .required("lat", &Query::lat, json::number())
+            .optional("time", &Query::time, json::text())
+            .optional("step", &Query::step, json::integer<std::uint32_t>())
+            .optional("shift", &Query::shift, json::integer<std::int64_t>())
+            .optional("why", &Query::why, json::word<Why>({{"none", Why::none}, {"quiet", Why::quiet}}));
     return r;
 }
 

@@ -40,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (const auto segments = mrv::api::decode_path_segments(path)) {
         for (const std::string& s : *segments) {
-            if (s.empty() || s == "." || s == ".." || s.find_first_of(std::string_view("/\\\0", 3)) != std::string::npos) {
+            if (s.empty() || s == "." || s == ".." ||
+                s.find_first_of(std::string_view("/\\\0", 3)) != std::string::npos) {
                 std::abort();
             }
         }

@@ -13,8 +13,10 @@ using namespace mrv::grib_writer;
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s OUT [--packing P] [--grid NIxNJ] [--step DEG] [--param D.C.N] "
-                             "[--lead HOURS] [--amplitude A]\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s OUT [--packing P] [--grid NIxNJ] [--step DEG] [--param D.C.N] "
+                     "[--lead HOURS] [--amplitude A]\n",
+                     argv[0]);
         return 2;
     }
     MessageSpec recipe;
@@ -37,7 +39,8 @@ int main(int argc, char** argv) {
         } else if (key == "--step") {
             recipe.di = recipe.dj = std::atof(value.c_str());
         } else if (key == "--param") {
-            if (std::sscanf(value.c_str(), "%d.%d.%d", &recipe.discipline, &recipe.category, &recipe.number) != 3) return 2;
+            if (std::sscanf(value.c_str(), "%d.%d.%d", &recipe.discipline, &recipe.category, &recipe.number) != 3)
+                return 2;
         } else if (key == "--lead") {
             recipe.forecast_time = std::atol(value.c_str());
         } else if (key == "--amplitude") {

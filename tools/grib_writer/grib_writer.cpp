@@ -18,9 +18,9 @@ std::unexpected<Error> key_error(const char* key, int err) {
     return fail("ecCodes cannot set {}: {}", key, codes_get_error_message(err));
 }
 
-#define MRV_SET_LONG(h, key, value)                                              \
+#define MRV_SET_LONG(h, key, value) \
     if (int err_ = codes_set_long((h), (key), long(value))) return key_error((key), err_)
-#define MRV_SET_DOUBLE(h, key, value)                                            \
+#define MRV_SET_DOUBLE(h, key, value) \
     if (int err_ = codes_set_double((h), (key), double(value))) return key_error((key), err_)
 
 const char* packing_type(Packing p) {

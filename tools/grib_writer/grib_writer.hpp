@@ -17,8 +17,7 @@ namespace mrv::grib_writer {
 
 enum class Packing { simple, complex, jpeg, png, ccsds };
 
-inline constexpr std::array kPackings{Packing::simple, Packing::complex, Packing::jpeg, Packing::png,
-                                      Packing::ccsds};
+inline constexpr std::array kPackings{Packing::simple, Packing::complex, Packing::jpeg, Packing::png, Packing::ccsds};
 
 // "simple", "complex", "jpeg", "png", "ccsds".
 std::string_view packing_name(Packing packing);

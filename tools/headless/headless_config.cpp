@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 
 // A field of the API's configuration, reached from the headless record.
 template <class V>
-V HeadlessConfig::* field(V api::ApiConfig::* member) {
+V HeadlessConfig::*field(V api::ApiConfig::*member) {
     return static_cast<V HeadlessConfig::*>(member);
 }
 
@@ -62,8 +62,7 @@ const json::Record<HeadlessConfig>& headless_record() {
             .defaulted("keep_days", field(&ApiConfig::keep_days), json::integer<std::uint32_t>(), d.keep_days)
             .defaulted("fetch", field(&ApiConfig::fetch), json::boolean(), d.fetch)
             .defaulted("game_watch", field(&ApiConfig::game_watch), json::boolean(), d.game_watch)
-            .defaulted("display_on_demand", field(&ApiConfig::display_on_demand), json::boolean(),
-                       d.display_on_demand)
+            .defaulted("display_on_demand", field(&ApiConfig::display_on_demand), json::boolean(), d.display_on_demand)
             .defaulted("keep_gfs", field(&ApiConfig::keep_gfs), json::boolean(), d.keep_gfs)
             .defaulted("mirror_overrides", field(&ApiConfig::mirror_overrides), overrides_form(), d.mirror_overrides)
             .defaulted("port", &HeadlessConfig::port, json::integer<std::uint16_t>(), d.port)

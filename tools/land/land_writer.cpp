@@ -11,8 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "land/land_format.hpp"
 #include "geometry/wrap.hpp"
+#include "land/land_format.hpp"
 
 namespace mrv::land_writer {
 namespace {
@@ -175,7 +175,8 @@ std::string build_index(const LandShapes& shapes) {
         touched_sub_cells(candidates[i], [&](long sr, long sc) {
             std::uint64_t cell = static_cast<std::uint64_t>(sr / lf::kSubPerCell) * lf::kColumns +
                                  static_cast<std::uint64_t>(sc / lf::kSubPerCell);
-            std::uint64_t bit = static_cast<std::uint64_t>(sc % lf::kSubPerCell + lf::kSubPerCell * (sr % lf::kSubPerCell));
+            std::uint64_t bit =
+                static_cast<std::uint64_t>(sc % lf::kSubPerCell + lf::kSubPerCell * (sr % lf::kSubPerCell));
             touches.emplace_back(cell * 64 + bit, static_cast<std::uint32_t>(i));
         });
     }

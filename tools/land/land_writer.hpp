@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "base/error.hpp"
-#include "land/closures.hpp"
 #include "geometry/polygon.hpp"
+#include "land/closures.hpp"
 
 namespace mrv::land_writer {
 

@@ -28,7 +28,8 @@ mrv::Result<std::vector<mrv::route::Closure>> closures_from(const std::string& t
         const nlohmann::json& list = document.is_object() ? document.at("closures") : document;
         for (const auto& c : list) {
             mrv::route::Closure closure{c.at("name").get<std::string>(), {}, std::nullopt};
-            for (const auto& p : c.at("polygon")) closure.polygon.push_back({p.at(0).get<double>(), p.at(1).get<double>()});
+            for (const auto& p : c.at("polygon"))
+                closure.polygon.push_back({p.at(0).get<double>(), p.at(1).get<double>()});
             if (c.contains("source") && !c.at("source").is_null()) closure.source = c.at("source").get<std::string>();
             out.push_back(std::move(closure));
         }

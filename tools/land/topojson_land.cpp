@@ -68,7 +68,8 @@ void add_ring(std::vector<Point> ring, LandShapes& shapes) {
     }
     if (ring.size() < 3) return;
     double sum_lat = 0;
-    for (std::size_t i = 1; i < ring.size(); ++i) ring[i].lon = ring[i - 1].lon + route::wrap180(ring[i].lon - ring[i - 1].lon);
+    for (std::size_t i = 1; i < ring.size(); ++i)
+        ring[i].lon = ring[i - 1].lon + route::wrap180(ring[i].lon - ring[i - 1].lon);
     for (const Point& p : ring) sum_lat += p.lat;
     std::vector<Edge> edges;
     for (std::size_t i = 0; i + 1 < ring.size(); ++i) {

@@ -18,11 +18,11 @@ struct SailShape {
 };
 
 constexpr SailShape kShapes[boat::kSailCount] = {
-    {50, 35, 0.55},   // jib
+    {50, 35, 0.55},  // jib
     {150, 40, 0.35},  // spi
-    {70, 30, 0.60},   // staysail
-    {55, 30, 0.60},   // light jib
-    {95, 25, 0.55},   // code 0
+    {70, 30, 0.60},  // staysail
+    {55, 30, 0.60},  // light jib
+    {95, 25, 0.55},  // code 0
     {125, 30, 0.45},  // heavy gennaker
     {115, 30, 0.45},  // light gennaker
 };
@@ -124,10 +124,10 @@ boat::PolarFile plausible_polar(const BoatSpec& recipe) {
     f.twa = twa_axis(recipe);
     f.tws = tws_axis(recipe);
 
-    boat::SpeedRows boat::PolarSails::* const tables[] = {
-        &boat::PolarSails::jib,   &boat::PolarSails::spi,       &boat::PolarSails::staysail,
-        &boat::PolarSails::light_jib, &boat::PolarSails::code0, &boat::PolarSails::heavy_gnk,
-        &boat::PolarSails::light_gnk};
+    boat::SpeedRows boat::PolarSails::*const tables[] = {&boat::PolarSails::jib,      &boat::PolarSails::spi,
+                                                         &boat::PolarSails::staysail, &boat::PolarSails::light_jib,
+                                                         &boat::PolarSails::code0,    &boat::PolarSails::heavy_gnk,
+                                                         &boat::PolarSails::light_gnk};
 
     // The model's shape first, then scaled so that the top cell is the boat's maximum speed.
     double top = 0;

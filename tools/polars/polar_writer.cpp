@@ -107,7 +107,7 @@ ordered_json polar_document(const boat::PolarFile& polar) {
     doc["penalties"] = std::move(penalties);
     doc["twa"] = polar.twa;
     doc["tws"] = polar.tws;
-    const boat::SpeedRows* tables[] = {&polar.sails.jib,   &polar.sails.spi,       &polar.sails.staysail,
+    const boat::SpeedRows* tables[] = {&polar.sails.jib,       &polar.sails.spi,   &polar.sails.staysail,
                                        &polar.sails.light_jib, &polar.sails.code0, &polar.sails.heavy_gnk,
                                        &polar.sails.light_gnk};
     ordered_json sails = ordered_json::object();

@@ -81,7 +81,6 @@ public:
     [[nodiscard]] std::size_t stored_rows() const { return rows_.size(); }
 
 private:
-
     CellArchive() = default;
 
     // The two dominance keys of a row, kept beside the rows so that comparisons read 16 bytes

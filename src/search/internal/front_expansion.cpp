@@ -5,16 +5,16 @@
 #include <cmath>
 
 #include "base/fatal.hpp"
-#include "search/internal/front_expansion_frame.hpp"
-#include "search/internal/step_checks.hpp"
+#include "geometry/bearings.hpp"
 #include "geometry/geodesy.hpp"
-#include "search/sail_piece.hpp"
+#include "geometry/wrap.hpp"
+#include "search/internal/front_expansion_frame.hpp"
 #include "search/internal/sail_piece_parts.hpp"
 #include "search/internal/sail_segment.hpp"
+#include "search/internal/step_checks.hpp"
 #include "search/internal/step_speed.hpp"
 #include "search/internal/twa_list.hpp"
-#include "geometry/bearings.hpp"
-#include "geometry/wrap.hpp"
+#include "search/sail_piece.hpp"
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
@@ -22,8 +22,6 @@
 
 namespace mrv::route {
 namespace {
-
-
 
 struct Candidate {
     OrderKind kind = OrderKind::twa;
@@ -77,8 +75,14 @@ struct Framed {
 class Expander {
 public:
     Expander(const ExpansionContext& context, CellArchive& archive, ChunkResult& out)
-        : c_(context), settings_(*context.settings), setup_(*context.boat), leg_(*context.leg), archive_(archive),
-          out_(out), autosail_((setup_.options & boat::kOptionAutosail) != 0), at_t_(*context.wind, context.t),
+        : c_(context),
+          settings_(*context.settings),
+          setup_(*context.boat),
+          leg_(*context.leg),
+          archive_(archive),
+          out_(out),
+          autosail_((setup_.options & boat::kOptionAutosail) != 0),
+          at_t_(*context.wind, context.t),
           at_middle_(*context.wind, context.t + context.dt / 2.0) {}
 
     void expand(std::size_t index, const FrontPoint& state);
@@ -101,9 +105,9 @@ private:
                 const StateTests& tests, double mark_distance, const Framed* framed);
     // Each one-piece job's end framed in the current leg, before any is settled.
     void frame_jobs(const StepContext& sc);
-    void settle(std::size_t index, const StepContext& sc, const StepContext& context,
-                const Candidate& cand, double twa, std::uint8_t mode, const Sailed& s, const StateTests& state_tests,
-                double mark_distance, std::uint32_t orders, std::uint8_t night, const Framed* framed);
+    void settle(std::size_t index, const StepContext& sc, const StepContext& context, const Candidate& cand, double twa,
+                std::uint8_t mode, const Sailed& s, const StateTests& state_tests, double mark_distance,
+                std::uint32_t orders, std::uint8_t night, const Framed* framed);
     bool arrival_clear(const StepContext& context, const Candidate& cand, std::uint8_t mode, const Sailed& s,
                        const BlockTests& block, double offset);
     PathNode path_node(std::size_t index, const StepContext& sc, const Candidate& cand, double twa, const Sailed& s,
@@ -187,9 +191,8 @@ void Expander::expand(std::size_t index, const FrontPoint& state) {
         return;
     }
     for (const Job& job : jobs_) {
-        const auto seg = sail_segment(setup_, *c_.wind, job_context(sc, job), job.cand.kind,
-                                      job.cand.value, job.mode, c_.dt, c_.piece_length, settings_.midpoint, c_.dt,
-                                      pieces_);
+        const auto seg = sail_segment(setup_, *c_.wind, job_context(sc, job), job.cand.kind, job.cand.value, job.mode,
+                                      c_.dt, c_.piece_length, settings_.midpoint, c_.dt, pieces_);
         if (!seg) continue;
         Sailed s;
         s.step = seg->step;
@@ -359,7 +362,8 @@ void Expander::frame_jobs(const StepContext& sc) {
     const std::size_t n = jobs_.size();
     if (framed_.size() < n) framed_.resize(n);
     for (std::size_t j = 0; j < n; ++j) {
-        framed_[j].unit = step_end_unit(sc.sin_lat, sc.cos_lat, sin_lon_, cos_lon_, parts_[j].place.dlat, parts_[j].place.dlon);
+        framed_[j].unit =
+            step_end_unit(sc.sin_lat, sc.cos_lat, sin_lon_, cos_lon_, parts_[j].place.dlat, parts_[j].place.dlon);
     }
     const double fan = archive_.fan();
     for (std::size_t j = 0; j < n; ++j) framed_[j].place = fan_place_within(leg_, framed_[j].unit, fan);
@@ -435,12 +439,12 @@ PathNode Expander::path_node(std::size_t index, const StepContext& sc, const Can
     return p;
 }
 
-void Expander::settle(std::size_t index, const StepContext& sc, const StepContext& context,
-                      const Candidate& cand, double twa, std::uint8_t mode, const Sailed& s,
-                      const StateTests& tests, double mark_distance, std::uint32_t orders, std::uint8_t night,
-                      const Framed* framed) {
+void Expander::settle(std::size_t index, const StepContext& sc, const StepContext& context, const Candidate& cand,
+                      double twa, std::uint8_t mode, const Sailed& s, const StateTests& tests, double mark_distance,
+                      std::uint32_t orders, std::uint8_t night, const Framed* framed) {
     const FrontPoint& end = s.step.end;
-    const std::span<const StepPiece> pieces = s.several ? std::span<const StepPiece>(pieces_) : std::span<const StepPiece>();
+    const std::span<const StepPiece> pieces =
+        s.several ? std::span<const StepPiece>(pieces_) : std::span<const StepPiece>();
     const BlockTests block = tests.block(c_);
 
     // The mark.
@@ -451,8 +455,9 @@ void Expander::settle(std::size_t index, const StepContext& sc, const StepContex
     }
 
     // Where the end falls in a leg's fan, its progress and its cell; none outside the fan.
-    const Vec3 unit =
-        framed != nullptr ? framed->unit : step_end_unit(sc.sin_lat, sc.cos_lat, sin_lon_, cos_lon_, s.step.dlat, s.step.dlon);
+    const Vec3 unit = framed != nullptr
+                          ? framed->unit
+                          : step_end_unit(sc.sin_lat, sc.cos_lat, sin_lon_, cos_lon_, s.step.dlat, s.step.dlon);
     const std::uint64_t levels = archive_.levels();
     struct Scored {
         FanPlace place;
@@ -501,7 +506,8 @@ void Expander::settle(std::size_t index, const StepContext& sc, const StepContex
         const double time = c_.t + *offset;
         if (!out_.arrival || time < out_.arrival->time) {
             is_blocked = blocked();
-            const bool clear = !*is_blocked || !tests.any_kept() || arrival_clear(context, cand, mode, s, block, *offset);
+            const bool clear =
+                !*is_blocked || !tests.any_kept() || arrival_clear(context, cand, mode, s, block, *offset);
             if (clear) {
                 ChunkArrival a;
                 a.kind = cand.kind;

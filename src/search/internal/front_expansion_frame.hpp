@@ -6,9 +6,9 @@
 #include <optional>
 
 #include "geometry/geodesy.hpp"
+#include "geometry/trig_table.hpp"
 #include "search/leg.hpp"
 #include "search/search_node.hpp"
-#include "geometry/trig_table.hpp"
 
 namespace mrv::route {
 

@@ -10,14 +10,14 @@
 #include <cstdint>
 
 #include "boat/speed_model.hpp"
-#include "search/boat_setup.hpp"
 #include "geometry/geodesy.hpp"
+#include "geometry/trig_table.hpp"
+#include "geometry/wrap.hpp"
+#include "search/boat_setup.hpp"
+#include "search/internal/step_speed.hpp"
 #include "search/maneuver_costs.hpp"
 #include "search/sail_piece.hpp"
 #include "search/step_records.hpp"
-#include "search/internal/step_speed.hpp"
-#include "geometry/trig_table.hpp"
-#include "geometry/wrap.hpp"
 
 namespace mrv::route {
 
@@ -99,7 +99,8 @@ inline void piece_speed(const BoatSetup& setup, double tws, std::uint8_t current
     p.sail = current;
     p.speed = at.speed;
     if (mode == kSailModeAuto) {
-        if (!piece_sail_allowed(setup, current) || (at.best_sail != current && at.best > at.speed * setup.change_above)) {
+        if (!piece_sail_allowed(setup, current) ||
+            (at.best_sail != current && at.best > at.speed * setup.change_above)) {
             p.sail = at.best_sail;
             p.speed = at.best;
         }
@@ -187,8 +188,8 @@ inline LatLonDeg piece_end(const SailState& state, const PiecePlace& p) {
 }
 
 // The state after the piece, and the result.
-inline StepResult piece_result(const StepContext& context, const PieceOrder& o, const PieceSail& s,
-                               const PieceMove& m, const PiecePlace& p, double dt) {
+inline StepResult piece_result(const StepContext& context, const PieceOrder& o, const PieceSail& s, const PieceMove& m,
+                               const PiecePlace& p, double dt) {
     const SailState& state = context.state;
     const double left = m.pen - m.inside > 1e-9 ? m.pen - m.inside : 0.0;
     StepResult r;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "search/sail_piece.hpp"
 #include "geometry/trig_table.hpp"
+#include "search/sail_piece.hpp"
 
 namespace mrv::route {
 namespace {
@@ -12,8 +12,8 @@ namespace {
 // The context a piece of `length` seconds sails with: with the midpoint flag and a long
 // piece, the wind at its middle (found by sailing half the piece) when it can be read there
 // and blows; else the context as it is.
-StepContext piece_context(const BoatSetup& setup, const WindSource& wind, const StepContext& context,
-                          OrderKind kind, double value, std::uint8_t mode, double length, bool midpoint) {
+StepContext piece_context(const BoatSetup& setup, const WindSource& wind, const StepContext& context, OrderKind kind,
+                          double value, std::uint8_t mode, double length, bool midpoint) {
     if (!midpoint || !(length > kMidpointAbove)) return context;
     const StepResult half = sail_piece(setup, context, kind, value, mode, length / 2.0);
     const auto w = wind_source_sample(wind, half.end.lat, half.end.lon, context.state.time + length / 2.0);

@@ -16,18 +16,18 @@
 #include "base/allocator.hpp"
 #include "base/fatal.hpp"
 #include "base/log.hpp"
-#include "search/internal/front_expansion.hpp"
 #include "gates/gate_line.hpp"
 #include "gates/gate_targets.hpp"
+#include "geometry/bearings.hpp"
 #include "geometry/geodesy.hpp"
-#include "search/sail_piece.hpp"
+#include "geometry/wrap.hpp"
+#include "search/internal/front_expansion.hpp"
 #include "search/internal/sail_segment.hpp"
 #include "search/internal/stage_loop_live.hpp"
 #include "search/internal/stage_loop_merge.hpp"
 #include "search/internal/stage_loop_path.hpp"
 #include "search/internal/stage_loop_steps.hpp"
-#include "geometry/bearings.hpp"
-#include "geometry/wrap.hpp"
+#include "search/sail_piece.hpp"
 
 namespace mrv::route {
 namespace {
@@ -36,7 +36,6 @@ using Clock = std::chrono::steady_clock;
 constexpr double kMargin = 1e-6;
 
 double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
-
 
 // One leg's run of the front.
 struct Group {
@@ -68,8 +67,8 @@ SearchBox search_box(const SearchStart& start, std::span<const Leg> legs, const 
         }
     }
     const double m = settings.box_margin;
-    return {std::max(lat_lo - m, settings.lat_min.value_or(-89.0)), std::min(lat_hi + m, settings.lat_max.value_or(89.0)),
-            lon_lo - m, lon_hi + m};
+    return {std::max(lat_lo - m, settings.lat_min.value_or(-89.0)),
+            std::min(lat_hi + m, settings.lat_max.value_or(89.0)), lon_lo - m, lon_hi + m};
 }
 
 PathNode start_node(const FrontPoint& s, const StartOrder& order) {
@@ -113,8 +112,14 @@ class StageLoop {
 public:
     StageLoop(const BoatSetup& boat, const WindSource& wind, const SearchStart& start, std::span<const Leg> legs,
               const SearchSettings& settings, const StartOrder& start_order, const SearchControl& control)
-        : boat_(boat), wind_(wind), start_(start), legs_(legs), settings_(settings), order_(start_order),
-          control_(control), live_(control) {}
+        : boat_(boat),
+          wind_(wind),
+          start_(start),
+          legs_(legs),
+          settings_(settings),
+          order_(start_order),
+          control_(control),
+          live_(control) {}
 
     void run(SearchResult& result);
 
@@ -295,8 +300,8 @@ bool StageLoop::stage() {
         c.first_candidate_state = start_.first_candidate_state && computed_ == 0;
 
         const auto wall = Clock::now();
-        expanded.push_back(expand_front_chunks(
-            std::span<const FrontPoint>(front_).subspan(g.first, g.end - g.first), kChunkLength, c, g.first));
+        expanded.push_back(expand_front_chunks(std::span<const FrontPoint>(front_).subspan(g.first, g.end - g.first),
+                                               kChunkLength, c, g.first));
         expansion_ms_ += ms_since(wall);
 
         for (const ChunkResult& r : expanded.back()) {
@@ -522,8 +527,7 @@ void StageLoop::run(SearchResult& result) {
     } else if (s.time >= limit_ - kMargin) {
         reason_ = start_.time_limit > wind_end_ ? EndReason::WindEnded : EndReason::LengthReached;
     } else {
-        while (stage()) {
-        }
+        while (stage()) {}
     }
     finish(result);
 }

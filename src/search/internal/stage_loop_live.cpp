@@ -4,8 +4,8 @@
 #include <limits>
 #include <vector>
 
-#include "search/route_lines.hpp"
 #include "search/internal/stage_loop_path.hpp"
+#include "search/route_lines.hpp"
 
 namespace mrv::route {
 namespace {

@@ -44,12 +44,13 @@ ArchiveFront merge_leg_rows(std::span<const std::span<const CellRow>> batches, s
 
     // The rows' cells side by side, so that each range reads 4 bytes a row to find its own.
     std::vector<std::vector<std::uint32_t>> cells(batches.size());
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, batches.size(), 8), [&](const tbb::blocked_range<std::size_t>& r) {
-        for (std::size_t b = r.begin(); b != r.end(); ++b) {
-            cells[b].reserve(batches[b].size());
-            for (const CellRow& row : batches[b]) cells[b].push_back(row.cell);
-        }
-    });
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, batches.size(), 8),
+                      [&](const tbb::blocked_range<std::size_t>& r) {
+                          for (std::size_t b = r.begin(); b != r.end(); ++b) {
+                              cells[b].reserve(batches[b].size());
+                              for (const CellRow& row : batches[b]) cells[b].push_back(row.cell);
+                          }
+                      });
 
     // Each range pruned in its own archive, kept from stage to stage.
     std::vector<std::size_t> counts(ranges);

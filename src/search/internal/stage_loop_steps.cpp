@@ -63,8 +63,8 @@ double night_boundary(std::span<const NightWindow> windows, double t, double nex
 }
 
 std::uint64_t stage_sectors(const SearchSettings& settings, std::uint64_t isochrones, double effective_step) {
-    std::uint64_t sectors =
-        std::min(settings.max_sectors, saturating_add(settings.sectors, saturating_mul(isochrones, settings.sector_growth)));
+    std::uint64_t sectors = std::min(
+        settings.max_sectors, saturating_add(settings.sectors, saturating_mul(isochrones, settings.sector_growth)));
     if (settings.sector_step - kMargin > effective_step && settings.sector_step > 0 && effective_step > 0) {
         const double factor = std::min(settings.sector_step / effective_step, 4.0);
         sectors = saturating_count(std::round(factor * double(sectors)));

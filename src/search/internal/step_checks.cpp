@@ -112,7 +112,6 @@ StateTests state_tests(const ExpansionContext& context, double lat, double lon, 
 
 namespace {
 
-
 // The smallest fraction at which the segment crosses one of the group's lines.
 std::optional<double> gate_fraction(const GateGroup& gate, const FrontPoint& a, const FrontPoint& b) {
     std::optional<double> best;

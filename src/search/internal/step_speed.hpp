@@ -56,8 +56,8 @@ inline TableBracket table_bracket(double twa, double tws) {
     b.ww = iw - fw;
     const std::uint32_t ra = b.i0 + (b.wa >= 0.5f ? 1u : 0u);
     const std::uint32_t rw = b.j0 + (b.ww >= 0.5f ? 1u : 0u);
-    b.nearest = (ra < kLastRow ? ra : kLastRow) * std::uint32_t(boat::kTableColumns) +
-                (rw < kLastColumn ? rw : kLastColumn);
+    b.nearest =
+        (ra < kLastRow ? ra : kLastRow) * std::uint32_t(boat::kTableColumns) + (rw < kLastColumn ? rw : kLastColumn);
     return b;
 }
 

@@ -2,14 +2,14 @@
 
 #include <cmath>
 
-#include "geometry/bearings.hpp"
 #include "base/total_order.hpp"
+#include "geometry/bearings.hpp"
 #include "geometry/wrap.hpp"
 
 namespace mrv::route {
 
-bool outside_fan(std::span<const boat::LatLon> positions, const OpenWater& water, double origin_lat,
-                 double origin_lon, double reference_lon, double reference_bearing, const SearchSettings& settings) {
+bool outside_fan(std::span<const boat::LatLon> positions, const OpenWater& water, double origin_lat, double origin_lon,
+                 double reference_lon, double reference_bearing, const SearchSettings& settings) {
     for (const boat::LatLon& p : positions) {
         if (!water.open(p.lat, p.lon)) continue;
         const double lon = wrap_near(p.lon, reference_lon);

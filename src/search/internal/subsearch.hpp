@@ -14,8 +14,8 @@ namespace mrv::route {
 // Whether some open position lies, seen from the origin (initial great-circle bearing), more
 // than the settings' fan off the reference bearing. Longitudes are taken within 180 degrees of
 // the reference longitude first. False for no open position.
-bool outside_fan(std::span<const boat::LatLon> positions, const OpenWater& water, double origin_lat,
-                 double origin_lon, double reference_lon, double reference_bearing, const SearchSettings& settings);
+bool outside_fan(std::span<const boat::LatLon> positions, const OpenWater& water, double origin_lat, double origin_lon,
+                 double reference_lon, double reference_bearing, const SearchSettings& settings);
 
 // Of the current best and the results in order (empty slots passed over), the one of the
 // smallest duration (end less start time) in the total order of doubles; the earlier on a tie.

@@ -20,7 +20,6 @@ void sweep(double from, double until, double step, const TwaRange& r, std::vecto
     }
 }
 
-
 }  // namespace
 
 std::size_t twa_column(double tws) {
