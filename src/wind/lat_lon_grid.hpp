@@ -2,7 +2,9 @@
 // The one regular latitude-longitude grid of a run: row 0 north, columns west to east.
 #include <cstdint>
 
-#include "grib/field.hpp"
+namespace mrv::grib {
+struct GribField;
+}  // namespace mrv::grib
 
 namespace mrv::wind {
 
@@ -14,7 +16,8 @@ struct LatLonGrid {
     double dj = 0;  // row r lies at la1 - r * dj
     double di = 0;  // column c lies at lo1 + c * di
 
-    static LatLonGrid of(const grib::GribField& f) { return {f.ni, f.nj, f.la1, f.lo1, f.dj, f.di}; }
+    // The grid of a decoded field (defined beside the run builder, which alone reads fields).
+    static LatLonGrid of(const grib::GribField& f);
 
     std::uint64_t points() const { return std::uint64_t(ni) * nj; }
 

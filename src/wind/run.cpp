@@ -10,6 +10,8 @@
 #include "wind/lead_fields.hpp"
 
 namespace mrv::wind {
+
+LatLonGrid LatLonGrid::of(const grib::GribField& f) { return {f.ni, f.nj, f.la1, f.lo1, f.dj, f.di}; }
 namespace {
 
 std::string leads_text(const std::vector<std::uint32_t>& leads) { return fmt::format("[{}]", fmt::join(leads, ", ")); }
