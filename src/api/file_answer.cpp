@@ -43,14 +43,14 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 20> kTypes{{
 
 RangeChoice choose_range(std::optional<std::string_view> range, std::uint64_t size) {
     if (!range) return WholeFile{};
-    std::string_view spec = trim(*range);
+    std::string_view asked = trim(*range);
     constexpr std::string_view unit = "bytes=";
-    if (!spec.starts_with(unit) || spec.find(',') != std::string_view::npos) return WholeFile{};
-    spec = trim(spec.substr(unit.size()));
-    const std::size_t dash = spec.find('-');
+    if (!asked.starts_with(unit) || asked.find(',') != std::string_view::npos) return WholeFile{};
+    asked = trim(asked.substr(unit.size()));
+    const std::size_t dash = asked.find('-');
     if (dash == std::string_view::npos) return WholeFile{};
-    const std::string_view first_text = trim(spec.substr(0, dash));
-    const std::string_view last_text = trim(spec.substr(dash + 1));
+    const std::string_view first_text = trim(asked.substr(0, dash));
+    const std::string_view last_text = trim(asked.substr(dash + 1));
     if (first_text.empty()) {
         // The last n bytes.
         const auto n = read_count(last_text);

@@ -82,14 +82,14 @@ Task<Result<Fetched>> fetch_from_mirrors(const FetchClient& client, std::string 
             if (!easy) {
                 failure = easy.error().context(fmt::format("requesting {}", url));
             } else {
-                TransferSpec spec;
-                spec.easy = *easy;
-                spec.max_body = keep_at_most;
-                spec.over_cap_is_end = bounded;
-                spec.keep_body = [probe, message](long status) {
+                TransferOrder order;
+                order.easy = *easy;
+                order.max_body = keep_at_most;
+                order.over_cap_is_end = bounded;
+                order.keep_body = [probe, message](long status) {
                     return is_success(status) && !probe && !(message && status == 200);
                 };
-                TransferResult r = co_await loop.transfer(std::move(spec));
+                TransferResult r = co_await loop.transfer(std::move(order));
                 const bool cut_by_us = r.stopped != TransferResult::Stop::none;
                 if (r.status == 0) {
                     failure = Error(r.error).context(fmt::format("requesting {}", url));

@@ -21,7 +21,7 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
         op->body_decided = true;
         long status = 0;
         curl_easy_getinfo(op->easy, CURLINFO_RESPONSE_CODE, &status);
-        op->keep = !op->spec.keep_body || op->spec.keep_body(status);
+        op->keep = !op->order.keep_body || op->order.keep_body(status);
         if (!op->keep) {
             op->result.stopped = TransferResult::Stop::by_status;
             return 0;
@@ -31,11 +31,11 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
         curl_easy_getinfo(op->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
         if (announced > 0) {
             op->result.body.reserve(static_cast<std::size_t>(
-                std::min<std::uint64_t>(static_cast<std::uint64_t>(announced), op->spec.max_body)));
+                std::min<std::uint64_t>(static_cast<std::uint64_t>(announced), op->order.max_body)));
         }
     }
     auto& body = op->result.body;
-    const std::uint64_t room = op->spec.max_body - std::min<std::uint64_t>(op->spec.max_body, body.size());
+    const std::uint64_t room = op->order.max_body - std::min<std::uint64_t>(op->order.max_body, body.size());
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
     if (length > room) {
         body.insert(body.end(), bytes, bytes + room);

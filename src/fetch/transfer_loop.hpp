@@ -38,7 +38,7 @@ struct TransferResult {
 };
 
 // Set up by the caller: the easy handle with its options, and how much body to keep.
-struct TransferSpec {
+struct TransferOrder {
     CURL* easy = nullptr;  // owned by the transfer from here on
     // Called with the status before the first body byte: false stops the transfer there.
     std::function<bool(long status)> keep_body;
@@ -66,7 +66,7 @@ public:
     }
 
     // A transfer of the easy handle; resumes with its result.
-    auto transfer(TransferSpec spec);
+    auto transfer(TransferOrder order);
     // A timer.
     auto sleep(std::chrono::milliseconds duration);
     // Runs `work` on the loop's worker thread and resumes with its result.
@@ -78,7 +78,7 @@ public:
         TransferLoop* loop = nullptr;
         CURL* easy = nullptr;
         std::coroutine_handle<> waiting;
-        TransferSpec spec;
+        TransferOrder order;
         TransferResult result;
         std::string status_line;
         bool body_decided = false;
@@ -133,18 +133,18 @@ private:
     std::vector<std::thread> workers_;
 };
 
-inline auto TransferLoop::transfer(TransferSpec spec) {
+inline auto TransferLoop::transfer(TransferOrder order) {
     struct Awaiter {
         TransferOp op;
-        explicit Awaiter(TransferLoop* loop, TransferSpec spec) {
+        explicit Awaiter(TransferLoop* loop, TransferOrder order) {
             op.loop = loop;
-            op.easy = std::exchange(spec.easy, nullptr);
-            op.spec = std::move(spec);
+            op.easy = std::exchange(order.easy, nullptr);
+            op.order = std::move(order);
         }
         Awaiter(Awaiter&& other) noexcept {
             op.loop = std::exchange(other.op.loop, nullptr);
             op.easy = std::exchange(other.op.easy, nullptr);
-            op.spec = std::move(other.op.spec);
+            op.order = std::move(other.op.order);
         }
         Awaiter(const Awaiter&) = delete;
         bool await_ready() const noexcept { return false; }
@@ -157,7 +157,7 @@ inline auto TransferLoop::transfer(TransferSpec spec) {
             if (op.loop) op.loop->cancel_transfer(&op);
         }
     };
-    return Awaiter(this, std::move(spec));
+    return Awaiter(this, std::move(order));
 }
 
 inline auto TransferLoop::sleep(std::chrono::milliseconds duration) {
