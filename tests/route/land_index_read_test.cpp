@@ -187,15 +187,19 @@ TEST(LandIndexRead, AFileBeyondTheBoundIsRefusedBeforeItIsRead) {
 
 // Whatever bytes a damaged file holds past its header, it is refused or it answers: queries
 // never read outside what was loaded (run under the address sanitizer to see it).
-TEST(LandIndexRead, DamagedSectionsNeverLeadQueriesAstray) {
+// Two hundred damaged copies, in four shards of fifty with their own seeds, so the shards run side
+// by side (each copy is a whole world grid: slow under the sanitizers).
+class DamagedSections : public testing::TestWithParam<int> {};
+
+TEST_P(DamagedSections, NeverLeadQueriesAstray) {
     const std::string good = small_index();
     const Layout l(good);
-    std::mt19937_64 rng(7);
+    std::mt19937_64 rng(7 + static_cast<std::uint64_t>(GetParam()));
     std::uniform_int_distribution<std::size_t> where(l.coast_at(), good.size() - 1);
     std::uniform_int_distribution<int> byte(0, 255);
     TempDir dir;
     int loaded = 0;
-    for (int round = 0; round < 200; ++round) {
+    for (int round = 0; round < 50; ++round) {
         std::string bytes = good;
         for (int k = round % 2; k >= 0; --k) bytes[where(rng)] = static_cast<char>(byte(rng));
         auto index = LandIndex::read(write_file(dir.file("fuzzed.bin"), bytes));
@@ -210,6 +214,8 @@ TEST(LandIndexRead, DamagedSectionsNeverLeadQueriesAstray) {
     }
     EXPECT_GT(loaded, 0);  // some damage (edge coordinates, masks) loads and is queried
 }
+
+INSTANTIATE_TEST_SUITE_P(LandIndexRead, DamagedSections, testing::Range(0, 4));
 
 }  // namespace
 }  // namespace mrv::route
