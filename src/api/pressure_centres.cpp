@@ -8,6 +8,7 @@
 #include <compare>
 #include <cstdint>
 #include <limits>
+#include <thread>
 
 #include "base/log.hpp"
 
@@ -131,10 +132,12 @@ std::vector<PressureCentre> centres_pass(const wind::LatLonGrid& g, std::span<co
     const float top = height_of(keys.back());
     const bool global = std::abs(double(ni) * g.di - 360.0) < 1e-9;
 
+    // A region's root is the cell it was born at, and stays so while the region lives (cells and
+    // younger regions join it, never the other way): its birth cell is the root itself and its
+    // birth height the root's own height, so neither needs an array of its own.
     const std::size_t cells = std::size_t(ni) * nj;
     std::vector<std::uint32_t> parent(cells, kNotAdded);
-    std::vector<float> birth_height(cells, 0.0f);
-    std::vector<std::uint32_t> birth_cell(cells, 0);
+    const auto birth_height = [&](std::uint32_t root) { return s * smoothed[root]; };
     std::vector<Found> found;
 
     for (std::uint64_t key : keys) {
@@ -167,26 +170,24 @@ std::vector<PressureCentre> centres_pass(const wind::LatLonGrid& g, std::span<co
         }
         if (root_count == 0) {
             parent[i] = i;
-            birth_height[i] = h;
-            birth_cell[i] = i;
             continue;
         }
         // The elder region, born lowest, survives; on a tie the first found.
         std::size_t survivor = 0;
         for (std::size_t k = 1; k < root_count; ++k) {
-            if (birth_height[roots[k]] < birth_height[roots[survivor]]) survivor = k;
+            if (birth_height(roots[k]) < birth_height(roots[survivor])) survivor = k;
         }
         for (std::size_t k = 0; k < root_count; ++k) {
             if (k == survivor) continue;
             const std::uint32_t d = roots[k];
-            found.push_back({birth_cell[d], h - birth_height[d]});
+            found.push_back({d, h - birth_height(d)});
             parent[d] = roots[survivor];
         }
         parent[i] = roots[survivor];
     }
     for (std::uint64_t key : keys) {
         const auto i = static_cast<std::uint32_t>(key & 0xffff'ffffu);
-        if (parent[i] == i) found.push_back({birth_cell[i], top - birth_height[i]});
+        if (parent[i] == i) found.push_back({i, top - birth_height(i)});
     }
 
     const auto margin_rows = static_cast<std::uint32_t>(std::lround(1.0 / g.dj));
@@ -208,8 +209,13 @@ std::vector<PressureCentre> centres_pass(const wind::LatLonGrid& g, std::span<co
 
 std::vector<PressureCentre> find_centres(const wind::LatLonGrid& grid, std::span<const float> smoothed,
                                          std::span<const float> msl) {
-    std::vector<PressureCentre> out = centres_pass(grid, smoothed, msl, +1);
-    std::vector<PressureCentre> highs = centres_pass(grid, smoothed, msl, -1);
+    // The two passes share nothing but the read-only fields: the highs are found beside the lows.
+    std::vector<PressureCentre> highs;
+    std::vector<PressureCentre> out;
+    {
+        std::jthread high_pass([&] { highs = centres_pass(grid, smoothed, msl, -1); });
+        out = centres_pass(grid, smoothed, msl, +1);
+    }
     out.insert(out.end(), highs.begin(), highs.end());
     std::ranges::stable_sort(out, [](const PressureCentre& a, const PressureCentre& b) {
         return std::strong_order(a.persistence, b.persistence) > 0;
