@@ -1,11 +1,13 @@
 #include "api/weather_series.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <set>
 #include <string>
 #include <utility>
 
 #include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
 
 #include "api/display_field.hpp"
 #include "api/field_messages.hpp"
@@ -56,6 +58,13 @@ std::optional<std::vector<float>> series_values(const SeriesInputs& in, std::siz
     out.reserve(points.size());
     for (std::size_t p : points) out.push_back(value_at_cell(values, in.run.grid.ni, in.places[p].cell));
     return out;
+}
+
+// The series decode on all but two of the processors: the server's threads keep room to answer
+// the page's light reads while a series runs.
+tbb::task_arena& series_arena() {
+    static tbb::task_arena arena(std::max(1, tbb::info::default_concurrency() - 2));
+    return arena;
 }
 
 std::vector<std::uint32_t> missing_lead_hours(const MessagesMap& messages) {
@@ -127,8 +136,10 @@ Result<std::vector<DisplayValues>> weather_series(const FieldContext& context, c
     }
     const SeriesInputs inputs{context.data_dir, run, model, groups, places, peeked, messages};
     std::vector<std::optional<std::vector<float>>> results(work.size());
-    tbb::parallel_for(std::size_t(0), work.size(),
-                      [&](std::size_t i) { results[i] = series_values(inputs, work[i].first, work[i].second); });
+    series_arena().execute([&] {
+        tbb::parallel_for(std::size_t(0), work.size(),
+                          [&](std::size_t i) { results[i] = series_values(inputs, work[i].first, work[i].second); });
+    });
 
     std::vector<DisplayValues> first(places.size()), second(places.size());
     for (std::size_t i = 0; i < work.size(); ++i) {
