@@ -2,7 +2,7 @@
 // sending the load:
 //   1. GET /api/health on an idle server (api_health_p50_ms, api_health_p99_ms);
 //   2. the page's light reads in turn (GET /api/health, /api/runs, /api/wind) on the 1° fixture,
-//      while a client keeps posting 500-point weather series, one after the other (api_poll_p50_ms, api_poll_p99_ms).
+//      while a client posts a 500-point weather series every 250 ms (api_poll_p50_ms, api_poll_p99_ms).
 //   mrv_bench_api_load [seconds]   (30 by default, each phase)
 #include <curl/curl.h>
 #include <spawn.h>
@@ -65,7 +65,8 @@ int idle_health(const std::string& seconds) {
 
 std::size_t discard(char*, std::size_t size, std::size_t count, void*) { return size * count; }
 
-// 500 points over the first five days of the 06Z run, posted again as soon as answered.
+// 500 points over the first five days of the 06Z run, posted every 250 ms (at once when the last
+// answer took longer), as a page following the pointer would ask.
 void post_series_until(const std::string& url, const std::atomic<bool>& stop, std::atomic<int>& posted) {
     std::string body = R"({"points":[)";
     const sys_seconds first = sys_days(year(2026) / 9 / 10) + hours(6);
@@ -81,7 +82,10 @@ void post_series_until(const std::string& url, const std::atomic<bool>& stop, st
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, discard);
+    auto next = steady_clock::now();
     while (!stop) {
+        std::this_thread::sleep_until(next);
+        next += milliseconds(250);
         long status = 0;
         if (curl_easy_perform(curl) == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
         if (status != 200) {
