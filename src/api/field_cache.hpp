@@ -14,6 +14,7 @@
 
 #include "api/display_field.hpp"
 #include "api/field_kind.hpp"
+#include "api/pressure_centre.hpp"
 #include "base/error.hpp"
 #include "base/named_lock.hpp"
 #include "fetch/cycle.hpp"
@@ -40,6 +41,7 @@ struct FieldCache {
     std::size_t field_limit = kFieldCacheFields;
     std::size_t centre_limit = kFieldCacheCentres;
     CachedFields fields;  // least recently used first
+    CachedCentres centres;  // least recently used first
 };
 
 // Waits for the on-demand fetches of a model's cycle at the given leads; an error when the wait

@@ -1,12 +1,10 @@
 #include "api/run_routes.hpp"
 
-#include <exception>
-#include <functional>
 #include <utility>
 
 #include "api/api_error.hpp"
-#include "api/blocking_pool.hpp"
 #include "api/frames.hpp"
+#include "api/pool_answer.hpp"
 #include "api/reload.hpp"
 #include "api/request_reading.hpp"
 #include "api/state_lookup.hpp"
@@ -23,24 +21,6 @@ const json::Record<FramesQuery>& frames_query_record() {
                                    .optional("model", &FramesQuery::model, json::text())
                                    .optional("step", &FramesQuery::step, json::integer<std::uint64_t>());
     return record;
-}
-
-// Runs `work` on the blocking pool and answers with its result; a task that throws answers 500
-// with `context` in front of its reason.
-void answer_from_pool(Reply reply, std::string context, std::function<ApiResult<Json>()> work) {
-    auto shared = std::make_shared<Reply>(std::move(reply));
-    blocking_pool().post([shared, context = std::move(context), work = std::move(work)] {
-        ApiResult<Json> result = [&]() -> ApiResult<Json> {
-            try {
-                return work();
-            } catch (const std::exception& e) {
-                return std::unexpected(internal_error(Error(e.what()).context(context)));
-            } catch (...) {
-                return std::unexpected(internal_error(Error("the task ended without a result").context(context)));
-            }
-        }();
-        (*shared)(json_answer(result));
-    });
 }
 
 }  // namespace

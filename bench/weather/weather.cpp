@@ -1,0 +1,179 @@
+// Answer times of the weather at points on the 0.25° fixture (one low and one high, display
+// fields at every lead of the 06Z run), the API's state and router served in this program,
+// requests sent over loopback with libcurl, the median of each printed as a figure:
+//   weather_500_ms    POST /api/weather, 500 points along a 5-day track at hourly times, nothing cached
+//   wind_readout_ms   GET /api/wind at one point, its display fields cached
+//   centres_cold_ms   GET /api/pressure/centres of a whole globe, the field cache empty
+#include <curl/curl.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fmt/chrono.h>
+#include <fmt/format.h>
+
+#include "api/build_router.hpp"
+#include "api/build_state.hpp"
+#include "api/server.hpp"
+#include "base/allocator.hpp"
+#include "fetch/catalogue.hpp"
+#include "fixture_runs.hpp"
+#include "fixture_writer.hpp"
+
+namespace {
+
+using namespace std::chrono;
+namespace fs = std::filesystem;
+
+constexpr int kRounds = 15;
+
+std::size_t keep(char* data, std::size_t size, std::size_t count, void* out) {
+    static_cast<std::string*>(out)->append(data, size * count);
+    return size * count;
+}
+
+// Milliseconds of one request; -1 when it failed or was not answered 200.
+double timed(CURL* curl, const std::string& url, const std::optional<std::string>& body) {
+    std::string answer;
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, keep);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer);
+    curl_slist* headers = nullptr;
+    if (body) {
+        headers = curl_slist_append(headers, "Content-Type: application/json");
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body->c_str());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(body->size()));
+    } else {
+        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    }
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    const auto began = steady_clock::now();
+    const CURLcode code = curl_easy_perform(curl);
+    const duration<double, std::milli> took = steady_clock::now() - began;
+    curl_slist_free_all(headers);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    if (code != CURLE_OK || status != 200) {
+        std::fprintf(stderr, "weather: %s answered %ld: %.200s\n", url.c_str(), status, answer.c_str());
+        return -1;
+    }
+    return took.count();
+}
+
+double median(std::vector<double> v) {
+    std::ranges::sort(v);
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// The display fields at every lead of the cycle (the fixture writes them at leads 0 to 6 only).
+mrv::Result<void> write_display_everywhere(const fs::path& data, mrv::fetch::Cycle cycle) {
+    auto catalogue = mrv::fetch::Catalogue::open(mrv::fetch::catalogue_path(data));
+    if (!catalogue) return std::unexpected(std::move(catalogue.error()));
+    mrv::fixture::UniformCycle c = mrv::fixture::standard_cycle(cycle);
+    c.step_deg = 0.25;
+    for (std::uint32_t lead : c.leads) {
+        for (std::string_view key : {"tcdc", "prate", "tmp2", "csnow"}) {
+            if (lead <= 6 && (key != "tcdc" || lead <= 3)) continue;
+            auto w = mrv::fixture::write_message(data, *catalogue, c, lead, *mrv::fetch::variable_by_key(key),
+                                                 floor<seconds>(system_clock::now()));
+            if (!w) return w;
+        }
+    }
+    return {};
+}
+
+// 500 points from 45° N 30° W to 40° N 60° W, at whole hours from the cycle to 120 h after it.
+std::string track_body(mrv::fetch::Cycle cycle) {
+    std::string points;
+    constexpr int kPoints = 500;
+    for (int i = 0; i < kPoints; ++i) {
+        const double f = double(i) / (kPoints - 1);
+        const auto t = cycle + hours(i * 120 / (kPoints - 1));
+        points += fmt::format("{}{{\"time\":\"{:%Y-%m-%dT%H:%M:%SZ}\",\"lat\":{},\"lon\":{}}}", i ? "," : "", t,
+                              45 - 5 * f, -30 - 30 * f);
+    }
+    return R"({"cycle":")" + fmt::format("{:%Y%m%d%H}", cycle) + R"(","points":[)" + points + "]}";
+}
+
+}  // namespace
+
+int main() {
+    mrv::tune_allocator();  // as the program's start-up does
+    std::string pattern = (fs::temp_directory_path() / "mrv-bench-weather-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) return 1;
+    const fs::path root = pattern;
+    const mrv::Instant now = sys_days(year(2026) / 9 / 10) + hours(13);
+    const mrv::fetch::Cycle cycle = mrv::fixture::fixture_cycles(now).back();
+    if (auto w = mrv::fixture::write_runs(root / "data", now, 0.25, true); !w) {
+        std::fprintf(stderr, "weather: %s\n", w.error().chain().c_str());
+        return 1;
+    }
+    if (auto w = write_display_everywhere(root / "data", cycle); !w) {
+        std::fprintf(stderr, "weather: %s\n", w.error().chain().c_str());
+        return 1;
+    }
+    mrv::api::ApiConfig config;
+    config.data_dir = root / "data";
+    config.rules_dir = MRV_SOURCE_DIR "/rules";
+    config.land = "none";
+    config.gfs_leads = "0-120/1,123-384/3";
+    auto built = mrv::api::build_state(config, mrv::api::UtcClock::starting_at(now));
+    if (!built) {
+        std::fprintf(stderr, "weather: %s\n", built.error().chain().c_str());
+        return 1;
+    }
+    auto state = built->state;
+    auto router = mrv::api::build_router(state, std::nullopt);
+    if (!router) return 1;
+    auto server = mrv::api::Server::start(std::make_shared<const mrv::api::Router>(std::move(*router)), {});
+    if (!server) return 1;
+    const std::string base = "http://127.0.0.1:" + std::to_string((*server)->port());
+
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    CURL* curl = curl_easy_init();
+    curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
+    auto empty_cache = [&] {
+        auto held = state->fields_lock.lock();
+        state->fields.fields.clear();
+        state->fields.centres.clear();
+    };
+    struct Figure {
+        const char* name;
+        std::string path;
+        std::optional<std::string> body;
+        std::function<void()> before;  // untimed, before each request
+        bool warm = false;  // one request first, untimed
+    };
+    const std::string readout = fmt::format("/api/wind?lat=45&lon=-30&time={:%Y-%m-%dT%H:%M:%SZ}", cycle + hours(4));
+    const std::vector<Figure> figures{
+        {"weather_500_ms", "/api/weather", track_body(cycle), empty_cache},
+        {"wind_readout_ms", readout, std::nullopt, {}, true},
+        {"centres_cold_ms", "/api/pressure/centres?lead=0", std::nullopt, empty_cache},
+    };
+    std::vector<std::string> lines;
+    for (const Figure& f : figures) {
+        if (f.warm && timed(curl, base + f.path, f.body) < 0) return 1;
+        std::vector<double> times;
+        for (int i = 0; i < kRounds; ++i) {
+            if (f.before) f.before();
+            const double ms = timed(curl, base + f.path, f.body);
+            if (ms < 0) return 1;
+            times.push_back(ms);
+        }
+        lines.push_back(fmt::format("figure: {} {:.1f} ms", f.name, median(times)));
+        std::printf("%s\n", lines.back().c_str());
+        std::fflush(stdout);
+    }
+    curl_easy_cleanup(curl);
+    std::error_code ec;
+    fs::remove_all(root, ec);
+    return 0;
+}

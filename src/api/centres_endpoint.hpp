@@ -1,0 +1,30 @@
+#pragma once
+// GET /api/pressure/centres: the highs and lows of a run at one lead, tagged so that a client
+// holding the answer gets 304 before any work is done.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "api/api_error.hpp"
+#include "api/api_state.hpp"
+#include "api/http.hpp"
+#include "api/pressure_centre.hpp"
+
+namespace mrv::api {
+
+struct CentresQuery {
+    std::optional<std::string> model;
+    std::optional<std::string> cycle;
+    std::uint32_t lead = 0;
+};
+
+nlohmann::ordered_json pressure_centre_json(const PressureCentre& centre);
+
+// Blocks: the run lookup may read the archive, and the centres are found on the caller's thread.
+ApiResult<Response> get_centres(const std::shared_ptr<ApiState>& state, const Headers& headers,
+                                const CentresQuery& query);
+
+}  // namespace mrv::api

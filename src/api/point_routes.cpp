@@ -1,0 +1,71 @@
+#include "api/point_routes.hpp"
+
+#include <utility>
+
+#include "api/centres_endpoint.hpp"
+#include "api/pool_answer.hpp"
+#include "api/request_reading.hpp"
+#include "api/runs_endpoint.hpp"
+#include "api/weather_endpoint.hpp"
+#include "api/wind_readout.hpp"
+
+namespace mrv::api {
+namespace {
+
+const json::Record<RunsQuery>& runs_query_record() {
+    static const auto record = json::Record<RunsQuery>("RunsQuery", json::UnknownKeys::ignore)
+                                   .optional("model", &RunsQuery::model, json::text());
+    return record;
+}
+
+const json::Record<WindQuery>& wind_query_record() {
+    static const auto record = json::Record<WindQuery>("WindQuery", json::UnknownKeys::ignore)
+                                   .required("lat", &WindQuery::lat, json::number())
+                                   .required("lon", &WindQuery::lon, json::number())
+                                   .optional("time", &WindQuery::time, json::text())
+                                   .optional("cycle", &WindQuery::cycle, json::text())
+                                   .optional("model", &WindQuery::model, json::text())
+                                   .optional("wind", &WindQuery::wind, json::text())
+                                   .optional("step", &WindQuery::step, json::integer<std::uint64_t>());
+    return record;
+}
+
+const json::Record<CentresQuery>& centres_query_record() {
+    static const auto record = json::Record<CentresQuery>("CentresQuery", json::UnknownKeys::ignore)
+                                   .optional("model", &CentresQuery::model, json::text())
+                                   .optional("cycle", &CentresQuery::cycle, json::text())
+                                   .required("lead", &CentresQuery::lead, json::integer<std::uint32_t>());
+    return record;
+}
+
+}  // namespace
+
+void add_point_routes(Router& router, std::shared_ptr<ApiState> state) {
+    router.add(Method::get, "/api/runs", [state](Request request, Reply reply) {
+        auto query = query_or_answer(request, runs_query_record(), Family::plain_text);
+        if (!query) return reply(std::move(query.error()));
+        answer_from_pool(std::move(reply), "runs task", [state, q = std::move(*query)] { return get_runs(*state, q); });
+    });
+    router.add(Method::get, "/api/wind", [state](Request request, Reply reply) {
+        auto query = query_or_answer(request, wind_query_record(), Family::plain_text);
+        if (!query) return reply(std::move(query.error()));
+        answer_from_pool(std::move(reply), "readout task",
+                         [state, q = std::move(*query)] { return get_wind(state, q); });
+    });
+    router.add(Method::post, "/api/weather", [state](Request request, Reply reply) {
+        auto body = read_weather_body(request);
+        if (!body) return reply(refusal_answer(body.error(), Family::page));
+        answer_from_pool(std::move(reply), "weather task",
+                         [state, b = std::move(*body)] { return post_weather(state, b); });
+    });
+    router.add(Method::get, "/api/pressure/centres", [state](Request request, Reply reply) {
+        auto query = query_or_answer(request, centres_query_record(), Family::plain_text);
+        if (!query) return reply(std::move(query.error()));
+        respond_from_pool(std::move(reply), "centres task",
+                          [state, q = std::move(*query), headers = std::move(request.headers)] {
+                              return get_centres(state, headers, q);
+                          });
+    });
+}
+
+}  // namespace mrv::api
