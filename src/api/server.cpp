@@ -232,7 +232,7 @@ public:
         } catch (const std::system_error& e) {
             return std::unexpected(
                 ListenFailure{Error::format("{} (os error {})", e.code().message(), e.code().value()),
-                              e.code() == std::errc::address_in_use});
+                              e.code() == std::errc::address_in_use || e.code() == asio::error::address_in_use});
         } catch (const std::exception& e) {
             return std::unexpected(ListenFailure{Error(e.what())});
         }

@@ -119,7 +119,7 @@ void remove_old_logs(const fs::path& folder, std::size_t keep, const std::string
     std::vector<LogFile> files;
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
         std::string name = it->path().filename().string();
-        if (!is_utf8(name) || !name.starts_with("marovane") || !name.ends_with("log")) continue;
+        if (!is_utf8(name) || !name.starts_with("marovane") || !name.ends_with("log") || name == spare) continue;
         if (auto file = log_file(folder, std::move(name))) files.push_back(std::move(*file));
     }
     if (files.size() <= keep) return;
@@ -128,7 +128,6 @@ void remove_old_logs(const fs::path& folder, std::size_t keep, const std::string
     std::size_t left = files.size();
     for (const LogFile& file : files) {
         if (left <= keep) break;
-        if (file.name == spare) continue;
         if (fs::remove(folder / file.name, ec)) --left;
     }
 }
@@ -165,7 +164,7 @@ Result<void> DailyFileSink::open_day(std::chrono::system_clock::time_point now) 
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     const std::string name = log_file_name(day);
-    // Seven files at most, the day's among them.
+    // Seven files at most, the day's among them; a restart on the same day removes nothing.
     remove_old_logs(folder_, kLogFilesKept - 1, name);
     const fs::path path = folder_ / name;
     fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);

@@ -54,7 +54,7 @@ private:
 std::string log_file_name(std::chrono::sys_days day);
 
 // Removes the oldest log files of the folder (names that begin "marovane" and end "log",
-// regular files only) until `keep` remain, sparing the file named `spare`. Oldest by
+// regular files only) other than the one named `spare` until `keep` of them remain. Oldest by
 // creation time, or by the date in the name where the file system keeps no creation time.
 void remove_old_logs(const std::filesystem::path& folder, std::size_t keep, const std::string& spare);
 
