@@ -38,8 +38,8 @@ int app_run() {
         std::_Exit(1);
     }
     g_main_loop_run(loop);
-    // Nothing is saved at the end: the process ends without unwinding its threads.
-    running->server->stop();
+    // Nothing is saved at the end (the settings are written when they change): the process ends
+    // without unwinding its threads, and its end closes the server's socket.
     std::_Exit(0);
 }
 

@@ -24,9 +24,10 @@ namespace fs = std::filesystem;
 
 std::shared_ptr<spdlog::logger> app_log() { return logger("mrv_app_lib"); }
 
-// Starts what runs beside the API: the daily race list, the land index download and, when
-// fetching is on, the fetch loop's thread. Nothing of them is built yet: the fetch loop's
-// configuration is kept for the loop that will take it.
+// Starts what runs beside the API, in the runtime's context: the daily race-list task (the
+// races' loading and refreshing), the land index task and, when fetching is on, the fetch
+// loop's thread with the configuration build_state gave. None of them exists yet: this is where
+// the API's start_fetch_loop is to be called.
 Result<void> start_background_tasks(Runtime& /*runtime*/, const std::shared_ptr<api::ApiState>& /*state*/,
                                     const std::optional<api::FetchLoopConfig>& /*fetch_loop*/) {
     return {};

@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -126,6 +127,8 @@ TEST(ProgramStart, FailuresEndWithStatusOneAndTheirLine) {
         std::function<void(const Home&)> prepare;
         std::function<std::string(const Home&)> line;  // after "Marovane cannot start: "
         bool settings_kept = false;  // the settings file must be left as it was
+        bool logged = true;  // the failure came after the log was set up
+        std::map<std::string, std::string> env = {};
     };
     const auto reader_error = [](const std::string& text) {
         return settings_deserialize(std::string_view(text)).error().chain();
@@ -154,6 +157,15 @@ TEST(ProgramStart, FailuresEndWithStatusOneAndTheirLine) {
          [](const Home& h) {
              return "writing " + (h.config_dir() / "settings.json.tmp").string() + ": Is a directory (os error 21)";
          }},
+        {"no home folder",
+         [](const Home&) {},
+         [](const Home&) { return std::string("the config directory: HOME is not set"); },
+         false,
+         false,
+         {{"HOME", ""}, {"XDG_CONFIG_HOME", ""}, {"XDG_DATA_HOME", ""}}},
+        {"the log folder under a file", [](const Home& h) { write_bytes(h.data_home(), "a file"); },
+         [](const Home& h) { return "creating " + h.log_dir().string() + ": Not a directory (os error 20)"; }, false,
+         false},
         {"port 65535", [](const Home& h) { write_bytes(h.settings(), settings_with_port(65535)); },
          [](const Home&) { return std::string("no free port from 65535 to 65535"); }},
         {"65530 to 65534 held",
@@ -172,12 +184,16 @@ TEST(ProgramStart, FailuresEndWithStatusOneAndTheirLine) {
         const Home home{dir.path()};
         c.prepare(home);
         const std::string before = fs::exists(home.settings()) ? sha256_hex(home.settings()) : "";
-        ProgramProcess program(program_environment(home));
+        ProgramProcess program(program_environment(home, c.env));
         ASSERT_FALSE(program.running()) << program.err();
         EXPECT_EQ(program.exit_code(), 1);
         const std::string line = "Marovane cannot start: " + c.line(home) + "\n";
-        EXPECT_NE(program.err().find(line), std::string::npos) << program.err();
-        EXPECT_NE(read_bytes(todays_log(home.log_dir())).find(line), std::string::npos) << "the log has it too";
+        if (c.logged) {
+            EXPECT_NE(program.err().find(line), std::string::npos) << program.err();
+            EXPECT_NE(read_bytes(todays_log(home.log_dir())).find(line), std::string::npos) << "the log has it too";
+        } else {
+            EXPECT_EQ(program.err(), line) << "standard error only, and nothing before it";
+        }
         EXPECT_EQ(program.err().find("the API on"), std::string::npos);
         if (c.settings_kept) {
             EXPECT_EQ(sha256_hex(home.settings()), before);
