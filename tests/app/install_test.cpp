@@ -153,6 +153,27 @@ TEST(Install, AStartStoppedMidwayLeavesNothingThatLooksCompleteAndTheNextFinishe
     }
 }
 
+TEST(Install, AFolderAnotherCopyFinishedFirstIsUsed) {
+    TempDir dir("mrv-install");
+    const Trees t;
+    const fs::path folder = dir.path() / "app" / install_folder_name("1.3.2", install_hash(t.page, t.rules));
+    bool other_copy_done = false;
+    // While this copy extracts, another one completes the folder.
+    auto installed = install_trees(dir.path(), "1.3.2", t.page, t.rules, [&](const fs::path&) {
+        if (!other_copy_done) {
+            write_bytes(folder / "web" / "index.html", "the other copy's");
+            write_bytes(folder / "rules" / "boats.json", "[]");
+            other_copy_done = true;
+        }
+        return true;
+    });
+    ASSERT_TRUE(installed) << installed.error().chain();
+    EXPECT_EQ(installed->web, folder / "web");
+    EXPECT_EQ(read_bytes(folder / "web" / "index.html"), "the other copy's") << "its folder is left as it is";
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / "app"), fs::directory_iterator()), 1)
+        << "no sibling is left";
+}
+
 TEST(Install, ALeftoverOfAProcessThatIsGoneIsRemoved) {
     TempDir dir("mrv-install");
     const Trees t;
