@@ -7,8 +7,10 @@
 #include <exception>
 #include <map>
 #include <mutex>
+#include <system_error>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include <restinio/all.hpp>
 
@@ -199,7 +201,8 @@ public:
         : router_(std::move(router)), watch_(std::move(watch)) {}
     ~LibraryServer() override { stop(); }
 
-    Result<void> open(const ServerOptions& options) {
+    // `bare`: the socket keeps the system's default options (the library's own sets address reuse).
+    std::expected<void, ListenFailure> open(const ServerOptions& options, bool bare = false) {
         auto settings = restinio::server_settings_t<Traits>{}
                             .address("127.0.0.1")
                             .port(options.port)
@@ -222,13 +225,28 @@ public:
                             .write_http_response_timelimit(std::chrono::minutes(1))
                             .connection_state_listener(watch_)
                             .request_handler([this](const LibraryRequest& request) { return handle(request); });
+        if (bare) settings.acceptor_options_setter([](restinio::acceptor_options_t&) {});
         try {
             running_ = restinio::run_async<Traits>(restinio::io_context_holder_t{io_}, std::move(settings),
                                                    options.threads == 0 ? 1 : options.threads);
+        } catch (const std::system_error& e) {
+            return std::unexpected(
+                ListenFailure{Error::format("{} (os error {})", e.code().message(), e.code().value()),
+                              e.code() == std::errc::address_in_use || e.code() == asio::error::address_in_use});
         } catch (const std::exception& e) {
-            return fail("cannot serve on 127.0.0.1:{}: {}", options.port, e.what());
+            return std::unexpected(ListenFailure{Error(e.what())});
         }
         return {};
+    }
+
+    void serve(std::shared_ptr<const Router> router) override {
+        std::vector<LibraryRequest> waiting;
+        {
+            const std::lock_guard lock(router_mutex_);
+            router_ = std::move(router);
+            waiting.swap(waiting_);
+        }
+        for (const LibraryRequest& request : waiting) dispatch(router_, request);
     }
 
     std::uint16_t port() const override { return port_.load(); }
@@ -243,20 +261,35 @@ public:
 
 private:
     restinio::request_handling_status_t handle(const LibraryRequest& from) {
+        std::shared_ptr<const Router> router;
+        {
+            const std::lock_guard lock(router_mutex_);
+            if (!router_) {
+                waiting_.push_back(from);
+                return restinio::request_accepted();
+            }
+            router = router_;
+        }
+        dispatch(router, from);
+        return restinio::request_accepted();
+    }
+
+    void dispatch(const std::shared_ptr<const Router>& router, const LibraryRequest& from) {
         Request request = plain_request(from, port_.load());
         const std::uint64_t connection = from->connection_id();
         auto [token, serial] = watch_->watch(connection);
         request.cancel = token;
         const bool head = request.method == Method::head;
-        router_->handle(std::move(request), Reply([held = HeldRequest{io_, from}, head, watch = watch_,
-                                                   writes = writes_, connection, serial = serial](Response response) {
-                            watch->release(connection, serial);
-                            send(held.request, head, std::move(response), writes);
-                        }));
-        return restinio::request_accepted();
+        router->handle(std::move(request), Reply([held = HeldRequest{io_, from}, head, watch = watch_, writes = writes_,
+                                                  connection, serial = serial](Response response) {
+                           watch->release(connection, serial);
+                           send(held.request, head, std::move(response), writes);
+                       }));
     }
 
+    std::mutex router_mutex_;  // guards the two below: the router is given once, after listening starts
     std::shared_ptr<const Router> router_;
+    std::vector<LibraryRequest> waiting_;
     std::shared_ptr<ConnectionWatch> watch_;
     std::shared_ptr<Writes> writes_ = std::make_shared<Writes>();
     // Shared with every Reply, so a request released after stop() still finds its connection's
@@ -270,7 +303,15 @@ private:
 
 Result<std::unique_ptr<Server>> Server::start(std::shared_ptr<const Router> router, ServerOptions options) {
     auto server = std::make_unique<LibraryServer>(std::move(router), std::make_shared<ConnectionWatch>());
-    if (auto opened = server->open(options); !opened) return std::unexpected(opened.error());
+    if (auto opened = server->open(options); !opened) {
+        return fail(std::move(opened.error().error).context(fmt::format("cannot serve on 127.0.0.1:{}", options.port)));
+    }
+    return server;
+}
+
+std::expected<std::unique_ptr<Server>, ListenFailure> Server::listen(ServerOptions options) {
+    auto server = std::make_unique<LibraryServer>(nullptr, std::make_shared<ConnectionWatch>());
+    if (auto opened = server->open(options, true); !opened) return std::unexpected(std::move(opened.error()));
     return server;
 }
 

@@ -3,6 +3,7 @@
 // library stays inside server.cpp.
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <memory>
 
 #include "api/router.hpp"
@@ -19,10 +20,22 @@ struct ServerOptions {
     std::size_t threads = 4;
 };
 
+// Why listening failed, and whether because the address is taken.
+struct ListenFailure {
+    Error error;
+    bool address_in_use = false;
+};
+
 class Server {
 public:
     // Binds 127.0.0.1:port and starts answering, or fails with the reason.
     static Result<std::unique_ptr<Server>> start(std::shared_ptr<const Router> router, ServerOptions options);
+    // Binds 127.0.0.1:port with the system's default socket options (no address reuse) and
+    // listens; the requests that arrive wait until serve() gives the router.
+    static std::expected<std::unique_ptr<Server>, ListenFailure> listen(ServerOptions options);
+
+    // Answers with this router from now on, the waiting requests first. Called once.
+    virtual void serve(std::shared_ptr<const Router> router) = 0;
 
     virtual ~Server() = default;
     // The port bound.

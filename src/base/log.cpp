@@ -12,7 +12,7 @@ namespace {
 struct Sinks {
     std::mutex mutex;  // "log sinks": guards the list below and logger creation
     std::vector<spdlog::sink_ptr> sinks;
-    spdlog::level::level_enum level = spdlog::level::info;
+    LogLevels levels;
     bool ready = false;
 };
 
@@ -40,7 +40,7 @@ std::shared_ptr<spdlog::logger> logger(std::string_view target) {
     if (auto found = spdlog::get(name)) return found;
     ensure_default(s);
     auto l = std::make_shared<spdlog::logger>(name, s.sinks.begin(), s.sinks.end());
-    l->set_level(s.level);
+    l->set_level(s.levels.level_of(name));
     spdlog::register_logger(l);
     return l;
 }
@@ -53,11 +53,27 @@ void set_log_sinks(std::vector<spdlog::sink_ptr> sinks) {
     spdlog::apply_all([&](const std::shared_ptr<spdlog::logger>& l) { l->sinks() = s.sinks; });
 }
 
-void set_log_level(spdlog::level::level_enum level) {
+void set_log_level(spdlog::level::level_enum level) { set_log_levels(LogLevels{level, {}}); }
+
+spdlog::level::level_enum LogLevels::level_of(std::string_view target) const {
+    spdlog::level::level_enum level = fallback;
+    std::size_t longest = 0;
+    for (const auto& [name, named_level] : targets) {
+        const bool covers =
+            target.starts_with(name) && (target.size() == name.size() || target.substr(name.size()).starts_with("::"));
+        if (covers && name.size() >= longest) {
+            longest = name.size();
+            level = named_level;
+        }
+    }
+    return level;
+}
+
+void set_log_levels(LogLevels levels) {
     Sinks& s = shared();
     std::lock_guard lock(s.mutex);
-    s.level = level;
-    spdlog::apply_all([&](const std::shared_ptr<spdlog::logger>& l) { l->set_level(level); });
+    s.levels = std::move(levels);
+    spdlog::apply_all([&](const std::shared_ptr<spdlog::logger>& l) { l->set_level(s.levels.level_of(l->name())); });
 }
 
 }  // namespace mrv

@@ -1,0 +1,75 @@
+#include "app/app_api_config.hpp"
+
+#include <string>
+
+#include "app/folders.hpp"
+#include "base/log.hpp"
+#include "fetch/model.hpp"
+
+namespace mrv::app {
+namespace {
+
+// The race list's address below a file host's root.
+std::string race_list_under(std::string_view root) {
+    while (root.ends_with('/')) root.remove_suffix(1);
+    return std::string(root) + "/races/list.json";
+}
+
+}  // namespace
+
+api::ApiConfig default_api_config(const std::filesystem::path& data_dir, const std::filesystem::path& rules_dir) {
+    api::ApiConfig config;
+    config.data_dir = data_dir;
+    config.rules_dir = rules_dir;
+    config.game_delay = "6h";
+    config.land = "f";
+    config.gfs_leads = kLeads16Days;
+    config.every = "5m";
+    config.gfs_every_publishing = "1m";
+    config.gfs_mirrors = {"aws", "gcs", "azure"};
+    config.models = {"gfs", "ecmwf-ifs", "ecmwf-aifs", "aigfs", "gdps", "icon-eu"};
+    config.race_list = race_list_under(kDefaultFilesUrl);
+    config.game_rules.reset();
+    config.files_url.reset();
+    config.lab_dir.reset();
+    config.runs = 2;
+    config.workers = 4;
+    config.keep_days = 3;
+    config.fetch = false;
+    config.game_watch = false;
+    config.display_on_demand = false;
+    config.keep_gfs = true;
+    return config;
+}
+
+api::ApiConfig api_config_from(const Settings& settings, const std::filesystem::path& data_dir,
+                               const std::filesystem::path& rules_dir) {
+    api::ApiConfig config = default_api_config(data_dir, rules_dir);
+    config.fetch = settings.fetch;
+    config.models.clear();
+    for (const std::string& id : settings.models) {
+        if (fetch::model_by_id(id)) {
+            config.models.push_back(id);
+        } else {
+            logger("mrv_app_lib")->warn("the settings name a model this program does not know, left out: {}", id);
+        }
+    }
+    config.keep_days = settings.keep_days;
+    config.gfs_leads = settings.forecast_days < 11 ? kLeads10Days : kLeads16Days;
+    config.display_on_demand = settings.display_on_demand;
+    if (!settings.files_url.empty()) {
+        config.files_url = settings.files_url;
+        config.race_list = race_list_under(settings.files_url);
+    } else {
+        config.files_url.reset();
+    }
+    config.keep_gfs = settings.keep_gfs.value_or(false);
+    if (auto dir = default_data_dir()) {
+        config.lab_dir = lab_dir(*dir);
+    } else {
+        config.lab_dir.reset();
+    }
+    return config;
+}
+
+}  // namespace mrv::app

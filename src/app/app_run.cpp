@@ -1,0 +1,46 @@
+#include "app/app_run.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <glib-unix.h>
+#include <glib.h>
+
+#include "app/app_setup.hpp"
+#include "app/runtime.hpp"
+#include "base/log.hpp"
+
+namespace mrv::app {
+namespace {
+
+gboolean quit_on_signal(gpointer loop) {
+    g_main_loop_quit(static_cast<GMainLoop*>(loop));
+    return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+int app_run() {
+    // The main thread runs GLib's loop (the window will share it); without a display nothing
+    // else of the desktop is set up and the loop waits for a stop signal.
+    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+    g_unix_signal_add(SIGINT, quit_on_signal, loop);
+    g_unix_signal_add(SIGTERM, quit_on_signal, loop);
+
+    // Events before the log is set up go nowhere; a failure then reaches standard error only.
+    set_log_sinks({});
+    // Lives until the process ends: its workers and the server's are never unwound.
+    Runtime runtime;
+    auto running = app_setup(runtime);
+    if (!running) {
+        report_start_failure(running.error());
+        spdlog::apply_all([](const std::shared_ptr<spdlog::logger>& l) { l->flush(); });
+        std::_Exit(1);
+    }
+    g_main_loop_run(loop);
+    // Nothing is saved at the end (the settings are written when they change): the process ends
+    // without unwinding its threads, and its end closes the server's socket.
+    std::_Exit(0);
+}
+
+}  // namespace mrv::app

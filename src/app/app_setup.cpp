@@ -1,0 +1,100 @@
+#include "app/app_setup.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <utility>
+
+#include "api/build_router.hpp"
+#include "api/build_state.hpp"
+#include "app/api_port.hpp"
+#include "app/app_api_config.hpp"
+#include "app/app_identity.hpp"
+#include "app/folders.hpp"
+#include "app/install.hpp"
+#include "app/setup_logging.hpp"
+#include "base/fatal.hpp"
+#include "base/log.hpp"
+
+namespace mrv::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::shared_ptr<spdlog::logger> app_log() { return logger("mrv_app_lib"); }
+
+// Starts what runs beside the API, in the runtime's context: the daily race-list task (the
+// races' loading and refreshing), the land index task and, when fetching is on, the fetch
+// loop's thread with the configuration build_state gave. None of them exists yet: this is where
+// the API's start_fetch_loop is to be called.
+Result<void> start_background_tasks(Runtime& /*runtime*/, const std::shared_ptr<api::ApiState>& /*state*/,
+                                    const std::optional<api::FetchLoopConfig>& /*fetch_loop*/) {
+    return {};
+}
+
+}  // namespace
+
+void report_start_failure(const Error& error) {
+    const std::string text = fmt::format("{} cannot start: {}", kDisplayName, error.chain());
+    app_log()->error("{}", text);
+    const std::string line = text + "\n";
+    std::string_view rest = line;
+    while (!rest.empty()) {
+        const ssize_t n = ::write(2, rest.data(), rest.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) fatal("writing the start-up failure to standard error");
+        rest.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+Result<Running> app_setup(Runtime& runtime) {
+    set_app_version(built_version());
+    auto config = config_dir();
+    if (!config) return fail(std::move(config.error()));
+    auto logs = log_dir();
+    if (!logs) return fail(std::move(logs.error()));
+    if (auto made = create_folder(*config); !made) return fail(std::move(made.error()));
+    if (auto made = create_folder(*logs); !made) return fail(std::move(made.error()));
+    if (auto logging = setup_logging(*logs); !logging) return fail(std::move(logging.error()));
+    app_log()->info("{} {} starting", kDisplayName, app_version());
+
+    const fs::path settings_path = *config / "settings.json";
+    auto settings = settings_load(settings_path);
+    if (!settings) return fail(std::move(settings.error()));
+
+    auto data = data_dir_for(settings->data_dir);
+    if (!data) return fail(std::move(data.error()));
+    if (auto made = create_folder(*data); !made) return fail(std::move(made.error()));
+
+    auto installed = install_page_and_rules(*data);
+    if (!installed) return fail(std::move(installed.error()));
+    app_log()->info("directories data={} web={} rules={} log={}", data->string(), installed->web.string(),
+                    installed->rules.string(), logs->string());
+
+    const api::ApiConfig api_config = api_config_from(*settings, *data, installed->rules);
+    auto built = api::build_state(api_config);
+    if (!built) return fail(std::move(built.error()));
+
+    auto bound = pick_api_port(runtime.context(), settings->port);
+    if (!bound) return fail(std::move(bound.error()));
+
+    if (auto started = start_background_tasks(runtime, built->state, built->fetch_loop); !started) {
+        return fail(std::move(started.error()));
+    }
+
+    auto app = std::make_shared<AppState>(AppState{.started = *settings,
+                                                   .settings_path = settings_path,
+                                                   .data_dir = *data,
+                                                   .log_dir = *logs,
+                                                   .api = built->state,
+                                                   .port = bound->port});
+
+    auto router = api::build_router(built->state, installed->web);
+    if (!router) return fail(std::move(router.error()));
+    bound->server->serve(std::make_shared<const api::Router>(std::move(*router)));
+    app_log()->info("the API on http://127.0.0.1:{}", bound->port);
+    return Running{std::move(app), std::move(bound->server)};
+}
+
+}  // namespace mrv::app
