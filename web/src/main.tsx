@@ -1,5 +1,5 @@
-// The page's start: the map library's worker, the language, the theme, the hash, then the root view.
-import { setWorkerUrl } from "maplibre-gl";
+// The page's start: the language, the theme, the hash, then the root view, which loads the map
+// library (its worker set first) once it has painted.
 import { createRoot } from "react-dom/client";
 import { loadLanguage } from "./i18n/language";
 import { restoreHash } from "./hash/writer";
@@ -9,7 +9,6 @@ import { applyTheme, resolveTheme } from "./ui/theme";
 import "./styles.css";
 
 async function start(): Promise<void> {
-  setWorkerUrl(`${window.location.origin}/vendor/maplibre/maplibre-gl-worker.mjs`);
   rewriteLegacyValues();
   await loadLanguage();
   applyTheme(resolveTheme(read(keys.theme)));

@@ -7,6 +7,7 @@ import { writeHash, type View } from "../hash/view";
 import { HashWriter } from "../hash/writer";
 import { pageLanguage } from "../i18n/language";
 import { translate } from "../i18n/messages";
+import { mapLibrary } from "../map/library";
 import { handleAppEvent, type ShellDialog } from "../shell/app_event";
 import { hasAppMenu, inShell, linkShell, macTitleBar, openMakerPage, postMenu } from "../shell/shell";
 import type { AppInfo, Settings, UpdateStatus } from "../shell/types";
@@ -53,6 +54,10 @@ export function App() {
   const theme = resolveTheme(themeChoice, system);
 
   useEffect(() => applyTheme(theme), [theme]);
+  // The map's library loads after the first paint; the map itself comes with the map's own view.
+  useEffect(() => {
+    mapLibrary().catch((error) => setPageError(errorText(error)));
+  }, []);
   useEffect(() => watchSystemTheme(setSystem), []);
   useEffect(() => {
     const resize = (): void => setNarrow(isNarrow(window.innerWidth));
