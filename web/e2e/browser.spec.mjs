@@ -117,3 +117,44 @@ test("a click on a toolbar button leaves a text field without the focus", async 
   assert.equal(await page.evaluate(() => document.activeElement === document.body), true);
   await context.close();
 });
+
+test("the side panel: t opens it, its divider resizes it by keys and stores the width; 640 px is the narrow layout", async () => {
+  const { context, page } = await freshPage(browser, server.url);
+  await stubShell(page);
+  await page.addInitScript(() => localStorage.setItem("mrv.mode", "vr"));
+  await page.goto("/");
+  await page.getByRole("toolbar").waitFor();
+  await page.keyboard.press("t");
+  const panel = page.locator(".side-panel");
+  await panel.waitFor();
+  assert.equal(Math.round((await panel.boundingBox()).width), 420);
+  assert.deepEqual(await page.locator(".side-tabs [role=tab]").allTextContents(), ["route", "day", "polar", "speeds"]);
+  await page.getByRole("separator").focus();
+  await page.keyboard.press("ArrowLeft");
+  await page.keyboard.press("Shift+ArrowLeft");
+  assert.equal(Math.round((await panel.boundingBox()).width), 540);
+  assert.equal(await page.evaluate(() => localStorage.getItem("mrv.side.width")), "540");
+  await page.keyboard.press("Home");
+  assert.equal(Math.round((await panel.boundingBox()).width), 420);
+  await page.locator("body").click({ position: { x: 600, y: 500 } });
+  await page.keyboard.press("v");
+  assert.deepEqual(await page.locator(".side-tabs [role=tab]").allTextContents(), ["weather"]);
+  await page.setViewportSize({ width: 640, height: 800 });
+  await page.locator(".app.vertical").waitFor();
+  assert.equal(Math.round((await panel.boundingBox()).height), 360);
+  await shot(page, "browser-narrow-side-panel");
+  await context.close();
+});
+
+test("an edited address's hash applies its keys", async () => {
+  const { context, page } = await freshPage(browser, server.url);
+  await stubShell(page);
+  await page.goto("/#boat=figaro3&tz=utc");
+  await page.waitForFunction(() => location.hash.includes("c="));
+  assert.equal(new URL(page.url()).hash, "#proj=globe&c=-30.00,30.00,1.80&t=now&boat=figaro3&tz=utc");
+  await page.evaluate(() => (location.hash = "#proj=mercator&opt=fl&days=17"));
+  await page.waitForFunction(() => location.hash.includes("c="), null, { timeout: 3000 });
+  await page.waitForTimeout(1200);
+  assert.equal(new URL(page.url()).hash, "#proj=mercator&c=-30.00,30.00,1.80&t=now&boat=imoca&opt=lf&tz=utc");
+  await context.close();
+});

@@ -1,6 +1,6 @@
 // The root view: the page-wide state, the shell link, the cards, the heads-up display, the side
 // panel, the dock and the hash.
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState, type MouseEvent, type PointerEvent } from "react";
 import { errorText } from "../api/http";
 import { initialView, viewAfterHashChange } from "../hash/setup";
 import { writeHash, type View } from "../hash/view";
@@ -189,12 +189,12 @@ export function App() {
 
   const titleBar = macTitleBar(app?.platform, fullscreen);
   const classes = ["app", narrow ? "vertical" : "", sideOpen ? "side-open" : "", titleBar ? "app-macos" : ""].filter(Boolean).join(" ");
-  const drag = (event: React.PointerEvent): void => {
+  const drag = (event: PointerEvent): void => {
     if (!titleBar || event.button !== 0) return;
     if ((event.target as Element).closest("button, select, input, label, a, textarea")) return;
     fetch("/api/app/drag", { method: "POST" }).catch(() => undefined);
   };
-  const zoom = (event: React.MouseEvent): void => {
+  const zoom = (event: MouseEvent): void => {
     if (!titleBar || (event.target as Element).closest("button, select, input, label, a, textarea")) return;
     fetch("/api/app/zoom", { method: "POST" }).catch(() => undefined);
   };
