@@ -4,6 +4,7 @@
 // settings file written before its start). MRV_BUILD_DIR is the C++ build folder.
 import { spawn, spawnSync } from "node:child_process";
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 
@@ -56,19 +57,41 @@ async function startHeadless(root, options) {
   return { child, url: m[1], dataDir: config.data_dir };
 }
 
-// The desktop program: its settings file says no fetching, the fixture's data folder, loopback
+function freePort() {
+  return new Promise((resolvePort, reject) => {
+    const probe = createServer();
+    probe.once("error", reject);
+    probe.listen(0, "127.0.0.1", () => {
+      const { port } = probe.address();
+      probe.close(() => resolvePort(port));
+    });
+  });
+}
+
+// The desktop program, without a display (so it runs headless) and serving the page it installed:
+// its settings file says no fetching, the fixture's data folder, loopback
 // addresses for the file host and the updates; the proxy variables keep everything on the machine.
 async function startMarovane(root, options) {
   const dir = join(root, "fixture");
   writeFixture(dir, options);
   const home = join(root, "home");
   const config = join(home, ".config");
-  mkdirSync(join(config, "marovane"), { recursive: true });
+  const configDir = join(config, "com.marovane.marovane");
+  mkdirSync(configDir, { recursive: true });
   const dataDir = JSON.parse(readFileSync(join(dir, "headless.json"), "utf8")).data_dir;
-  const settings = { fetch: false, dataDir, filesUrl: "http://127.0.0.1:9/", updateUrl: "http://127.0.0.1:9/latest.json", welcomed: false };
-  writeFileSync(join(config, "marovane", "settings.json"), JSON.stringify(settings, null, 2));
+  const settings = {
+    port: await freePort(),
+    fetch: false,
+    dataDir,
+    filesUrl: "http://127.0.0.1:9/",
+    updateUrl: "http://127.0.0.1:9/latest.json",
+    welcomed: false,
+  };
+  writeFileSync(join(configDir, "settings.json"), JSON.stringify(settings, null, 2));
   const env = {
     ...process.env,
+    DISPLAY: "",
+    WAYLAND_DISPLAY: "",
     HOME: home,
     XDG_CONFIG_HOME: config,
     XDG_DATA_HOME: join(home, ".local", "share"),
@@ -85,7 +108,7 @@ async function startMarovane(root, options) {
   // come from MRV_E2E_PROGRAM_ARGS.
   const args = (process.env.MRV_E2E_PROGRAM_ARGS ?? "").split(" ").filter(Boolean);
   const child = spawn(join(buildDir, "src", "app", "marovane"), args, { env, stdio: ["ignore", "pipe", "pipe"] });
-  const m = await waitForLine(child, /the API on (?:http:\/\/)?(127\.0\.0\.1:\d+)/, 60_000);
+  const m = await waitForLine(child, /the API on http:\/\/(127\.0\.0\.1:\d+)/, 60_000);
   return { child, url: `http://${m[1]}`, dataDir };
 }
 
