@@ -72,8 +72,8 @@ ${sections.join("\n")}
 `;
 }
 
-// Packages the tree carries as data rather than code (read at run time from the tree).
-const carriedAsData = ["maplibre-gl", "world-atlas"];
+// Packages the tree carries as files of their own rather than in a bundle: the map library's worker.
+const carriedAsFiles = ["maplibre-gl"];
 
 export function pageTree() {
   return {
@@ -88,7 +88,7 @@ export function pageTree() {
           if (root) roots.add(root);
         }
       }
-      for (const name of carriedAsData) roots.add(join(modules, name));
+      for (const name of carriedAsFiles) roots.add(join(modules, name));
       const packages = [...roots]
         .filter((r) => existsSync(join(r, "package.json")))
         .map(describe)

@@ -1,16 +1,20 @@
 // The heads-up display's main panel: the mode's tabs; a click opens the panel on a tab, a click on
 // the open tab closes it. The tabs' bodies come with their features.
+import { useRef } from "react";
 import { translate } from "../i18n/messages";
+import { TooltipView, useTooltip } from "./Tooltip";
 
 export type HudTab = "weather" | "map" | "router" | "routes";
 export const hudTabsOf = (vr: boolean): HudTab[] => (vr ? ["weather", "map", "router", "routes"] : ["weather", "map"]);
 
 export function MainPanel(p: { vr: boolean; open: boolean; tab: HudTab; onTab: (t: HudTab) => void; onClose: () => void; onHelp: (t: HudTab) => void }) {
+  const box = useRef<HTMLDivElement>(null);
+  const tip = useTooltip(box);
   const tabs = hudTabsOf(p.vr);
   const tab = tabs.includes(p.tab) ? p.tab : "weather";
   const title = (t: HudTab): string => translate(`hud.tab.${t}`);
   return (
-    <div className={`main-panel panel${p.open ? " open" : ""}`}>
+    <div ref={box} className={`main-panel panel${p.open ? " open" : ""}`}>
       <div className="tab-bar" role="tablist">
         {tabs.map((t) => (
           <button
@@ -42,6 +46,7 @@ export function MainPanel(p: { vr: boolean; open: boolean; tab: HudTab; onTab: (
         )}
       </div>
       {p.open && <div className="tab-body" data-tab={tab} />}
+      <TooltipView shown={tip} />
     </div>
   );
 }
