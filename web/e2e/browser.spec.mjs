@@ -27,8 +27,10 @@ test("an empty storage opens on the mode chooser, without the shell's menu or up
   const { context, page } = await freshPage(browser, server.url);
   const calls = recordCalls(page);
   await stubShell(page);
+  const settingsRead = page.waitForResponse((r) => r.url().endsWith("/api/settings"));
   await page.goto("/");
   await page.getByText("What are you here for?").waitFor();
+  await settingsRead;
   assert.equal(await page.title(), "Marovane");
   assert.equal(await page.getAttribute("html", "lang"), "en");
   const cards = page.locator(".mode-card strong");
@@ -87,11 +89,24 @@ test("the toolbar's tooltip shows 350 ms after the pointer enters, 6 px below it
   await page.addInitScript(() => localStorage.setItem("mrv.mode", "vr"));
   await page.goto("/");
   const help = page.getByRole("button", { name: "help", exact: true });
+  await help.waitFor();
+  // The page notes when the pointer entered and when the tooltip appeared, so a slow machine cannot
+  // blur the delay.
+  await page.evaluate(() => {
+    const button = document.querySelector('[data-tip^="help:"]');
+    button.addEventListener("pointerover", () => (window.__entered ??= performance.now()));
+    new MutationObserver((_m, o) => {
+      if (document.querySelector('[role="tooltip"]')) {
+        window.__tipShown = performance.now();
+        o.disconnect();
+      }
+    }).observe(document.body, { childList: true, subtree: true });
+  });
   await help.hover();
-  await page.waitForTimeout(200);
-  assert.equal(await page.getByRole("tooltip").count(), 0);
   const tip = page.getByRole("tooltip");
-  await tip.waitFor({ timeout: 2000 });
+  await tip.waitFor({ timeout: 5000 });
+  const delay = await page.evaluate(() => window.__tipShown - window.__entered);
+  assert.ok(delay >= 350 && delay < 3000, `the tooltip showed ${delay} ms after the pointer entered`);
   assert.equal(await tip.textContent(), "help: the toolbar, the map, the keys, the tabs and following the game (?)");
   const b = await help.boundingBox();
   const t = await tip.boundingBox();
@@ -153,8 +168,8 @@ test("an edited address's hash applies its keys", async () => {
   await page.waitForFunction(() => location.hash.includes("c="));
   assert.equal(new URL(page.url()).hash, "#proj=globe&c=-30.00,30.00,1.80&t=now&boat=figaro3&tz=utc");
   await page.evaluate(() => (location.hash = "#proj=mercator&opt=fl&days=17"));
-  await page.waitForFunction(() => location.hash.includes("c="), null, { timeout: 3000 });
-  await page.waitForTimeout(1200);
-  assert.equal(new URL(page.url()).hash, "#proj=mercator&c=-30.00,30.00,1.80&t=now&boat=imoca&opt=lf&tz=utc");
+  const expected = "#proj=mercator&c=-30.00,30.00,1.80&t=now&boat=imoca&opt=lf&tz=utc";
+  await page.waitForFunction((h) => location.hash === h, expected, { timeout: 5000 });
+  assert.equal(await page.evaluate(() => localStorage.getItem("mrv.hash")), expected);
   await context.close();
 });

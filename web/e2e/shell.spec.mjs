@@ -126,16 +126,19 @@ test("the macOS title bar shows on macos in the shell, not in full screen, never
       drags.push(1);
       return route.fulfill({ status: 204 });
     });
+    const settingsRead = page.waitForResponse((r) => r.url().endsWith("/api/settings"));
     await page.goto("/");
-    await page.getByRole("toolbar").waitFor();
-    await page.waitForTimeout(200);
+    await settingsRead;
     const bar = page.locator(".app-titlebar");
+    if (expected) await bar.waitFor();
+    else await page.waitForTimeout(200);
     assert.equal(await bar.count(), expected ? 1 : 0, `${platform}, fullscreen ${fullscreen}`);
     assert.equal(await page.locator(".app.app-macos").count(), expected ? 1 : 0);
     assert.equal(await page.getByRole("button", { name: "menu", exact: true }).count(), platform === "linux" ? 1 : 0);
     if (expected) {
+      const dragged = page.waitForRequest((r) => r.url().endsWith("/api/app/drag"));
       await bar.click();
-      await page.waitForTimeout(100);
+      await dragged;
       assert.equal(drags.length, 1);
     }
     await context.close();
