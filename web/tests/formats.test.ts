@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { showDistance, showPressure, showSpeed, showTemp } from "../src/units/show";
 import { cycleKey, cycleShortName, dayHourUtc, editableTime, hourUtc, minuteUtc, position, shownTime, span, wholeNumber, zoneName } from "../src/units/formats";
 import { convertDistance, convertPressure, convertSpeed, convertTemp, unitsFrom } from "../src/units/units";
 
@@ -71,4 +72,20 @@ describe("time forms", () => {
     expect(wholeNumber(999)).toBe("999");
     expect(wholeNumber(-12000)).toBe("-12 000");
   });
+});
+
+describe("numbers shown in the user's units", () => {
+  const cases: [string, string][] = [
+    [showSpeed(12.34, "kt"), "12.3 kt"],
+    [showSpeed(10, "kmh"), "18.5 km/h"],
+    [showDistance(18520, "nm"), "10.0 nm"],
+    [showTemp(21.25, "c"), "21.3 °C"],
+    [showTemp(0, "f"), "32.0 °F"],
+    [showPressure(1013.25, "hpa"), "1013.3 hPa"],
+    [showPressure(1013.25, "hpa", true), "1013 hPa"],
+    [showPressure(1013.25, "inhg"), "29.92 inHg"],
+    [showPressure(1013.25, "atm"), "1.0000 atm"],
+    [showPressure(1013.25, "bar", true), "1.013 bar"],
+  ];
+  it.each(cases)("%s", (shown, expected) => expect(shown).toBe(expected));
 });
