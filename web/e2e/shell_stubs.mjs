@@ -1,4 +1,4 @@
-// Answers of the desktop shell's endpoints for the specs that run without the desktop program.
+// Answers of the desktop shell's endpoints for the tests that run without the desktop program.
 export function appInfo(over = {}) {
   return {
     platform: "linux",

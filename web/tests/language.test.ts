@@ -54,7 +54,7 @@ describe("messages", () => {
   });
   it("rich cuts the text at its tags", () => {
     useDictionary({ t: "press <kbd>v</kbd> or <b>x</b>, <icon/> and <odd>y</odd>" });
-    const parts = rich<Record<string, string>>("t", { kbd: (c) => ({ kbd: c }), b: (c) => ({ b: c }), icon: (c) => ({ icon: c }) });
-    expect(parts).toEqual(["press ", { kbd: "v" }, " or ", { b: "x" }, ", ", { icon: "" }, " and <odd>y</odd>"]);
+    const cut = rich<Record<string, string>>("t", { kbd: (c) => ({ kbd: c }), b: (c) => ({ b: c }), icon: (c) => ({ icon: c }) });
+    expect(cut).toEqual(["press ", { kbd: "v" }, " or ", { b: "x" }, ", ", { icon: "" }, " and <odd>y</odd>"]);
   });
 });

@@ -112,7 +112,7 @@ describe("new ids", () => {
     expect(newId()).toMatch(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
     expect(newId()).not.toBe(newId());
   });
-  it("fall back to the time and a random part without a UUID source", () => {
+  it("fall back to the time and a random tail without a UUID source", () => {
     const c = globalThis.crypto as { randomUUID?: unknown };
     const saved = c.randomUUID;
     Object.defineProperty(c, "randomUUID", { value: undefined, configurable: true });

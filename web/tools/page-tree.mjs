@@ -33,8 +33,8 @@ function packageRoot(file) {
   const at = file.lastIndexOf(`${sep}node_modules${sep}`);
   if (at < 0) return null;
   const rest = file.slice(at + 14).split(sep);
-  const parts = rest[0].startsWith("@") ? rest.slice(0, 2) : rest.slice(0, 1);
-  return join(file.slice(0, at + 14), ...parts);
+  const names = rest[0].startsWith("@") ? rest.slice(0, 2) : rest.slice(0, 1);
+  return join(file.slice(0, at + 14), ...names);
 }
 
 function licenceText(dir) {

@@ -5,7 +5,7 @@ import { isRecord } from "../storage/local";
 import { normalSteps, stepsText, type Tier } from "./steps";
 import { defaultView, hasBoatKeys, readHash, type HashKeys, type Night, type View } from "./view";
 
-type RouterPart = Pick<View, "steps" | "substep" | "wstep" | "box" | "res" | "staminaOff" | "night" | "nightn">;
+type RouterSettings = Pick<View, "steps" | "substep" | "wstep" | "box" | "res" | "staminaOff" | "night" | "nightn">;
 
 function storedSteps(steps: RouterChoice["steps"]): string {
   if (typeof steps === "string") return normalSteps(steps) ?? "progressive";
@@ -24,7 +24,7 @@ function storedNight(night: unknown): Pick<View, "night" | "nightn"> {
   return { night: { from, to } as Night, nightn };
 }
 
-export function routerPart(r: RouterChoice): RouterPart {
+export function routerSettings(r: RouterChoice): RouterSettings {
   return {
     steps: storedSteps(r.steps),
     substep: r.substep === 20 ? 20 : 60,
@@ -55,7 +55,7 @@ export function initialView(hashText: string): View {
   const h = readHash(hashText);
   const view = storedDefaults();
   const whole = hasBoatKeys(hashText);
-  const router = whole ? routerPart(defaultRouter) : routerPart(read(keys.router));
+  const router = whole ? routerSettings(defaultRouter) : routerSettings(read(keys.router));
   Object.assign(view, router);
   applyPlain(view, h, new Set(["boat", "units", "race"]));
   if (whole) {

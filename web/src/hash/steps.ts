@@ -49,13 +49,13 @@ function readAmount(text: string, bare: "m" | "h"): number | null {
 export function parseSteps(text: string): Tier[] | null {
   if (Object.prototype.hasOwnProperty.call(stepPresets, text)) return stepPresets[text];
   const tiers: Tier[] = [];
-  for (const part of text.split(",")) {
-    const pieces = part.split("@");
-    if (pieces.length > 2) return null;
-    const step = readAmount(pieces[0], "m");
+  for (const tier of text.split(",")) {
+    const halves = tier.split("@");
+    if (halves.length > 2) return null;
+    const step = readAmount(halves[0], "m");
     if (step === null) return null;
-    if (pieces.length === 2) {
-      const untilMinutes = readAmount(pieces[1], "h");
+    if (halves.length === 2) {
+      const untilMinutes = readAmount(halves[1], "h");
       if (untilMinutes === null) return null;
       tiers.push([untilMinutes / 60, step]);
     } else tiers.push([null, step]);

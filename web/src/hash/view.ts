@@ -210,9 +210,9 @@ const finite = (t: string): number | null => {
 };
 
 function numbers(t: string, count: number): number[] | null {
-  const parts = t.split(",");
-  if (parts.length !== count) return null;
-  const out = parts.map(finite);
+  const items = t.split(",");
+  if (items.length !== count) return null;
+  const out = items.map(finite);
   return out.every((n) => n !== null) ? (out as number[]) : null;
 }
 
@@ -237,20 +237,20 @@ function parseOptions(t: string): string | null {
 }
 
 function parseVia(t: string): Waypoint[] | null {
-  const parts = t.split(",");
+  const items = t.split(",");
   const out: Waypoint[] = [];
   let i = 0;
-  while (i < parts.length) {
+  while (i < items.length) {
     let gate: number | null = null;
-    const g = /^g(\d+)$/.exec(parts[i]);
+    const g = /^g(\d+)$/.exec(items[i]);
     if (g) {
       gate = Number(g[1]);
       if (gate < 1) return null;
       i++;
     }
-    if (i + 1 >= parts.length) return null;
-    const lon = finite(parts[i]);
-    const lat = finite(parts[i + 1]);
+    if (i + 1 >= items.length) return null;
+    const lon = finite(items[i]);
+    const lat = finite(items[i + 1]);
     if (lon === null || lat === null) return null;
     if (Math.abs(lat) <= 90) out.push({ lon, lat, gate });
     i += 2;

@@ -28,16 +28,16 @@ export function plural(stem: string, n: number, values?: Values): string {
 // Tags in a text: <name>inner</name> or <name/>.
 const tagPattern = /<([A-Za-z][A-Za-z0-9]*)\s*\/>|<([A-Za-z][A-Za-z0-9]*)>([\s\S]*?)<\/\2>/g;
 
-// The translated text cut at its tags; a tag with a part of its name becomes that part made with its
-// inner text (empty for an empty element), one without stays as its own text.
-export function rich<T>(key: string, parts: Record<string, (content: string, index: number) => T>, values?: Values): (string | T)[] {
+// The translated text cut at its tags: a tag whose name has a maker among the elements becomes what
+// that maker makes of its inner text (empty for an empty element); any other tag stays as text.
+export function rich<T>(key: string, elements: Record<string, (content: string, index: number) => T>, values?: Values): (string | T)[] {
   const text = translate(key, values);
   const out: (string | T)[] = [];
   let last = 0;
   let index = 0;
   for (const m of text.matchAll(tagPattern)) {
     const name = m[1] ?? m[2];
-    const make = parts[name];
+    const make = elements[name];
     if (!make) continue;
     if (m.index > last) out.push(text.slice(last, m.index));
     out.push(make(m[1] !== undefined ? "" : m[3], index++));

@@ -86,10 +86,10 @@ export function editableTime(ms: number, zone: Zone): string {
 export function zoneName(ms: number, zone: Zone): string {
   if (zone === "utc") return translate("time.utc");
   try {
-    const part = new Intl.DateTimeFormat("en", { timeZoneName: "short" })
+    const named = new Intl.DateTimeFormat("en", { timeZoneName: "short" })
       .formatToParts(new Date(ms))
       .find((p) => p.type === "timeZoneName");
-    if (part?.value) return part.value;
+    if (named?.value) return named.value;
   } catch {
     // No zone name from this browser.
   }

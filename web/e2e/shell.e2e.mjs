@@ -1,5 +1,5 @@
 // The page inside the shell: the window global __MRV_APP__ is true. The shell's endpoints are
-// stubbed while the specs run against the headless API.
+// stubbed while the tests run against the headless API.
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 import { freshPage, launch, recordCalls, shot } from "./browser.mjs";
