@@ -61,6 +61,15 @@ describe("the key table", () => {
     expect(fleet).toHaveBeenCalledTimes(1);
   });
 
+  it("gives Ctrl+F and Cmd+F to the fleet finder in VR mode only", () => {
+    const fleetFinder = vi.fn();
+    expect(dispatchKey(new KeyboardEvent("keydown", { key: "f", ctrlKey: true }), { fleetFinder }, true)).toBe(true);
+    expect(dispatchKey(new KeyboardEvent("keydown", { key: "f", metaKey: true }), { fleetFinder }, true)).toBe(true);
+    expect(dispatchKey(new KeyboardEvent("keydown", { key: "f", ctrlKey: true }), { fleetFinder }, false)).toBe(false);
+    expect(dispatchKey(new KeyboardEvent("keydown", { key: "f", ctrlKey: true }), {}, true)).toBe(false);
+    expect(fleetFinder).toHaveBeenCalledTimes(2);
+  });
+
   it("opens the panel's tabs from the top row and the keypad", () => {
     const panelTab = vi.fn();
     dispatchKey(new KeyboardEvent("keydown", { key: "3", code: "Digit3" }), { panelTab }, true);

@@ -108,6 +108,12 @@ const tabKeys: Record<string, number> = { "1": 0, "2": 1, "3": 2, "4": 3 };
 
 // Runs the page's answer to a key, when it has one; true when the key was taken.
 export function dispatchKey(event: KeyboardEvent, keys: PageKeys, vr: boolean): boolean {
+  // Ctrl or Cmd+F finds a boat of the fleet instead of the browser's own find, where a fleet shows.
+  if ((event.ctrlKey || event.metaKey) && !event.altKey && event.key.toLowerCase() === "f") {
+    if (!vr || !keys.fleetFinder) return false;
+    keys.fleetFinder(event);
+    return true;
+  }
   if (!keyCounts(event)) return false;
   const digit = /^(Digit|Numpad)([1-4])$/.exec(event.code);
   const tab = digit ? Number(digit[2]) - 1 : tabKeys[event.key];
