@@ -1,0 +1,54 @@
+// The page's figures: page_start_ms, from navigation to the mode chooser painted (headless
+// chromium, a fresh profile each run, the program on loopback), and page_main_kb, the main module's
+// size gzipped. Usage: node bench/page/page_bench.mjs [RUNS]; MRV_BUILD_DIR names the C++ build.
+import { readdirSync, readFileSync } from "node:fs";
+import { join } from "node:path";
+import { gzipSync } from "node:zlib";
+import { launch } from "../../web/e2e/browser.mjs";
+import { pageDir, startProgram } from "../../web/e2e/program.mjs";
+
+const runs = Number(process.argv[2] ?? 9);
+
+function figure(name, values, unit) {
+  const sorted = [...values].sort((a, b) => a - b);
+  const median = sorted[Math.floor(sorted.length / 2)];
+  console.log(`figure: ${name} ${median.toFixed(1)} ${unit}`);
+  console.log(`figure: ${name}_min ${sorted[0].toFixed(1)} ${unit}`);
+  console.log(`figure: ${name}_max ${sorted[sorted.length - 1].toFixed(1)} ${unit}`);
+}
+
+// Records, in the page, the time of the first frame painted after the mode chooser appears.
+function watchChooser() {
+  const seen = () => {
+    if (!document.querySelector(".mode-chooser")) return false;
+    requestAnimationFrame(() => requestAnimationFrame(() => (window.__chooserPainted = performance.now())));
+    return true;
+  };
+  new MutationObserver((_m, observer) => {
+    if (seen()) observer.disconnect();
+  }).observe(document, { childList: true, subtree: true });
+}
+
+const mainModule = readdirSync(join(pageDir, "assets")).find((f) => /^index-.*\.js$/.test(f));
+const mainKb = gzipSync(readFileSync(join(pageDir, "assets", mainModule))).length / 1024;
+
+const server = await startProgram();
+const browser = await launch();
+try {
+  const times = [];
+  for (let i = 0; i < runs + 1; i++) {
+    const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+    const page = await context.newPage();
+    await page.addInitScript(watchChooser);
+    await page.goto(server.url + "/");
+    await page.waitForFunction(() => window.__chooserPainted !== undefined, null, { timeout: 30_000 });
+    // The first run warms the browser's process and caches; it is not counted.
+    if (i > 0) times.push(await page.evaluate(() => window.__chooserPainted));
+    await context.close();
+  }
+  figure("page_start_ms", times, "ms");
+  figure("page_main_kb", [mainKb], "KiB");
+} finally {
+  await browser.close();
+  await server.stop();
+}

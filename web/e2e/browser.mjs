@@ -1,0 +1,42 @@
+// Debian's chromium driven by playwright-core: headless, with SwiftShader so that WebGL2 exists.
+import { mkdirSync } from "node:fs";
+import { join } from "node:path";
+import { chromium } from "playwright-core";
+import { shotsDir } from "./program.mjs";
+
+export const chromiumPath = process.env.MRV_CHROMIUM ?? "/usr/bin/chromium";
+export const chromiumArgs = ["--headless", "--no-sandbox", "--disable-gpu", "--use-angle=swiftshader", "--enable-unsafe-swiftshader"];
+
+export async function launch() {
+  return chromium.launch({ executablePath: chromiumPath, args: chromiumArgs, headless: true });
+}
+
+// A fresh profile: a new context has empty storage.
+export async function freshPage(browser, url, options = {}) {
+  const context = await browser.newContext({ baseURL: url, viewport: { width: 1280, height: 800 }, ...options });
+  const page = await context.newPage();
+  page.on("pageerror", (e) => console.error("page error:", e));
+  return { context, page };
+}
+
+export async function hasWebGl2(page) {
+  return page.evaluate(() => {
+    const canvas = document.createElement("canvas");
+    return canvas.getContext("webgl2") !== null;
+  });
+}
+
+export async function shot(page, name) {
+  mkdirSync(shotsDir, { recursive: true });
+  await page.screenshot({ path: join(shotsDir, `${name}.png`) });
+}
+
+// The calls the page made to the API, in order, as "METHOD path".
+export function recordCalls(page) {
+  const calls = [];
+  page.on("request", (r) => {
+    const u = new URL(r.url());
+    if (u.pathname.startsWith("/api/")) calls.push({ call: `${r.method()} ${u.pathname}`, body: r.postData() });
+  });
+  return calls;
+}

@@ -1,0 +1,19 @@
+// Builds the page when needed, then runs the end-to-end tests with node's test runner.
+import { spawnSync } from "node:child_process";
+import { existsSync, readdirSync } from "node:fs";
+import { dirname, join } from "node:path";
+
+const here = dirname(new URL(import.meta.url).pathname);
+const web = join(here, "..");
+if (!existsSync(join(web, "dist", "index.html"))) {
+  const b = spawnSync("npm", ["run", "build", "--silent"], { cwd: web, stdio: "inherit" });
+  if (b.status !== 0) process.exit(b.status ?? 1);
+}
+const files = readdirSync(here)
+  .filter((f) => f.endsWith(".e2e.mjs"))
+  .map((f) => join(here, f));
+const r = spawnSync(process.execPath, ["--test", "--test-concurrency=2", ...files], {
+  stdio: "inherit",
+  env: { ...process.env, NO_PROXY: "127.0.0.1,localhost", no_proxy: "127.0.0.1,localhost" },
+});
+process.exit(r.status ?? 1);

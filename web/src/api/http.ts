@@ -1,0 +1,54 @@
+// The page's one way of calling the API: a 2xx answer is parsed as JSON; any other status becomes
+// an error whose message is the body's "error" when it has one, else the status and its text.
+
+export class ApiError extends Error {
+  constructor(
+    message: string,
+    readonly status: number,
+  ) {
+    super(message);
+    this.name = "ApiError";
+  }
+}
+
+async function failure(response: Response): Promise<ApiError> {
+  let message = `${response.status} ${response.statusText}`.trim();
+  try {
+    const body: unknown = await response.json();
+    if (typeof body === "object" && body !== null && typeof (body as { error?: unknown }).error === "string") {
+      message = (body as { error: string }).error;
+    }
+  } catch {
+    // Not JSON: the status stands.
+  }
+  return new ApiError(message, response.status);
+}
+
+export async function getJson<T>(path: string, signal?: AbortSignal): Promise<T> {
+  const response = await fetch(path, { signal });
+  if (!response.ok) throw await failure(response);
+  return (await response.json()) as T;
+}
+
+export async function sendJson<T>(method: "POST" | "PUT", path: string, body: unknown, signal?: AbortSignal): Promise<T> {
+  const response = await fetch(path, {
+    method,
+    headers: { "Content-Type": "application/json" },
+    body: JSON.stringify(body),
+    signal,
+  });
+  if (!response.ok) throw await failure(response);
+  const text = await response.text();
+  return (text === "" ? null : JSON.parse(text)) as T;
+}
+
+// A post whose answer is only its status.
+export async function post(path: string, init: RequestInit = {}): Promise<Response> {
+  const response = await fetch(path, { method: "POST", ...init });
+  if (!response.ok) throw await failure(response);
+  return response;
+}
+
+export function errorText(error: unknown): string {
+  return error instanceof Error ? error.message : String(error);
+}

@@ -1,0 +1,250 @@
+// The root view: the page-wide state, the shell link, the cards, the heads-up display, the side
+// panel, the dock and the hash.
+import { useCallback, useEffect, useMemo, useRef, useState, type MouseEvent, type PointerEvent } from "react";
+import { errorText } from "../api/http";
+import { initialView, viewAfterHashChange } from "../hash/setup";
+import { writeHash, type View } from "../hash/view";
+import { HashWriter } from "../hash/writer";
+import { pageLanguage } from "../i18n/language";
+import { translate } from "../i18n/messages";
+import { mapLibrary } from "../map/library";
+import { handleAppEvent, type ShellDialog } from "../shell/app_event";
+import { hasAppMenu, inShell, linkShell, macTitleBar, openMakerPage, postMenu } from "../shell/shell";
+import type { AppInfo, Settings, UpdateStatus } from "../shell/types";
+import { keys, read, write } from "../storage/keys";
+import { WelcomeCard, ModeChooser } from "./Cards";
+import { Dock } from "./Dock";
+import { MainPanel, hudTabsOf, type HudTab } from "./Hud";
+import { dispatchKey, type PageKeys } from "./keys";
+import { isNarrow } from "./layout";
+import { SidePanel, sideTabsOf, type SideTab } from "./SidePanel";
+import { applyTheme, mapTheme, nextTheme, resolveTheme, systemTheme, watchSystemTheme, type Theme, type ThemeChoice } from "./theme";
+import { Toolbar } from "./Toolbar";
+import type { MenuEntry } from "./AppMenu";
+
+type Mode = "weather" | "vr";
+type Dialogs = Record<ShellDialog | "update", boolean>;
+const closedDialogs: Dialogs = { settings: false, update: false, acknowledgements: false, beer: false, downloads: false, help: false };
+
+// The work that later features hang on the root view: exporting the routes.
+export const pageHooks: { exportRoutes: () => Promise<void> } = {
+  exportRoutes: async () => undefined,
+};
+
+export function App() {
+  const [mode, setModeState] = useState<Mode | null>(() => read(keys.mode));
+  const [app, setApp] = useState<AppInfo | null>(null);
+  const [settings, setSettings] = useState<Settings | null>(null);
+  const [update, setUpdate] = useState<UpdateStatus | null>(null);
+  const [fullscreen, setFullscreen] = useState(false);
+  const [dialogs, setDialogs] = useState<Dialogs>(closedDialogs);
+  const [pageError, setPageError] = useState<string | null>(null);
+  const [themeChoice, setThemeChoice] = useState<ThemeChoice>(() => read(keys.theme));
+  const [system, setSystem] = useState<Theme>(systemTheme);
+  const [mapMode] = useState(() => read(keys.mapMode));
+  const [view, setView] = useState<View>(() => initialView(window.location.hash));
+  const [hudOpen, setHudOpen] = useState(() => read(keys.hudOpen));
+  const [hudTab, setHudTab] = useState<HudTab>(() => read(keys.hudTab));
+  const [sideOpen, setSideOpen] = useState(() => read(keys.sideOpen));
+  const [sideTab, setSideTab] = useState<SideTab>(() => read(keys.sideTab));
+  const [sideSize, setSideSize] = useState(() => ({ w: read(keys.sideWidth), h: read(keys.sideHeight) }));
+  const [narrow, setNarrow] = useState(() => isNarrow(window.innerWidth));
+
+  const vr = mode !== "weather";
+  const theme = resolveTheme(themeChoice, system);
+
+  useEffect(() => applyTheme(theme), [theme]);
+  // The map's library loads after the first paint; the map itself comes with the map's own view.
+  useEffect(() => {
+    mapLibrary().catch((error) => setPageError(errorText(error)));
+  }, []);
+  useEffect(() => watchSystemTheme(setSystem), []);
+  useEffect(() => {
+    const resize = (): void => setNarrow(isNarrow(window.innerWidth));
+    window.addEventListener("resize", resize);
+    return () => window.removeEventListener("resize", resize);
+  }, []);
+
+  // The shell link, once, cancelled when the page goes.
+  useEffect(() => {
+    const abort = new AbortController();
+    void linkShell(abort.signal, pageLanguage(), (facts) => {
+      if (facts.app) {
+        setApp(facts.app);
+        setFullscreen(facts.app.fullscreen === true);
+      }
+      if (facts.settings) setSettings(facts.settings);
+      if (facts.update) setUpdate(facts.update);
+    });
+    return () => abort.abort();
+  }, []);
+
+  const openDialog = useCallback((d: ShellDialog | "update") => setDialogs((all) => ({ ...all, [d]: true })), []);
+  const exportRoutes = useCallback(() => {
+    pageHooks.exportRoutes().catch((e) => setPageError(translate("app.routesNotExported", { message: errorText(e) })));
+  }, []);
+
+  useEffect(() => {
+    const listener = (event: Event): void =>
+      handleAppEvent((event as CustomEvent).detail, { open: openDialog, exportRoutes, update: setUpdate, fullscreen: setFullscreen });
+    window.addEventListener("mrv:app", listener);
+    return () => window.removeEventListener("mrv:app", listener);
+  }, [openDialog, exportRoutes]);
+
+  // The hash: written as the view changes, read again when the user edits the address.
+  const writer = useRef<HashWriter | null>(null);
+  useEffect(() => {
+    writer.current = new HashWriter();
+    return () => writer.current?.dispose();
+  }, []);
+  const hashText = useMemo(() => writeHash(view), [view]);
+  useEffect(() => writer.current?.offer(hashText), [hashText]);
+  useEffect(() => {
+    const changed = (): void => setView((v) => viewAfterHashChange(v, window.location.hash));
+    window.addEventListener("hashchange", changed);
+    return () => window.removeEventListener("hashchange", changed);
+  }, []);
+
+  const chooseMode = useCallback((next: Mode) => {
+    write(keys.mode, next);
+    setModeState(next);
+    if (next === "weather") setSideTab((t) => (t === "weather" ? t : "weather"));
+    else setSideTab((t) => (sideTabsOf(true).includes(t) ? t : "route"));
+  }, []);
+
+  const cycleTheme = useCallback(() => {
+    setThemeChoice((c) => {
+      const n = nextTheme(c);
+      write(keys.theme, n);
+      return n;
+    });
+  }, []);
+
+  const toggleSide = useCallback(() => {
+    setSideOpen((open) => {
+      write(keys.sideOpen, !open);
+      return !open;
+    });
+  }, []);
+
+  const openHudTab = useCallback((t: HudTab) => {
+    write(keys.hudOpen, true);
+    write(keys.hudTab, t);
+    setHudOpen(true);
+    setHudTab(t);
+  }, []);
+  const closeHud = useCallback(() => {
+    write(keys.hudOpen, false);
+    setHudOpen(false);
+  }, []);
+
+  const menu = useCallback(
+    (entry: MenuEntry) => {
+      const ids: Partial<Record<MenuEntry, string>> = {
+        dataFolder: "data-folder",
+        logFolder: "log-folder",
+        reportProblem: "report-problem",
+        copyLog: "copy-log",
+        checkUpdates: "check-updates",
+        about: "about",
+      };
+      const id = ids[entry];
+      if (id) return postMenu(id);
+      if (entry === "settings" || entry === "downloads" || entry === "help" || entry === "acknowledgements") return openDialog(entry);
+      if (entry === "beer") return openDialog("beer");
+      if (entry === "exportRoutes") return exportRoutes();
+      if (entry === "feedback") return openMakerPage("feedback", app?.platform);
+      if (entry === "reload") window.location.reload();
+    },
+    [app, openDialog, exportRoutes],
+  );
+
+  // The welcome card, else the mode chooser, take the page.
+  const welcome = app !== null && settings !== null && settings.welcomed === false;
+  const chooser = !welcome && mode === null;
+
+  const pageKeys = useMemo<PageKeys>(
+    () => ({
+      switchMode: () => chooseMode(mode === "weather" ? "vr" : "weather"),
+      theme: cycleTheme,
+      sidePanel: toggleSide,
+      help: () => openDialog("help"),
+      panelTab: (index) => {
+        const t = hudTabsOf(vr)[index];
+        if (!t) return;
+        if (hudOpen && hudTab === t) closeHud();
+        else openHudTab(t);
+      },
+    }),
+    [mode, vr, hudOpen, hudTab, chooseMode, cycleTheme, toggleSide, openDialog, openHudTab, closeHud],
+  );
+  useEffect(() => {
+    if (welcome || chooser) return;
+    const listener = (event: KeyboardEvent): void => {
+      if (dispatchKey(event, pageKeys, vr)) event.preventDefault();
+    };
+    window.addEventListener("keydown", listener);
+    return () => window.removeEventListener("keydown", listener);
+  }, [pageKeys, vr, welcome, chooser]);
+
+  const titleBar = macTitleBar(app?.platform, fullscreen);
+  const classes = ["app", narrow ? "vertical" : "", sideOpen ? "side-open" : "", titleBar ? "app-macos" : ""].filter(Boolean).join(" ");
+  const drag = (event: PointerEvent): void => {
+    if (!titleBar || event.button !== 0) return;
+    if ((event.target as Element).closest("button, select, input, label, a, textarea")) return;
+    fetch("/api/app/drag", { method: "POST" }).catch(() => undefined);
+  };
+  const zoom = (event: MouseEvent): void => {
+    if (!titleBar || (event.target as Element).closest("button, select, input, label, a, textarea")) return;
+    fetch("/api/app/zoom", { method: "POST" }).catch(() => undefined);
+  };
+  const sideTabShown = sideTabsOf(vr).includes(sideTab) ? sideTab : sideTabsOf(vr)[0];
+
+  return (
+    <div className={classes} data-mode={mode ?? "none"} data-shell={inShell() ? "yes" : "no"} onPointerDown={drag} onDoubleClick={zoom}>
+      {titleBar && <div className="app-titlebar" />}
+      <div className="stage" data-map-theme={mapTheme(mapMode, theme)} aria-label={translate("app.stage")}>
+        <div className="hud">
+          <Toolbar
+            mode={mode}
+            appMenu={hasAppMenu(app?.platform)}
+            onMenu={menu}
+            theme={themeChoice}
+            onTheme={cycleTheme}
+            onMode={chooseMode}
+            sideOpen={sideOpen}
+            onSide={toggleSide}
+            onHelp={() => openDialog("help")}
+            update={app ? update : null}
+            onUpdate={() => openDialog("update")}
+          />
+          <MainPanel vr={vr} open={hudOpen} tab={hudTab} onTab={openHudTab} onClose={closeHud} onHelp={() => openDialog("help")} />
+        </div>
+        <Dock app={app} pageError={pageError} />
+        <div className="legend-area" />
+      </div>
+      {sideOpen ? (
+        <SidePanel
+          vr={vr}
+          tab={sideTabShown}
+          onTab={(t) => {
+            write(keys.sideTab, t);
+            setSideTab(t);
+          }}
+          width={sideSize.w}
+          height={sideSize.h}
+          onSize={(w, h) => setSideSize({ w, h })}
+        />
+      ) : (
+        <button type="button" className="side-trigger" aria-label={translate("side.open")} onClick={toggleSide}>
+          ‹
+        </button>
+      )}
+      {welcome && app && (
+        <WelcomeCard dataDir={app.dataDir} onWelcomed={setSettings} onPrivacy={() => openMakerPage("privacy", app.platform)} />
+      )}
+      {chooser && <ModeChooser onChoose={chooseMode} />}
+      <div className="dialogs" data-open={Object.entries(dialogs).filter(([, on]) => on).map(([d]) => d).join(" ")} />
+    </div>
+  );
+}

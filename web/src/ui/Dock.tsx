@@ -1,0 +1,21 @@
+// The dock at the lower left: the notes (the page's error, the port note); the downloads strip, the
+// readout, the time ruler and the map info join it with their features.
+import { translate } from "../i18n/messages";
+import type { AppInfo } from "../shell/types";
+
+export function Dock({ app, pageError, notes }: { app: AppInfo | null; pageError: string | null; notes?: string[] }) {
+  const portMoved = app !== null && app.port !== app.wantedPort;
+  return (
+    <div className="dock">
+      <div className="notes" role="status">
+        {notes?.map((n) => (
+          <p key={n} className="note">
+            {n}
+          </p>
+        ))}
+        {pageError && <p className="note error">{pageError}</p>}
+        {portMoved && <p className="note error port-note">{translate("app.portNote", { wanted: app.wantedPort, port: app.port })}</p>}
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,7 @@
+import "fake-indexeddb/auto";
+import { afterEach } from "vitest";
+
+afterEach(() => {
+  window.localStorage.clear();
+  window.history.replaceState(null, "", "/");
+});
