@@ -2,6 +2,7 @@
 // from a fixture data directory (two GFS cycles of uniform west wind at 1°), its router on
 // loopback, the API's clock at 2026-09-10 13:00 UTC.
 #include <chrono>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <regex>
@@ -47,12 +48,14 @@ std::string long_route(const std::string& live) {
 
 class Served {
 public:
-    explicit Served(bool runs = true) {
+    explicit Served(bool runs = true, bool game_watch = false) {
         if (runs) {
             auto w = fixture::write_runs(dir_.path() / "data", kNow);
             if (!w) ADD_FAILURE() << w.error().chain();
         }
-        auto built = build_state(base_config(dir_.path()), UtcClock::starting_at(kNow));
+        ApiConfig config = base_config(dir_.path());
+        config.game_watch = game_watch;
+        auto built = build_state(config, UtcClock::starting_at(kNow));
         if (!built) {
             ADD_FAILURE() << built.error().chain();
             return;
@@ -67,6 +70,7 @@ public:
     }
 
     std::uint16_t port() const { return server_ ? server_->port() : 0; }
+    fs::path data() const { return dir_.path() / "data"; }
     ApiState& state() const { return *state_; }
 
     Answer post(const std::string& path, const std::string& body, std::string type = kJson) const {
@@ -168,6 +172,42 @@ TEST(RouteHttp, Refusals) {
     }
     EXPECT_EQ(served.held(), 0u);
     EXPECT_TRUE(served.state().routing.empty());
+}
+
+// The lines of the day's game log, each parsed.
+std::vector<Json> log_lines(const fs::path& data) {
+    std::vector<Json> out;
+    std::ifstream in(data / "game-watch" / "api-2026-09-10.jsonl");
+    for (std::string line; std::getline(in, line);) out.push_back(Json::parse(line));
+    return out;
+}
+
+TEST(RouteHttp, TheGameLogTakesTheRouteWhileTheBoatIsCurrent) {
+    Served quiet(true, true);
+    ASSERT_EQ(quiet.route(kShort + "}").status, 200);
+    EXPECT_FALSE(fs::exists(quiet.data() / "game-watch"));  // no boat from the game: no line
+
+    Served served(true, true);
+    const Answer boat = served.post("/api/game/boat", R"({"lat":45,"lon":-30,"calcTime":"2026-09-10T12:59:00Z"})");
+    ASSERT_EQ(boat.status, 200) << boat.body;
+    const Answer a = served.route(kShort + "}");
+    ASSERT_EQ(a.status, 200) << a.body;
+    const std::vector<Json> lines = log_lines(served.data());
+    ASSERT_EQ(lines.size(), 2u);
+    const Json& line = lines[1];
+    EXPECT_EQ(line["kind"], "route");
+    std::string keys;
+    for (const auto& [k, v] : line.items()) keys += k + ",";
+    EXPECT_EQ(keys, "kind,at,route,gameBoat,gameBoatAt,");
+    EXPECT_FALSE(line["route"].contains("isochrones"));
+    EXPECT_EQ(line["route"]["id"], Json::parse(a.body)["id"]);
+    EXPECT_EQ(line["gameBoat"]["lat"], 45);
+    EXPECT_TRUE(line["gameBoatAt"].get<std::string>().ends_with("Z"));
+
+    Served off;  // the log is off: nothing is written
+    ASSERT_EQ(off.post("/api/game/boat", R"({"lat":45,"lon":-30,"calcTime":"2026-09-10T12:59:00Z"})").status, 200);
+    ASSERT_EQ(off.route(kShort + "}").status, 200);
+    EXPECT_FALSE(fs::exists(off.data() / "game-watch"));
 }
 
 TEST(RouteHttp, NoRunLoaded) {
