@@ -1,21 +1,84 @@
-// Answer times of GET /api/health at a steady 200 requests a second on an idle server: the
-// server runs in this program, Debian's wrk sends the load.
-//   mrv_bench_api_load [seconds]   (30 by default)
+// Answer times at a steady 200 requests a second, sent by Debian's wrk to a server running in
+// this program: first GET /api/health on an idle server; then, while two transatlantic routes
+// of the route benchmark's scene run at once (one followed every 250 ms by a poller asking its
+// progress as the page does), GET /api/health and GET /api/routing/{name} in turn.
+//   mrv_bench_api_load [seconds]   (30 by default, for each of the two loads)
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <curl/curl.h>
+
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "api/health.hpp"
 #include "api/server.hpp"
+#include "bench/route_api/api_scene.hpp"
 
 extern char** environ;
 
-int main(int argc, char** argv) {
-    const std::string seconds = argc > 1 ? argv[1] : "30";
+namespace {
+
+using namespace std::chrono;
+
+// Runs wrk to the end; its exit status.
+int run_wrk(const std::string& seconds, const std::string& script, const std::string& url,
+            std::vector<std::string> env_extra = {}) {
+    std::vector<std::string> args{"wrk", "-t2", "-c4", "-d" + seconds + "s", "--latency", "-s", script, url};
+    std::vector<char*> argv_wrk;
+    for (auto& a : args) argv_wrk.push_back(a.data());
+    argv_wrk.push_back(nullptr);
+    std::vector<char*> envp;
+    for (char** e = environ; *e != nullptr; ++e) envp.push_back(*e);
+    for (auto& e : env_extra) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::fflush(stdout);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "wrk", nullptr, nullptr, argv_wrk.data(), envp.data()) != 0) {
+        std::fprintf(stderr, "api_load: cannot run wrk (scripts/setup installs it)\n");
+        return 1;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
+std::size_t on_body(char* data, std::size_t size, std::size_t count, void* out) {
+    static_cast<std::string*>(out)->append(data, size * count);
+    return size * count;
+}
+
+// A GET or an empty POST on loopback: the status and the body.
+std::pair<long, std::string> ask(std::uint16_t port, const std::string& path, bool post = false) {
+    std::string body;
+    long status = 0;
+    CURL* curl = curl_easy_init();
+    if (curl == nullptr) return {0, body};
+    const std::string url = "http://127.0.0.1:" + std::to_string(port) + path;
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
+    if (post) curl_easy_setopt(curl, CURLOPT_POSTFIELDS, "");
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    if (curl_easy_perform(curl) == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_cleanup(curl);
+    return {status, body};
+}
+
+bool searching(std::uint16_t port, const std::string& name) {
+    const auto [status, body] = ask(port, "/api/routing/" + name);
+    return status == 200 && nlohmann::json::parse(body).value("search", 0) >= 1;
+}
+
+int idle_health(const std::string& seconds) {
     mrv::api::Router router;
     mrv::api::add_health_route(router, [] { return std::optional<std::string>("Natural Earth 1:10m"); });
     auto server = mrv::api::Server::start(std::make_shared<const mrv::api::Router>(std::move(router)), {});
@@ -24,18 +87,53 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string url = "http://127.0.0.1:" + std::to_string((*server)->port()) + "/api/health";
-    const std::string script = std::string(MRV_SOURCE_DIR) + "/bench/api_load/paced_health.lua";
-    std::vector<std::string> args{"wrk", "-t2", "-c4", "-d" + seconds + "s", "--latency", "-s", script, url};
-    std::vector<char*> argv_wrk;
-    for (auto& a : args) argv_wrk.push_back(a.data());
-    argv_wrk.push_back(nullptr);
-    std::fflush(stdout);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "wrk", nullptr, nullptr, argv_wrk.data(), environ) != 0) {
-        std::fprintf(stderr, "api_load: cannot run wrk (scripts/setup installs it)\n");
-        return 1;
+    return run_wrk(seconds, std::string(MRV_SOURCE_DIR) + "/bench/api_load/paced_health.lua", url);
+}
+
+int while_routing(const std::string& seconds) {
+    auto scene = mrv::bench::serve_scene(std::filesystem::canonical("/proc/self/exe"));
+    if (!scene) return 1;
+    const std::uint16_t port = scene->server->port();
+    std::vector<std::jthread> routes;
+    for (const char* name : {"bench1", "bench2"}) {
+        routes.emplace_back([&, body = mrv::bench::scene_route_body(*scene, name)] {
+            (void)mrv::bench::post_route(port, body);
+        });
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+    for (int i = 0; i < 6000 && !(searching(port, "bench1") && searching(port, "bench2")); ++i) {
+        std::this_thread::sleep_for(milliseconds(10));
+    }
+    // The page's poller: every 250 ms, only what is new since its last answer.
+    std::atomic<bool> polling{true};
+    std::atomic<std::uint64_t> polls{0};
+    std::jthread poller([&] {
+        std::uint64_t search = 0, from = 0;
+        while (polling) {
+            const std::string path = "/api/routing/bench1?search=" + std::to_string(search) + "&from=" + std::to_string(from);
+            const auto [status, body] = ask(port, path);
+            if (status == 200) {
+                const auto answer = nlohmann::json::parse(body);
+                search = answer["search"].get<std::uint64_t>();
+                from = answer["from"].get<std::uint64_t>() + answer["isochrones"].size();
+                ++polls;
+            }
+            std::this_thread::sleep_for(milliseconds(250));
+        }
+    });
+    const int status = run_wrk(seconds, std::string(MRV_SOURCE_DIR) + "/bench/api_load/paced_poll.lua",
+                               "http://127.0.0.1:" + std::to_string(port), {"MRV_LIVE=bench1"});
+    const bool both_ran = searching(port, "bench1") && searching(port, "bench2");
+    polling = false;
+    std::printf("the poller asked %llu times; both routes %s\n", static_cast<unsigned long long>(polls.load()),
+                both_ran ? "ran throughout" : "had ended before the load did: run it for fewer seconds");
+    for (const char* name : {"bench1", "bench2"}) ask(port, std::string("/api/routing/") + name + "/stop", true);
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string seconds = argc > 1 ? argv[1] : "30";
+    if (int status = idle_health(seconds); status != 0) return status;
+    return while_routing(seconds);
 }
