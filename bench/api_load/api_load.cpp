@@ -96,9 +96,8 @@ int while_routing(const std::string& seconds) {
     const std::uint16_t port = scene->server->port();
     std::vector<std::jthread> routes;
     for (const char* name : {"bench1", "bench2"}) {
-        routes.emplace_back([&, body = mrv::bench::scene_route_body(*scene, name)] {
-            (void)mrv::bench::post_route(port, body);
-        });
+        routes.emplace_back(
+            [&, body = mrv::bench::scene_route_body(*scene, name)] { (void)mrv::bench::post_route(port, body); });
     }
     for (int i = 0; i < 6000 && !(searching(port, "bench1") && searching(port, "bench2")); ++i) {
         std::this_thread::sleep_for(milliseconds(10));
@@ -109,7 +108,8 @@ int while_routing(const std::string& seconds) {
     std::jthread poller([&] {
         std::uint64_t search = 0, from = 0;
         while (polling) {
-            const std::string path = "/api/routing/bench1?search=" + std::to_string(search) + "&from=" + std::to_string(from);
+            const std::string path =
+                "/api/routing/bench1?search=" + std::to_string(search) + "&from=" + std::to_string(from);
             const auto [status, body] = ask(port, path);
             if (status == 200) {
                 const auto answer = nlohmann::json::parse(body);

@@ -79,12 +79,13 @@ int main(int argc, char** argv) {
         const double bare_time = std::chrono::duration<double>(Clock::now() - t1).count();
         if (!bare) return std::fprintf(stderr, "%s\n", bare.error().chain().c_str()), 1;
         const auto parsed = nlohmann::ordered_json::parse(answer);
-        std::printf("api: %s after %.1f h, %zu points, %zu isochrones, %.3f s (search %.1f ms); bare: %s after %.1f h, "
-                    "%.3f s\n",
-                    parsed["status"].get<std::string>().c_str(), parsed["hours"].get<double>(),
-                    parsed["points"].size(), parsed["isochrones"].size(), api, parsed["stats"]["millis"].get<double>(),
-                    std::string(route::end_reason_text(bare->reason)).c_str(),
-                    (bare->end_time - bare->start_time) / 3600, bare_time);
+        std::printf(
+            "api: %s after %.1f h, %zu points, %zu isochrones, %.3f s (search %.1f ms); bare: %s after %.1f h, "
+            "%.3f s\n",
+            parsed["status"].get<std::string>().c_str(), parsed["hours"].get<double>(), parsed["points"].size(),
+            parsed["isochrones"].size(), api, parsed["stats"]["millis"].get<double>(),
+            std::string(route::end_reason_text(bare->reason)).c_str(), (bare->end_time - bare->start_time) / 3600,
+            bare_time);
         std::fflush(stdout);
         api_s.push_back(api);
         bare_s.push_back(bare_time);

@@ -4,9 +4,9 @@
 #include <bit>
 #include <cmath>
 #include <limits>
-#include <unordered_map>
 
 #include <fmt/format.h>
+#include <tbb/parallel_for.h>
 
 #include "gates/gate_lines.hpp"
 #include "geometry/bearings.hpp"
@@ -27,11 +27,58 @@ std::int32_t saturating_i32(double x) {
     return static_cast<std::int32_t>(x);
 }
 
-struct CellHash {
-    std::size_t operator()(const Cell& c) const {
-        const auto key = (std::uint64_t(std::uint32_t(c.row)) << 32) | std::uint32_t(c.column);
-        return std::hash<std::uint64_t>{}(key);
+// The instant each cell was first reached: open addressing over the packed cell, grown at half
+// full. A route's fronts put millions of states in it, most on cells already there.
+class FirstReach {
+public:
+    FirstReach() : keys_(std::size_t(1) << 16), times_(keys_.size(), kNaN) {}
+
+    // Keeps the earlier instant: the first one entered.
+    void enter(Cell c, double t) {
+        const std::uint64_t key = pack(c);
+        std::size_t i = slot(key);
+        while (!std::isnan(times_[i])) {
+            if (keys_[i] == key) return;
+            i = (i + 1) & (keys_.size() - 1);
+        }
+        keys_[i] = key;
+        times_[i] = t;
+        if (++count_ * 2 > keys_.size()) grow();
     }
+
+    // The instant, or NaN when the cell was never reached.
+    [[nodiscard]] double at(Cell c) const {
+        const std::uint64_t key = pack(c);
+        for (std::size_t i = slot(key); !std::isnan(times_[i]); i = (i + 1) & (keys_.size() - 1)) {
+            if (keys_[i] == key) return times_[i];
+        }
+        return kNaN;
+    }
+
+private:
+    static std::uint64_t pack(Cell c) { return (std::uint64_t(std::uint32_t(c.row)) << 32) | std::uint32_t(c.column); }
+    [[nodiscard]] std::size_t slot(std::uint64_t key) const {
+        return std::size_t((key * 0x9E3779B97F4A7C15ull) >> (64 - std::countr_zero(keys_.size())));
+    }
+    void grow() {
+        std::vector<std::uint64_t> keys(keys_.size() * 2);
+        std::vector<double> times(keys.size(), kNaN);
+        std::swap(keys, keys_);
+        std::swap(times, times_);
+        count_ = 0;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (std::isnan(times[i])) continue;
+            std::size_t j = slot(keys[i]);
+            while (!std::isnan(times_[j])) j = (j + 1) & (keys_.size() - 1);
+            keys_[j] = keys[i];
+            times_[j] = times[i];
+            ++count_;
+        }
+    }
+
+    std::vector<std::uint64_t> keys_;
+    std::vector<double> times_;
+    std::size_t count_ = 0;
 };
 
 bool on_whole_hour(double t) {
@@ -51,25 +98,25 @@ double distance_to(const route::SearchMark& mark, double lat, double lon) {
     return route::gate_group_distance(std::get<route::GateGroup>(mark), lat, lon);
 }
 
-// The fresh flags of a whole-hour front before its states enter the table.
-std::vector<std::uint8_t> fresh_flags(const route::Isochrone& front,
-                                      const std::unordered_map<Cell, double, CellHash>& first_reach) {
-    std::vector<std::uint8_t> fresh(front.nodes.size(), 1);
-    for (std::size_t i = 0; i < front.nodes.size(); ++i) {
-        const Cell c = cell_of(front.nodes[i].lat, front.nodes[i].lon);
-        for (std::int64_t dr = -1; dr <= 1 && fresh[i]; ++dr) {
-            for (std::int64_t dc = -1; dc <= 1; ++dc) {
-                const Cell n{saturating_i32(double(c.row) + double(dr)), saturating_i32(double(c.column) + double(dc))};
-                const auto it = first_reach.find(n);
-                if (it != first_reach.end() && it->second <= front.time - 3600) {
-                    fresh[i] = 0;
-                    break;
-                }
-            }
+// Whether no cell around the state's was first reached an hour or more before the front. The
+// table holds every front's cells: a cell first reached at or after this front's own time can
+// never count, so the table's later entries change nothing.
+std::uint8_t fresh_at(const FirstReach& first_reach, Cell c, double front_time) {
+    for (std::int64_t dr = -1; dr <= 1; ++dr) {
+        for (std::int64_t dc = -1; dc <= 1; ++dc) {
+            const Cell n{saturating_i32(double(c.row) + double(dr)), saturating_i32(double(c.column) + double(dc))};
+            if (first_reach.at(n) <= front_time - 3600) return 0;
         }
     }
-    return fresh;
+    return 1;
 }
+
+// A front chosen to be held, with each state's parent in the previous held front.
+struct Pick {
+    std::size_t front = 0;
+    bool gate = false;
+    std::vector<std::int32_t> parents;
+};
 
 }  // namespace
 
@@ -91,19 +138,22 @@ HeldFronts build_held_route(const route::SearchResult& result, std::span<const r
         for (const route::PathNode& n : f.nodes) own_counts = own_counts || n.leg != 0;
     }
 
-    // Fresh flags of every whole-hour front, from the table of first reach built front by front.
-    std::vector<std::vector<std::uint8_t>> fresh(fronts.size());
-    std::unordered_map<Cell, double, CellHash> first_reach;
+    // The cells of every front, then the instant each cell was first reached.
+    std::vector<std::vector<Cell>> cells(fronts.size());
+    tbb::parallel_for(std::size_t(0), fronts.size(), [&](std::size_t k) {
+        cells[k].reserve(fronts[k].nodes.size());
+        for (const route::PathNode& n : fronts[k].nodes) cells[k].push_back(cell_of(n.lat, n.lon));
+    });
+    FirstReach first_reach;
     for (std::size_t k = 0; k < fronts.size(); ++k) {
-        if (k >= 1 && on_whole_hour(fronts[k].time)) fresh[k] = fresh_flags(fronts[k], first_reach);
-        for (const route::PathNode& n : fronts[k].nodes) first_reach.try_emplace(cell_of(n.lat, n.lon), fronts[k].time);
+        for (const Cell& c : cells[k]) first_reach.enter(c, fronts[k].time);
     }
 
-    // For each front, the index of each of its nodes' ancestor in the last held front (or the
-    // start front), carried across the skipped fronts.
+    // The held fronts, each state's parent followed back through the skipped fronts to the
+    // previously held one (-1 while none is held yet).
+    std::vector<Pick> picks;
     std::vector<std::uint32_t> ancestor(fronts.front().nodes.size());
     for (std::size_t i = 0; i < ancestor.size(); ++i) ancestor[i] = std::uint32_t(i);
-    bool held_any = false;
     for (std::size_t k = 1; k < fronts.size(); ++k) {
         const route::Isochrone& f = fronts[k];
         std::vector<std::uint32_t> mine(f.nodes.size());
@@ -116,18 +166,35 @@ HeldFronts build_held_route(const route::SearchResult& result, std::span<const r
             ancestor = std::move(mine);
             continue;
         }
+        Pick pick{.front = k, .gate = gate, .parents = std::vector<std::int32_t>(f.nodes.size(), -1)};
+        if (!picks.empty()) {
+            for (std::size_t i = 0; i < mine.size(); ++i) {
+                if (mine[i] != route::kNoParent) pick.parents[i] = std::int32_t(mine[i]);
+            }
+        }
+        picks.push_back(std::move(pick));
+        for (std::size_t i = 0; i < mine.size(); ++i) mine[i] = std::uint32_t(i);
+        ancestor = std::move(mine);
+    }
+
+    out.isochrones.resize(picks.size());
+    tbb::parallel_for(std::size_t(0), picks.size(), [&](std::size_t h) {
+        const Pick& pick = picks[h];
+        const route::Isochrone& f = fronts[pick.front];
         std::size_t front_count = 0;
         if (!own_counts) {
             for (const route::MarkCrossing& c : result.crossings) front_count += c.time <= f.time + 0.001 ? 1 : 0;
         }
-        HeldIsochrone held{.states = {}, .time = f.time, .gate = gate};
+        HeldIsochrone& held = out.isochrones[h];
+        held.time = f.time;
+        held.gate = pick.gate;
         held.states.reserve(f.nodes.size());
         for (std::size_t i = 0; i < f.nodes.size(); ++i) {
             const route::PathNode& n = f.nodes[i];
             HeldState s;
             s.lat = float(n.lat);
             s.lon = float(n.lon);
-            s.parent = held_any && mine[i] != route::kNoParent ? std::int32_t(mine[i]) : -1;
+            s.parent = pick.parents[i];
             s.heading = n.order_heading;
             s.twa = float(n.order_twa);
             s.speed = n.speed;
@@ -151,14 +218,10 @@ HeldFronts build_held_route(const route::SearchResult& result, std::span<const r
                                    route::initial_bearing(origin.lat, origin.lon, target.lat, target.lon));
                 if (std::abs(off) <= 45) s.away = float(route::distance_nm(out.start_lat, out.start_lon, n.lat, n.lon));
             }
-            s.fresh = gate || fresh[k].empty() ? 1 : fresh[k][i];
+            s.fresh = on_whole_hour(f.time) ? fresh_at(first_reach, cells[pick.front][i], f.time) : 1;
             held.states.push_back(s);
         }
-        out.isochrones.push_back(std::move(held));
-        held_any = true;
-        for (std::size_t i = 0; i < mine.size(); ++i) mine[i] = std::uint32_t(i);
-        ancestor = std::move(mine);
-    }
+    });
     return out;
 }
 

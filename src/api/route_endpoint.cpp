@@ -122,8 +122,7 @@ std::shared_ptr<const HeldRoute> held_of(const std::string& id, RouteRun& run, c
     held->isochrones = std::move(run.held.isochrones);
     held->start_lat = run.held.start_lat;
     held->start_lon = run.held.start_lon;
-    held->route = run.result;
-    held->route.isochrones.clear();
+    held->route = run.result;  // its isochrones already taken out
     held->finish_line = c.marks.finish_line;
     if (const route::RunBlend* blend = blend_of(wind.source)) {
         HeldWind game;
@@ -175,6 +174,7 @@ struct RouteTask {
     std::stop_source stop;
     std::shared_ptr<route::LiveProgress> progress;
     CancelToken cancel;
+    std::vector<route::Isochrone> spent;  // the search's fronts, freed after the answer
 };
 
 // The run selection, the search, the answer, the game log and the held route.
@@ -216,6 +216,8 @@ ApiResult<Json> run_route(RouteTask& t) {
     context.no_stamina = c.boat.no_stamina;
     context.dest_on_land = c.dest_on_land;
     Json answer = route_response(run->result, context, c.land.get(), c.zones.get());
+    // The fronts are freed once the answer is sent: the held route keeps its own.
+    t.spent = std::move(run->result.isochrones);
 
     log_route(*t.state, answer);
     keep_route(*t.state, held_of(id, *run, c, t.body, *wind, start));
@@ -246,7 +248,7 @@ void post_route(const std::shared_ptr<ApiState>& state, Request request, Reply r
         if (auto g = weak.lock()) g->release();
     });
     auto task = std::make_shared<RouteTask>(
-        RouteTask{state, std::move(*body), std::move(*checked), guard, stop, std::move(progress), request.cancel});
+        RouteTask{state, std::move(*body), std::move(*checked), guard, stop, std::move(progress), request.cancel, {}});
     auto shared_reply = std::make_shared<Reply>(std::move(reply));
     blocking_pool().post([task, shared_reply] {
         ApiResult<Json> result = [&]() -> ApiResult<Json> {

@@ -146,6 +146,22 @@ TEST(BuildHeldRoute, GateFrontsFreshGroundAndDistances) {
     EXPECT_NEAR(later.states[1].left, route::distance_nm(45, -27, 45, -20), 1e-3);
 }
 
+TEST(BuildHeldRoute, ManyCellsFirstReached) {
+    route::SearchResult r;
+    r.isochrones.push_back({{node(10, -30, route::kNoParent)}, kT0});
+    route::Isochrone wide{{}, kT0 + 3600};
+    for (int i = 0; i < 100; ++i) {
+        for (int j = 0; j < 800; ++j) wide.nodes.push_back(node(10 + i * 0.05, -30 + j * 0.05, 0));
+    }
+    r.isochrones.push_back(std::move(wide));
+    r.isochrones.push_back({{node(12.5, -10, 0), node(60, 40, 0)}, kT0 + 7200});
+    const HeldFronts held = build_held_route(r, {});
+    ASSERT_EQ(held.isochrones.size(), 2u);
+    EXPECT_EQ(held.isochrones[0].states.size(), 80'000u);
+    EXPECT_EQ(held.isochrones[1].states[0].fresh, 0);
+    EXPECT_EQ(held.isochrones[1].states[1].fresh, 1);
+}
+
 TEST(ProgressJson, FreshAndStarted) {
     route::LiveProgress progress;
     EXPECT_EQ(progress_json(progress, std::nullopt, std::nullopt).dump(),
