@@ -135,6 +135,26 @@ TEST(RouteHttp, TheMainPath) {
     EXPECT_TRUE(served.state().routing.empty());
 }
 
+TEST(RouteHttp, TheNightRuleAndItsComparison) {
+    Served served;
+    const std::string night = R"(,"time":"2026-09-10T13:00:00Z",)"
+                              R"("night":{"windows":[{"from":"2026-09-10T14:00:00Z","to":"2026-09-10T16:00:00Z"}],)"
+                              R"("orders":0)";
+    const Answer compared = served.route(kShort + night + "}}");
+    ASSERT_EQ(compared.status, 200) << compared.body;
+    const Json with = Json::parse(compared.body)["night"];
+    EXPECT_EQ(with["windows"].dump(), R"([{"from":"2026-09-10T14:00:00Z","to":"2026-09-10T16:00:00Z"}])");
+    EXPECT_EQ(with["orders"], 0);
+    EXPECT_EQ(with["without"]["status"], "arrived");
+    EXPECT_TRUE(with["cost"].contains("minutes")) << with.dump();
+
+    const Answer alone = served.route(kShort + night + R"(,"compare":false}})");
+    ASSERT_EQ(alone.status, 200) << alone.body;
+    const Json without = Json::parse(alone.body)["night"];
+    EXPECT_FALSE(without.contains("without"));
+    EXPECT_FALSE(without.contains("cost"));
+}
+
 TEST(RouteHttp, Refusals) {
     Served served;
     struct Case {
