@@ -134,20 +134,20 @@ Json answer_isochrones(const route::SearchResult& r, IsochroneChoice choice, con
         if (choice == IsochroneChoice::hourly && std::fmod(std::round(iso.time), 3600.0) != 0) continue;
         const std::vector<route::LonLatLine> cut =
             split ? route::split_lines_at_land(iso.nodes, land, zones) : route::isochrone_lines(iso.nodes);
-        std::vector<route::LonLatLine> pieces;
+        std::vector<route::LonLatLine> cut_lines;
         for (const route::LonLatLine& line : cut) {
             route::LonLatLine thin = thin_line(line, kThinTolerance);
             if (split) {
-                route::split_line_at_land(thin, land, zones, pieces);
+                route::split_line_at_land(thin, land, zones, cut_lines);
             } else {
-                pieces.push_back(std::move(thin));
+                cut_lines.push_back(std::move(thin));
             }
         }
-        for (route::LonLatLine& piece : pieces) round_line(piece);
+        for (route::LonLatLine& cut_line : cut_lines) round_line(cut_line);
         Json o;
         o["t"] = time_text(iso.time);
         o["hours"] = rounded((iso.time - r.start_time) / 3600, 3);
-        o["lines"] = lines_json(pieces);
+        o["lines"] = lines_json(cut_lines);
         out.push_back(std::move(o));
     }
     return out;
