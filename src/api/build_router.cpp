@@ -9,6 +9,7 @@
 #include "api/health.hpp"
 #include "api/page_service.hpp"
 #include "api/point_routes.hpp"
+#include "api/route_endpoint.hpp"
 #include "api/run_routes.hpp"
 #include "api/tile_files.hpp"
 
@@ -23,6 +24,7 @@ Result<Router> build_router(std::shared_ptr<ApiState> state, const std::optional
     add_point_routes(router, state);
     add_tile_files(router, state->data_dir);
     add_game_routes(router, state);
+    add_route_routes(router, state);
     // The rules live as long as the state: the routes share its ownership.
     add_boat_routes(router, std::shared_ptr<const boat::Rules>(state, &state->rules));
     if (web_dir) {

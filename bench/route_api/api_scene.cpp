@@ -1,0 +1,94 @@
+#include "bench/route_api/api_scene.hpp"
+
+#include <curl/curl.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <nlohmann/json.hpp>
+
+#include "api/build_router.hpp"
+#include "api/build_state.hpp"
+#include "bench/route/weather_scene.hpp"
+
+namespace mrv::bench {
+namespace {
+
+std::optional<std::string> land_index_path() {
+    const std::string program = MRV_TOOLS_DIR "/land/mrv_land_natural_earth";
+    const std::string out = MRV_SOURCE_DIR "/build/land/natural-earth-10m.bin";
+    const std::string command = "'" MRV_SOURCE_DIR "/tools/land/build-natural-earth' '" + program + "' '" + out + "'";
+    if (std::system(command.c_str()) != 0) {
+        std::fprintf(stderr, "failed: %s\n", command.c_str());
+        return std::nullopt;
+    }
+    return out;
+}
+
+std::size_t on_body(char* data, std::size_t size, std::size_t count, void* out) {
+    static_cast<std::string*>(out)->append(data, size * count);
+    return size * count;
+}
+
+}  // namespace
+
+std::optional<ApiScene> serve_scene(const std::filesystem::path& self) {
+    // build/<folder>/bench/<program folder>/<program>: the scene lives in build/<folder>/bench-data.
+    const std::filesystem::path dir = self.parent_path().parent_path().parent_path() / "bench-data" / "route";
+    if (!ensure_weather(dir)) return std::nullopt;
+    const auto land = land_index_path();
+    if (!land) return std::nullopt;
+    api::ApiConfig config;
+    config.data_dir = dir;
+    config.rules_dir = MRV_SOURCE_DIR "/rules";
+    config.land = *land;
+    config.gfs_leads = "0-120/1,123-384/3";
+    config.runs = 1;
+    // Seven hours after the cycle: the game sails this run.
+    auto built = api::build_state(config, api::UtcClock::starting_at(kSceneCycle + std::chrono::hours(7)));
+    if (!built) return std::fprintf(stderr, "%s\n", built.error().chain().c_str()), std::nullopt;
+    auto router = api::build_router(built->state, std::nullopt);
+    if (!router) return std::fprintf(stderr, "%s\n", router.error().chain().c_str()), std::nullopt;
+    auto server = api::Server::start(std::make_shared<const api::Router>(std::move(*router)), {});
+    if (!server) return std::fprintf(stderr, "%s\n", server.error().chain().c_str()), std::nullopt;
+    return ApiScene{built->state, std::move(*server), kSceneCycle + std::chrono::hours(1)};
+}
+
+std::string scene_route_body(const ApiScene& scene, const std::string& live) {
+    nlohmann::ordered_json body;
+    body["boat"] = "imoca";
+    body["options"] = "lhrfpwmjca";
+    body["from"] = {{"lat", kSceneStartLat}, {"lon", kSceneStartLon}};
+    body["to"] = {{"lat", kSceneFinishLat}, {"lon", kSceneFinishLon}};
+    body["radius"] = 1.0;
+    body["time"] = rfc3339(scene.start);
+    body["days"] = kSceneDays;
+    body["isochrones"] = "hourly";
+    if (!live.empty()) body["live"] = live;
+    return body.dump();
+}
+
+std::string post_route(std::uint16_t port, const std::string& body) {
+    std::string answer;
+    CURL* curl = curl_easy_init();
+    if (curl == nullptr) return std::fprintf(stderr, "curl_easy_init failed\n"), answer;
+    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/api/route";
+    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer);
+    long status = 0;
+    if (curl_easy_perform(curl) == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(curl);
+    if (status != 200) {
+        std::fprintf(stderr, "POST /api/route answered %ld: %s\n", status, answer.substr(0, 300).c_str());
+        answer.clear();
+    }
+    return answer;
+}
+
+}  // namespace mrv::bench

@@ -1,0 +1,100 @@
+// POST /api/route against the bare search on one scene: a 10-day transatlantic route of the
+// IMOCA with every option over the route benchmark's 0.25° run, with Natural Earth's land.
+// The API's state loads the scene's data directory, its router serves on loopback, and the
+// route is posted with the default settings and hourly isochrones; the bare search then runs
+// in this process on the same wind, start and settings.
+//   mrv_bench_route_api [repetitions]   (1 by default)
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "api/state_lookup.hpp"
+#include "api/time_text.hpp"
+#include "base/allocator.hpp"
+#include "bench/figures.hpp"
+#include "bench/route_api/api_scene.hpp"
+#include "boat/rules.hpp"
+#include "search/boat_setup.hpp"
+#include "search/search_input.hpp"
+#include "wind/run_blend.hpp"
+
+namespace fs = std::filesystem;
+using namespace mrv;
+using namespace mrv::bench;
+using Clock = std::chrono::steady_clock;
+
+int main(int argc, char** argv) {
+    mrv::tune_allocator();  // as the program's start-up does
+    const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
+    auto scene = serve_scene(fs::canonical("/proc/self/exe"));
+    if (!scene) return 1;
+    const std::string body = scene_route_body(*scene);
+    const Instant start = scene->start;
+
+    // The bare search: the same wind (the game's blend of the one run), start and settings.
+    const api::ApiState& state = *scene->state;
+    std::vector<wind::SharedRun> runs;
+    {
+        auto lock = state.runs_lock.read();
+        runs = state.runs.runs();
+    }
+    auto blend = route::RunBlend::make(runs, std::chrono::hours(6), 3);
+    if (!blend) return std::fprintf(stderr, "%s\n", blend.error().chain().c_str()), 1;
+    const route::WindSource wind = route::WindSource::blend(std::make_shared<const route::RunBlend>(std::move(*blend)));
+    const boat::BoatPtr imoca = boat::boat_by_id(state.rules, "imoca");
+    const route::BoatSetup boat =
+        route::BoatSetup::make(imoca, boat::kAllOptions, {.clamp = true, .stamina = true}, true);
+    route::SearchStart input;
+    input.start.time = api::seconds_of(start);
+    input.start.lat = kSceneStartLat;
+    input.start.lon = kSceneStartLon;
+    input.start.twa = 90;
+    input.start.penalty_ratio = 1;
+    input.start.stamina = 100;
+    input.start.sail = 1;
+    input.start.tack = true;
+    input.land = api::land_index(state);
+    input.destination_lat = kSceneFinishLat;
+    input.destination_lon = kSceneFinishLon;
+    input.destination_radius = 1.0;
+    input.time_limit = input.start.time + kSceneDays * 86'400;
+    input.first_best_sail = true;
+    input.first_candidate_state = true;
+    const std::vector<route::SearchMark> marks = {route::Waypoint{kSceneFinishLat, kSceneFinishLon, 1.0}};
+
+    std::vector<double> api_s, bare_s, overhead, answer_mb;
+    for (int r = 0; r < repetitions; ++r) {
+        const auto t0 = Clock::now();
+        const std::string answer = post_route(scene->server->port(), body);
+        const double api = std::chrono::duration<double>(Clock::now() - t0).count();
+        if (answer.empty()) return 1;
+        const auto t1 = Clock::now();
+        auto bare = route::checked_route(boat, wind, input, marks, route::SearchSettings::defaults());
+        const double bare_time = std::chrono::duration<double>(Clock::now() - t1).count();
+        if (!bare) return std::fprintf(stderr, "%s\n", bare.error().chain().c_str()), 1;
+        const auto parsed = nlohmann::ordered_json::parse(answer);
+        std::printf(
+            "api: %s after %.1f h, %zu points, %zu isochrones, %.3f s (search %.1f ms); bare: %s after %.1f h, "
+            "%.3f s\n",
+            parsed["status"].get<std::string>().c_str(), parsed["hours"].get<double>(), parsed["points"].size(),
+            parsed["isochrones"].size(), api, parsed["stats"]["millis"].get<double>(),
+            std::string(route::end_reason_text(bare->reason)).c_str(), (bare->end_time - bare->start_time) / 3600,
+            bare_time);
+        std::fflush(stdout);
+        api_s.push_back(api);
+        bare_s.push_back(bare_time);
+        overhead.push_back((api - bare_time) / bare_time * 100);
+        answer_mb.push_back(double(answer.size()) / 1e6);
+    }
+    bench::print_figure("route_api_s", bench::Spread::of(api_s), "s");
+    bench::print_figure("route_bare_s", bench::Spread::of(bare_s), "s");
+    bench::print_figure("route_api_overhead_pct", bench::Spread::of(overhead), "%", 1);
+    bench::print_figure("route_answer_mb", bench::Spread::of(answer_mb), "MB", 2);
+    return 0;
+}

@@ -1,0 +1,92 @@
+#include "api/live_routes.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "api/route_answer.hpp"
+#include "api/time_text.hpp"
+
+namespace mrv::api {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::shared_ptr<LiveRoute> find_live(ApiState& state, std::string_view name) {
+    auto lock = state.routing_lock.lock();
+    const auto it = state.routing.find(name);
+    return it == state.routing.end() ? nullptr : it->second;
+}
+
+}  // namespace
+
+void LiveGuard::release() {
+    if (released_.exchange(true)) return;
+    stop_.request_stop();
+    if (!state_) return;
+    std::shared_ptr<LiveRoute> removed;
+    {
+        auto lock = state_->routing_lock.lock();
+        const auto it = state_->routing.find(name_);
+        if (it != state_->routing.end() && it->second == entry_) {
+            removed = std::move(it->second);
+            state_->routing.erase(it);
+        }
+    }
+    entry_.reset();
+    state_.reset();
+}
+
+std::shared_ptr<route::LiveProgress> register_live(LiveGuard& guard, std::shared_ptr<ApiState> state,
+                                                   const std::string& name) {
+    auto entry = std::make_shared<LiveRoute>(LiveRoute{guard.stop_, std::make_shared<route::LiveProgress>()});
+    std::shared_ptr<LiveRoute> replaced;
+    {
+        auto lock = state->routing_lock.lock();
+        auto& slot = state->routing[name];
+        replaced = std::exchange(slot, entry);
+    }
+    guard.state_ = std::move(state);
+    guard.name_ = name;
+    guard.entry_ = entry;
+    return entry->progress;
+}
+
+Json progress_json(route::LiveProgress& progress, std::optional<std::uint32_t> search,
+                   std::optional<std::uint64_t> from) {
+    auto live = progress.lock();
+    const std::size_t n = live->isochrone_lines.size();
+    std::size_t first = 0;
+    if (search && *search == live->search && from) first = std::size_t(std::min<std::uint64_t>(*from, n));
+    const double origin = live->live_path.empty() ? live->time : live->live_path.front().time;
+    Json out;
+    out["search"] = live->search;
+    out["phase"] = live->stage.empty() ? std::string_view("route") : live->stage;
+    out["t"] = time_text(live->time);
+    out["hours"] = live->live_path.empty() ? 0.0 : rounded((live->time - origin) / 3600, 3);
+    out["toGo"] = std::isfinite(live->to_go) ? Json(rounded(live->to_go, 1)) : Json(nullptr);
+    out["from"] = first;
+    Json isochrones = Json::array();
+    for (std::size_t i = first; i < n; ++i) isochrones.push_back(isochrone_json(live->isochrone_lines[i], origin));
+    out["isochrones"] = std::move(isochrones);
+    Json path = Json::array();
+    for (const route::PathPoint& p : live->live_path)
+        path.push_back(Json::array({rounded(p.lon, 5), rounded(p.lat, 5)}));
+    out["path"] = std::move(path);
+    return out;
+}
+
+ApiResult<Json> route_progress(ApiState& state, std::string_view name, std::optional<std::uint32_t> search,
+                               std::optional<std::uint64_t> from) {
+    const std::shared_ptr<LiveRoute> live = find_live(state, name);
+    if (!live) return std::unexpected(not_found(std::string(kNoLiveRoute)));
+    return progress_json(*live->progress, search, from);
+}
+
+std::optional<ApiError> stop_routing(ApiState& state, std::string_view name) {
+    const std::shared_ptr<LiveRoute> live = find_live(state, name);
+    if (!live) return not_found(std::string(kNoLiveRoute));
+    live->stop.request_stop();
+    return std::nullopt;
+}
+
+}  // namespace mrv::api

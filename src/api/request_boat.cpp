@@ -1,0 +1,92 @@
+#include "api/request_boat.hpp"
+
+#include <cmath>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "api/parse_side.hpp"
+#include "base/ascii_case.hpp"
+#include "base/text_forms.hpp"
+#include "base/unicode_trim.hpp"
+#include "boat/sail.hpp"
+
+namespace mrv::api {
+namespace {
+
+// The text trimmed; none when it leaves the choice to the search (empty or exactly "auto").
+std::optional<std::string_view> fixed_choice(std::optional<std::string_view> text) {
+    if (!text) return std::nullopt;
+    const std::string_view t = trim_unicode(*text);
+    if (t.empty() || t == "auto") return std::nullopt;
+    return t;
+}
+
+std::string joined_names(boat::Options options) {
+    std::string out;
+    for (std::string_view name : boat::option_names(options)) {
+        if (!out.empty()) out += ',';
+        out += name;
+    }
+    return out;
+}
+
+}  // namespace
+
+ApiResult<RequestBoat> request_boat(const boat::Rules& rules, const RequestBoatParams& p) {
+    RequestBoat out;
+    out.boat = boat::boat_by_id(rules, p.boat);
+    if (!out.boat) {
+        return std::unexpected(not_found(fmt::format("no boat {} in the rules (GET /api/boats lists them)", p.boat)));
+    }
+    auto options = boat::parse_options(p.options);
+    if (!options) return std::unexpected(bad_request(options.error().message()));
+    out.options = *options;
+
+    if (const auto sail_text = fixed_choice(p.sail)) {
+        const std::optional<boat::Sail> sail = boat::parse_sail(*sail_text);
+        if (!sail) return std::unexpected(bad_request(fmt::format("unknown sail {}", *sail_text)));
+        if ((boat::allowed_sails(out.options) & boat::sail_bit(*sail)) == 0) {
+            return std::unexpected(bad_request(fmt::format("the {} needs the {} option", boat::sail_label(*sail),
+                                                           joined_names(boat::sail_required_options(*sail)))));
+        }
+        out.sail = boat::sail_id(*sail);
+    }
+    if (const auto tack_text = fixed_choice(p.tack)) {
+        switch (route::parse_side(ascii_lower(*tack_text))) {
+            case boat::Side::port: out.tack = kTackPort; break;
+            case boat::Side::starboard: out.tack = kTackStarboard; break;
+            case boat::Side::any:
+                return std::unexpected(bad_request(fmt::format("bad tack {}: port, starboard or auto", *tack_text)));
+        }
+    }
+    const double stamina = p.stamina.value_or(100);
+    if (!(stamina >= 0 && stamina <= 100)) {
+        return std::unexpected(bad_request(fmt::format("bad stamina {}: percent, 0 to 100", plain_number(stamina))));
+    }
+    out.stamina = p.no_stamina ? 100 : stamina;
+    out.no_stamina = p.no_stamina;
+    return out;
+}
+
+std::optional<ApiError> check_coverage(const fetch::Model& model, std::span<const NamedPoint> points) {
+    if (!model.coverage) return std::nullopt;
+    const fetch::Coverage& box = *model.coverage;
+    for (const NamedPoint& p : points) {
+        double lon = std::fmod(p.lon + 180, 360);
+        if (lon < 0) lon += 360;
+        lon -= 180;
+        const bool lat_in = box.south <= p.lat && p.lat <= box.north;
+        const bool lon_in =
+            box.west <= box.east ? (box.west <= lon && lon <= box.east) : (lon >= box.west || lon <= box.east);
+        if (lat_in && lon_in) continue;
+        return bad_request(
+            fmt::format("the {} {:.2f}, {:.2f} is outside {} ({}° to {}° N, {}° to {}° E): route on a "
+                        "global model",
+                        p.name, p.lat, p.lon, model.label, plain_number(box.south), plain_number(box.north),
+                        plain_number(box.west), plain_number(box.east)));
+    }
+    return std::nullopt;
+}
+
+}  // namespace mrv::api

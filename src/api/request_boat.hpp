@@ -1,0 +1,53 @@
+#pragma once
+// What the route, sail and projection requests share: the boat they name with its options,
+// sail, tack and stamina, and the area of a regional model that their points must lie in.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "api/api_error.hpp"
+#include "boat/boat.hpp"
+#include "boat/options.hpp"
+#include "boat/rules.hpp"
+#include "fetch/model.hpp"
+
+namespace mrv::api {
+
+inline constexpr std::uint8_t kTackPort = 0;
+inline constexpr std::uint8_t kTackStarboard = 1;
+inline constexpr std::uint8_t kTackFree = 2;
+
+struct RequestBoat {
+    double stamina = 100;  // percent
+    boat::BoatPtr boat;
+    boat::Options options = 0;
+    std::uint8_t sail = 0;  // 1 to 7; 0: left to the search
+    std::uint8_t tack = kTackFree;
+    bool no_stamina = false;
+};
+
+struct RequestBoatParams {
+    std::string_view boat;
+    std::string_view options;
+    std::optional<std::string_view> sail;
+    std::optional<std::string_view> tack;
+    std::optional<double> stamina;
+    bool no_stamina = false;
+};
+
+// The boat (404 when the rules lack it), then the options, the sail and whether the options
+// allow it, the tack and the stamina, in that order (400 for each).
+ApiResult<RequestBoat> request_boat(const boat::Rules& rules, const RequestBoatParams& params);
+
+struct NamedPoint {
+    std::string_view name;  // "start", "destination", "waypoint"
+    double lat = 0;
+    double lon = 0;
+};
+
+// Nothing when the model is global or every point lies in its box; else 400 naming the first
+// point outside.
+std::optional<ApiError> check_coverage(const fetch::Model& model, std::span<const NamedPoint> points);
+
+}  // namespace mrv::api

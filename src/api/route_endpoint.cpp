@@ -1,0 +1,289 @@
+#include "api/route_endpoint.hpp"
+
+#include <chrono>
+#include <exception>
+#include <semaphore>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "api/blocking_pool.hpp"
+#include "api/game_link.hpp"
+#include "api/held_route.hpp"
+#include "api/live_routes.hpp"
+#include "api/request_reading.hpp"
+#include "api/route_answer.hpp"
+#include "api/route_body.hpp"
+#include "api/route_request.hpp"
+#include "api/route_run.hpp"
+#include "api/run_for_request.hpp"
+#include "api/state_lookup.hpp"
+
+namespace mrv::api {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+struct ProgressQuery {
+    std::optional<std::uint32_t> search;
+    std::optional<std::uint64_t> from;
+};
+
+const json::Record<ProgressQuery>& progress_query_record() {
+    static const auto record = json::Record<ProgressQuery>("ProgressQuery", json::UnknownKeys::ignore)
+                                   .optional("search", &ProgressQuery::search, json::integer<std::uint32_t>())
+                                   .optional("from", &ProgressQuery::from, json::integer<std::uint64_t>());
+    return record;
+}
+
+std::counting_semaphore<kRouteSlots>& route_slots() {
+    static std::counting_semaphore<kRouteSlots> slots(kRouteSlots);
+    return slots;
+}
+
+// A slot for one search, or none when the route was stopped while it waited (its search then
+// ends at once, on no slot).
+class RouteSlot {
+public:
+    explicit RouteSlot(const std::stop_token& stop) {
+        while (!stop.stop_requested()) {
+            if (route_slots().try_acquire_for(std::chrono::milliseconds(50))) {
+                held_ = true;
+                return;
+            }
+        }
+    }
+    RouteSlot(const RouteSlot&) = delete;
+    RouteSlot& operator=(const RouteSlot&) = delete;
+    ~RouteSlot() {
+        if (held_) route_slots().release();
+    }
+
+private:
+    bool held_ = false;
+};
+
+// The race of an id. The race list holds no race until it is read from the game's list.
+std::optional<boat::Race> find_race(const RaceList&, std::string_view) { return std::nullopt; }
+
+route::FrontPoint start_point(const CheckedRoute& c, Position from) {
+    route::FrontPoint p;
+    p.time = c.start;
+    p.lat = from.lat;
+    p.lon = from.lon;
+    p.heading = 0;
+    p.twa = c.boat.tack == kTackPort ? -90 : 90;
+    p.penalty_left = 0;
+    p.penalty_ratio = 1;
+    p.stamina = std::clamp(c.boat.stamina, 0.0, 100.0);
+    p.sail = c.boat.sail != 0 ? c.boat.sail : 1;
+    p.tack = c.boat.tack != kTackPort;
+    return p;
+}
+
+RouteJob route_job(const CheckedRoute& c, const RouteBody& body, const ChosenWind& wind, std::stop_source stop,
+                   std::shared_ptr<route::LiveProgress> progress) {
+    route::SearchStart input;
+    input.start = start_point(c, body.from);
+    input.obstacles = c.marks.gate_beyond;
+    input.passed_gate = c.marks.gate_passed;
+    input.land = c.land;
+    input.zones = c.zones;
+    input.destination_lat = body.to.lat;
+    input.destination_lon = body.to.lon;
+    input.destination_radius = c.marks.destination_radius;
+    input.time_limit = c.end;
+    input.night = c.night;
+    input.first_best_sail = c.boat.sail == 0;
+    input.first_candidate_state = c.boat.tack == kTackFree;
+    RouteJob job{.settings = c.settings,
+                 .wind = wind.source,
+                 .marks = c.marks.marks,
+                 .input = std::move(input),
+                 .compare = c.compare,
+                 .boat = c.boat.boat,
+                 .options = c.boat.options,
+                 .flags = c.flags,
+                 .stop = std::move(stop),
+                 .progress = std::move(progress)};
+    return job;
+}
+
+const route::RunBlend* blend_of(const route::WindSource& source) {
+    const route::WindSource* s = &source;
+    while (const route::WindOffset* offset = s->as_offset()) s = &offset->inner;
+    return s->as_blend();
+}
+
+std::shared_ptr<const HeldRoute> held_of(const std::string& id, RouteRun& run, const CheckedRoute& c,
+                                         const RouteBody& body, const ChosenWind& wind, route::FrontPoint start) {
+    auto held = std::make_shared<HeldRoute>();
+    held->id = id;
+    held->isochrones = std::move(run.held.isochrones);
+    held->start_lat = run.held.start_lat;
+    held->start_lon = run.held.start_lon;
+    held->route = run.result;  // its isochrones already taken out
+    held->finish_line = c.marks.finish_line;
+    if (const route::RunBlend* blend = blend_of(wind.source)) {
+        HeldWind game;
+        for (const wind::SharedRun& r : blend->runs()) game.cycles.push_back(r->cycle);
+        game.delay = std::chrono::seconds(static_cast<std::int64_t>(blend->delay()));
+        game.step = blend->step();
+        held->game_wind = std::move(game);
+    }
+    if (!run.result.points.empty()) start.sail = run.result.points.front().sail;
+    held->start = start;
+    held->boat = run.boat;
+    held->model = wind.model;
+    held->destination_lat = body.to.lat;
+    held->destination_lon = body.to.lon;
+    held->destination_radius = c.marks.destination_radius;
+    held->flags = c.flags;
+    held->cycle = wind.cycle;
+    held->options = c.boat.options;
+    return held;
+}
+
+// The route's line in the game log, when the log is on and the game's boat is current.
+void log_route(ApiState& state, const Json& answer) {
+    if (!state.game_log.on()) return;
+    std::optional<std::pair<GameBoat, Instant>> boat;
+    {
+        auto lock = state.game_lock.lock();
+        if (state.game.boat && is_current(state.game.received_at, state.clock.now())) {
+            boat.emplace(*state.game.boat, state.game.received_at);
+        }
+    }
+    if (!boat) return;
+    Json route = Json::object();
+    for (const auto& [key, value] : answer.items()) {
+        if (key != "isochrones") route[key] = value;
+    }
+    Json item;
+    item["route"] = std::move(route);
+    item["gameBoat"] = game_boat_json(boat->first);
+    item["gameBoatAt"] = game_time_text(boat->second);
+    write_game_log(state.game_log, "route", "", item);
+}
+
+struct RouteTask {
+    std::shared_ptr<ApiState> state;
+    RouteBody body;
+    CheckedRoute checked;
+    std::shared_ptr<LiveGuard> guard;
+    std::stop_source stop;
+    std::shared_ptr<route::LiveProgress> progress;
+    CancelToken cancel;
+    std::vector<route::Isochrone> spent;  // the search's fronts, freed after the answer
+};
+
+// The run selection, the search, the answer, the game log and the held route.
+ApiResult<Json> run_route(RouteTask& t) {
+    const CheckedRoute& c = t.checked;
+    auto wind = run_for_request(run_lookup(*t.state), *c.model, t.body.cycle, c.start, c.end, c.wind_step);
+    if (!wind) return std::unexpected(std::move(wind.error()));
+
+    RouteJob job = route_job(c, t.body, *wind, t.stop, t.progress);
+    const route::FrontPoint start = job.input.start;
+    Result<RouteRun> run = [&] {
+        const RouteSlot slot(t.stop.get_token());
+        return route_blocking(std::move(job));
+    }();
+    if (!run) return std::unexpected(bad_request(run.error().chain()));
+    // A client that went away gets nothing: no answer, no held route, no log line.
+    if (t.cancel.fired()) return std::unexpected(ApiError{"the client went away", 499});
+
+    const std::string id = new_route_id();
+    RouteAnswerContext context;
+    context.destination = t.body.to;
+    context.race = t.body.race;
+    if (c.land) context.land = c.land->source();
+    context.id = id;
+    context.game_rules = t.state->rules.game_rules_file;
+    if (t.body.via) {
+        for (const Via& v : *t.body.via) context.via_positions.push_back({v.lat, v.lon});
+    }
+    context.via_records = c.marks.via;
+    context.isochrones = c.isochrones;
+    context.radius = c.radius;
+    context.destination_radius = c.marks.finish_line ? 0 : c.marks.destination_radius;
+    context.night = run->night;
+    context.comparison = run->comparison;
+    context.substep = c.settings.substep / 60;
+    context.boat = run->boat;
+    context.wind = &*wind;
+    context.options = c.boat.options;
+    context.no_stamina = c.boat.no_stamina;
+    context.dest_on_land = c.dest_on_land;
+    Json answer = route_response(run->result, context, c.land.get(), c.zones.get());
+    // The fronts are freed once the answer is sent: the held route keeps its own.
+    t.spent = std::move(run->result.isochrones);
+
+    log_route(*t.state, answer);
+    keep_route(*t.state, held_of(id, *run, c, t.body, *wind, start));
+    return answer;
+}
+
+void post_route(const std::shared_ptr<ApiState>& state, Request request, Reply reply) {
+    auto body = body_or_answer(request, route_body_record(), Family::page);
+    if (!body) return reply(std::move(body.error()));
+    std::stop_source stop;
+    auto guard = std::make_shared<LiveGuard>(stop);
+    std::shared_ptr<route::LiveProgress> progress;
+    if (body->live) {
+        if (auto bad = check_live_name(*body->live)) return reply(error_response(*bad));
+        progress = register_live(*guard, state, *body->live);
+    }
+    const RouteRequestContext context{
+        .rules = state->rules,
+        .find_race = [state](std::string_view id) { return find_race(state->races, id); },
+        .land = land_index(*state),
+        .now = state->clock.now(),
+    };
+    auto checked = check_route(*body, context);
+    if (!checked) return reply(error_response(checked.error()));
+
+    // A client that goes away stops the search and takes its live name away at once.
+    request.cancel.on_fire([weak = std::weak_ptr<LiveGuard>(guard)] {
+        if (auto g = weak.lock()) g->release();
+    });
+    auto task = std::make_shared<RouteTask>(
+        RouteTask{state, std::move(*body), std::move(*checked), guard, stop, std::move(progress), request.cancel, {}});
+    auto shared_reply = std::make_shared<Reply>(std::move(reply));
+    blocking_pool().post([task, shared_reply] {
+        ApiResult<Json> result = [&]() -> ApiResult<Json> {
+            try {
+                return run_route(*task);
+            } catch (const std::exception& e) {
+                return std::unexpected(internal_error(Error(e.what()).context("the route's thread")));
+            } catch (...) {
+                return std::unexpected(internal_error(Error("no result").context("the route's thread")));
+            }
+        }();
+        task->guard->release();
+        if (task->cancel.fired()) return;
+        (*shared_reply)(json_answer(result));
+    });
+}
+
+}  // namespace
+
+void add_route_routes(Router& router, std::shared_ptr<ApiState> state) {
+    router.add(Method::post, "/api/route",
+               [state](Request request, Reply reply) { post_route(state, std::move(request), std::move(reply)); });
+    router.add(Method::get, "/api/routing/{name}", [state](Request request, Reply reply) {
+        auto query = query_or_answer(request, progress_query_record(), Family::plain_text);
+        if (!query) return reply(std::move(query.error()));
+        const std::string name(request.param("name").value_or(""));
+        reply(json_answer(route_progress(*state, name, query->search, query->from)));
+    });
+    router.add(Method::post, "/api/routing/{name}/stop", [state](Request request, Reply reply) {
+        const std::string name(request.param("name").value_or(""));
+        if (auto missing = stop_routing(*state, name)) return reply(error_response(*missing));
+        Response r;
+        r.status = 204;
+        reply(std::move(r));
+    });
+}
+
+}  // namespace mrv::api

@@ -1,0 +1,312 @@
+// POST /api/route, GET /api/routing/{name} and its stop, as the page calls them: a state built
+// from a fixture data directory (two GFS cycles of uniform west wind at 1°), its router on
+// loopback, the API's clock at 2026-09-10 13:00 UTC.
+#include <chrono>
+#include <fstream>
+#include <future>
+#include <memory>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "api/build_router.hpp"
+#include "api/build_state.hpp"
+#include "api/held_route.hpp"
+#include "api/http_client.hpp"
+#include "api/live_routes.hpp"
+#include "api/test_server.hpp"
+#include "fixture_writer.hpp"
+#include "state_fixture.hpp"
+
+namespace mrv::api::test {
+namespace {
+
+using namespace std::chrono;
+using Json = nlohmann::ordered_json;
+using testing_support::Answer;
+using testing_support::Call;
+using testing_support::fetch;
+using testing_support::get;
+using testing_support::TestServer;
+
+const Instant kNow = sys_days(year(2026) / 9 / 10) + hours(13);
+const std::string kJson = "Content-Type: application/json";
+
+// A short downwind route: a few hours of sailing.
+const std::string kShort = R"({"boat":"imoca","from":{"lat":45,"lon":-30},"to":{"lat":45,"lon":-29},"days":3,)"
+                           R"("settings":{"maxSectors":360,"refine":0.5})";
+// A long upwind route that runs for many seconds unless it is stopped.
+std::string long_route(const std::string& live) {
+    return R"({"boat":"imoca","from":{"lat":45,"lon":-30},"to":{"lat":40,"lon":-65},"days":5,)"
+           R"("settings":{"refine":8},"live":")" +
+           live + R"("})";
+}
+
+class Served {
+public:
+    explicit Served(bool runs = true, bool game_watch = false) {
+        if (runs) {
+            auto w = fixture::write_runs(dir_.path() / "data", kNow);
+            if (!w) ADD_FAILURE() << w.error().chain();
+        }
+        ApiConfig config = base_config(dir_.path());
+        config.game_watch = game_watch;
+        auto built = build_state(config, UtcClock::starting_at(kNow));
+        if (!built) {
+            ADD_FAILURE() << built.error().chain();
+            return;
+        }
+        state_ = built->state;
+        auto router = build_router(state_, std::nullopt);
+        if (!router) {
+            ADD_FAILURE() << router.error().chain();
+            return;
+        }
+        server_ = std::make_unique<TestServer>(std::move(*router));
+    }
+
+    std::uint16_t port() const { return server_ ? server_->port() : 0; }
+    fs::path data() const { return dir_.path() / "data"; }
+    ApiState& state() const { return *state_; }
+
+    Answer post(const std::string& path, const std::string& body, std::string type = kJson) const {
+        return fetch(port(), Call{.method = "POST", .path = path, .headers = {std::move(type)}, .body = body});
+    }
+    Answer route(const std::string& body) const { return post("/api/route", body); }
+
+    // Waits until the live route has begun its search; false after 20 s.
+    bool wait_searching(const std::string& name) const {
+        for (int i = 0; i < 2000; ++i) {
+            const Answer a = get(port(), "/api/routing/" + name);
+            if (a.status == 200 && Json::parse(a.body)["search"].get<int>() >= 1) return true;
+            std::this_thread::sleep_for(milliseconds(10));
+        }
+        return false;
+    }
+    bool wait_gone(const std::string& name) const {
+        for (int i = 0; i < 500; ++i) {
+            if (get(port(), "/api/routing/" + name).status == 404) return true;
+            std::this_thread::sleep_for(milliseconds(10));
+        }
+        return false;
+    }
+    std::shared_ptr<LiveRoute> live(const std::string& name) const {
+        auto lock = state_->routing_lock.lock();
+        const auto it = state_->routing.find(name);
+        return it == state_->routing.end() ? nullptr : it->second;
+    }
+    std::size_t held() const {
+        auto lock = state_->routes_lock.lock();
+        return state_->routes.size();
+    }
+
+private:
+    TempDir dir_;
+    std::shared_ptr<ApiState> state_;
+    std::unique_ptr<TestServer> server_;
+};
+
+TEST(RouteHttp, TheMainPath) {
+    Served served;
+    const Answer a = served.route(kShort + "}");
+    ASSERT_EQ(a.status, 200) << a.body;
+    const Json body = Json::parse(a.body);
+    std::string keys;
+    for (const auto& [k, v] : body.items()) keys += (keys.empty() ? "" : ",") + k;
+    EXPECT_EQ(keys,
+              "id,status,start,end,hours,toGo,from,to,radius,destRadius,race,via,noStamina,substep,destOnLand,"
+              "boat,options,gameRules,land,run,summary,points,isochrones,stats");
+    EXPECT_TRUE(std::regex_match(body["id"].get<std::string>(), std::regex("^[0-9a-f]{16}$"))) << body["id"];
+    EXPECT_EQ(body["status"], "arrived");
+    EXPECT_EQ(body["run"]["wind"], "game");
+    EXPECT_TRUE(body["start"].get<std::string>().starts_with("2026-09-10T13:00:")) << body["start"];
+    EXPECT_EQ(body["boat"], "imoca");
+    EXPECT_EQ(body["destRadius"], 0.1);
+    EXPECT_GT(body["points"].size(), 1u);
+    EXPECT_GT(body["summary"]["distance"].get<double>(), 40);
+    ASSERT_EQ(served.held(), 1u);
+    EXPECT_EQ(served.state().routes.front()->id, body["id"]);
+    EXPECT_EQ(served.state().routes.front()->model, "gfs");
+    EXPECT_TRUE(served.state().routes.front()->game_wind.has_value());
+    EXPECT_TRUE(served.state().routing.empty());
+}
+
+TEST(RouteHttp, TheNightRuleAndItsComparison) {
+    Served served;
+    const std::string night = R"(,"time":"2026-09-10T13:00:00Z",)"
+                              R"("night":{"windows":[{"from":"2026-09-10T14:00:00Z","to":"2026-09-10T16:00:00Z"}],)"
+                              R"("orders":0)";
+    const Answer compared = served.route(kShort + night + "}}");
+    ASSERT_EQ(compared.status, 200) << compared.body;
+    const Json with = Json::parse(compared.body)["night"];
+    EXPECT_EQ(with["windows"].dump(), R"([{"from":"2026-09-10T14:00:00Z","to":"2026-09-10T16:00:00Z"}])");
+    EXPECT_EQ(with["orders"], 0);
+    EXPECT_EQ(with["without"]["status"], "arrived");
+    EXPECT_TRUE(with["cost"].contains("minutes")) << with.dump();
+
+    const Answer alone = served.route(kShort + night + R"(,"compare":false}})");
+    ASSERT_EQ(alone.status, 200) << alone.body;
+    const Json without = Json::parse(alone.body)["night"];
+    EXPECT_FALSE(without.contains("without"));
+    EXPECT_FALSE(without.contains("cost"));
+}
+
+TEST(RouteHttp, Refusals) {
+    Served served;
+    struct Case {
+        std::string name;
+        std::string body;
+        std::string type;
+        long status;
+        std::string answer;  // the whole body, or its beginning when it ends with "..."
+    };
+    const std::vector<Case> cases = {
+        {"text/plain", kShort + "}", "Content-Type: text/plain", 400,
+         R"({"error":"Expected request with `Content-Type: application/json`"})"},
+        {"an extra key", kShort + R"(,"speed":1})", kJson, 400,
+         R"({"error":"Failed to deserialize the JSON body into the target type...)"},
+        {"not JSON", "{", kJson, 400, R"({"error":"Failed to parse the request body as JSON...)"},
+        {"no boat", kShort + R"(,"boat2":1})", kJson, 400, R"({"error":"Failed to deserialize...)"},
+        {"a boat the rules lack", R"({"boat":"nope","from":[45,-30],"to":[45,-29]})", kJson, 404,
+         R"j({"error":"no boat nope in the rules (GET /api/boats lists them)"})j"},
+        {"a live name with a space", kShort + R"(,"live":"a b"})", kJson, 400,
+         R"({"error":"live: 1 to 64 letters, digits, - or _"})"},
+        {"a race", kShort + R"(,"race":"779_1"})", kJson, 404,
+         R"j({"error":"no race 779_1 (GET /api/races lists them)"})j"},
+        {"a cycle not loaded", kShort + R"(,"cycle":"2026-09-01T00Z"})", kJson, 404,
+         R"({"error":"cycle 2026-09-01T00Z is not loaded"})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Answer a = served.post("/api/route", c.body, c.type);
+        EXPECT_EQ(a.status, c.status);
+        if (c.answer.ends_with("...")) {
+            EXPECT_TRUE(a.body.starts_with(c.answer.substr(0, c.answer.size() - 3))) << a.body;
+        } else {
+            EXPECT_EQ(a.body, c.answer);
+        }
+    }
+    EXPECT_EQ(served.held(), 0u);
+    EXPECT_TRUE(served.state().routing.empty());
+}
+
+// The lines of the day's game log, each parsed.
+std::vector<Json> log_lines(const fs::path& data) {
+    std::vector<Json> out;
+    std::ifstream in(data / "game-watch" / "api-2026-09-10.jsonl");
+    for (std::string line; std::getline(in, line);) out.push_back(Json::parse(line));
+    return out;
+}
+
+TEST(RouteHttp, TheGameLogTakesTheRouteWhileTheBoatIsCurrent) {
+    Served quiet(true, true);
+    ASSERT_EQ(quiet.route(kShort + "}").status, 200);
+    EXPECT_FALSE(fs::exists(quiet.data() / "game-watch"));  // no boat from the game: no line
+
+    Served served(true, true);
+    const Answer boat = served.post("/api/game/boat", R"({"lat":45,"lon":-30,"calcTime":"2026-09-10T12:59:00Z"})");
+    ASSERT_EQ(boat.status, 200) << boat.body;
+    const Answer a = served.route(kShort + "}");
+    ASSERT_EQ(a.status, 200) << a.body;
+    const std::vector<Json> lines = log_lines(served.data());
+    ASSERT_EQ(lines.size(), 2u);
+    const Json& line = lines[1];
+    EXPECT_EQ(line["kind"], "route");
+    std::string keys;
+    for (const auto& [k, v] : line.items()) keys += k + ",";
+    EXPECT_EQ(keys, "kind,at,route,gameBoat,gameBoatAt,");
+    EXPECT_FALSE(line["route"].contains("isochrones"));
+    EXPECT_EQ(line["route"]["id"], Json::parse(a.body)["id"]);
+    EXPECT_EQ(line["gameBoat"]["lat"], 45);
+    EXPECT_TRUE(line["gameBoatAt"].get<std::string>().ends_with("Z"));
+
+    Served off;  // the log is off: nothing is written
+    ASSERT_EQ(off.post("/api/game/boat", R"({"lat":45,"lon":-30,"calcTime":"2026-09-10T12:59:00Z"})").status, 200);
+    ASSERT_EQ(off.route(kShort + "}").status, 200);
+    EXPECT_FALSE(fs::exists(off.data() / "game-watch"));
+}
+
+TEST(RouteHttp, NoRunLoaded) {
+    Served served(false);
+    const Answer a = served.route(kShort + "}");
+    EXPECT_EQ(a.status, 503);
+    EXPECT_EQ(a.body, R"j({"error":"no run is loaded (mrv-api --fetch, or mrv-fetch latest then POST /api/reload)"})j");
+}
+
+TEST(RouteHttp, FollowAndStop) {
+    Served served;
+    auto answer = std::async(std::launch::async, [&] { return served.route(long_route("r1")); });
+    ASSERT_TRUE(served.wait_searching("r1"));
+    const Json progress = Json::parse(get(served.port(), "/api/routing/r1").body);
+    EXPECT_EQ(progress["phase"], "route");
+    const std::string search = std::to_string(progress["search"].get<int>());
+    const Json tail = Json::parse(get(served.port(), "/api/routing/r1?search=" + search + "&from=99999").body);
+    EXPECT_EQ(tail["isochrones"], Json::array());
+    EXPECT_GE(tail["from"].get<int>(), progress["isochrones"].size());
+    const Answer bad = get(served.port(), "/api/routing/r1?from=-1");
+    EXPECT_EQ(bad.status, 400);
+    EXPECT_TRUE(bad.body.starts_with("Failed to deserialize query string")) << bad.body;
+
+    for (int i = 0; i < 2; ++i) {
+        const Answer stop = served.post("/api/routing/r1/stop", "");
+        EXPECT_EQ(stop.status, 204);
+        EXPECT_EQ(stop.body, "");
+    }
+    const Answer routed = answer.get();
+    ASSERT_EQ(routed.status, 200) << routed.body;
+    EXPECT_EQ(Json::parse(routed.body)["status"], "stopped");
+    const Answer gone = get(served.port(), "/api/routing/r1");
+    EXPECT_EQ(gone.status, 404);
+    EXPECT_EQ(gone.body, R"({"error":"no route under way by this name: it has ended, or not begun yet"})");
+    EXPECT_EQ(served.post("/api/routing/r1/stop", "").status, 404);
+    EXPECT_EQ(served.held(), 1u);  // a stopped route is held too
+}
+
+TEST(RouteHttp, AClientThatGoesAwayStopsItsRoute) {
+    Served served;
+    const std::string body = long_route("r2");
+    const std::string raw = "POST /api/route HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(served.port()) +
+                            "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+                            "\r\n\r\n" + body;
+    std::promise<void> searching;
+    std::thread client(testing_support::send_then_close, served.port(), raw, searching.get_future());
+    ASSERT_TRUE(served.wait_searching("r2"));
+    const std::shared_ptr<LiveRoute> live = served.live("r2");
+    ASSERT_NE(live, nullptr);
+    searching.set_value();
+    client.join();
+    EXPECT_TRUE(served.wait_gone("r2"));
+    EXPECT_TRUE(live->stop.stop_requested());
+    // The search ends at its next step and lets its progress record go.
+    for (int i = 0; i < 1000 && live->progress.use_count() > 1; ++i) std::this_thread::sleep_for(milliseconds(10));
+    EXPECT_EQ(live->progress.use_count(), 1);
+    EXPECT_EQ(served.held(), 0u);
+}
+
+TEST(RouteHttp, TwoRoutesUnderOneName) {
+    Served served;
+    auto first = std::async(std::launch::async, [&] { return served.route(long_route("r3")); });
+    ASSERT_TRUE(served.wait_searching("r3"));
+    const std::shared_ptr<LiveRoute> first_live = served.live("r3");
+    auto second = std::async(std::launch::async, [&] { return served.route(long_route("r3")); });
+    for (int i = 0; i < 2000 && served.live("r3") == first_live; ++i) std::this_thread::sleep_for(milliseconds(5));
+    ASSERT_NE(served.live("r3"), first_live);
+    // The first can no longer be stopped by name: stop it by its own flag.
+    first_live->stop.request_stop();
+    const Answer a = first.get();
+    EXPECT_EQ(a.status, 200);
+    const Answer still = get(served.port(), "/api/routing/r3");
+    EXPECT_EQ(still.status, 200) << still.body;
+    EXPECT_EQ(served.post("/api/routing/r3/stop", "").status, 204);
+    const Answer b = second.get();
+    ASSERT_EQ(b.status, 200);
+    EXPECT_EQ(Json::parse(b.body)["status"], "stopped");
+    EXPECT_TRUE(served.wait_gone("r3"));
+}
+
+}  // namespace
+}  // namespace mrv::api::test
