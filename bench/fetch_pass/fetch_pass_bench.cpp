@@ -134,7 +134,8 @@ struct PassTimes {
 
 PassTimes one_pass(const fs::path& data, const std::string& host, Cycle cycle) {
     fs::remove_all(data);
-    auto built = api::build_state(config_for(data, host), api::UtcClock::starting_at(Instant(cycle) + std::chrono::hours(5)));
+    auto built =
+        api::build_state(config_for(data, host), api::UtcClock::starting_at(Instant(cycle) + std::chrono::hours(5)));
     if (!built) die(built.error().chain());
     api::ApiState& state = *built->state;
     auto client = api::build_model_client(*built->fetch_loop, gfs_model());
@@ -164,7 +165,8 @@ PassTimes one_pass(const fs::path& data, const std::string& host, Cycle cycle) {
     stop = true;
     watch.join();
     if (!r) die(r.error().chain());
-    if (state.runs.runs().empty() || state.runs.runs().back()->leads.size() != plan.gfs_leads.size()) die("run not whole");
+    if (state.runs.runs().empty() || state.runs.runs().back()->leads.size() != plan.gfs_leads.size())
+        die("run not whole");
     return {pass_s, first_6h};
 }
 

@@ -34,7 +34,8 @@ std::optional<sys_seconds> oldest_gfs_run(ApiState& state) {
 void remove_empty_folders(const std::filesystem::path& data_dir, const fetch::Model& model) {
     const std::filesystem::path model_dir = data_dir / "archive" / std::string(model.id);
     std::error_code ignored;
-    for (const std::string_view product : model.products) std::filesystem::remove(model_dir / std::string(product), ignored);
+    for (const std::string_view product : model.products)
+        std::filesystem::remove(model_dir / std::string(product), ignored);
     std::filesystem::remove(model_dir, ignored);
 }
 
@@ -65,8 +66,8 @@ void keep_archive(ApiState& state, fetch::Catalogue& catalogue, const FetchPlan&
             continue;
         }
         if (counts->cycles == 0) continue;
-        log->info("older cycles let go model={} cycles={} messages={} mb={:.0f} keep_days={}", model.id,
-                  counts->cycles, counts->messages, whole_mb(counts->bytes), plan.keep_days);
+        log->info("older cycles let go model={} cycles={} messages={} mb={:.0f} keep_days={}", model.id, counts->cycles,
+                  counts->messages, whole_mb(counts->bytes), plan.keep_days);
     }
 }
 
@@ -83,8 +84,7 @@ void drop_unfetched_models(ApiState& state, fetch::Catalogue& catalogue) {
         {
             const sys_seconds horizon = state.clock.now_seconds() + kDay;
             auto held = state.others_lock.lock();
-            state.others.remove_if(
-                [&](const wind::Run& run) { return run.model == model->id && run.cycle < horizon; });
+            state.others.remove_if([&](const wind::Run& run) { return run.model == model->id && run.cycle < horizon; });
         }
         const sys_seconds before = state.clock.now_seconds() + kDay;
         auto counts = fetch::prune_before(state.data_dir, catalogue, *model, before);

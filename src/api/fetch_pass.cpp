@@ -51,8 +51,7 @@ Task<Result<bool>> cycle_published(const Model& model, const fetch::FetchClient&
 
 // The newest published cycle among the candidate and the two before it, with the first error
 // met on the way; none found and an error: the error.
-Task<Result<std::optional<Cycle>>> newest_published(const Model& model, const fetch::FetchClient& client,
-                                                    Instant now) {
+Task<Result<std::optional<Cycle>>> newest_published(const Model& model, const fetch::FetchClient& client, Instant now) {
     Cycle candidate = fetch::newest_cycle_at(model, now);
     std::optional<Error> first_error;
     for (std::size_t probe = 0; probe < kProbes; ++probe) {
@@ -75,8 +74,8 @@ Task<Result<std::optional<Cycle>>> newest_published(const Model& model, const fe
 Result<std::vector<Unit>> missing_units(const ApiState& state, fetch::Catalogue& catalogue, const Model& model,
                                         Cycle cycle, std::vector<std::uint32_t> leads,
                                         std::vector<fetch::Variable> variables) {
-    auto plan = fetch::new_plan(model, std::string(model.products.front()), {cycle}, std::move(leads),
-                                std::move(variables));
+    auto plan =
+        fetch::new_plan(model, std::string(model.products.front()), {cycle}, std::move(leads), std::move(variables));
     if (!plan) return fail(std::move(plan.error()));
     auto selection = fetch::units_to_fetch(*plan, state.data_dir, catalogue);
     if (!selection) return fail(std::move(selection.error()));
@@ -128,11 +127,12 @@ Task<Result<void>> fetch_run_before(ApiState& state, const FetchLoopConfig& conf
     auto units = missing_units(state, catalogue, gfs, window.cycle, leads, wind_variables());
     if (!units) co_return fail(std::move(units.error()));
     if (!units->empty()) {
-        log->info("fetching the run before, which the game sails until the newest is blended in model=gfs cycle={} "
-                  "units={} to_h={}",
-                  text, units->size(), window.hours);
-        auto step =
-            co_await download_unless_dropped(std::move(*units), "wind", gfs, window.cycle, state, config, client, catalogue);
+        log->info(
+            "fetching the run before, which the game sails until the newest is blended in model=gfs cycle={} "
+            "units={} to_h={}",
+            text, units->size(), window.hours);
+        auto step = co_await download_unless_dropped(std::move(*units), "wind", gfs, window.cycle, state, config,
+                                                     client, catalogue);
         if (!step) co_return fail(std::move(step.error()));
         log->info("the run before fetched model=gfs fetched={} failed={} not_published={} mb={:.1f}", step->fetched,
                   step->failed, step->not_published.size(), mb(step->bytes));
@@ -140,8 +140,8 @@ Task<Result<void>> fetch_run_before(ApiState& state, const FetchLoopConfig& conf
     if (!config.display_on_demand) {
         auto catalogued = catalogue.leads(gfs.id, gfs.products.front(), window.cycle);
         if (!catalogued) co_return fail(std::move(catalogued.error()));
-        auto display =
-            missing_units(state, catalogue, gfs, window.cycle, wind_leads_of(leads, *catalogued), fetch::display_variables(gfs));
+        auto display = missing_units(state, catalogue, gfs, window.cycle, wind_leads_of(leads, *catalogued),
+                                     fetch::display_variables(gfs));
         if (!display) co_return fail(std::move(display.error()));
         if (!display->empty()) {
             auto step = co_await download_unless_dropped(std::move(*display), "display", gfs, window.cycle, state,
@@ -200,9 +200,8 @@ bool needs_first_hours(ApiState& state, Cycle cycle) {
     return run->leads.empty() || run->leads.back() < 48;
 }
 
-Task<Result<void>> fetch_pass(ApiState& state, const FetchLoopConfig& config, const FetchPlan& plan,
-                              const Model& model, const fetch::FetchClient& client, fetch::Catalogue& catalogue,
-                              bool quick) {
+Task<Result<void>> fetch_pass(ApiState& state, const FetchLoopConfig& config, const FetchPlan& plan, const Model& model,
+                              const fetch::FetchClient& client, fetch::Catalogue& catalogue, bool quick) {
     const Instant now = state.clock.now();
     const std::string_view product = model.products.front();
     const auto log = logger("mrv_api::fetch");
@@ -255,7 +254,8 @@ Task<Result<void>> fetch_pass(ApiState& state, const FetchLoopConfig& config, co
         }
     }
     if (!units->empty()) {
-        log->info("fetching the newest cycle model={} cycle={} units={} quick={}", model.id, text, units->size(), quick);
+        log->info("fetching the newest cycle model={} cycle={} units={} quick={}", model.id, text, units->size(),
+                  quick);
         auto step =
             co_await download_unless_dropped(std::move(*units), "wind", model, cycle, state, config, client, catalogue);
         if (!step) co_return fail(std::move(step.error()));
@@ -277,14 +277,15 @@ Task<Result<void>> fetch_pass(ApiState& state, const FetchLoopConfig& config, co
     });
 
     // The display fields of the leads whose wind is in.
-    const std::vector<std::uint32_t> display_leads = config.display_on_demand ? std::vector<std::uint32_t>{} : wind_leads;
+    const std::vector<std::uint32_t> display_leads =
+        config.display_on_demand ? std::vector<std::uint32_t>{} : wind_leads;
     auto display = missing_units(state, catalogue, model, cycle, display_leads, fetch::display_variables(model));
     if (!display) co_return fail(std::move(display.error()));
     if (!display->empty()) {
         log->info("fetching the fields for display (clouds, rain, temperature, snow) model={} cycle={} units={}",
                   model.id, text, display->size());
-        auto step =
-            co_await download_unless_dropped(std::move(*display), "display", model, cycle, state, config, client, catalogue);
+        auto step = co_await download_unless_dropped(std::move(*display), "display", model, cycle, state, config,
+                                                     client, catalogue);
         if (!step) co_return fail(std::move(step.error()));
         log->info("display pass done model={} fetched={} failed={} not_published={} mb={:.1f}", model.id, step->fetched,
                   step->failed, step->not_published.size(), mb(step->bytes));
@@ -303,8 +304,8 @@ Task<Result<void>> fetch_pass(ApiState& state, const FetchLoopConfig& config, co
     const bool msl = lead0_has_msl(*catalogued);
     if (is_gfs(model)) {
         mark_loading(state.fetch_status, model.id);
-        auto published =
-            publish_run(state, catalogue, cycle, n, msl, complete ? PublishMode::NewestComplete : PublishMode::NewestPartial);
+        auto published = publish_run(state, catalogue, cycle, n, msl,
+                                     complete ? PublishMode::NewestComplete : PublishMode::NewestPartial);
         if (!published) co_return fail(std::move(published.error()));
     } else {
         drop_outgrown_runs(state, model, cycle, n, msl, complete);

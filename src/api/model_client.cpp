@@ -16,9 +16,10 @@ bool overridden(const fetch::MirrorOverrides& overrides, const fetch::Model& mod
 }  // namespace
 
 Result<fetch::FetchClient> build_model_client(const FetchLoopConfig& config, const fetch::Model& model) {
-    std::vector<fetch::Mirror> mirrors = model.id == fetch::gfs_model().id && !overridden(config.mirror_overrides, model)
-                                             ? config.gfs_mirrors
-                                             : fetch::model_mirrors(model, config.mirror_overrides);
+    std::vector<fetch::Mirror> mirrors =
+        model.id == fetch::gfs_model().id && !overridden(config.mirror_overrides, model)
+            ? config.gfs_mirrors
+            : fetch::model_mirrors(model, config.mirror_overrides);
     return fetch::FetchClient::build(std::move(mirrors), 3, std::chrono::seconds(120));
 }
 

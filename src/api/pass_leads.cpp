@@ -16,7 +16,9 @@ std::vector<wind::CataloguedLead> as_wind_leads(std::span<const fetch::LeadVaria
     return out;
 }
 
-bool has(const std::vector<std::string>& names, std::string_view name) { return std::ranges::find(names, name) != names.end(); }
+bool has(const std::vector<std::string>& names, std::string_view name) {
+    return std::ranges::find(names, name) != names.end();
+}
 
 }  // namespace
 

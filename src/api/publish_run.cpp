@@ -40,8 +40,7 @@ std::string event_message(PublishMode mode) {
                 48);
         case PublishMode::NewestComplete:
             return "the newest GFS run is loaded, complete: the map and the router are on it";
-        case PublishMode::RunBefore:
-            break;
+        case PublishMode::RunBefore: break;
     }
     return "the run before is loaded: the game sails it until the newest is blended in";
 }
@@ -62,7 +61,8 @@ Result<void> publish_run(ApiState& state, fetch::Catalogue& catalogue, fetch::Cy
     fetch::WindCatalogue view(catalogue);
     auto messages = wind::run_messages(state.data_dir, view, fetch::wind_model(gfs), cycle);
     if (!messages) return fail(std::move(messages.error()));
-    auto built = seen.stored ? wind::add_leads(*seen.stored, std::move(*messages)) : wind::load_run(std::move(*messages));
+    auto built =
+        seen.stored ? wind::add_leads(*seen.stored, std::move(*messages)) : wind::load_run(std::move(*messages));
     seen.stored.reset();
     if (!built) return fail(std::move(built.error()));
 
@@ -79,8 +79,8 @@ Result<void> publish_run(ApiState& state, fetch::Catalogue& catalogue, fetch::Cy
 
     const double secs = std::chrono::duration<double>(Clock::now() - start).count();
     logger("mrv_api::fetch")
-        ->info("{} cycle={} leads={} to_h={} mb={:.0f} secs={:.2f}", event_message(mode), fetch::cycle_text(cycle), leads,
-               to_h, static_cast<double>(values) * 2.0 / 1e6, secs);
+        ->info("{} cycle={} leads={} to_h={} mb={:.0f} secs={:.2f}", event_message(mode), fetch::cycle_text(cycle),
+               leads, to_h, static_cast<double>(values) * 2.0 / 1e6, secs);
     return {};
 }
 

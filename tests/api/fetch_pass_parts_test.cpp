@@ -224,8 +224,13 @@ TEST(KeepArchive, Cases) {
         {"keep_gfs", 3, true, "", all_gfs, recent_ifs, "older cycles let go model=ecmwf-ifs cycles=1"},
         {"0 days", 0, false, "", all_gfs, all_ifs, ""},
         {"days beyond the calendar", UINT32_MAX, false, "", all_gfs, all_ifs, ""},
-        {"a GFS run in memory before the cutoff", 3, false, "2026090712",
-         {"2026-09-07T12Z", "2026-09-07T18Z"}, recent_ifs, "older cycles let go model=gfs cycles=1"},
+        {"a GFS run in memory before the cutoff",
+         3,
+         false,
+         "2026090712",
+         {"2026-09-07T12Z", "2026-09-07T18Z"},
+         recent_ifs,
+         "older cycles let go model=gfs cycles=1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -297,9 +302,9 @@ TEST(DropUnfetchedModels, Cases) {
         EXPECT_EQ(has_status(*w.state, "icon-eu"), !c.deleted);
         EXPECT_EQ(w.state->others.runs().size(), c.deleted ? 0u : 1u);
         EXPECT_FALSE(w.catalogue->cycles("gfs", "0p25")->empty());
-        EXPECT_EQ(log.text().find("a model no longer fetched: its runs deleted model=icon-eu cycles=1") !=
-                      std::string::npos,
-                  c.deleted)
+        EXPECT_EQ(
+            log.text().find("a model no longer fetched: its runs deleted model=icon-eu cycles=1") != std::string::npos,
+            c.deleted)
             << log.text();
     }
 }

@@ -96,8 +96,9 @@ TEST(FetchPass, NewestGfsCycleLoadedInSteps) {
             ASSERT_NE(found, std::string::npos) << text;
             from = found;
         }
-        const std::string partial = "the newest GFS run is loaded as far as it has come: the map and the router take "
-                                    "it once it reaches 48 h, or at once with no run before it";
+        const std::string partial =
+            "the newest GFS run is loaded as far as it has come: the map and the router take "
+            "it once it reaches 48 h, or at once with no run before it";
         EXPECT_EQ(count_of(text, partial), 2u);
         EXPECT_LT(text.rfind(partial), text.find("the newest GFS run is loaded, complete"));
         EXPECT_NE(text.find("units=7 rest=54"), std::string::npos) << text;
@@ -193,9 +194,11 @@ TEST(FetchPass, OtherModelsOlderCyclesDroppedOnceComplete) {
     PassWorld w = pass_world(dir.path(), "2026-09-10T06:30:00Z", {"gfs", "ecmwf-ifs"}, "0-3/1", 2, host->address());
     {
         auto held = w.state->others_lock.lock();
-        w.state->others.insert(std::make_shared<const wind::Run>(tiny_run(cycle_of("2026091000"), {0}, true, "ecmwf-ifs")));
+        w.state->others.insert(
+            std::make_shared<const wind::Run>(tiny_run(cycle_of("2026091000"), {0}, true, "ecmwf-ifs")));
         // Fewer leads than the catalogue now gives, and no pressure while lead 0 has it.
-        w.state->others.insert(std::make_shared<const wind::Run>(tiny_run(cycle_of("2026091006"), hours(0, 144, 3), false, "ecmwf-ifs")));
+        w.state->others.insert(
+            std::make_shared<const wind::Run>(tiny_run(cycle_of("2026091006"), hours(0, 144, 3), false, "ecmwf-ifs")));
     }
     ASSERT_TRUE(run_pass(w, model("ecmwf-ifs")));
     EXPECT_TRUE(w.state->others.runs().empty());

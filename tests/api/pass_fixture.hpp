@@ -72,10 +72,18 @@ inline void catalogue_wind(const ApiState& state, fetch::Catalogue& catalogue, c
             ASSERT_TRUE(bytes) << bytes.error().chain();
             const fs::path path = fetch::archive_path(state.data_dir, file) / (std::string(variable.alias) + ".grb2");
             ASSERT_TRUE(fetch::write_archive_file(path, *bytes));
-            fetch::MessageRow row{std::string(model.id), file.product, cycle, lead, std::string(variable.grib_name),
-                                  std::string(variable.level), fetch::relative_path_text(state.data_dir, path),
-                                  bytes->size(), "local", 1, 0, std::chrono::floor<std::chrono::seconds>(
-                                                                     std::chrono::system_clock::now())};
+            fetch::MessageRow row{std::string(model.id),
+                                  file.product,
+                                  cycle,
+                                  lead,
+                                  std::string(variable.grib_name),
+                                  std::string(variable.level),
+                                  fetch::relative_path_text(state.data_dir, path),
+                                  bytes->size(),
+                                  "local",
+                                  1,
+                                  0,
+                                  std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now())};
             ASSERT_TRUE(catalogue.insert(row));
         }
     }

@@ -168,7 +168,8 @@ int pass(const std::vector<std::string>& args) {
     if (!config) return fail_with(config.error());
     const Model* model = model_by_id(positional[1]);
     if (!model) return fail_with(Error::format("unknown model {}", positional[1]));
-    const api::UtcClock clock = config->clock_start ? api::UtcClock::starting_at(*config->clock_start) : api::UtcClock();
+    const api::UtcClock clock =
+        config->clock_start ? api::UtcClock::starting_at(*config->clock_start) : api::UtcClock();
     auto built = api::build_state(*config, clock);
     if (!built) return fail_with(built.error());
     if (!built->fetch_loop) return fail_with(Error::format("fetching is off in {}", positional[0]));
