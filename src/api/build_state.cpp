@@ -118,7 +118,7 @@ Result<BuiltState> build_state(const ApiConfig& config, UtcClock clock) {
 
     FetchPlan plan{.models = config.fetch ? std::move(*models) : std::vector<const fetch::Model*>{},
                    .gfs_leads = std::move(*gfs_leads),
-                   .dropped = {},
+                   .dropped_models = {},
                    .keep_days = config.keep_days,
                    .keep_gfs = config.keep_gfs};
 

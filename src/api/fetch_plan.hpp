@@ -15,7 +15,7 @@ namespace mrv::api {
 struct FetchPlan {
     std::vector<const fetch::Model*> models;  // each model once, in the order configured
     fetch::LeadList gfs_leads;
-    std::vector<const fetch::Model*> dropped;  // no longer fetched; their runs still to delete
+    std::vector<const fetch::Model*> dropped_models;  // no longer fetched; their runs still to delete
     std::uint32_t keep_days = 3;
     bool keep_gfs = false;
 };

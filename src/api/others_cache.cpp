@@ -37,6 +37,10 @@ void OthersCache::insert(wind::SharedRun run) {
 
 void OthersCache::clear() { entries_.clear(); }
 
+void OthersCache::remove_if(const std::function<bool(const wind::Run&)>& pick) {
+    std::erase_if(entries_, [&](const Entry& e) { return pick(*e.run); });
+}
+
 std::vector<wind::SharedRun> OthersCache::runs() const {
     std::vector<wind::SharedRun> out;
     for (const Entry& e : entries_) out.push_back(e.run);

@@ -44,6 +44,8 @@ public:
     void insert(wind::SharedRun run);
     // Drops every kept run (their users keep them).
     void clear();
+    // Drops the kept runs the test picks (their users keep them).
+    void remove_if(const std::function<bool(const wind::Run&)>& pick);
     // The kept runs, least recently used first.
     std::vector<wind::SharedRun> runs() const;
 

@@ -19,7 +19,13 @@ std::string leads_text(const std::vector<std::uint32_t>& leads) { return fmt::fo
 void release(grib::GribField& f) { std::vector<float>().swap(f.values); }
 
 // Appends one lead's fields to the lists being built.
-Result<void> add_lead(UtcTime cycle, const LatLonGrid& grid, bool keep_msl, LeadFields& e, Run& run) {
+struct Lists {
+    std::vector<std::uint32_t> leads;
+    std::vector<LeadScale> scales;
+    std::vector<std::int16_t> u, v, msl;
+};
+
+Result<void> add_lead(UtcTime cycle, const LatLonGrid& grid, bool keep_msl, LeadFields& e, Lists& run) {
     if (e.u.name != "UGRD" || e.v.name != "VGRD") {
         return fail("expected UGRD and VGRD, got {} and {}", e.u.name, e.v.name);
     }
@@ -44,7 +50,7 @@ Result<void> add_lead(UtcTime cycle, const LatLonGrid& grid, bool keep_msl, Lead
     run.leads.push_back(std::uint32_t(seconds / 3600));
     const ComponentScale su = ComponentScale::of(e.u.values);
     const ComponentScale sv = ComponentScale::of(e.v.values);
-    run.scales->push_back(LeadScale::of(su, sv));
+    run.scales.push_back(LeadScale::of(su, sv));
     encode_knots(e.u.values, su, run.u);
     release(e.u);
     encode_knots(e.v.values, sv, run.v);
@@ -52,9 +58,27 @@ Result<void> add_lead(UtcTime cycle, const LatLonGrid& grid, bool keep_msl, Lead
     if (keep_msl) {
         grib::GribField& p = *e.msl;
         if (LatLonGrid::of(p) != grid || p.lead != e.u.lead) return fail("msl field does not match u and v");
-        encode_pressure(p.values, *run.msl);
+        encode_pressure(p.values, run.msl);
         release(p);
     }
+    return {};
+}
+
+Result<void> check_shape(const LatLonGrid& grid, const std::vector<std::uint32_t>& leads, std::size_t u_size,
+                         std::size_t v_size, std::optional<std::size_t> msl_size) {
+    if (leads.empty()) return fail("a run needs at least one lead");
+    for (std::size_t i = 1; i < leads.size(); ++i) {
+        if (leads[i] <= leads[i - 1]) return fail("leads must be strictly increasing: {}", leads_text(leads));
+    }
+    std::uint64_t expected = 0;
+    if (__builtin_mul_overflow(std::uint64_t(leads.size()), grid.points(), &expected)) {
+        expected = std::numeric_limits<std::uint64_t>::max();
+    }
+    if (u_size != expected || v_size != expected) {
+        return fail("u has {} and v has {} values, expected {}", u_size, v_size, expected);
+    }
+    if (msl_size && *msl_size != expected) return fail("msl has {} values, expected {}", *msl_size, expected);
+    if (grid.ni < 2 || grid.nj < 1) return fail("grid too small: {}x{}", grid.ni, grid.nj);
     return {};
 }
 
@@ -69,51 +93,34 @@ Result<void> check_append(const Run& run, const Run& added) {
     return {};
 }
 
-template <class T>
-void extend(std::vector<T>& to, const std::vector<T>& from) {
-    to.insert(to.end(), from.begin(), from.end());
-}
-
-Result<Run> joined(Run base, const Run& added, const std::string& model) {
-    extend(base.leads, added.leads);
-    extend(base.u, added.u);
-    extend(base.v, added.v);
-    if (base.msl && added.msl) {
-        extend(*base.msl, *added.msl);
-    } else {
-        base.msl.reset();
-    }
-    if (base.scales && added.scales) {
-        extend(*base.scales, *added.scales);
-    } else {
-        base.scales.reset();
-    }
-    auto scales = std::move(base.scales);
-    auto run = check_leads(base.cycle, base.grid, std::move(base.leads), std::move(base.u), std::move(base.v),
-                           std::move(base.msl));
+Result<Run> joined(const Run& base, const Run& added) {
+    std::vector<std::uint32_t> leads;
+    leads.reserve(base.leads.size() + added.leads.size());
+    leads.insert(leads.end(), base.leads.begin(), base.leads.end());
+    leads.insert(leads.end(), added.leads.begin(), added.leads.end());
+    std::optional<LeadValues> msl;
+    if (base.msl && added.msl) msl = LeadValues::joined(*base.msl, *added.msl);
+    auto run = check_lead_values(base.cycle, base.grid, std::move(leads), LeadValues::joined(base.u, added.u),
+                                 LeadValues::joined(base.v, added.v), std::move(msl));
     if (!run) return run;
-    run->scales = std::move(scales);
-    run->model = model;
+    if (base.scales && added.scales) {
+        run->scales.emplace();
+        run->scales->reserve(base.scales->size() + added.scales->size());
+        run->scales->insert(run->scales->end(), base.scales->begin(), base.scales->end());
+        run->scales->insert(run->scales->end(), added.scales->begin(), added.scales->end());
+    }
+    run->model = base.model;
     return run;
 }
 
 }  // namespace
 
-Result<Run> check_leads(UtcTime cycle, LatLonGrid grid, std::vector<std::uint32_t> leads, std::vector<std::int16_t> u,
-                        std::vector<std::int16_t> v, std::optional<std::vector<std::int16_t>> msl) {
-    if (leads.empty()) return fail("a run needs at least one lead");
-    for (std::size_t i = 1; i < leads.size(); ++i) {
-        if (leads[i] <= leads[i - 1]) return fail("leads must be strictly increasing: {}", leads_text(leads));
+Result<Run> check_lead_values(UtcTime cycle, LatLonGrid grid, std::vector<std::uint32_t> leads, LeadValues u,
+                              LeadValues v, std::optional<LeadValues> msl) {
+    if (auto shape = check_shape(grid, leads, u.size(), v.size(), msl ? std::optional(msl->size()) : std::nullopt);
+        !shape) {
+        return std::unexpected(std::move(shape.error()));
     }
-    std::uint64_t expected = 0;
-    if (__builtin_mul_overflow(std::uint64_t(leads.size()), grid.points(), &expected)) {
-        expected = std::numeric_limits<std::uint64_t>::max();
-    }
-    if (u.size() != expected || v.size() != expected) {
-        return fail("u has {} and v has {} values, expected {}", u.size(), v.size(), expected);
-    }
-    if (msl && msl->size() != expected) return fail("msl has {} values, expected {}", msl->size(), expected);
-    if (grid.ni < 2 || grid.nj < 1) return fail("grid too small: {}x{}", grid.ni, grid.nj);
     Run run;
     run.cycle = cycle;
     run.grid = grid;
@@ -125,6 +132,19 @@ Result<Run> check_leads(UtcTime cycle, LatLonGrid grid, std::vector<std::uint32_
     return run;
 }
 
+Result<Run> check_leads(UtcTime cycle, LatLonGrid grid, std::vector<std::uint32_t> leads, std::vector<std::int16_t> u,
+                        std::vector<std::int16_t> v, std::optional<std::vector<std::int16_t>> msl) {
+    if (auto shape = check_shape(grid, leads, u.size(), v.size(), msl ? std::optional(msl->size()) : std::nullopt);
+        !shape) {
+        return std::unexpected(std::move(shape.error()));
+    }
+    const std::size_t n = leads.size();
+    std::optional<LeadValues> pressure;
+    if (msl) pressure = LeadValues(std::move(*msl), n);
+    return check_lead_values(cycle, grid, std::move(leads), LeadValues(std::move(u), n), LeadValues(std::move(v), n),
+                             std::move(pressure));
+}
+
 Result<Run> Run::from_fields(UtcTime cycle, std::vector<LeadFields> fields) {
     if (fields.empty()) return fail("no fields for the run of {}", utc_seconds_text(cycle));
     std::stable_sort(fields.begin(), fields.end(),
@@ -133,24 +153,21 @@ Result<Run> Run::from_fields(UtcTime cycle, std::vector<LeadFields> fields) {
     const bool keep_msl =
         std::all_of(fields.begin(), fields.end(), [](const LeadFields& e) { return e.msl.has_value(); });
 
-    Run run;
-    run.scales.emplace();
+    Lists run;
     const std::size_t total = fields.size() * std::size_t(grid.points());
     run.leads.reserve(fields.size());
-    run.scales->reserve(fields.size());
+    run.scales.reserve(fields.size());
     run.u.reserve(total);
     run.v.reserve(total);
-    if (keep_msl) {
-        run.msl.emplace();
-        run.msl->reserve(total);
-    }
+    if (keep_msl) run.msl.reserve(total);
     for (LeadFields& e : fields) {
         if (auto r = add_lead(cycle, grid, keep_msl, e, run); !r) return std::unexpected(std::move(r.error()));
         if (!keep_msl && e.msl) release(*e.msl);
     }
     auto scales = std::move(run.scales);
-    auto checked =
-        check_leads(cycle, grid, std::move(run.leads), std::move(run.u), std::move(run.v), std::move(run.msl));
+    std::optional<std::vector<std::int16_t>> msl;
+    if (keep_msl) msl = std::move(run.msl);
+    auto checked = check_leads(cycle, grid, std::move(run.leads), std::move(run.u), std::move(run.v), std::move(msl));
     if (!checked) return checked;
     checked->scales = std::move(scales);
     return checked;
@@ -158,28 +175,12 @@ Result<Run> Run::from_fields(UtcTime cycle, std::vector<LeadFields> fields) {
 
 Result<Run> Run::append(const Run& run, Run added) {
     if (auto r = check_append(run, added); !r) return std::unexpected(std::move(r.error()));
-    Run base;
-    base.cycle = run.cycle;
-    base.grid = run.grid;
-    base.leads.reserve(run.leads.size() + added.leads.size());
-    base.leads = run.leads;
-    base.u.reserve(run.u.size() + added.u.size());
-    base.u = run.u;
-    base.v.reserve(run.v.size() + added.v.size());
-    base.v = run.v;
-    if (run.msl && added.msl) {
-        base.msl.emplace();
-        base.msl->reserve(run.msl->size() + added.msl->size());
-        *base.msl = *run.msl;
-    }
-    if (run.scales && added.scales) base.scales = run.scales;
-    return joined(std::move(base), added, run.model);
+    return joined(run, added);
 }
 
 Result<Run> Run::append(Run&& run, Run added) {
     if (auto r = check_append(run, added); !r) return std::unexpected(std::move(r.error()));
-    std::string model = run.model;
-    return joined(std::move(run), added, model);
+    return joined(run, added);
 }
 
 std::string Run::describe() const {

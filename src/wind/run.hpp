@@ -12,6 +12,7 @@
 #include "base/error.hpp"
 #include "wind/lat_lon_grid.hpp"
 #include "wind/lead_scale.hpp"
+#include "wind/lead_values.hpp"
 #include "wind/sample_error.hpp"
 #include "wind/utc_time.hpp"
 
@@ -61,8 +62,8 @@ struct Run {
     UtcTime cycle{};
     LatLonGrid grid;
     std::vector<std::uint32_t> leads;  // hours after the cycle, strictly increasing
-    std::vector<std::int16_t> u, v;  // lead x nj x ni, hundredths of a knot
-    std::optional<std::vector<std::int16_t>> msl;  // pascals - 100 000
+    LeadValues u, v;  // lead x nj x ni, hundredths of a knot
+    std::optional<LeadValues> msl;  // pascals - 100 000
     std::optional<std::vector<LeadScale>> scales;  // one per lead
     std::string model;
 
@@ -70,9 +71,9 @@ struct Run {
     // are released once stored.
     static Result<Run> from_fields(UtcTime cycle, std::vector<LeadFields> fields);
 
-    // The run followed by further leads of the same cycle. The first run is left as it is;
-    // the overload on a run given away reuses its lists (for building lead by lead), and a
-    // refusal of the cycle, grid or leads leaves that run untouched too.
+    // The run followed by further leads of the same cycle, sharing the values of both (nothing
+    // is copied but the lead list). The first run is left as it is; a refusal of the cycle,
+    // grid or leads leaves it untouched too.
     static Result<Run> append(const Run& run, Run added);
     static Result<Run> append(Run&& run, Run added);
 
@@ -103,5 +104,8 @@ using SharedRun = std::shared_ptr<const Run>;
 // The last check before a run exists; the run has no scales and the model "gfs".
 Result<Run> check_leads(UtcTime cycle, LatLonGrid grid, std::vector<std::uint32_t> leads, std::vector<std::int16_t> u,
                         std::vector<std::int16_t> v, std::optional<std::vector<std::int16_t>> msl);
+// The same check over values already cut into leads.
+Result<Run> check_lead_values(UtcTime cycle, LatLonGrid grid, std::vector<std::uint32_t> leads, LeadValues u,
+                              LeadValues v, std::optional<LeadValues> msl);
 
 }  // namespace mrv::wind

@@ -65,8 +65,8 @@ void size_lists(std::initializer_list<std::vector<std::int16_t>*> lists, std::si
     }
 }
 
-void copy_into(std::vector<std::int16_t>& to, std::size_t at, const std::vector<std::int16_t>& from) {
-    std::memcpy(to.data() + at, from.data(), from.size() * sizeof(std::int16_t));
+void copy_into(std::vector<std::int16_t>& to, std::size_t at, const LeadValues& from) {
+    std::memcpy(to.data() + at, from.lead(0), from.size() * sizeof(std::int16_t));
 }
 
 }  // namespace

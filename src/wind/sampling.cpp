@@ -24,22 +24,26 @@ float bilinear(const Corners& c, const GridCell& cell) {
     return lerp(top, bottom, cell.frow);
 }
 
+// Places within one lead's values.
 struct CornerIndex {
     std::size_t i00, i01, i10, i11;
 };
 
-CornerIndex corner_index(const Run& run, std::size_t lead, const GridCell& cell) {
+CornerIndex corner_index(const Run& run, const GridCell& cell) {
     const std::size_t ni = run.grid.ni;
-    const std::size_t base = lead * std::size_t(run.grid.points());
-    return {base + cell.row0 * ni + cell.col0, base + cell.row0 * ni + cell.col1, base + cell.row1 * ni + cell.col0,
-            base + cell.row1 * ni + cell.col1};
+    return {cell.row0 * ni + cell.col0, cell.row0 * ni + cell.col1, cell.row1 * ni + cell.col0,
+            cell.row1 * ni + cell.col1};
+}
+
+Corners corners_of(const std::int16_t* values, const CornerIndex& k) {
+    return {float(values[k.i00]), float(values[k.i01]), float(values[k.i10]), float(values[k.i11])};
 }
 
 template <bool kMean>
 LeadSample lead_sample(const Run& run, std::size_t lead, const GridCell& cell) {
-    const CornerIndex k = corner_index(run, lead, cell);
-    const Corners cu{float(run.u[k.i00]), float(run.u[k.i01]), float(run.u[k.i10]), float(run.u[k.i11])};
-    const Corners cv{float(run.v[k.i00]), float(run.v[k.i01]), float(run.v[k.i10]), float(run.v[k.i11])};
+    const CornerIndex k = corner_index(run, cell);
+    const Corners cu = corners_of(run.u.lead(lead), k);
+    const Corners cv = corners_of(run.v.lead(lead), k);
     LeadSample out{bilinear(cu, cell) * kUnitMs, bilinear(cv, cell) * kUnitMs, 0.0f};
     if constexpr (kMean) {
         const Corners speed{std::sqrt(cu.p00 * cu.p00 + cv.p00 * cv.p00), std::sqrt(cu.p01 * cu.p01 + cv.p01 * cv.p01),
@@ -163,12 +167,14 @@ SampleResult<WindSample> Run::sample_wind(double lat, double lon, const LeadBrac
 }
 
 WindUv Run::corners(std::size_t lead, const GridCell& cell) const {
-    const CornerIndex k = corner_index(*this, lead, cell);
+    const CornerIndex k = corner_index(*this, cell);
     const std::size_t at[4] = {k.i00, k.i01, k.i10, k.i11};
+    const std::int16_t* lead_u = u.lead(lead);
+    const std::int16_t* lead_v = v.lead(lead);
     float cu[4], cv[4];
     for (int i = 0; i < 4; ++i) {
-        cu[i] = float(u[at[i]]) * kUnitMs;
-        cv[i] = float(v[at[i]]) * kUnitMs;
+        cu[i] = float(lead_u[at[i]]) * kUnitMs;
+        cv[i] = float(lead_v[at[i]]) * kUnitMs;
     }
     if (scales) {
         const LeadScale& s = (*scales)[lead];
@@ -195,26 +201,26 @@ SampleResult<WindUv> Run::sample_stepped(const GridCell& cell, double hours, std
 
 std::vector<float> Run::u_field(std::size_t lead) const {
     const std::size_t n = std::size_t(grid.points());
-    return scaled(u.data() + lead * n, n, kUnitMs, 0.0f);
+    return scaled(u.lead(lead), n, kUnitMs, 0.0f);
 }
 
 std::vector<float> Run::v_field(std::size_t lead) const {
     const std::size_t n = std::size_t(grid.points());
-    return scaled(v.data() + lead * n, n, kUnitMs, 0.0f);
+    return scaled(v.lead(lead), n, kUnitMs, 0.0f);
 }
 
 std::optional<std::vector<float>> Run::msl_field(std::size_t lead) const {
     if (!msl) return std::nullopt;
     const std::size_t n = std::size_t(grid.points());
     std::vector<float> out(n);
-    const std::int16_t* from = msl->data() + lead * n;
+    const std::int16_t* from = msl->lead(lead);
     for (std::size_t i = 0; i < n; ++i) out[i] = float(from[i]) + kPressureBase;
     return out;
 }
 
 float Run::msl_lead(std::size_t lead, const GridCell& cell) const {
-    const CornerIndex k = corner_index(*this, lead, cell);
-    const std::vector<std::int16_t>& p = *msl;
+    const CornerIndex k = corner_index(*this, cell);
+    const std::int16_t* p = msl->lead(lead);
     return bilinear({float(p[k.i00]) + kPressureBase, float(p[k.i01]) + kPressureBase, float(p[k.i10]) + kPressureBase,
                      float(p[k.i11]) + kPressureBase},
                     cell);

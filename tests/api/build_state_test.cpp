@@ -202,7 +202,7 @@ TEST(BuildState, PlanAndFetchLoopSettings) {
     const FetchPlan plan = current_plan(*built->state);
     EXPECT_EQ(plan.gfs_leads, (fetch::LeadList{0, 3, 6, 12}));
     EXPECT_EQ(plan_gfs_leads(*built->state), plan.gfs_leads);
-    EXPECT_TRUE(plan.dropped.empty());
+    EXPECT_TRUE(plan.dropped_models.empty());
     EXPECT_EQ(plan.keep_days, 7u);
     EXPECT_TRUE(plan.keep_gfs);
     ASSERT_TRUE(built->fetch_loop.has_value());

@@ -208,9 +208,9 @@ TEST(Describe, GlobalRun) {
     run.grid = {1440, 721, 90, 0, 0.25, 0.25};
     run.leads = {0, 6, 384};
     const std::size_t n = run.leads.size() * 1440 * 721;
-    run.u.resize(n);
-    run.v.resize(n);
-    run.msl.emplace(n);
+    run.u = LeadValues(std::vector<std::int16_t>(n), 3);
+    run.v = LeadValues(std::vector<std::int16_t>(n), 3);
+    run.msl.emplace(std::vector<std::int16_t>(n), 3);
     EXPECT_EQ(run.describe(), "run gfs 2026-09-10T06Z (3 leads 0..384 h, 1440x721 at 0.25°, 19 MB)");
 }
 

@@ -1,15 +1,23 @@
 // A developer's tool over the download engine:
 //   mrv-fetchtool get [--attempts N] [--range a-b | --probe] --mirror URL... KEY
 //   mrv-fetchtool units DATADIR MODEL CYCLE LEADS [VARS] --mirror URL --workers N
+//   mrv-fetchtool pass CONFIG.json MODEL [--quick]
 // `get` prints the outcome of one download; `units` fetches a plan's units into DATADIR and
-// prints the catalogued rows of the cycle.
+// prints the catalogued rows of the cycle; `pass` builds the API's state from a headless
+// configuration as the server does, runs one fetch pass of the model, then prints the model's
+// status and the cycles in the GFS store.
 #include <chrono>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
+#include "api/build_state.hpp"
+#include "api/fetch_pass.hpp"
+#include "api/fetch_status.hpp"
+#include "api/model_client.hpp"
 #include "base/time_forms.hpp"
 #include "fetch/catalogue.hpp"
 #include "fetch/integer_text.hpp"
@@ -18,6 +26,7 @@
 #include "fetch/plan.hpp"
 #include "fetch/run_units.hpp"
 #include "fetch/transfer_loop.hpp"
+#include "headless_config.hpp"
 
 namespace {
 
@@ -26,7 +35,8 @@ using namespace mrv::fetch;
 
 int usage() {
     std::cerr << "usage: mrv-fetchtool get [--attempts N] [--range a-b | --probe] --mirror URL... KEY\n"
-                 "       mrv-fetchtool units DATADIR MODEL CYCLE LEADS [VARS] --mirror URL --workers N\n";
+                 "       mrv-fetchtool units DATADIR MODEL CYCLE LEADS [VARS] --mirror URL --workers N\n"
+                 "       mrv-fetchtool pass CONFIG.json MODEL [--quick]\n";
     return 2;
 }
 
@@ -143,6 +153,54 @@ int units(const std::vector<std::string>& args) {
     return 0;
 }
 
+int pass(const std::vector<std::string>& args) {
+    bool quick = false;
+    std::vector<std::string> positional;
+    for (const std::string& a : args) {
+        if (a == "--quick") {
+            quick = true;
+        } else {
+            positional.push_back(a);
+        }
+    }
+    if (positional.size() != 2) return usage();
+    auto config = headless::read_headless_config(positional[0]);
+    if (!config) return fail_with(config.error());
+    const Model* model = model_by_id(positional[1]);
+    if (!model) return fail_with(Error::format("unknown model {}", positional[1]));
+    const api::UtcClock clock =
+        config->clock_start ? api::UtcClock::starting_at(*config->clock_start) : api::UtcClock();
+    auto built = api::build_state(*config, clock);
+    if (!built) return fail_with(built.error());
+    if (!built->fetch_loop) return fail_with(Error::format("fetching is off in {}", positional[0]));
+    api::ApiState& state = *built->state;
+    const api::FetchPlan plan = api::current_plan(state);
+    auto client = api::build_model_client(*built->fetch_loop, *model);
+    if (!client) return fail_with(client.error());
+    auto catalogue = Catalogue::open(catalogue_path(state.data_dir));
+    if (!catalogue) return fail_with(catalogue.error());
+    TransferLoop loop;
+    auto result = loop.run(api::fetch_pass(state, *built->fetch_loop, plan, *model, *client, *catalogue, quick));
+    if (!result) std::cout << "pass failed: " << result.error().chain() << "\n";
+    api::ModelStatus status;
+    {
+        auto held = state.fetch_status.lock.lock();
+        if (auto it = state.fetch_status.entries.find(model->id); it != state.fetch_status.entries.end()) {
+            status = it->second;
+        }
+    }
+    std::cout << api::model_status_json(status).dump() << "\n";
+    std::vector<std::string> cycles;
+    {
+        auto held = state.runs_lock.read();
+        for (const auto& run : state.runs.runs()) {
+            cycles.push_back(fmt::format("{} leads={}", fetch::cycle_text(run->cycle), run->leads.size()));
+        }
+    }
+    std::cout << "gfs store: " << fmt::format("{}", fmt::join(cycles, ", ")) << "\n";
+    return result ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -151,5 +209,6 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 2, argv + argc);
     if (command == "get") return get(args);
     if (command == "units") return units(args);
+    if (command == "pass") return pass(args);
     return usage();
 }
