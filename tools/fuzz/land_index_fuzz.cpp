@@ -1,5 +1,5 @@
 // fuzz-links: mrv_base
-// fuzz-sources: src/route/land_index.cpp src/route/land_index_read.cpp src/route/closures.cpp src/route/polygon.cpp
+// fuzz-sources: src/land/land_index.cpp src/land/land_index_read.cpp src/land/closures.cpp src/geometry/polygon.cpp
 // libFuzzer target: the land index reader on any file (see land_fuzz_input.hpp for the input
 // form). A file must read as an index or fail with an error: no crash, no read past its bytes.
 // An index that reads is then queried around the cells the input lists, so that every offset
