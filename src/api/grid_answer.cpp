@@ -21,10 +21,11 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// The fastest deflate level, with the up filter alone (the map's fields vary smoothly from row to
-// row): a whole-globe wind image is encoded well within the page's frame budget.
+// The fastest deflate level, with the average filter alone: on a whole-globe 0.25° wind it makes
+// the smallest image of the single filters at the time of the cheapest (some 7 % below "up"),
+// and every higher level at least doubles the time for 4 to 14 % less.
 constexpr int kPngLevel = 1;
-constexpr int kPngFilters = SPNG_FILTER_CHOICE_UP;
+constexpr int kPngFilters = SPNG_FILTER_CHOICE_AVG;
 
 double wrap_longitude(double x) {
     double r = std::fmod(x + 180, 360);
