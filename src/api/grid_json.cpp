@@ -18,6 +18,8 @@ namespace {
 // comma before it.
 constexpr std::size_t kNumberRoom = 31;
 constexpr std::size_t kMostPerValue = kNumberRoom + 1;
+// From this size on, glibc's allocator maps a block by itself (see base/allocator.hpp).
+constexpr std::size_t kOwnMapping = std::size_t(32) << 20;
 
 // The text of the numbers met last, by their bits: a field holds few distinct values (the wind
 // comes from 16-bit integers, decoded fields from packed ones), and writing a number in its
@@ -85,7 +87,8 @@ std::string json_grid_body(std::string_view header_text, std::span<const GridLay
     }
     std::string out;
     out.reserve(most);
-    advise_huge_pages(out.data(), most);
+    // Only a block the allocator maps on its own: advice on part of a shared heap would split it.
+    if (most >= kOwnMapping) advise_huge_pages(out.data(), most);
     NumberTexts texts;
     out.resize_and_overwrite(most, [&](char* p, std::size_t) {
         char* at = p;

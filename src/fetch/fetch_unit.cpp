@@ -99,11 +99,9 @@ Task<UnitResult> fetch_with_inventory(const FetchClient& client, const std::file
     const auto name = inventory_file_name(key);
     std::filesystem::path inventory_file = archive_path(data_dir, key) / *name;
     std::vector<std::uint8_t> inventory_bytes(got.text.begin(), got.text.end());
-    auto kept = co_await write_archive_file_async(std::move(inventory_file), std::move(inventory_bytes));
-    if (!kept) {
-        logger("mrv_fetch::fetch")
-            ->warn("could not store the inventory key={} error={}", file_key_text(key), kept.error().chain());
-    }
+    // The inventory is written while the first messages download; its outcome is only logged.
+    TaskGroup<Result<void>> inventory_write;
+    inventory_write.start(write_archive_file_async(std::move(inventory_file), std::move(inventory_bytes)));
 
     const std::string file = key.model->file_path(key, "");
     UnitOutcome outcome;
@@ -141,6 +139,13 @@ Task<UnitResult> fetch_with_inventory(const FetchClient& client, const std::file
                     v);
     }
     co_await settle(store, outcome);
+    if (inventory_write.running() > 0) co_await inventory_write.next();
+    for (const Result<void>& kept : inventory_write.take_finished()) {
+        if (!kept) {
+            logger("mrv_fetch::fetch")
+                ->warn("could not store the inventory key={} error={}", file_key_text(key), kept.error().chain());
+        }
+    }
     log_unit_done(key, outcome);
     co_return UnitResult(std::move(outcome));
 }
