@@ -10,6 +10,7 @@
 
 #include <curl/curl.h>
 
+#include "base/allocator.hpp"
 #include "fetch/archive.hpp"
 #include "fetch/inventory.hpp"
 #include "fetch/lead_list.hpp"
@@ -119,6 +120,7 @@ std::uint64_t raw_fetch(const std::vector<Request>& requests) {
 }  // namespace
 
 int main() {
+    tune_allocator();  // as the program's start-up does
     ::setenv("NO_PROXY", "127.0.0.1,localhost", 1);
     const Cycle cycle = *parse_cycle("2026091006");
     const LeadList leads = *parse_leads("0-120/1,123-384/3");

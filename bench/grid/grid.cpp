@@ -16,6 +16,7 @@
 #include "api/build_router.hpp"
 #include "api/build_state.hpp"
 #include "api/server.hpp"
+#include "base/allocator.hpp"
 #include "fixture_writer.hpp"
 
 namespace {
@@ -57,6 +58,7 @@ double median(std::vector<double> v) {
 }  // namespace
 
 int main() {
+    mrv::tune_allocator();  // as the program's start-up does
     std::string pattern = (fs::temp_directory_path() / "mrv-bench-grid-XXXXXX").string();
     if (!mkdtemp(pattern.data())) return 1;
     const fs::path root = pattern;

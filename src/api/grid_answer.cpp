@@ -1,7 +1,6 @@
 #include "api/grid_answer.hpp"
 
 #include <bit>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -11,6 +10,7 @@
 #include <spng.h>
 
 #include "api/field_kind.hpp"
+#include "api/grid_json.hpp"
 #include "api/grid_scales.hpp"
 #include "api/pressure_smoothing.hpp"
 #include "base/text_forms.hpp"
@@ -21,10 +21,11 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// The fastest deflate level, with the up filter alone (the map's fields vary smoothly from row to
-// row): a whole-globe wind image is encoded well within the page's frame budget.
+// The fastest deflate level, with the average filter alone: on a whole-globe 0.25° wind it makes
+// the smallest image of the single filters at the time of the cheapest (some 7 % below "up"),
+// and every higher level at least doubles the time for 4 to 14 % less.
 constexpr int kPngLevel = 1;
-constexpr int kPngFilters = SPNG_FILTER_CHOICE_UP;
+constexpr int kPngFilters = SPNG_FILTER_CHOICE_AVG;
 
 double wrap_longitude(double x) {
     double r = std::fmod(x + 180, 360);
@@ -86,52 +87,17 @@ ApiResult<Response> png_answer(const GridAnswer& answer, Json header) {
     return binary_response(std::move(*png), "image/png", header.dump());
 }
 
-// A 32-bit value widened, in the shortest form that reads back to the 64-bit value, an integral
-// one with ".0"; null when not finite.
-void append_number(std::string& out, float value) {
-    if (!std::isfinite(value)) {
-        out += "null";
-        return;
-    }
-    char text[32];
-    const auto [end, ec] = std::to_chars(text, text + sizeof text, static_cast<double>(value));
-    const std::string_view written(text, std::size_t(end - text));
-    out += written;
-    if (written.find_first_of(".e") == std::string_view::npos) out += ".0";
-}
-
-// The header, then the layers' values written straight into the text: a whole globe holds two
-// million values, too many to build as JSON values first.
-std::string json_grid_body(const Json& header, std::span<const GridLayer> layers) {
-    std::string out = "{\"header\":" + header.dump() + ",\"data\":{";
-    std::size_t values = 0;
-    for (const GridLayer& layer : layers) values += layer.values.size();
-    out.reserve(out.size() + values * 20);
-    bool first_layer = true;
-    for (const GridLayer& layer : layers) {
-        if (!first_layer) out += ',';
-        first_layer = false;
-        out += Json(layer.name).dump();
-        out += ":[";
-        for (std::size_t k = 0; k < layer.values.size(); ++k) {
-            if (k) out += ',';
-            append_number(out, layer.values[k]);
-        }
-        out += ']';
-    }
-    out += "}}";
-    return out;
-}
-
 }  // namespace
 
 std::pair<float, float> finite_range(std::span<const float> values) {
     float lo = std::numeric_limits<float>::infinity();
     float hi = -std::numeric_limits<float>::infinity();
+    // Without branches, so that the compiler can keep several values in flight: a whole globe
+    // holds a million values a layer.
     for (float x : values) {
-        if (!std::isfinite(x)) continue;
-        lo = std::min(lo, x);
-        hi = std::max(hi, x);
+        const bool finite = (std::bit_cast<std::uint32_t>(x) & 0x7f800000u) != 0x7f800000u;
+        lo = finite && x < lo ? x : lo;
+        hi = finite && x > hi ? x : hi;
     }
     return {lo, hi};
 }
@@ -257,7 +223,7 @@ ApiResult<Response> write_grid_answer(const GridAnswer& answer) {
     if (format == "json") {
         Response response;
         response.headers.set("Content-Type", std::string(kJsonType));
-        response.body = json_grid_body(header, answer.layers);
+        response.body = json_grid_body(header.dump(), answer.layers);
         return response;
     }
     if (format == "png") return png_answer(answer, std::move(header));

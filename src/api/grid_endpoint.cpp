@@ -156,7 +156,7 @@ ApiResult<Response> get_grid(const std::shared_ptr<ApiState>& state, const Heade
     if (var == "msl") {
         auto msl = run->msl_field(i);
         if (!msl) return std::unexpected(not_found("this run has no mean sea level pressure"));
-        answer.layers.push_back({"msl", cut_window(window, run->grid, *msl)});
+        answer.layers.push_back({"msl", cut_window(window, run->grid, std::move(*msl))});
     } else if (var == "wind") {
         std::vector<float> u = run->u_field(i);
         std::vector<float> v = run->v_field(i);
@@ -168,8 +168,8 @@ ApiResult<Response> get_grid(const std::shared_ptr<ApiState>& state, const Heade
                 v[k] = v[k] + (bv[k] - v[k]) * blend->share;
             }
         }
-        answer.layers.push_back({"u", cut_window(window, run->grid, u)});
-        answer.layers.push_back({"v", cut_window(window, run->grid, v)});
+        answer.layers.push_back({"u", cut_window(window, run->grid, std::move(u))});
+        answer.layers.push_back({"v", cut_window(window, run->grid, std::move(v))});
     } else if (var == "wind-diff") {
         answer.layers.push_back({"diff", wind_diff(*run, i, *compared, window)});
         answer.compared = ComparedRun{compared->model, compared->cycle};

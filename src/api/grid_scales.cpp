@@ -75,10 +75,4 @@ std::optional<VarScale> var_scale(std::string_view var) {
     return std::nullopt;
 }
 
-std::int16_t to_i16(float x, double scale, double offset) {
-    if (std::isnan(x)) return 0;
-    const double v = std::round((static_cast<double>(x) - offset) / scale);
-    return static_cast<std::int16_t>(std::clamp(v, -32768.0, 32767.0));
-}
-
 }  // namespace mrv::api

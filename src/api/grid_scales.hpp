@@ -1,6 +1,8 @@
 #pragma once
 // The fixed scales of the grid answers: the unit, the 16-bit scale and offset of each variable,
 // and the byte scales of the grey images.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -44,7 +46,20 @@ struct VarScale {
 // For "wind", "wind-diff", "msl" and the display kinds; none for another text.
 std::optional<VarScale> var_scale(std::string_view var);
 
-// round((x - offset) / scale), halves away from zero, clamped to 16 bits; NaN gives 0.
-std::int16_t to_i16(float x, double scale, double offset);
+// round((x - offset) / scale), halves away from zero, clamped to 16 bits; NaN gives 0. Inline:
+// a whole-globe answer converts two million values.
+inline std::int16_t to_i16(float x, double scale, double offset) {
+    if (std::isnan(x)) return 0;
+    const double q = (static_cast<double>(x) - offset) / scale;
+    // Beyond these the rounded value is clamped anyway; a NaN quotient clamps too.
+    if (!(q < 32767.5)) return 32767;
+    if (!(q > -32768.5)) return -32768;
+    // Truncation and the fraction it leaves are exact in this range.
+    auto whole = static_cast<std::int32_t>(q);
+    const double fraction = q - whole;
+    if (fraction >= 0.5) ++whole;
+    if (fraction <= -0.5) --whole;
+    return static_cast<std::int16_t>(std::clamp(whole, -32768, 32767));
+}
 
 }  // namespace mrv::api

@@ -131,4 +131,9 @@ std::vector<float> cut_window(const GridWindow& window, const wind::LatLonGrid& 
     return out;
 }
 
+std::vector<float> cut_window(const GridWindow& window, const wind::LatLonGrid& grid, std::vector<float>&& field) {
+    if (window == whole_grid(grid) && field.size() == std::size_t(grid.ni) * grid.nj) return std::move(field);
+    return cut_window(window, grid, std::span<const float>(field));
+}
+
 }  // namespace mrv::api

@@ -33,4 +33,7 @@ std::expected<GridWindow, std::string> bbox_window(const wind::LatLonGrid& grid,
 // The window's values of a field of the grid, row by row, continuing at column 0 past the last.
 std::vector<float> cut_window(const GridWindow& window, const wind::LatLonGrid& grid, std::span<const float> field);
 
+// As cut_window, for a field the caller gives away: the whole grid's window keeps it as it is.
+std::vector<float> cut_window(const GridWindow& window, const wind::LatLonGrid& grid, std::vector<float>&& field);
+
 }  // namespace mrv::api

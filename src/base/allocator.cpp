@@ -59,4 +59,14 @@ void populate_pages(void* data, std::size_t bytes) {
 #endif
 }
 
+void advise_huge_pages(void* data, std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    const std::span<std::byte> pages = whole_pages(data, bytes);
+    if (!pages.empty()) (void)madvise(pages.data(), pages.size(), MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
 }  // namespace mrv

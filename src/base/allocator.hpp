@@ -33,4 +33,10 @@ std::span<std::byte> whole_pages(void* data, std::size_t bytes);
 // (before Linux 5.14, or elsewhere) it does nothing, and the pages fault in when first written.
 void populate_pages(void* data, std::size_t bytes);
 
+// Asks the system to back the whole pages inside [data, data + bytes) with huge pages where it
+// can, as they are first written: a fresh block of tens of megabytes (an answer written in one
+// go) then faults in some 2 MiB at a time instead of 4 KiB, and on a virtual machine each fault
+// costs microseconds. Contents are unchanged; does nothing where the system cannot.
+void advise_huge_pages(void* data, std::size_t bytes);
+
 }  // namespace mrv

@@ -30,7 +30,7 @@ void log_unit_done(const FileKey& key, const UnitOutcome& outcome) {
 
 // Checks a body and stores it; the result of one message.
 Task<MessageResult> check_and_store(const std::filesystem::path& data_dir, const FileKey& key, const Variable& v,
-                                    std::vector<std::uint8_t> body, const Mirror& mirror, std::uint64_t offset,
+                                    std::vector<std::uint8_t> body, Mirror mirror, std::uint64_t offset,
                                     std::uint32_t msg_num) {
     if (auto checked = check_grib_message(body); !checked) {
         co_return MessageResult(
@@ -40,6 +40,35 @@ Task<MessageResult> check_and_store(const std::filesystem::path& data_dir, const
     auto row = co_await store_message(data_dir, key, v, std::move(body), mirror, offset, msg_num);
     if (!row) co_return MessageResult(std::move(row.error()));
     co_return MessageResult(MessageStored{std::move(*row)});
+}
+
+// The check and store of a unit's last body, running while its next body downloads, so that a
+// unit keeps its connection busy while the archive is written. Outcomes are still recorded in
+// the order of the unit's variables: each is settled before the next outcome is recorded.
+class StoreInFlight {
+public:
+    void start(Task<MessageResult> store, const Variable& variable) {
+        variable_ = &variable;
+        stores_.start(std::move(store));
+    }
+    bool busy() const { return stores_.running() > 0 || stores_.has_finished(); }
+    auto finished() { return stores_.next(); }
+    void record_into(UnitOutcome& outcome) {
+        for (MessageResult& result : stores_.take_finished()) record_outcome(std::move(result), *variable_, outcome);
+    }
+
+private:
+    const Variable* variable_ = nullptr;
+    TaskGroup<MessageResult> stores_;
+};
+
+// Waits for the store in flight, if any, and records its outcome.
+Task<bool> settle(StoreInFlight& store, UnitOutcome& outcome) {
+    if (store.busy()) {
+        co_await store.finished();
+        store.record_into(outcome);
+    }
+    co_return true;
 }
 
 Task<UnitResult> fetch_with_inventory(const FetchClient& client, const std::filesystem::path& data_dir,
@@ -70,21 +99,23 @@ Task<UnitResult> fetch_with_inventory(const FetchClient& client, const std::file
     const auto name = inventory_file_name(key);
     std::filesystem::path inventory_file = archive_path(data_dir, key) / *name;
     std::vector<std::uint8_t> inventory_bytes(got.text.begin(), got.text.end());
-    auto kept = co_await write_archive_file_async(std::move(inventory_file), std::move(inventory_bytes));
-    if (!kept) {
-        logger("mrv_fetch::fetch")
-            ->warn("could not store the inventory key={} error={}", file_key_text(key), kept.error().chain());
-    }
+    // The inventory is written while the first messages download; its outcome is only logged.
+    TaskGroup<Result<void>> inventory_write;
+    inventory_write.start(write_archive_file_async(std::move(inventory_file), std::move(inventory_bytes)));
 
     const std::string file = key.model->file_path(key, "");
     UnitOutcome outcome;
+    // Declared after what its store references, so that it goes first.
+    StoreInFlight store;
     for (const Variable& v : unit.variables) {
         auto range = locate_message(*inventory, key, v.key);
         if (!range) {
+            co_await settle(store, outcome);
             record_outcome(std::move(range.error()), v, outcome);
             continue;
         }
         auto fetched = co_await fetch_from_mirrors(client, file, *range);
+        co_await settle(store, outcome);
         if (!fetched) {
             record_outcome(std::move(fetched.error()), v, outcome);
             continue;
@@ -103,9 +134,17 @@ Task<UnitResult> fetch_with_inventory(const FetchClient& client, const std::file
                 continue;
             }
         }
-        MessageResult stored =
-            co_await check_and_store(data_dir, key, v, std::move(body.body), body.mirror, range->first, range->msg_num);
-        record_outcome(std::move(stored), v, outcome);
+        store.start(check_and_store(data_dir, key, v, std::move(body.body), std::move(body.mirror), range->first,
+                                    range->msg_num),
+                    v);
+    }
+    co_await settle(store, outcome);
+    if (inventory_write.running() > 0) co_await inventory_write.next();
+    for (const Result<void>& kept : inventory_write.take_finished()) {
+        if (!kept) {
+            logger("mrv_fetch::fetch")
+                ->warn("could not store the inventory key={} error={}", file_key_text(key), kept.error().chain());
+        }
     }
     log_unit_done(key, outcome);
     co_return UnitResult(std::move(outcome));

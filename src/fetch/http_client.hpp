@@ -18,6 +18,9 @@ inline constexpr std::string_view kFetchUserAgent = "mrv-fetch/0.1.0 (seawend-ro
 inline constexpr std::string_view kApiUserAgent = "marovane/0.1.0";
 inline constexpr std::chrono::seconds kConnectTimeout{20};
 inline constexpr long kMaxRedirects = 10;
+// The receive buffer of a transfer: a message of a megabyte or more arrives in a few large reads
+// instead of a hundred 16 KiB ones.
+inline constexpr long kReceiveBuffer = 256L << 10;
 
 class HttpClient {
 public:

@@ -67,6 +67,13 @@ TEST(GridScales, SixteenBitValues) {
         {"wind -400", "wind", -400, -32768},
         {"NaN", "wind-diff", kNaN, 0},
         {"half away from zero", "msl", 99999.5f, -1},
+        {"positive half away from zero", "msl", 100000.5f, 1},
+        {"just below a half", "msl", 100002.49f, 2},
+        {"the highest half", "msl", 132767.5f, 32767},
+        {"the lowest half", "msl", 67231.5f, -32768},
+        {"just inside the lowest", "msl", 67232.49f, -32768},
+        {"infinity", "wind", std::numeric_limits<float>::infinity(), 32767},
+        {"minus infinity", "wind", -std::numeric_limits<float>::infinity(), -32768},
         {"snow", "snow", 0.5f, 500},
     };
     for (const Case& c : cases) {

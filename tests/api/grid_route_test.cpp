@@ -44,6 +44,7 @@ public:
             return;
         }
         start_ = built->state->start;
+        state_ = built->state;
         auto router = build_router(built->state, std::nullopt);
         if (!router) {
             ADD_FAILURE() << router.error().chain();
@@ -54,9 +55,31 @@ public:
     std::uint16_t port() const { return server_ ? server_->port() : 0; }
     std::int64_t start() const { return start_; }
 
+    // The newest GFS run gains one lead after its last, a copy of it, as when the fetch loop loads
+    // the next lead of a cycle; gives the last lead before and after.
+    std::pair<std::uint32_t, std::uint32_t> grow_newest_run() {
+        const auto held = state_->runs_lock.write();
+        wind::Run grown = *state_->runs.runs().back();
+        const std::size_t n = std::size_t(grown.grid.points());
+        const std::uint32_t last = grown.leads.back();
+        const std::size_t at = grown.leads.size() - 1;
+        grown.leads.push_back(last + 3);
+        const auto repeat_last = [&](auto& values) {
+            const auto from = values.begin() + static_cast<std::ptrdiff_t>(at * n);
+            values.insert(values.end(), from, from + static_cast<std::ptrdiff_t>(n));
+        };
+        repeat_last(grown.u);
+        repeat_last(grown.v);
+        if (grown.msl) repeat_last(*grown.msl);
+        if (grown.scales) grown.scales->push_back(grown.scales->back());
+        state_->runs.insert(std::move(grown));
+        return {last, last + 3};
+    }
+
 private:
     TempDir dir_;
     std::unique_ptr<TestServer> server_;
+    std::shared_ptr<ApiState> state_;
     std::int64_t start_ = 0;
 };
 
@@ -187,6 +210,28 @@ TEST(GridRoute, TagsAndNotModified) {
     const Answer blended = grid("lead=0&blend_cycle=2026091000&blend_lead=6&blend_share=0.5");
     EXPECT_EQ(blended.header("etag"),
               "\"" + std::to_string(served().start()) + "-gfs-2026091006-0-wind-json-all-blend-2026091000-6-0.5\"");
+}
+
+// The wind difference against a run that is still growing: an all-missing answer at first (the
+// compared run does not reach back six hours), and once the compared run has another lead a
+// client holding the first tag gets the new answer, not 304.
+TEST(GridRoute, TheComparedRunGainingALeadChangesTheTag) {
+    static Served own;  // this test grows a run: a server of its own
+    const std::string path = "/api/grid?cycle=2026091000&lead=0&var=wind-diff&cmp=gfs";
+    const Answer first = get(own.port(), path);
+    ASSERT_EQ(first.status, 200) << first.body;
+    const std::string tag = first.header("etag").value_or("");
+    EXPECT_EQ(get(own.port(), path, {"If-None-Match: " + tag}).status, 304);
+
+    const auto [last, next] = own.grow_newest_run();
+    const std::string stem =
+        "\"" + std::to_string(own.start()) + "-gfs-2026091000-0-wind-diff-json-all-gfs-2026091006-";
+    EXPECT_EQ(tag, stem + std::to_string(last) + "\"");
+    const Answer again = get(own.port(), path, {"If-None-Match: " + tag});
+    EXPECT_EQ(again.status, 200);
+    EXPECT_EQ(again.header("etag"), stem + std::to_string(next) + "\"");
+    EXPECT_FALSE(again.body.empty());
+    EXPECT_EQ(get(own.port(), path, {"If-None-Match: " + again.header("etag").value_or("")}).status, 304);
 }
 
 TEST(GridRoute, Values) {

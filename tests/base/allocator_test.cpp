@@ -62,6 +62,9 @@ TEST(Allocator, WholePagesInsideARange) {
     EXPECT_TRUE(whole_pages(base + 1, page - 2).empty());
     populate_pages(buffer.data(), buffer.size());
     for (unsigned char c : buffer) ASSERT_EQ(c, 7);
+    advise_huge_pages(buffer.data(), buffer.size());
+    advise_huge_pages(base + 1, page - 2);
+    for (unsigned char c : buffer) ASSERT_EQ(c, 7);
 }
 
 }  // namespace

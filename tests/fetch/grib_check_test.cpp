@@ -72,6 +72,10 @@ TEST(Bunzip2, RoundTripAndBounds) {
     };
     const std::vector<std::uint8_t> zeros(1 << 20, 0);
     const auto bomb = *fixture_mirror::bzip2_compress(zeros);
+    // A few hundred bytes that grow to a megabyte: the output grows step by step to its end.
+    auto grown = bunzip2(bomb, 2 << 20);
+    ASSERT_TRUE(grown) << grown.error().chain();
+    EXPECT_EQ(*grown, zeros);
     const Case cases[] = {
         {"not bzip2", good, 1 << 20, "bad magic number (not a bzip2 stream)"},
         {"cut short",
