@@ -7,6 +7,7 @@
 #include "api/game_routes.hpp"
 #include "api/grid_endpoint.hpp"
 #include "api/health.hpp"
+#include "api/lab_routes.hpp"
 #include "api/page_service.hpp"
 #include "api/race_routes.hpp"
 #include "api/run_routes.hpp"
@@ -23,6 +24,7 @@ Result<Router> build_router(std::shared_ptr<ApiState> state, const std::optional
     add_tile_files(router, state->data_dir);
     add_game_routes(router, state);
     add_race_routes(router, state);
+    add_lab_routes(router, state->lab_dir);
     // The rules live as long as the state: the routes share its ownership.
     add_boat_routes(router, std::shared_ptr<const boat::Rules>(state, &state->rules));
     if (web_dir) {

@@ -24,6 +24,11 @@ float folded_twa(double twa) {
 
 double percent_above_one(double factor) { return std::round((factor - 1) * 1000) / 10; }
 
+double loss_percent(float best_speed, float current_speed) {
+    const float ratio = best_speed / current_speed;
+    return std::round((1 - 1 / static_cast<double>(ratio)) * 1000) / 10;
+}
+
 std::optional<SailCheck> sail_check(const GameBoat& posted, const std::string& boat_id, const boat::Boat& model) {
     if (!posted.sail || *posted.sail < 1 || *posted.sail > 7 || !posted.twa || !posted.tws || !posted.options) {
         return std::nullopt;
@@ -36,9 +41,8 @@ std::optional<SailCheck> sail_check(const GameBoat& posted, const std::string& b
     const auto choice =
         boat::sail_choice(model, *posted.sail, folded_twa(*posted.twa), static_cast<float>(*posted.tws), options, true);
     if (!(choice.current_speed > 0)) return std::nullopt;
-    const float ratio = choice.best_speed / choice.current_speed;
     SailCheck check;
-    check.loss_pct = std::round((1 - 1 / static_cast<double>(ratio)) * 1000) / 10;
+    check.loss_pct = loss_percent(choice.best_speed, choice.current_speed);
     check.tolerance_pct = percent_above_one(static_cast<double>(model.change_above));
     check.wrong = choice.changed && posted.autosail != true;
     check.game_flag = choice.bad;

@@ -31,6 +31,10 @@ float folded_twa(double twa);
 // round((x - 1) * 1000) / 10, halves away from zero: a factor as a percentage above 1.
 double percent_above_one(double factor);
 
+// The speed lost on the current sail against the best, in percent to one decimal: the ratio in
+// 32 bits, the rest in 64.
+double loss_percent(float best_speed, float current_speed);
+
 // The check of a posted boat on the model, or none when the post lacks what it needs or the
 // posted sail makes no speed with these options.
 std::optional<SailCheck> sail_check(const GameBoat& posted, const std::string& boat_id, const boat::Boat& model);
