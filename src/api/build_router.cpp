@@ -12,6 +12,7 @@
 #include "api/race_routes.hpp"
 #include "api/run_routes.hpp"
 #include "api/tile_files.hpp"
+#include "api/tile_relay.hpp"
 
 namespace mrv::api {
 
@@ -22,6 +23,7 @@ Result<Router> build_router(std::shared_ptr<ApiState> state, const std::optional
     add_fetch_route(router, state);
     add_grid_route(router, state);
     add_tile_files(router, state->data_dir);
+    add_tile_relay(router, state);
     add_game_routes(router, state);
     add_race_routes(router, state);
     add_lab_routes(router, state->lab_dir);
