@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/json_reader.hpp"
+#include "base/text_forms.hpp"
 
 namespace mrv::api {
 
@@ -43,24 +44,53 @@ Result<KeptZonesMap> read_kept_zones(std::string_view bytes) {
 }
 
 std::string write_kept_zones_text(const KeptZonesMap& kept) {
-    nlohmann::ordered_json top = nlohmann::ordered_json::object();
+    // Written by hand rather than through a document: a post may bring 100 000 points.
+    std::string out;
+    std::size_t points = 0;
     for (const auto& [id, entry] : kept) {
-        nlohmann::ordered_json zones = nlohmann::ordered_json::array();
-        for (const auto& zone : entry.zones) {
-            nlohmann::ordered_json points = nlohmann::ordered_json::array();
-            for (const auto& p : zone.points) points.push_back({{"lat", p.lat}, {"lon", p.lon}});
-            nlohmann::ordered_json z = nlohmann::ordered_json::object();
-            z["name"] = zone.name ? nlohmann::ordered_json(*zone.name) : nlohmann::ordered_json(nullptr);
-            z["points"] = std::move(points);
-            zones.push_back(std::move(z));
-        }
-        nlohmann::ordered_json value = nlohmann::ordered_json::object();
-        value["updated"] = rfc3339(entry.updated);
-        value["zones"] = std::move(zones);
-        top[id] = std::move(value);
+        for (const auto& zone : entry.zones) points += zone.points.size();
     }
-    // Texts that are not UTF-8 are written with the replacement character rather than failing.
-    return top.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    out.reserve(128 + points * 80);
+    const auto text = [&out](std::string_view value) {
+        // Texts that are not UTF-8 are written with the replacement character rather than failing.
+        out += nlohmann::ordered_json(value).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    };
+    out += '{';
+    bool first_race = true;
+    for (const auto& [id, entry] : kept) {
+        out += first_race ? "\n  " : ",\n  ";
+        first_race = false;
+        text(id);
+        out += ": {\n    \"updated\": ";
+        text(rfc3339(entry.updated));
+        out += ",\n    \"zones\": [";
+        bool first_zone = true;
+        for (const auto& zone : entry.zones) {
+            out += first_zone ? "\n      {\n        \"name\": " : ",\n      {\n        \"name\": ";
+            first_zone = false;
+            if (zone.name) {
+                text(*zone.name);
+            } else {
+                out += "null";
+            }
+            out += ",\n        \"points\": [";
+            bool first_point = true;
+            for (const auto& p : zone.points) {
+                out += first_point ? "\n          {\n            \"lat\": " : ",\n          {\n            \"lat\": ";
+                first_point = false;
+                out += json_number(p.lat);
+                out += ",\n            \"lon\": ";
+                out += json_number(p.lon);
+                out += "\n          }";
+            }
+            out += first_point ? "]" : "\n        ]";
+            out += "\n      }";
+        }
+        out += first_zone ? "]" : "\n    ]";
+        out += "\n  }";
+    }
+    out += first_race ? "}" : "\n}";
+    return out;
 }
 
 bool same_zones(const std::vector<boat::RaceZone>& a, const std::vector<boat::RaceZone>& b) {

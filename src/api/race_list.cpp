@@ -101,8 +101,11 @@ RaceList load_race_list(std::string_view source, const std::filesystem::path& da
     return list;
 }
 
-SharedRaces attach_kept_zones(const std::vector<boat::Race>& races, const KeptZonesMap& kept) {
-    auto out = std::make_shared<std::vector<boat::Race>>(races);
+SharedRaces attach_kept_zones(const SharedRaces& races, const KeptZonesMap& kept) {
+    const bool takes_kept = std::ranges::any_of(
+        *races, [&kept](const boat::Race& race) { return race.zones.empty() && kept.contains(race.id); });
+    if (!takes_kept) return races;
+    auto out = std::make_shared<std::vector<boat::Race>>(*races);
     for (auto& race : *out) {
         if (!race.zones.empty()) continue;
         if (const auto found = kept.find(race.id); found != kept.end()) race.zones = found->second.zones;
@@ -128,7 +131,7 @@ SharedRaces build_races(RaceList& list, const boat::Rules& rules, Instant now) {
     }
     races_log()->info("races from {} races={} left_out={}", list.list_path.string(), built->races.size(),
                       built->left_out.size());
-    state.races = std::move(built->races);
+    state.races = std::make_shared<const std::vector<boat::Race>>(std::move(built->races));
     state.left_out = std::move(built->left_out);
     state.build_error.reset();
     state.shared = attach_kept_zones(state.races, state.kept);

@@ -20,7 +20,9 @@ namespace mrv::api {
 using SharedRaces = std::shared_ptr<const std::vector<boat::Race>>;
 
 struct RaceListState {
-    std::vector<boat::Race> races;  // of the last successful build, without kept zones
+    // Of the last successful build, without kept zones; the same list as `shared` while no race
+    // takes kept zones.
+    SharedRaces races = std::make_shared<const std::vector<boat::Race>>();
     std::vector<std::string> left_out;
     // A build's failure is cleared by the next successful build; a download's stays until a
     // download succeeds. The build's, when there is one, is the one reported.
@@ -61,6 +63,6 @@ SharedRaces build_races(RaceList& list, const boat::Rules& rules, Instant now);
 std::optional<boat::Race> find_race(RaceList& list, const boat::Rules& rules, std::string_view id, Instant now);
 
 // The races, each with the kept zones of its id when it has none of its own.
-SharedRaces attach_kept_zones(const std::vector<boat::Race>& races, const KeptZonesMap& kept);
+SharedRaces attach_kept_zones(const SharedRaces& races, const KeptZonesMap& kept);
 
 }  // namespace mrv::api

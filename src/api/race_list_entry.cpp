@@ -105,11 +105,13 @@ std::optional<EntryOutcome> race_of_entry(const Ordered& element,
     };
     const auto data = non_blank_text(element, "data");
     if (!data) return left_out("no leg in the list");
-    if (auto checked = json::parse_json(*data); !checked) {
-        return left_out(checked.error().to_error().context("its leg is not JSON").chain());
-    }
     nlohmann::json leg = nlohmann::json::parse(*data, nullptr, false);
-    if (leg.is_discarded()) return left_out("its leg is not JSON");
+    if (leg.is_discarded()) {
+        // The house reader only for its message: the leg is parsed once when it reads.
+        auto checked = json::parse_json(*data);
+        if (!checked) return left_out(checked.error().to_error().context("its leg is not JSON").chain());
+        return left_out("its leg is not JSON");
+    }
     if (leg.is_object() && !leg.contains("restrictedZones")) {
         if (const auto zones = element.find("restrictedZones"); zones != element.end()) {
             leg["restrictedZones"] = nlohmann::json::parse(zones->dump());

@@ -39,7 +39,7 @@ bool is_json_type(std::optional<std::string_view> value) {
 Instant next_utc_day(Instant now) { return std::chrono::floor<std::chrono::days>(now) + std::chrono::days{1}; }
 
 ZonesSource zones_source(const RaceListState& list, const std::string& id) {
-    for (const auto& race : list.races) {
+    for (const auto& race : *list.races) {
         if (race.id != id) continue;
         if (!race.zones.empty()) return {.from = "list", .updated = std::nullopt};
         break;
@@ -133,7 +133,7 @@ Response post_zones(ApiState& state, std::string_view id, const Request& request
     {
         const std::lock_guard held(*list.mutex);
         const boat::Race* race = nullptr;
-        for (const auto& r : list.state.races) {
+        for (const auto& r : *list.state.races) {
             if (r.id == id) race = &r;
         }
         if (!race) {

@@ -191,6 +191,15 @@ TEST(KeptZones, WrittenInIdOrderAndReadBack) {
     EXPECT_NE(text.find("\"updated\": \"2026-09-10T13:00:00.250Z\""), std::string::npos) << text;
     EXPECT_NE(text.find("\n    \"zones\": ["), std::string::npos) << text;
     EXPECT_NE(text.back(), '\n');
+    // The form of a JSON writer's two-space indentation, whole.
+    nlohmann::ordered_json same = nlohmann::ordered_json::object();
+    same["a_1"] = {{"updated", "2026-09-10T13:00:00Z"}, {"zones", nlohmann::ordered_json::array()}};
+    nlohmann::ordered_json points = nlohmann::ordered_json::array();
+    for (const auto& p : zone.points) points.push_back({{"lat", p.lat}, {"lon", p.lon}});
+    same["b_1"] = {{"updated", "2026-09-10T13:00:00.250Z"},
+                   {"zones", nlohmann::ordered_json::array({{{"name", nullptr}, {"points", points}}})}};
+    EXPECT_EQ(text, same.dump(2));
+    EXPECT_EQ(write_kept_zones_text({}), "{}");
     const auto back = read_kept_zones(text);
     ASSERT_TRUE(back) << back.error().chain();
     ASSERT_EQ(back->size(), 2u);
