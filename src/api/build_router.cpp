@@ -7,11 +7,14 @@
 #include "api/game_routes.hpp"
 #include "api/grid_endpoint.hpp"
 #include "api/health.hpp"
+#include "api/lab_routes.hpp"
 #include "api/page_service.hpp"
 #include "api/point_routes.hpp"
+#include "api/race_routes.hpp"
 #include "api/route_endpoint.hpp"
 #include "api/run_routes.hpp"
 #include "api/tile_files.hpp"
+#include "api/tile_relay.hpp"
 
 namespace mrv::api {
 
@@ -23,8 +26,11 @@ Result<Router> build_router(std::shared_ptr<ApiState> state, const std::optional
     add_grid_route(router, state);
     add_point_routes(router, state);
     add_tile_files(router, state->data_dir);
+    add_tile_relay(router, state);
     add_game_routes(router, state);
     add_route_routes(router, state);
+    add_race_routes(router, state);
+    add_lab_routes(router, state->lab_dir);
     // The rules live as long as the state: the routes share its ownership.
     add_boat_routes(router, std::shared_ptr<const boat::Rules>(state, &state->rules));
     if (web_dir) {

@@ -13,6 +13,7 @@
 #include "api/non_blank.hpp"
 #include "base/log.hpp"
 #include "fetch/catalogue.hpp"
+#include "fetch/race_list_file.hpp"
 #include "fetch/wind_catalogue.hpp"
 #include "wind/run_loading.hpp"
 
@@ -143,7 +144,8 @@ Result<BuiltState> build_state(const ApiConfig& config, UtcClock clock) {
         .game = GameState{now},
         .game_log = config.game_watch ? open_game_log(config.data_dir / "game-watch", [clock] { return clock.now(); })
                                       : game_log_off(),
-        .races = RaceList{},
+        .races = load_race_list(config.race_list.value_or(fetch::race_list_path(config.data_dir).string()),
+                                config.data_dir, config.files_url),
         .on_demand = nullptr,
         .land_is_default = config.land == "f",
         .fetching = config.fetch,

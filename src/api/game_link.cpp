@@ -122,6 +122,7 @@ bool accept_boat(GameState& game, const GameBoat& posted, Instant t) {
 
 void clear_game_boat(GameState& game, Why why, Instant t) {
     game.boat.reset();
+    game.last_check.reset();
     game.track.reset();
     game.fleet.reset();
     game.off = std::pair{why, t};
@@ -197,10 +198,26 @@ OrderedJson extension_json(const GameState& game, Instant now) {
     return out;
 }
 
+OrderedJson sail_check_json(const SailCheck& check) {
+    OrderedJson out = OrderedJson::object();
+    out["wrong"] = check.wrong;
+    out["boat"] = check.boat;
+    out["sail"] = check.sail;
+    out["best"] = check.best;
+    out["lossPct"] = check.loss_pct;
+    out["tolerancePct"] = check.tolerance_pct;
+    out["gameFlag"] = check.game_flag;
+    out["twa"] = check.twa;
+    out["tws"] = check.tws;
+    out["calcTime"] = game_time_text(check.calc_time);
+    out["since"] = check.since ? OrderedJson(game_time_text(*check.since)) : OrderedJson(nullptr);
+    return out;
+}
+
 OrderedJson game_boat_answer(const GameState& game, Instant now) {
     if (game.boat && is_current(game.received_at, now)) {
         OrderedJson out = boat_json(*game.boat, game.received_at);
-        out["sailCheck"] = nullptr;
+        out["sailCheck"] = game.last_check ? sail_check_json(*game.last_check) : OrderedJson(nullptr);
         out["extension"] = extension_json(game, now);
         return out;
     }

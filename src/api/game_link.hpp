@@ -39,6 +39,9 @@ using OrderedJson = nlohmann::ordered_json;
 // RFC 3339 in UTC with "Z", a fraction of 3, 6 or 9 digits only when there is one.
 std::string game_time_text(Instant t);
 
+// The sail check as GET /api/game/boat answers it.
+OrderedJson sail_check_json(const SailCheck& check);
+
 // The boat's posted keys in order, absent ones left out.
 OrderedJson game_boat_json(const GameBoat& boat);
 // The same with `on` true and `receivedAt`.

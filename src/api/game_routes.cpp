@@ -40,17 +40,29 @@ Response get_game_boat(ApiState& state) {
     return json_answer(answer);
 }
 
+// The check of the posted sail on the first boat of the posted race; none without one.
+std::optional<SailCheck> posted_sail_check(ApiState& state, const GameBoat& boat) {
+    if (!boat.race) return std::nullopt;
+    const auto race = find_race(state.races, state.rules, *boat.race, state.clock.now());
+    if (!race || race->boats.empty()) return std::nullopt;
+    const auto model = boat::boat_by_id(state.rules, race->boats.front());
+    if (!model) return std::nullopt;
+    return sail_check(boat, race->boats.front(), *model);
+}
+
 Response post_game_boat(ApiState& state, const Request& request) {
     auto body = body_or_answer(request, game_boat_record(), Family::plain_text);
     if (!body) return std::move(body.error());
     if (auto refused = require_loopback(request.peer)) return error_response(*refused);
     auto boat = check_game_boat(std::move(*body));
     if (!boat) return error_response(boat.error());
+    auto check = posted_sail_check(state, *boat);
     bool is_new = false;
     {
         auto held = state.game_lock.lock();
         state.game.heard_at = state.clock.now();
         is_new = accept_boat(state.game, *boat, state.clock.now());
+        if (is_new) update_sail_check(state.game.last_check, std::move(check));
     }
     write_game_log(state.game_log, "boat", rfc3339(boat->calc_time, UtcSuffix::plus_zero),
                    OrderedJson{{"boat", game_boat_json(*boat)}});

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "api/game_records.hpp"
+#include "api/sail_check.hpp"
 #include "base/time_forms.hpp"
 
 namespace mrv::api {
@@ -31,6 +32,7 @@ struct GameState {
     std::optional<std::pair<Why, Instant>> off;  // the DELETE's reason and time
     std::optional<Instant> heard_at;
     std::optional<std::pair<GameWind, Instant>> wind;  // with its receive time
+    std::optional<SailCheck> last_check;  // of the latest new boat
 };
 
 }  // namespace mrv::api

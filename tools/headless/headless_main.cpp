@@ -9,6 +9,7 @@
 
 #include "api/build_router.hpp"
 #include "api/build_state.hpp"
+#include "api/race_list_task.hpp"
 #include "api/server.hpp"
 #include "headless_config.hpp"
 
@@ -23,6 +24,7 @@ Result<std::unique_ptr<mrv::api::Server>> start(const mrv::headless::HeadlessCon
         config.clock_start ? mrv::api::UtcClock::starting_at(*config.clock_start) : mrv::api::UtcClock();
     auto built = mrv::api::build_state(config, clock);
     if (!built) return mrv::fail(std::move(built.error()));
+    mrv::api::start_race_list_task(built->state);
     auto router = mrv::api::build_router(built->state, config.web_dir);
     if (!router) return mrv::fail(std::move(router.error()));
     return mrv::api::Server::start(std::make_shared<const mrv::api::Router>(std::move(*router)),

@@ -1,0 +1,13 @@
+#pragma once
+// GET /api/lab (the plugins listed) and GET /api/lab/{name}/{*path} (a plugin's files). Never
+// compressed; nothing here answers the error JSON.
+#include <filesystem>
+#include <optional>
+
+#include "api/router.hpp"
+
+namespace mrv::api {
+
+void add_lab_routes(Router& router, const std::optional<std::filesystem::path>& lab_dir);
+
+}  // namespace mrv::api

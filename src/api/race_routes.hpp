@@ -1,0 +1,29 @@
+#pragma once
+// GET /api/races (the races and the state of their list) and POST /api/races/{id}/zones (a
+// leg's restricted zones forwarded from the player's game, kept for everyone, once a UTC day).
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "api/api_state.hpp"
+#include "api/router.hpp"
+
+namespace mrv::api {
+
+enum class ZonesChange : std::uint8_t { take, same, too_soon };
+
+// What a post of `posted` does to the kept entry at `now`: new zones, the same ones, or a second
+// change on one UTC day.
+ZonesChange zones_change_check(const KeptZones* kept, const std::vector<boat::RaceZone>& posted, Instant now);
+
+// Writes the kept zones file through its ".part" sibling, creating its folder.
+Result<void> write_kept_zones(const std::filesystem::path& zones_path, std::string_view bytes);
+
+Response get_races(ApiState& state);
+Response post_zones(ApiState& state, std::string_view id, const Request& request);
+
+void add_race_routes(Router& router, std::shared_ptr<ApiState> state);
+
+}  // namespace mrv::api

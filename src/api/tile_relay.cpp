@@ -1,0 +1,136 @@
+#include "api/tile_relay.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <system_error>
+
+#include <curl/curl.h>
+#include <fmt/format.h>
+
+#include "api/blocking_pool.hpp"
+#include "api/file_answer.hpp"
+#include "base/ascii_case.hpp"
+#include "base/log.hpp"
+#include "fetch/http_client.hpp"
+#include "fetch/url_text.hpp"
+
+namespace mrv::api {
+
+namespace {
+
+constexpr std::chrono::seconds kRelayTimeout{60};
+constexpr std::string_view kCopied[] = {"Content-Range", "ETag", "Last-Modified"};
+
+bool visible_ascii(std::string_view text) {
+    return std::ranges::all_of(text, [](char c) { return c == '\t' || (c >= 0x20 && c <= 0x7e); });
+}
+
+struct Upstream {
+    std::string body;
+    Headers headers;  // the copied ones
+    bool too_large = false;
+};
+
+std::size_t keep_body(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* up = static_cast<Upstream*>(user);
+    const std::size_t n = size * count;
+    if (up->body.size() + n > kTileRelayMaxBytes) {
+        up->too_large = true;
+        return 0;
+    }
+    up->body.append(data, n);
+    return n;
+}
+
+std::size_t keep_header(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* up = static_cast<Upstream*>(user);
+    const std::size_t n = size * count;
+    std::string_view line(data, n);
+    // A new status line (after a redirect or 100 Continue) starts the headers again.
+    if (line.starts_with("HTTP/")) up->headers = Headers{};
+    const auto colon = line.find(':');
+    if (colon == std::string_view::npos) return n;
+    const std::string_view name = line.substr(0, colon);
+    std::string_view value = line.substr(colon + 1);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+    while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' ')) {
+        value.remove_suffix(1);
+    }
+    for (const auto copied : kCopied) {
+        if (ascii_iequals(name, copied) && visible_ascii(value)) up->headers.set(copied, std::string(value));
+    }
+    return n;
+}
+
+Response plain_text(std::uint16_t status, std::string text) {
+    Response response;
+    response.status = status;
+    response.headers.set("Content-Type", "text/plain; charset=utf-8");
+    response.body = std::move(text);
+    return response;
+}
+
+Response empty_not_found() {
+    Response response;
+    response.status = 404;
+    return response;
+}
+
+}  // namespace
+
+bool is_tile_archive(std::string_view name) { return name == "coast.pmtiles" || name == "coast-gshhg.pmtiles"; }
+
+Response relay_tiles(const std::optional<std::string>& files_url, std::string_view name,
+                     std::optional<std::string_view> range) {
+    if (!is_tile_archive(name) || !files_url) return empty_not_found();
+    const std::string_view asked = range && visible_ascii(*range) ? *range : std::string_view{};
+    auto client = fetch::api_http_client(kRelayTimeout);
+    if (!client) return plain_text(500, client.error().context("building the HTTP client").chain());
+    const std::string address = fetch::join_url(*files_url, fmt::format("map/{}", name));
+    auto easy = (*client)->easy_get(address, asked);
+    if (!easy) return plain_text(500, easy.error().chain());
+    Upstream up;
+    curl_easy_setopt(*easy, CURLOPT_WRITEFUNCTION, &keep_body);
+    curl_easy_setopt(*easy, CURLOPT_WRITEDATA, &up);
+    curl_easy_setopt(*easy, CURLOPT_HEADERFUNCTION, &keep_header);
+    curl_easy_setopt(*easy, CURLOPT_HEADERDATA, &up);
+    const CURLcode code = curl_easy_perform(*easy);
+    long status = 0;
+    curl_easy_getinfo(*easy, CURLINFO_RESPONSE_CODE, &status);
+    fetch::release_easy(*easy);
+    if (code != CURLE_OK || up.too_large) {
+        Error error = up.too_large ? Error::format("the answer is over {} bytes", kTileRelayMaxBytes)
+                                   : Error(curl_easy_strerror(code));
+        error = std::move(error).context((status == 0 ? "asking " : "reading ") + address);
+        logger("mrv_api::files")->warn("the coast tiles from {}: {}", *files_url, error.chain());
+        return plain_text(502, error.chain());
+    }
+    Response response;
+    response.status = status >= 100 && status <= 999 ? static_cast<std::uint16_t>(status) : 502;
+    response.headers.set("Accept-Ranges", "bytes");
+    // Never the host's own type: an archive is bytes, never a document the browser would run.
+    response.headers.set("Content-Type", "application/octet-stream");
+    response.headers.set("X-Content-Type-Options", "nosniff");
+    for (const auto& [header, value] : up.headers.fields()) response.headers.set(header, value);
+    response.body = std::move(up.body);
+    return response;
+}
+
+void add_tile_relay(Router& router, std::shared_ptr<ApiState> state) {
+    router.add(
+        Method::get, "/tiles/{name}",
+        [state](Request request, Reply reply) {
+            const std::string name(request.param("name").value_or(""));
+            if (!is_tile_archive(name)) return reply(empty_not_found());
+            // An archive copied into map/ after start is served from there.
+            const std::filesystem::path file = state->data_dir / "map" / name;
+            std::error_code ec;
+            if (std::filesystem::is_regular_file(file, ec)) return reply(file_answer(file, request));
+            blocking_pool().post([state, name, request = std::move(request), reply = std::move(reply)]() mutable {
+                reply(relay_tiles(state->files_url, name, request.headers.find("Range")));
+            });
+        },
+        {.compress = false});
+}
+
+}  // namespace mrv::api
