@@ -11,6 +11,7 @@
 #include "api/game_link.hpp"
 #include "api/held_route.hpp"
 #include "api/live_routes.hpp"
+#include "api/race_list.hpp"
 #include "api/request_reading.hpp"
 #include "api/route_answer.hpp"
 #include "api/route_body.hpp"
@@ -62,9 +63,6 @@ public:
 private:
     bool held_ = false;
 };
-
-// The race of an id. The race list holds no race until it is read from the game's list.
-std::optional<boat::Race> find_race(const RaceList&, std::string_view) { return std::nullopt; }
 
 route::FrontPoint start_point(const CheckedRoute& c, Position from) {
     route::FrontPoint p;
@@ -236,7 +234,9 @@ void post_route(const std::shared_ptr<ApiState>& state, Request request, Reply r
     }
     const RouteRequestContext context{
         .rules = state->rules,
-        .find_race = [state](std::string_view id) { return find_race(state->races, id); },
+        .find_race = [state](std::string_view id) {
+            return find_race(state->races, state->rules, id, state->clock.now());
+        },
         .land = land_index(*state),
         .now = state->clock.now(),
     };

@@ -60,13 +60,13 @@ public:
     std::pair<std::uint32_t, std::uint32_t> grow_newest_run() {
         const auto held = state_->runs_lock.write();
         wind::Run grown = *state_->runs.runs().back();
-        const std::size_t n = std::size_t(grown.grid.points());
         const std::uint32_t last = grown.leads.back();
         const std::size_t at = grown.leads.size() - 1;
         grown.leads.push_back(last + 3);
-        const auto repeat_last = [&](auto& values) {
-            const auto from = values.begin() + static_cast<std::ptrdiff_t>(at * n);
-            values.insert(values.end(), from, from + static_cast<std::ptrdiff_t>(n));
+        const auto repeat_last = [&](wind::LeadValues& values) {
+            const std::int16_t* from = values.lead(at);
+            values = wind::LeadValues::joined(
+                values, wind::LeadValues(std::vector<std::int16_t>(from, from + values.per_lead()), 1));
         };
         repeat_last(grown.u);
         repeat_last(grown.v);
