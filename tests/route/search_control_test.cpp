@@ -30,7 +30,9 @@ SearchStart eastward(double time, double lon, double hours) {
     return s;
 }
 
-TEST(SearchControl, StopFromAnotherThreadEndsTheSearchStopped) {
+// A suite of its own: the thread sanitizer's CI stage runs it by name (a few stages, seconds under
+// the sanitizer, where the other searches here take minutes).
+TEST(SearchStop, FromAnotherThreadEndsTheSearchStopped) {
     // Minute steps over five days: thousands of stages, so the stop, asked as soon as the first
     // stage has reported, is seen long before the search could end by itself.
     const WindSource wind = uniform_wind(0, 15, 130);
