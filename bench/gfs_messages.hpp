@@ -66,7 +66,7 @@ inline std::string gfs_relative_path(const GfsMessage& m) {
 // Writes a message's file under `dir`: `values` are kGfsNi x kGfsNj, rows from the north.
 inline Result<void> write_gfs_message(const std::filesystem::path& dir, const GfsMessage& m,
                                       std::vector<double> values) {
-    grib_writer::MessageSpec s;
+    grib_writer::MessageRecipe s;
     s.reference = {2026, 9, 10, 0, 0, 0};
     s.forecast_time = m.lead;
     s.ni = kGfsNi, s.nj = kGfsNj, s.di = s.dj = 0.25, s.la1 = 90, s.lo1 = 0;

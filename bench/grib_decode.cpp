@@ -23,7 +23,7 @@ const std::vector<std::uint8_t>& message(Packing packing) {
     static std::map<Packing, std::vector<std::uint8_t>> cache;
     auto it = cache.find(packing);
     if (it != cache.end()) return it->second;
-    mrv::grib_writer::MessageSpec recipe;
+    mrv::grib_writer::MessageRecipe recipe;
     recipe.ni = 1440, recipe.nj = 721, recipe.di = recipe.dj = 0.25, recipe.la1 = 90, recipe.lo1 = 0;
     recipe.packing = packing;
     recipe.bits_per_value = 12;

@@ -123,6 +123,7 @@ bool RecordTable::read(Source& s, void* object) const {
                         s.fail_compound(c, fmt::format("unknown field `{}`, there are no fields", key));
                     } else {
                         std::vector<std::string_view> names;
+                        names.reserve(fields.size());
                         for (const FieldEntry& f : fields) names.push_back(f.key);
                         s.fail_compound(c, fmt::format("unknown field `{}`, expected {}", key, one_of(names)));
                     }

@@ -91,6 +91,7 @@ Result<BoatPtr> build_boat(BoatEntry entry, const PolarPayload& polar, JsonText 
 
     auto boat = std::make_shared<Boat>();
     std::vector<const PayloadSail*> by_id;
+    by_id.reserve(polar.sails.size());
     for (const PayloadSail& s : polar.sails) by_id.push_back(&s);
     std::ranges::stable_sort(by_id, {}, &PayloadSail::id);
     for (std::size_t i = 0; i < by_id.size(); ++i) boat->sails[i] = flatten_sail_table(*by_id[i]);

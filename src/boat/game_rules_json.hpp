@@ -10,6 +10,6 @@ namespace mrv::boat {
 
 // Tells the version of a parsed document (a `stamina` key makes it vr-v2, else a
 // `penaltyCurve` key vr-v1), reads and checks it.
-Result<GameRules> game_rules_from_json(nlohmann::ordered_json document);
+Result<GameRules> game_rules_from_json(const nlohmann::ordered_json& document);
 
 }  // namespace mrv::boat

@@ -97,7 +97,7 @@ const Record<V1File>& file_record() {
 
 }  // namespace
 
-Result<GameRules> game_rules_from_v1(nlohmann::ordered_json document) {
+Result<GameRules> game_rules_from_v1(const nlohmann::ordered_json& document) {
     auto read = json::read_json_value(document, file_record());
     if (!read) return fail(read.error().to_error().context("reading the vr-v1 format (a `penaltyCurve` object)"));
     V1File& f = *read;

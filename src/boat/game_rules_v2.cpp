@@ -136,7 +136,7 @@ Result<PointTable> table(const NumberKeyedObject& object, std::string_view key) 
 
 }  // namespace
 
-Result<GameRules> game_rules_from_v2(nlohmann::ordered_json document) {
+Result<GameRules> game_rules_from_v2(const nlohmann::ordered_json& document) {
     auto read = json::read_json_value(document, file_record());
     if (!read) return fail(read.error().to_error().context("reading the vr-v2 format (a `stamina` object)"));
     V2File& f = *read;
@@ -193,8 +193,9 @@ Result<GameRules> game_rules_from_v2(nlohmann::ordered_json document) {
         jacket_winds = std::move(*t);
     }
 
-    const bool furler = options && options->magic_furler;
-    const bool lounge = options && options->comfort_lounge;
+    // The options the file gives, each or none.
+    const V2Furler* furler = options && options->magic_furler ? &*options->magic_furler : nullptr;
+    const V2Lounge* lounge = options && options->comfort_lounge ? &*options->comfort_lounge : nullptr;
     const V2Points& costs = f.stamina.consumption.points;
     return GameRules{
         .version = std::move(f.version),
@@ -209,10 +210,10 @@ Result<GameRules> game_rules_from_v2(nlohmann::ordered_json document) {
         .boat_by_class = {},
         .default_boat_coefficient = 1,
         .tiredness = f.stamina.tiredness,
-        .furler_time = furler ? options->magic_furler->sail_change_time : 1,
-        .furler_cost = furler ? options->magic_furler->sail_change_cost : 1,
+        .furler_time = furler ? furler->sail_change_time : 1,
+        .furler_cost = furler ? furler->sail_change_cost : 1,
         .jacket_winds = std::move(jacket_winds),
-        .lounge_recovery_time = lounge ? options->comfort_lounge->recovery_time : 1,
+        .lounge_recovery_time = lounge ? lounge->recovery_time : 1,
         .text = {},  // the reader of the file sets it
     };
 }

@@ -10,7 +10,7 @@
 
 namespace mrv::boat {
 
-Result<GameRules> game_rules_from_v2(nlohmann::ordered_json document);
-Result<GameRules> game_rules_from_v1(nlohmann::ordered_json document);
+Result<GameRules> game_rules_from_v2(const nlohmann::ordered_json& document);
+Result<GameRules> game_rules_from_v1(const nlohmann::ordered_json& document);
 
 }  // namespace mrv::boat

@@ -81,7 +81,7 @@ std::vector<GateGroup> open_gate_groups(const GateGroup& group, const OpenWater&
     std::vector<GateLine> pieces;
     if (group.lines) {
         for (const GateLine& line : *group.lines) {
-            for (GateLine& p : open_gate_pieces(line, water, spacing)) pieces.push_back(std::move(p));
+            for (const GateLine& p : open_gate_pieces(line, water, spacing)) pieces.push_back(p);
         }
     }
     if (pieces.empty()) return {group};

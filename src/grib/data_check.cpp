@@ -227,6 +227,8 @@ Result<void> check_data(Bytes message, const GribSections& s) {
     if (s.bitmap == 0) {
         const std::uint64_t have = found.bitmap ? (found.bitmap->length - 6) * 8 : 0;
         if (have < s.grid_points) return fail("the bitmap section holds {} bits for {} points", have, s.grid_points);
+        // A grid of no points passes the count without a bitmap: there is then none to read.
+        if (!found.bitmap) return fail("no bitmap section");
         // The decoders spread the values over the points that the bitmap marks present.
         const std::uint8_t* bits = found.bitmap->data + 6;
         std::uint64_t present = 0;

@@ -266,14 +266,14 @@ TEST(MakeField, PressureOfTheRunSmoothed) {
 
 TEST(MakeField, MessagesThatDoNotFitTheRun) {
     FieldData data;
-    auto other_grid = FieldData::base_spec();
+    auto other_grid = FieldData::base_recipe();
     other_grid.ni = 8;
     other_grid.di = 0.5;
     data.write("gfs", 0, "tmp2", 300, other_grid);
-    auto other_cycle = FieldData::base_spec();
+    auto other_cycle = FieldData::base_recipe();
     other_cycle.reference = {2026, 9, 10, 0, 0, 0};
     data.write("gfs", 3, "tmp2", 300, other_cycle);
-    auto other_clouds = FieldData::base_spec();
+    auto other_clouds = FieldData::base_recipe();
     data.write("gfs", 6, "tcdc", 50, other_clouds);
     // The catalogue's row says lead 9 but the file is the lead-6 message.
     std::filesystem::copy_file(data.dir() / "gfs/TCDC_atm-6.grib2", data.dir() / "gfs/TCDC_atm-9.grib2");

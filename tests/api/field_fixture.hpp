@@ -61,18 +61,18 @@ public:
     fetch::SharedCatalogue& shared() { return *catalogue_; }
 
     // Writes one message of the variable (by key) at the lead, every value `value`, and
-    // catalogues it. `spec` tunes the message (another grid, another reference time).
+    // catalogues it. `recipe` tunes the message (another grid, another reference time).
     void write(std::string_view model_id, std::uint32_t lead, std::string_view key, double value,
-               grib_writer::MessageSpec spec = base_spec()) {
+               grib_writer::MessageRecipe recipe = base_recipe()) {
         const auto variable = fetch::variable_by_key(key);
         if (!variable) throw std::runtime_error("unknown key");
         const fetch::Model* model = fetch::model_by_id(model_id);
-        spec.forecast_time = lead;
-        if (spec.values.empty()) spec.values.assign(std::size_t(spec.ni * spec.nj), value);
+        recipe.forecast_time = lead;
+        if (recipe.values.empty()) recipe.values.assign(std::size_t(recipe.ni * recipe.nj), value);
         const std::string relative =
             std::string(model_id) + "/" + std::string(variable->alias) + "-" + std::to_string(lead) + ".grib2";
         std::filesystem::create_directories((dir_ / relative).parent_path());
-        auto written = grib_writer::write_file(spec, dir_ / relative);
+        auto written = grib_writer::write_file(recipe, dir_ / relative);
         if (!written) ADD_FAILURE() << written.error().chain();
         fetch::MessageRow row{.model = std::string(model_id),
                               .product = std::string(model->products.front()),
@@ -94,15 +94,15 @@ public:
 
     // A message on kFieldGrid at the fixture's cycle; a constant field decodes to its value as
     // a 32-bit float exactly.
-    static grib_writer::MessageSpec base_spec() {
-        grib_writer::MessageSpec spec;
-        spec.ni = 4;
-        spec.nj = 3;
-        spec.la1 = 10;
-        spec.lo1 = 0;
-        spec.di = 1;
-        spec.dj = 1;
-        return spec;
+    static grib_writer::MessageRecipe base_recipe() {
+        grib_writer::MessageRecipe recipe;
+        recipe.ni = 4;
+        recipe.nj = 3;
+        recipe.la1 = 10;
+        recipe.lo1 = 0;
+        recipe.di = 1;
+        recipe.dj = 1;
+        return recipe;
     }
 
 private:

@@ -136,7 +136,7 @@ private:
     }
 
     void write_message(std::string_view model, fetch::Cycle cycle, std::uint32_t lead, std::string_view variable) {
-        grib_writer::MessageSpec s;
+        grib_writer::MessageRecipe s;
         const year_month_day date(floor<days>(cycle));
         s.reference = {int(date.year()),
                        int(unsigned(date.month())),

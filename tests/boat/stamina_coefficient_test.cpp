@@ -28,7 +28,7 @@ GameRules rules_from(const char* text, const char* boats_by_weight = R"({"0": 1,
     } else {
         doc["boatCoefficients"]["classes"] = json::parse_json(class_coefficients).value();
     }
-    auto rules = game_rules_from_json(std::move(doc));
+    auto rules = game_rules_from_json(doc);
     EXPECT_TRUE(rules.has_value()) << rules.error().chain();
     return std::move(*rules);
 }

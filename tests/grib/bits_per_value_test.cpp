@@ -17,24 +17,11 @@ namespace mrv::grib {
 namespace {
 
 using fixture::ByteList;
+using fixture::global_recipe;
 using fixture::MessageParts;
-using grib_writer::MessageSpec;
+using fixture::write;
+using grib_writer::MessageRecipe;
 using grib_writer::Packing;
-
-MessageSpec global_spec(Packing packing, long bits) {
-    MessageSpec s;
-    s.ni = 64, s.nj = 33, s.di = s.dj = 5.625, s.la1 = 90;
-    s.packing = packing;
-    s.bits_per_value = bits;
-    s.values = grib_writer::wavy_values(64, 33, 25);
-    return s;
-}
-
-ByteList write(const MessageSpec& s) {
-    auto m = grib_writer::write_message(s);
-    if (!m) throw std::runtime_error(m.error().chain());
-    return *m;
-}
 
 // Half a step of the packed integers over the field's 50 m/s, and float's own rounding.
 double tolerance(long bits) { return 50.0 / (std::ldexp(1.0, int(bits)) - 1) + 1e-5; }
@@ -49,7 +36,7 @@ TEST(BitsPerValue, PngImagesOfEveryWidthThatEcCodesWrites) {
     // runs of the declared width, so it is right only where the two agree.
     for (long bits = 1; bits <= 32; ++bits) {
         SCOPED_TRACE(bits);
-        const MessageSpec recipe = global_spec(Packing::png, bits);
+        const MessageRecipe recipe = global_recipe(Packing::png, bits);
         const ByteList m = write(recipe);
         auto first = decode_with(m, false);
         ASSERT_TRUE(first) << first.error().chain();
@@ -79,7 +66,7 @@ TEST(BitsPerValue, WiderThan32BitsIsRefusedBeforeAnyDecoder) {
                           {Packing::png, "PNG"},
                           {Packing::ccsds, "CCSDS"}};
     for (const Case& c : cases) {
-        const ByteList written = write(global_spec(c.packing, 16));
+        const ByteList written = write(global_recipe(c.packing, 16));
         for (unsigned bits : {33u, 64u, 92u, 93u, 200u, 255u}) {
             SCOPED_TRACE(fmt::format("{} at {} bits", c.name, bits));
             auto parts = MessageParts::split(written);
@@ -99,20 +86,20 @@ TEST(BitsPerValue, WiderThan32BitsIsRefusedBeforeAnyDecoder) {
 }
 
 ByteList png_declaring(long written_bits, std::uint8_t declared_bits) {
-    auto parts = MessageParts::split(write(global_spec(Packing::png, written_bits)));
+    auto parts = MessageParts::split(write(global_recipe(Packing::png, written_bits)));
     parts.section(5)[19] = declared_bits;
     return parts.join();
 }
 
 ByteList png_with_trailing_octets() {
-    auto parts = MessageParts::split(write(global_spec(Packing::png, 16)));
+    auto parts = MessageParts::split(write(global_recipe(Packing::png, 16)));
     for (int i = 0; i < 3; ++i) parts.section(7).push_back(0);
     fixture::put32(parts.section(7), 0, std::uint32_t(parts.section(7).size()));
     return parts.join();
 }
 
 ByteList png_grey_alpha() {
-    auto parts = MessageParts::split(write(global_spec(Packing::png, 16)));
+    auto parts = MessageParts::split(write(global_recipe(Packing::png, 16)));
     ByteList& data = parts.section(7);
     data[5 + 24] = 8, data[5 + 25] = 4;  // 8-bit grey and alpha: 16 bits a pixel, two channels
     return parts.join();
@@ -155,7 +142,7 @@ TEST(BitsPerValue, PngImageThatDoesNotMatchSection5) {
 TEST(BitsPerValue, RefusalsLeaveNothingBehind) {
 #if defined(MRV_LEAK_CHECK)
     // Warm ecCodes up first: its context and definitions stay for the life of the process.
-    ASSERT_TRUE(decode_message(write(global_spec(Packing::png, 16))));
+    ASSERT_TRUE(decode_message(write(global_recipe(Packing::png, 16))));
     ASSERT_EQ(__lsan_do_recoverable_leak_check(), 0);
     for (const PngRefusal& c : kPngRefusals) {
         SCOPED_TRACE(c.what);
@@ -177,7 +164,7 @@ TEST(BitsPerValue, IntegersWiderThanDeclaredGiveNoValuesBeyondSection5) {
     for (const Case c :
          {Case{Packing::png, 12}, Case{Packing::png, 9}, Case{Packing::ccsds, 12}, Case{Packing::ccsds, 3}}) {
         SCOPED_TRACE(fmt::format("{} declared {} bits", grib_writer::packing_name(c.packing), c.declared));
-        auto parts = MessageParts::split(write(global_spec(c.packing, 16)));
+        auto parts = MessageParts::split(write(global_recipe(c.packing, 16)));
         parts.section(5)[19] = c.declared;
         const ByteList m = parts.join();
         for (bool fallback : {false, true}) {
@@ -193,7 +180,7 @@ TEST(BitsPerValue, IntegersWiderThanDeclaredGiveNoValuesBeyondSection5) {
 }
 
 TEST(BitsPerValue, JpegSamplesWiderThanDeclared) {
-    auto parts = MessageParts::split(write(global_spec(Packing::jpeg, 16)));
+    auto parts = MessageParts::split(write(global_recipe(Packing::jpeg, 16)));
     parts.section(5)[19] = 12;
     auto f = decode_message(parts.join());
     ASSERT_FALSE(f);

@@ -13,14 +13,11 @@ namespace {
 
 using fixture::ByteList;
 using fixture::MessageParts;
-using grib_writer::MessageSpec;
+using grib_writer::MessageRecipe;
 using grib_writer::Packing;
 
 ByteList written(Packing packing, bool with_missing) {
-    MessageSpec s;
-    s.ni = 64, s.nj = 33, s.di = s.dj = 5.625, s.la1 = 90;
-    s.packing = packing;
-    s.values = grib_writer::wavy_values(64, 33, 25);
+    MessageRecipe s = fixture::global_recipe(packing);
     if (with_missing) {
         for (std::size_t i = 0; i < s.values.size(); i += 5) s.values[i] = std::nan("");
     }

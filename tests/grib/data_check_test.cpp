@@ -15,10 +15,7 @@ using fixture::MessageParts;
 using grib_writer::Packing;
 
 ByteList written(Packing packing, bool with_missing) {
-    grib_writer::MessageSpec s;
-    s.ni = 64, s.nj = 33, s.di = s.dj = 5.625, s.la1 = 90;
-    s.packing = packing;
-    s.values = grib_writer::wavy_values(64, 33, 25);
+    grib_writer::MessageRecipe s = fixture::global_recipe(packing);
     if (with_missing) s.values[5] = std::nan("");
     auto m = grib_writer::write_message(s);
     if (!m) throw std::runtime_error(m.error().chain());

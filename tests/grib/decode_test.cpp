@@ -23,24 +23,10 @@ namespace mrv::grib {
 namespace {
 
 using fixture::ByteList;
-using grib_writer::MessageSpec;
+using fixture::global_recipe;
+using fixture::write;
+using grib_writer::MessageRecipe;
 using grib_writer::Packing;
-
-// 64 x 33 global 5.625-degree grid: large enough for every packing.
-MessageSpec global_spec(Packing packing) {
-    MessageSpec s;
-    s.ni = 64, s.nj = 33, s.di = 5.625, s.dj = 5.625, s.la1 = 90, s.lo1 = 0;
-    s.packing = packing;
-    s.bits_per_value = 16;
-    s.values = grib_writer::wavy_values(s.ni, s.nj, 25.0);
-    return s;
-}
-
-ByteList write(const MessageSpec& s) {
-    auto m = grib_writer::write_message(s);
-    if (!m) throw std::runtime_error(m.error().chain());
-    return *m;
-}
 
 // 16 bits over a range of 50 m/s: steps of 50 / 65535, half a step of error at most.
 constexpr double kPrecision = 50.0 / 65535 + 1e-6;
@@ -59,7 +45,7 @@ void expect_values(const std::vector<float>& got, const std::vector<double>& wan
 class EachPacking : public ::testing::TestWithParam<Packing> {};
 
 TEST_P(EachPacking, DecodesToTheWrittenValuesWithEcCodesFirst) {
-    MessageSpec recipe = global_spec(GetParam());
+    MessageRecipe recipe = global_recipe(GetParam());
     auto f = decode_message(write(recipe));
     ASSERT_TRUE(f) << f.error().chain();
     EXPECT_FALSE(f->fallback);
@@ -72,7 +58,7 @@ TEST_P(EachPacking, DecodesToTheWrittenValuesWithEcCodesFirst) {
 }
 
 TEST_P(EachPacking, MissingPointsComeOutAsNotANumber) {
-    MessageSpec recipe = global_spec(GetParam());
+    MessageRecipe recipe = global_recipe(GetParam());
     for (std::size_t i = 0; i < recipe.values.size(); i += 7) recipe.values[i] = std::nan("");
     auto f = decode_message(write(recipe));
     ASSERT_TRUE(f) << f.error().chain();
@@ -80,7 +66,7 @@ TEST_P(EachPacking, MissingPointsComeOutAsNotANumber) {
 }
 
 TEST_P(EachPacking, SecondDecoderAlone) {
-    MessageSpec recipe = global_spec(GetParam());
+    MessageRecipe recipe = global_recipe(GetParam());
     for (std::size_t i = 0; i < recipe.values.size(); i += 11) recipe.values[i] = std::nan("");
     auto f = decode_with(write(recipe), true);
     if (GetParam() == Packing::ccsds) {
@@ -96,7 +82,7 @@ TEST_P(EachPacking, SecondDecoderAlone) {
 
 TEST(DecodeMessage, OddCountOfPointsWithMissingEnds) {
     // 5 x 3 points: the last one has no partner in a pair of values.
-    MessageSpec recipe = global_spec(Packing::simple);
+    MessageRecipe recipe = global_recipe(Packing::simple);
     recipe.ni = 5, recipe.nj = 3, recipe.di = 72, recipe.dj = 90;
     recipe.values = grib_writer::wavy_values(5, 3, 25.0);
     for (std::size_t i : {0u, 7u, 14u}) recipe.values[i] = std::nan("");
@@ -115,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(Packings, EachPacking, ::testing::ValuesIn(grib_writer:
                          [](const auto& case_info) { return std::string(grib_writer::packing_name(case_info.param)); });
 
 TEST(DecodeMessage, SouthToNorthIsTurnedNorthUp) {
-    MessageSpec recipe = global_spec(Packing::complex);
+    MessageRecipe recipe = global_recipe(Packing::complex);
     recipe.scan_mode = 0x40;
     recipe.la1 = -90;
     auto f = decode_message(write(recipe));
@@ -129,7 +115,7 @@ TEST(DecodeMessage, SouthToNorthIsTurnedNorthUp) {
 }
 
 TEST(DecodeMessage, WestwardsScanIsRefusedByBothDecoders) {
-    MessageSpec recipe = global_spec(Packing::simple);
+    MessageRecipe recipe = global_recipe(Packing::simple);
     recipe.scan_mode = 0x80;
     recipe.lo1 = 354.375;
     auto f = decode_message(write(recipe));
@@ -140,7 +126,7 @@ TEST(DecodeMessage, WestwardsScanIsRefusedByBothDecoders) {
 }
 
 TEST(DecodeMessage, FirstColumnNearTheDateLine) {
-    MessageSpec recipe = global_spec(Packing::simple);
+    MessageRecipe recipe = global_recipe(Packing::simple);
     recipe.ni = 4, recipe.nj = 3, recipe.di = 0.25, recipe.dj = 0.25, recipe.la1 = 45, recipe.lo1 = 359.75;
     recipe.values = grib_writer::wavy_values(4, 3, 1);
     auto f = decode_message(write(recipe));
@@ -149,7 +135,7 @@ TEST(DecodeMessage, FirstColumnNearTheDateLine) {
 }
 
 TEST(DecodeMessage, Template48LeadIsTheEndOfItsPeriod) {
-    MessageSpec recipe = global_spec(Packing::simple);
+    MessageRecipe recipe = global_recipe(Packing::simple);
     recipe.discipline = 0, recipe.category = 1, recipe.number = 7;  // PRATE
     recipe.forecast_time = 0;
     recipe.period_end = {{2026, 9, 10, 12, 0, 0}};
@@ -167,7 +153,7 @@ TEST(DecodeMessage, NamesOfWrittenParameters) {
         const char* name;
     };
     for (Case c : {Case{0, 1, 195, "CSNOW"}, Case{0, 3, 1, "PRMSL"}, Case{10, 0, 3, "10.0.3"}}) {
-        MessageSpec recipe = global_spec(Packing::simple);
+        MessageRecipe recipe = global_recipe(Packing::simple);
         recipe.discipline = c.d, recipe.category = c.c, recipe.number = c.n;
         auto f = decode_message(write(recipe));
         ASSERT_TRUE(f) << f.error().chain();
@@ -176,7 +162,7 @@ TEST(DecodeMessage, NamesOfWrittenParameters) {
 }
 
 TEST(DecodeMessage, LeadInMonthsIsRefused) {
-    MessageSpec recipe = global_spec(Packing::simple);
+    MessageRecipe recipe = global_recipe(Packing::simple);
     recipe.time_unit = 3, recipe.forecast_time = 1;
     auto f = decode_message(write(recipe));
     ASSERT_FALSE(f);
@@ -187,7 +173,7 @@ Result<std::vector<float>> refuse(Bytes, const GribSections&) { return fail("for
 constexpr ValueDecoder kRefusing{"first", &refuse};
 
 TEST(DecodeMessage, SecondDecoderTakesOverWhenTheFirstFails) {
-    MessageSpec recipe = global_spec(Packing::complex);
+    MessageRecipe recipe = global_recipe(Packing::complex);
     auto f = decode_message_using(write(recipe), kRefusing, kG2c);
     ASSERT_TRUE(f) << f.error().chain();
     EXPECT_TRUE(f->fallback);
@@ -195,7 +181,7 @@ TEST(DecodeMessage, SecondDecoderTakesOverWhenTheFirstFails) {
 }
 
 TEST(DecodeMessage, BothFailing) {
-    auto f = decode_message_using(write(global_spec(Packing::ccsds)), kRefusing, kG2c);
+    auto f = decode_message_using(write(global_recipe(Packing::ccsds)), kRefusing, kG2c);
     ASSERT_FALSE(f);
     EXPECT_EQ(f.error().chain(),
               "both decoders failed; first said: forced: g2c: data representation template 5.42 is not supported");
@@ -208,13 +194,13 @@ TEST(DecodeMessage, BothFailing) {
 
 TEST(DecodeMessage, CorruptDataSection) {
     // Simple packing cut short: both decoders refuse it, neither reads past the data.
-    auto parts = fixture::MessageParts::split(write(global_spec(Packing::simple)));
+    auto parts = fixture::MessageParts::split(write(global_recipe(Packing::simple)));
     parts.shorten(7, 15);
     auto f = decode_message(parts.join());
     ASSERT_FALSE(f);
     EXPECT_EQ(f.error().chain(), "the data section holds 80 bits, 33792 needed");
     // JPEG 2000 data zeroed: no code stream for either decoder (g2c would not report it).
-    auto jpeg = fixture::MessageParts::split(write(global_spec(Packing::jpeg)));
+    auto jpeg = fixture::MessageParts::split(write(global_recipe(Packing::jpeg)));
     std::fill(jpeg.section(7).begin() + 5, jpeg.section(7).end(), 0);
     auto g = decode_message(jpeg.join());
     ASSERT_FALSE(g);
@@ -224,7 +210,7 @@ TEST(DecodeMessage, CorruptDataSection) {
 TEST(DecodeMessage, GroupsBeyondTheValuesAreRefusedBeforeDecoding) {
     // Complex packing whose group lengths overrun the values: ecCodes would fail an internal
     // assertion on it, and g2c would write past its list.
-    auto parts = fixture::MessageParts::split(write(global_spec(Packing::complex)));
+    auto parts = fixture::MessageParts::split(write(global_recipe(Packing::complex)));
     auto& data = parts.section(7);
     std::fill(data.begin() + 5, data.end(), 0xff);
     auto f = decode_with(parts.join(), false);
@@ -237,7 +223,7 @@ TEST(DecodeMessage, UnknownProductTemplate) {
     // Neither decoder knows template 4.65000; g2c, which frees its field itself on that
     // failure, must not have it freed twice.
     MRV_LIBRARY_LEAKS();
-    auto parts = fixture::MessageParts::split(write(global_spec(Packing::simple)));
+    auto parts = fixture::MessageParts::split(write(global_recipe(Packing::simple)));
     parts.section(4)[7] = 0xfd;
     parts.section(4)[8] = 0xe8;
     auto g = decode_with(parts.join(), true);
@@ -250,7 +236,7 @@ TEST(DecodeMessage, UnknownProductTemplate) {
 
 TEST(DecodeMessage, SecondDecoderNeedsTheWholeChainOfSections) {
     // A section of length 0 after the data: g2c would walk it for ever.
-    auto parts = fixture::MessageParts::split(write(global_spec(Packing::simple)));
+    auto parts = fixture::MessageParts::split(write(global_recipe(Packing::simple)));
     parts.sections.push_back({0, 0, 0, 0, 2});
     auto f = decode_with(parts.join(), true);
     ASSERT_FALSE(f);
@@ -267,7 +253,7 @@ TEST(DecodeMessage, SecondDecoderNeedsTheWholeChainOfSections) {
 TEST(DecodeMessage, FewerValuesThanPointsWithoutBitmap) {
     // Section 5 counts fewer values than the grid has points: the second decoder's list holds
     // the values only, and the grid check refuses the field.
-    auto parts = fixture::MessageParts::split(write(global_spec(Packing::simple)));
+    auto parts = fixture::MessageParts::split(write(global_recipe(Packing::simple)));
     fixture::put32(parts.section(5), 5, 2000);
     auto f = decode_with(parts.join(), true);
     ASSERT_FALSE(f);
@@ -275,7 +261,7 @@ TEST(DecodeMessage, FewerValuesThanPointsWithoutBitmap) {
 }
 
 TEST(DecodeMessage, SecondDecoderRefusesListsThatOverrunTheirSections) {
-    auto parts = fixture::MessageParts::split(write(global_spec(Packing::simple)));
+    auto parts = fixture::MessageParts::split(write(global_recipe(Packing::simple)));
     parts.section(4)[5] = 0x60;  // 24 576 coordinate values after the product template
     auto f = decode_with(parts.join(), true);
     ASSERT_FALSE(f);
@@ -292,9 +278,9 @@ TEST(DecodeMessage, EcCodesAssertionsComeBackAsErrors) {
     // Once the reader has run, a failed ecCodes assertion unwinds back to the caller instead of
     // ending the process. ecCodes 2.28 asserts when a PNG stream comes out longer than the raw
     // values, as it does for noise.
-    ASSERT_TRUE(decode_message(write(global_spec(Packing::simple))));
+    ASSERT_TRUE(decode_message(write(global_recipe(Packing::simple))));
     MRV_LIBRARY_LEAKS();
-    MessageSpec recipe = global_spec(Packing::png);
+    MessageRecipe recipe = global_recipe(Packing::png);
     std::uint32_t state = 1;
     for (double& v : recipe.values) {
         state = state * 1664525u + 1013904223u;
@@ -304,11 +290,11 @@ TEST(DecodeMessage, EcCodesAssertionsComeBackAsErrors) {
     ASSERT_FALSE(m);
     EXPECT_EQ(m.error().chain(), "ecCodes failed an internal check while writing");
     // ecCodes stays usable.
-    EXPECT_TRUE(decode_message(write(global_spec(Packing::png))));
+    EXPECT_TRUE(decode_message(write(global_recipe(Packing::png))));
 }
 
 TEST(DecodeMessage, HugeGridIsRefusedBeforeDecoding) {
-    ByteList m = write(global_spec(Packing::simple));
+    ByteList m = write(global_recipe(Packing::simple));
     fixture::put32(m, 37 + 30, 100000);  // ni
     fixture::put32(m, 37 + 34, 100000);  // nj
     auto f = decode_with(m, false);
@@ -329,11 +315,11 @@ protected:
 };
 
 TEST_F(DecodeFile, ReadsTheFirstMessageOfAFile) {
-    MessageSpec recipe = global_spec(Packing::complex);
+    MessageRecipe recipe = global_recipe(Packing::complex);
     auto path = dir_ / "u.grib2";
     ASSERT_TRUE(grib_writer::write_file(recipe, path));
     // A second message after the first is ignored.
-    ByteList second = write(global_spec(Packing::simple));
+    ByteList second = write(global_recipe(Packing::simple));
     std::ofstream(path, std::ios::app | std::ios::binary)
         .write(reinterpret_cast<const char*>(second.data()), std::streamsize(second.size()));
     auto f = decode_file(path);
@@ -359,7 +345,7 @@ TEST_F(DecodeFile, FoldersAndLargeFilesAreReadAsTheyAre) {
     ASSERT_FALSE(f);
     EXPECT_EQ(f.error().chain(), "reading " + dir_.string() + ": Is a directory");
     // A message followed by more than a read's worth of other bytes.
-    MessageSpec recipe = global_spec(Packing::simple);
+    MessageRecipe recipe = global_recipe(Packing::simple);
     auto path = dir_ / "long.grib2";
     ASSERT_TRUE(grib_writer::write_file(recipe, path));
     std::ofstream(path, std::ios::app | std::ios::binary) << std::string(200000, 'x');
@@ -369,7 +355,7 @@ TEST_F(DecodeFile, FoldersAndLargeFilesAreReadAsTheyAre) {
 }
 
 TEST_F(DecodeFile, OnlyTheFirstMessageIsReadWhateverTheFileSays) {
-    MessageSpec recipe = global_spec(Packing::simple);
+    MessageRecipe recipe = global_recipe(Packing::simple);
     // A sparse file of a tebibyte that starts with a message: that message alone is read.
     auto sparse = dir_ / "sparse.grib2";
     ASSERT_TRUE(grib_writer::write_file(recipe, sparse));

@@ -1,8 +1,9 @@
 #pragma once
-// Takes a real GRIB2 message apart into its sections and puts it back together, so that tests
-// can shorten, drop, repeat or patch one section of a message that ecCodes wrote.
+// Writes a real GRIB2 message with ecCodes, takes it apart into its sections and puts it back
+// together, so that tests can shorten, drop, repeat or patch one section of it.
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
 #include <vector>
 
 #include "grib_writer.hpp"
@@ -10,6 +11,24 @@
 namespace mrv::grib::fixture {
 
 using ByteList = std::vector<std::uint8_t>;
+
+// A global 5.625-degree grid of 64 x 33 points of a smooth field over 50 m/s: large enough for
+// every packing.
+inline grib_writer::MessageRecipe global_recipe(grib_writer::Packing packing, long bits_per_value = 16) {
+    grib_writer::MessageRecipe r;
+    r.ni = 64, r.nj = 33, r.di = r.dj = 5.625, r.la1 = 90, r.lo1 = 0;
+    r.packing = packing;
+    r.bits_per_value = bits_per_value;
+    r.values = grib_writer::wavy_values(r.ni, r.nj, 25);
+    return r;
+}
+
+// The message ecCodes writes for a recipe; a recipe it refuses ends the test.
+inline ByteList write(const grib_writer::MessageRecipe& recipe) {
+    auto m = grib_writer::write_message(recipe);
+    if (!m) throw std::runtime_error(m.error().chain());
+    return *m;
+}
 
 inline std::uint32_t get32(const ByteList& b, std::size_t at) {
     return (std::uint32_t(b[at]) << 24) | (std::uint32_t(b[at + 1]) << 16) | (std::uint32_t(b[at + 2]) << 8) |
@@ -70,7 +89,7 @@ struct MessageParts {
 // A small valid message (4 x 3 grid, simple packing) with the given changes to the writer's recipe.
 template <class Change>
 ByteList small_message(Change change) {
-    grib_writer::MessageSpec recipe;
+    grib_writer::MessageRecipe recipe;
     recipe.values = grib_writer::wavy_values(recipe.ni, recipe.nj, 10);
     change(recipe);
     auto m = grib_writer::write_message(recipe);
@@ -78,7 +97,7 @@ ByteList small_message(Change change) {
     return *m;
 }
 inline ByteList small_message() {
-    return small_message([](grib_writer::MessageSpec&) {});
+    return small_message([](grib_writer::MessageRecipe&) {});
 }
 
 }  // namespace mrv::grib::fixture

@@ -25,7 +25,7 @@ ByteList with_parts(const std::function<void(MessageParts&)>& change) {
 }
 
 ByteList template_4_8() {
-    return fixture::small_message([](grib_writer::MessageSpec& s) { s.period_end = {{2026, 9, 10, 12, 0, 0}}; });
+    return fixture::small_message([](grib_writer::MessageRecipe& s) { s.period_end = {{2026, 9, 10, 12, 0, 0}}; });
 }
 
 void PrintTo(const Refusal& r, std::ostream* os) { *os << r.what; }
@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"no section 6", [] { return with_parts([](MessageParts& p) { p.drop(6); }); }, "no bitmap section"}));
 
 TEST(ReadSections, ReadsTheHeaderOfAWrittenMessage) {
-    ByteList m = fixture::small_message([](grib_writer::MessageSpec& s) {
+    ByteList m = fixture::small_message([](grib_writer::MessageRecipe& s) {
         s.centre = 98;
         s.discipline = 0, s.category = 3, s.number = 1;
         s.ni = 5, s.nj = 4, s.la1 = 60, s.lo1 = 350.5, s.di = 0.5, s.dj = 0.25;
@@ -242,7 +242,7 @@ TEST(ReadSections, Levels) {
     };
     for (Case c : {Case{103, 10, 0, 10.0}, Case{100, 85000, 0, 85000.0}, Case{103, 2, 1, 0.2}, Case{106, 1, -2, 100.0},
                    Case{101, std::nullopt, 0, std::nullopt}, Case{255, 7, 0, std::nullopt}}) {
-        ByteList m = fixture::small_message([&](grib_writer::MessageSpec& s) {
+        ByteList m = fixture::small_message([&](grib_writer::MessageRecipe& s) {
             s.surface = c.surface;
             s.level_value = c.value;
             s.level_factor = c.factor;

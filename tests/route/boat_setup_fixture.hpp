@@ -16,24 +16,7 @@
 
 namespace mrv::route::boat_fixture {
 
-// Impact 1 at full stamina and 1.5 at half; wind factor 1.5 at 10 kt; recovery 5 minutes a
-// point at 10 kt and below; the jacket's factor is 1, the lounge's 0.8, the furler's 0.8 on
-// a sail change's time and cost.
-constexpr const char* kGameRules = R"({
-  "version": "vr-v2",
-  "stamina": {
-    "recovery": {"points": 1, "loWind": 10, "hiWind": 30, "loTime": 5, "hiTime": 15},
-    "tiredness": [20, 50],
-    "consumption": {"points": {"tack": 10, "gybe": 10, "sail": 20}, "winds": {"0": 1, "10": 1.5, "30": 2}},
-    "impact": {"0": 2, "100": 1}
-  },
-  "curves": {"penalty": {"shape": "smootherstep"}, "recovery": {"shape": "smootherstep"}},
-  "boatCoefficientByPolarId": {"values": {"4": 1.2}},
-  "options": {"magicFurler": {"sailChangeTime": 0.8, "sailChangeCost": 0.8},
-              "vrtexJacket": {"winds": {"0": 1}}, "comfortLounge": {"recoveryTime": 0.8}}
-})";
-
-inline std::shared_ptr<const boat::GameRules> game_rules() { return test_boat::game_rules_from(kGameRules); }
+using test_boat::game_rules;
 
 // Rows of twa 0, 20, 60, 90, 120, 150, 180. Jib 10 kt from 20 degrees on; Spi 12 kt from 120
 // to 150; Code0 10.1 kt at 60 (within the autosail tolerance of 1.014 over the Jib); the heavy

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "geometry/bearings.hpp"
+#include "geometry/geodesy.hpp"
 #include "land_fixture.hpp"
 #include "route_search_fixture.hpp"
 #include "search/internal/front_expansion_frame.hpp"
@@ -18,8 +19,6 @@ namespace {
 
 using namespace search_fixture;
 using wind_fixture::at;
-
-constexpr double kNmPerDegree = 60.04046073261873;
 
 TEST(FrontExpansionMark, CircleEntryByTable) {
     // A circle of 1 NM around (0, 0); segments along the equator, in degrees.

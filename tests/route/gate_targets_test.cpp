@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "gates/zone_set.hpp"
+#include "geometry/geodesy.hpp"
 #include "land_fixture.hpp"
 
 namespace mrv::route {
@@ -32,7 +33,7 @@ const GateLine kAcrossIsland = line(10.25, 9.8, 10.25, 10.7);
 OpenWater land_only() { return {&land_test::test_world_index(), nullptr}; }
 
 TEST(GateWaterPoints, ShortLineStillHasNineSamples) {
-    const GateLine l = line(0, 0, 0, 1.0 / 60.04046073261873);  // 1 NM
+    const GateLine l = line(0, 0, 0, 1.0 / kNmPerDegree);  // 1 NM
     EXPECT_EQ(gate_water_points(l, {}, 0.5, 100).size(), 9u);
     EXPECT_EQ(gate_water_points(l, {}, 0.5, 0).size(), 1u);
 }

@@ -13,8 +13,11 @@
 #include "boat/game_rules.hpp"
 #include "boat/payload.hpp"
 #include "boat/sail.hpp"
+#include "gates/gate_line.hpp"
+#include "gates/search_mark.hpp"
 #include "land/land_index.hpp"
 #include "search/boat_setup.hpp"
+#include "search/search_settings.hpp"
 #include "search/search_start.hpp"
 #include "test_boat.hpp"
 #include "wind/wind_source.hpp"
@@ -22,21 +25,7 @@
 
 namespace mrv::route::search_fixture {
 
-constexpr const char* kGameRules = R"({
-  "version": "vr-v2",
-  "stamina": {
-    "recovery": {"points": 1, "loWind": 10, "hiWind": 30, "loTime": 5, "hiTime": 15},
-    "tiredness": [20, 50],
-    "consumption": {"points": {"tack": 10, "gybe": 10, "sail": 20}, "winds": {"0": 1, "30": 2}},
-    "impact": {"0": 2, "100": 1}
-  },
-  "curves": {"penalty": {"shape": "smootherstep"}, "recovery": {"shape": "smootherstep"}},
-  "boatCoefficientByPolarId": {"values": {"7": 1}},
-  "options": {"magicFurler": {"sailChangeTime": 0.8, "sailChangeCost": 0.8},
-              "vrtexJacket": {"winds": {"0": 1}}, "comfortLounge": {"recoveryTime": 0.8}}
-})";
-
-inline std::shared_ptr<const boat::GameRules> game_rules() { return test_boat::game_rules_from(kGameRules); }
+using test_boat::game_rules;
 
 // The polar's axes: twa 0, 30, 60, 90, 120, 150, 180 and tws 0, 10, 20, 40.
 using Rows = std::vector<std::vector<double>>;
@@ -68,6 +57,27 @@ inline boat::BoatPtr make_boat(const Rows& speeds) {
 }
 
 inline BoatSetup setup_of(const boat::BoatPtr& boat) { return BoatSetup::make(boat, 0, {}, true); }
+
+// 10 kt at every angle and wind, built once for the program.
+inline const BoatSetup& flat_boat() {
+    static const BoatSetup s = setup_of(make_boat(flat_rows(10)));
+    return s;
+}
+
+// Fewer sectors than the defaults: for tests that look at times and reasons, not at fine routes.
+inline SearchSettings light_settings() {
+    SearchSettings s;
+    s.sectors = 180;
+    s.sector_growth = 0;
+    s.max_sectors = 360;
+    return s;
+}
+
+// A gate group "Gate" of one line from (lat0, lon0) to (lat1, lon1).
+inline GateGroup gate(double lat0, double lon0, double lat1, double lon1, Side side = Side::any) {
+    return {"Gate", std::make_shared<const std::vector<GateLine>>(
+                        std::vector<GateLine>{GateLine::between({lat0, lon0}, {lat1, lon1}, side, false)})};
+}
 
 // A grid of 0.5 degrees from 20 N to 20 S and from 10 W to 30 E.
 inline const wind::LatLonGrid kSceneGrid{81, 81, 20, -10, 0.5, 0.5};

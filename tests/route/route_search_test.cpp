@@ -19,13 +19,6 @@ namespace {
 using namespace search_fixture;
 using wind_fixture::at;
 
-constexpr double kNmPerDegree = 60.04046073261873;
-
-const BoatSetup& flat_boat() {
-    static const BoatSetup s = setup_of(make_boat(flat_rows(10)));
-    return s;
-}
-
 // Slow close to the wind: its best upwind VMG is found in its speed table.
 const BoatSetup& upwind_boat() {
     static const BoatSetup s = setup_of(make_boat(steady_rows({0, 5, 8, 9, 9, 8, 7})));
@@ -39,11 +32,6 @@ SearchStart toward(double time, double lat, double lon, double heading, double t
     s.destination_lon = dlon;
     s.destination_radius = radius;
     return s;
-}
-
-GateGroup gate(double lat0, double lon0, double lat1, double lon1, Side side) {
-    return {"Gate", std::make_shared<const std::vector<GateLine>>(
-                        std::vector<GateLine>{GateLine::between({lat0, lon0}, {lat1, lon1}, side, false)})};
 }
 
 TEST(RouteSearch, ReachArrivesAtDistanceOverSpeed) {

@@ -20,19 +20,6 @@ namespace {
 using namespace search_fixture;
 using wind_fixture::at;
 
-const BoatSetup& flat_boat() {
-    static const BoatSetup s = setup_of(make_boat(flat_rows(10)));
-    return s;
-}
-
-SearchSettings light_settings() {
-    SearchSettings s;
-    s.sectors = 180;
-    s.sector_growth = 0;
-    s.max_sectors = 360;
-    return s;
-}
-
 // East from the equator in a wind from the north, towards a point `lon` degrees east.
 SearchStart eastward(double time, double lon, double hours) {
     SearchStart s = start_at(time, 0, 0, 90, -90);
@@ -43,7 +30,9 @@ SearchStart eastward(double time, double lon, double hours) {
     return s;
 }
 
-TEST(SearchControl, StopFromAnotherThreadEndsTheSearchStopped) {
+// A suite of its own: the thread sanitizer's CI stage runs it by name (a few stages, seconds under
+// the sanitizer, where the other searches here take minutes).
+TEST(SearchStop, FromAnotherThreadEndsTheSearchStopped) {
     // Minute steps over five days: thousands of stages, so the stop, asked as soon as the first
     // stage has reported, is seen long before the search could end by itself.
     const WindSource wind = uniform_wind(0, 15, 130);

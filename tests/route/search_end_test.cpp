@@ -16,16 +16,6 @@ namespace {
 using namespace search_fixture;
 using wind_fixture::at;
 
-const BoatSetup& flat_boat() {
-    static const BoatSetup s = setup_of(make_boat(flat_rows(10)));
-    return s;
-}
-
-GateGroup gate(double lat0, double lon0, double lat1, double lon1) {
-    return {"Gate", std::make_shared<const std::vector<GateLine>>(
-                        std::vector<GateLine>{GateLine::between({lat0, lon0}, {lat1, lon1}, Side::any, false)})};
-}
-
 TEST(SearchEnd, AGateOfNoLengthThenAWaypoint) {
     // The gate's ends coincide at (0, 0.5): a point on the way to the waypoint at (0, 1).
     const WindSource wind = uniform_wind(0, 15);

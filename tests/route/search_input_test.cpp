@@ -4,6 +4,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -19,16 +20,6 @@ using wind_fixture::at;
 
 constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
-
-const BoatSetup& flat_boat() {
-    static const BoatSetup s = setup_of(make_boat(flat_rows(10)));
-    return s;
-}
-
-GateGroup gate(double lat0, double lon0, double lat1, double lon1) {
-    return {"Gate", std::make_shared<const std::vector<GateLine>>(
-                        std::vector<GateLine>{GateLine::between({lat0, lon0}, {lat1, lon1}, Side::any, false)})};
-}
 
 SearchStart a_start() {
     SearchStart s = start_at(at(10), 0, 0, 90, 90);
@@ -58,26 +49,19 @@ TEST(SearchInput, BadPositionsAndMarksAreErrorsNamingThem) {
          "destination: latitude -91 is not within ±90°"},
         {"destination radius NaN", [](SearchStart& s, auto&) { s.destination_radius = kNan; },
          "destination: radius nan NM is not a distance"},
-        {"waypoint radius -1",
-         [](SearchStart&, auto& m) {
-             m.push_back(Waypoint{0, 1, -1});
-         },
+        {"waypoint radius -1", [](SearchStart&, auto& m) { m.emplace_back(std::in_place_type<Waypoint>, 0, 1, -1); },
          "mark 1: radius -1 NM is not a distance"},
         {"waypoint longitude NaN",
-         [](SearchStart&, auto& m) {
-             m.push_back(Waypoint{0, kNan, 1});
-         },
+         [](SearchStart&, auto& m) { m.emplace_back(std::in_place_type<Waypoint>, 0, kNan, 1); },
          "mark 1: longitude nan is not within ±540°"},
         {"gate group without a line",
          [](SearchStart&, auto& m) {
-             m.push_back(Waypoint{0, 1, 1});
-             m.push_back(GateGroup{"Empty", std::make_shared<const std::vector<GateLine>>()});
+             m.emplace_back(std::in_place_type<Waypoint>, 0, 1, 1);
+             m.emplace_back(std::in_place_type<GateGroup>, "Empty", std::make_shared<const std::vector<GateLine>>());
          },
          "mark 2: the gate group \"Empty\" has no line"},
         {"gate group of no list",
-         [](SearchStart&, auto& m) {
-             m.push_back(GateGroup{"None", nullptr});
-         },
+         [](SearchStart&, auto& m) { m.emplace_back(std::in_place_type<GateGroup>, "None", nullptr); },
          "mark 1: the gate group \"None\" has no line"},
         {"obstacle without a line",
          [](SearchStart& s, auto&) {

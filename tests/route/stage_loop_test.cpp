@@ -15,6 +15,7 @@
 #include "base/log.hpp"
 #include "base/log_capture.hpp"
 #include "gates/gate_line.hpp"
+#include "geometry/geodesy.hpp"
 #include "land_fixture.hpp"
 #include "route_search_fixture.hpp"
 #include "search/route_search.hpp"
@@ -25,20 +26,6 @@ namespace {
 
 using namespace search_fixture;
 using wind_fixture::at;
-
-const BoatSetup& flat_boat() {
-    static const BoatSetup s = setup_of(make_boat(flat_rows(10)));
-    return s;
-}
-
-// Fewer sectors than the defaults: these tests look at times and reasons, not at fine routes.
-SearchSettings light_settings() {
-    SearchSettings s;
-    s.sectors = 180;
-    s.sector_growth = 0;
-    s.max_sectors = 360;
-    return s;
-}
 
 // Sailing east from the equator in a wind from the north, towards a point `lon` degrees east.
 SearchStart eastward(double time, double lon, double radius = 0.5) {
@@ -176,7 +163,7 @@ TEST(StageLoop, MarkStepsNearAGate) {
     // comes within 10 NM of it, then 5-minute steps.
     const WindSource wind = uniform_wind(0, 15);
     SearchStart start = eastward(at(10), 0);
-    const double lon = 20 / 60.04046073261873;
+    const double lon = 20 / kNmPerDegree;
     start.destination_gate = GateGroup{"Gate", std::make_shared<const std::vector<GateLine>>(std::vector<GateLine>{
                                                    GateLine::between({-0.2, lon}, {0.2, lon}, Side::any, false)})};
     start.destination_lon = lon;

@@ -1,6 +1,6 @@
 #pragma once
-// What the route tests' boats built in memory share: game rules read from JSON text, polar rows
-// whose speed holds at every wind, a payload's frame, and the boat entry around a payload.
+// What the route tests' boats built in memory share: the game rules of tests/route/game_rules.json,
+// polar rows whose speed holds at every wind, a payload's frame, and the boat entry around a payload.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -9,20 +9,22 @@
 
 #include <gtest/gtest.h>
 
-#include "base/json_reader.hpp"
 #include "boat/boat.hpp"
 #include "boat/game_rules.hpp"
-#include "boat/game_rules_json.hpp"
 #include "boat/payload.hpp"
 
 namespace mrv::route::test_boat {
 
-inline std::shared_ptr<const boat::GameRules> game_rules_from(const char* json) {
-    auto doc = json::parse_json(json);
-    EXPECT_TRUE(doc.has_value());
-    auto rules = boat::game_rules_from_json(std::move(*doc));
-    EXPECT_TRUE(rules.has_value()) << rules.error().chain();
-    return std::make_shared<const boat::GameRules>(std::move(*rules));
+// Impact 1 at full stamina and 1.5 at half; wind factor 1.5 at 10 kt; recovery 5 minutes a
+// point at 10 kt and below; boat coefficient 1.2 for polar 4 and 1 for polar 7; the jacket's
+// factor is 1, the lounge's 0.8, the furler's 0.8 on a sail change's time and cost. Read once.
+inline std::shared_ptr<const boat::GameRules> game_rules() {
+    static const std::shared_ptr<const boat::GameRules> rules = [] {
+        auto read = boat::read_game_rules(MRV_SOURCE_DIR "/tests/route/game_rules.json");
+        EXPECT_TRUE(read.has_value()) << read.error().chain();
+        return read ? std::make_shared<const boat::GameRules>(std::move(*read)) : nullptr;
+    }();
+    return rules;
 }
 
 // Rows for the tws axis 0, 10, 20, 40: a row's speed at a twa holds at every wind above 0.

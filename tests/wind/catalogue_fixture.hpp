@@ -1,16 +1,15 @@
 #pragma once
-// A data directory in a fresh temporary folder with a real catalogue, and GRIB2 files written
-// through ecCodes for the messages recorded in it.
+// A data directory in a fresh temporary folder with a catalogue held in memory, and GRIB2 files
+// written through ecCodes for the messages recorded in it.
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
 #include "base/log_capture.hpp"
-#include "fetch/catalogue.hpp"
-#include "fetch/wind_catalogue.hpp"
+#include "fake_catalogue.hpp"
 #include "grib_writer.hpp"
+#include "support/temp_dir.hpp"
 #include "wind/utc_time.hpp"
 
 namespace mrv::wind::fixture {
@@ -32,27 +31,8 @@ inline std::string level_of(std::string_view variable) {
 
 class DataDir {
 public:
-    DataDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "mrv-wind-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) ADD_FAILURE() << "mkdtemp failed";
-        dir_ = pattern;
-        auto c = fetch::Catalogue::open(fetch::catalogue_path(dir_));
-        if (!c) ADD_FAILURE() << c.error().chain();
-        catalogue_.emplace(std::move(*c));
-        view_.emplace(*catalogue_);
-    }
-    DataDir(const DataDir&) = delete;
-    DataDir& operator=(const DataDir&) = delete;
-    ~DataDir() {
-        view_.reset();
-        catalogue_.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-
-    const std::filesystem::path& dir() const { return dir_; }
-    fetch::Catalogue& catalogue() { return *catalogue_; }
-    fetch::WindCatalogue& view() { return *view_; }
+    const std::filesystem::path& dir() const { return dir_.path(); }
+    FakeCatalogue& view() { return catalogue_; }
 
     // The path, relative to the data directory, of a message's file.
     static std::string relative(UtcTime cycle, std::uint32_t lead, std::string_view variable) {
@@ -62,25 +42,19 @@ public:
     // Records a message without writing its file.
     void record(UtcTime cycle, std::uint32_t lead, std::string_view variable, std::string level = "",
                 std::string model = "gfs", std::string product = "0p25") {
-        fetch::MessageRow row{.model = std::move(model),
-                              .product = std::move(product),
-                              .cycle = cycle,
-                              .lead_h = lead,
-                              .variable = std::string(variable),
-                              .level = level.empty() ? level_of(variable) : std::move(level),
-                              .path = relative(cycle, lead, variable),
-                              .bytes = 1,
-                              .source = "test",
-                              .msg_num = 1,
-                              .offset = 0,
-                              .fetched_at = cycle};
-        auto r = catalogue_->insert(row);
-        if (!r) ADD_FAILURE() << r.error().chain();
+        catalogue_.insert({.model = std::move(model),
+                           .product = std::move(product),
+                           .cycle = cycle,
+                           .lead = lead,
+                           .variable = std::string(variable),
+                           .level = level.empty() ? level_of(variable) : std::move(level),
+                           .path = relative(cycle, lead, variable),
+                           .bytes = 1});
     }
 
     // Writes a message's file (a smooth field that differs by lead and variable) and records it.
     void add(UtcTime cycle, std::uint32_t lead, std::string_view variable, Shape shape = {}) {
-        grib_writer::MessageSpec s;
+        grib_writer::MessageRecipe s;
         const year_month_day date(floor<days>(cycle));
         s.reference = {int(date.year()),
                        int(unsigned(date.month())),
@@ -101,7 +75,7 @@ public:
         }
         s.values = grib_writer::wavy_values(shape.ni, shape.nj, 12, double(lead) + double(s.number));
         for (double& x : s.values) x += base;
-        const auto path = dir_ / relative(cycle, lead, variable);
+        const auto path = dir() / relative(cycle, lead, variable);
         std::filesystem::create_directories(path.parent_path());
         auto r = grib_writer::write_file(s, path);
         if (!r) ADD_FAILURE() << r.error().chain();
@@ -118,13 +92,12 @@ public:
     }
 
     std::filesystem::path file(UtcTime cycle, std::uint32_t lead, std::string_view variable) const {
-        return dir_ / relative(cycle, lead, variable);
+        return dir() / relative(cycle, lead, variable);
     }
 
 private:
-    std::filesystem::path dir_;
-    std::optional<fetch::Catalogue> catalogue_;
-    std::optional<fetch::WindCatalogue> view_;
+    test_support::TempDir dir_{"mrv-wind"};
+    FakeCatalogue catalogue_;
 };
 
 using mrv::testing_support::LogCapture;

@@ -3,15 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "catalogue_fixture.hpp"
-#include "fetch/lead_hours.hpp"
 
 namespace mrv::wind {
 namespace {
 
 using namespace std::chrono_literals;
 using fixture::cycle_at;
-
-const WindModel kGfs = fetch::wind_model(fetch::gfs_model());
+using fixture::kGfs;
 
 // The catalogue's variables of a lead, from letters: U, V, P (pressure), T (temperature).
 CataloguedLead lead(std::uint32_t h, std::string_view letters = "UVP") {

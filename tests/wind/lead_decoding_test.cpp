@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "catalogue_fixture.hpp"
-#include "fetch/lead_hours.hpp"
 #include "wind/lead_fields.hpp"
 #include "wind/run_messages.hpp"
 
@@ -42,7 +41,7 @@ class DecodeMessages : public ::testing::Test {
 protected:
     RunMessages messages_for(std::initializer_list<std::uint32_t> leads) {
         data_.add_leads(cycle_, leads);
-        auto m = run_messages(data_.dir(), data_.view(), fetch::wind_model(fetch::gfs_model()), cycle_);
+        auto m = run_messages(data_.dir(), data_.view(), fixture::kGfs, cycle_);
         EXPECT_TRUE(m) << m.error().chain();
         return std::move(*m);
     }

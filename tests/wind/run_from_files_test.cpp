@@ -13,7 +13,7 @@
 namespace mrv::wind {
 namespace {
 
-using grib_writer::MessageSpec;
+using grib_writer::MessageRecipe;
 
 TEST(RunFromFiles, DecodedLeadsSampleLikeTheirValues) {
     test_support::TempDir tmp("mrv-wind");
@@ -21,7 +21,7 @@ TEST(RunFromFiles, DecodedLeadsSampleLikeTheirValues) {
     std::vector<LeadFields> fields;
     for (long lead : {3L, 0L}) {
         auto write = [&](int category, int number, double base, const char* name) {
-            MessageSpec s;
+            MessageRecipe s;
             s.ni = 72, s.nj = 37, s.di = s.dj = 5, s.la1 = 90, s.lo1 = 0;
             s.category = category, s.number = number, s.forecast_time = lead;
             s.packing = grib_writer::Packing::complex;

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "catalogue_fixture.hpp"
-#include "fetch/shared_catalogue.hpp"
 #include "wind/lead_decoding.hpp"
 #include "wind/lead_fields.hpp"
 
@@ -15,7 +14,7 @@ namespace {
 using namespace std::chrono_literals;
 using fixture::cycle_at;
 
-const WindModel kGfs = fetch::wind_model(fetch::gfs_model());
+using fixture::kGfs;
 
 void expect_same_run(const wind::Run& a, const wind::Run& b) {
     EXPECT_EQ(a.cycle, b.cycle);
@@ -263,9 +262,7 @@ TEST_F(LoadRuns, AFailedCycleIsLoggedWithItsWholeChainAndPassedOver) {
     const auto broken = data_.file(cycle_at(10, 6), 3, "UGRD");
     std::ofstream(broken, std::ios::trunc) << "GRIB";
     fixture::LogCapture log;
-    fetch::SharedCatalogue shared(std::move(data_.catalogue()));
-    fetch::WindCatalogue view(shared);
-    auto loaded = load_runs(store_, data_.dir(), view, 3);
+    auto loaded = load_runs(store_, data_.dir(), data_.view(), 3);
     ASSERT_TRUE(loaded) << loaded.error().chain();
     EXPECT_EQ(*loaded, 2u);
     EXPECT_FALSE(store_.get(cycle_at(10, 6)));

@@ -202,14 +202,14 @@ struct FileHost::Impl {
                 std::uint64_t first = 0;
                 std::uint64_t count = size;
                 if (!req.range.empty() && !rule.ignore_range && req.range.starts_with("bytes=")) {
-                    const std::string spec = req.range.substr(6);
-                    const std::size_t dash = spec.find('-');
+                    const std::string asked = req.range.substr(6);
+                    const std::size_t dash = asked.find('-');
                     std::uint64_t last = size ? size - 1 : 0;
                     bool ok = dash != std::string::npos && dash > 0;
                     try {
-                        if (ok) first = std::stoull(spec.substr(0, dash));
-                        if (ok && dash + 1 < spec.size())
-                            last = std::min<std::uint64_t>(last, std::stoull(spec.substr(dash + 1)));
+                        if (ok) first = std::stoull(asked.substr(0, dash));
+                        if (ok && dash + 1 < asked.size())
+                            last = std::min<std::uint64_t>(last, std::stoull(asked.substr(dash + 1)));
                     } catch (...) {
                         ok = false;
                     }

@@ -66,37 +66,37 @@ std::string idx_forecast(const fetch::ModelVariable& v, std::uint32_t lead) {
 
 }  // namespace
 
-GridSpec global_grid(double degrees) {
+MirrorGrid global_grid(double degrees) {
     const long ni = static_cast<long>(360.0 / degrees);
     const long nj = static_cast<long>(180.0 / degrees) + 1;
-    return GridSpec{ni, nj, degrees, grib_writer::Packing::simple};
+    return MirrorGrid{ni, nj, degrees, grib_writer::Packing::simple};
 }
 
 Result<std::vector<std::uint8_t>> field_message(const fetch::ModelVariable& variable, fetch::Cycle cycle,
-                                                std::uint32_t lead, const GridSpec& grid) {
+                                                std::uint32_t lead, const MirrorGrid& grid) {
     const Param& p = param_of(variable.key);
     const auto day = floor<days>(cycle);
     const year_month_day ymd{day};
     const int hour = static_cast<int>(duration_cast<hours>(cycle - day).count());
-    grib_writer::MessageSpec spec;
-    spec.discipline = p.discipline;
-    spec.category = p.category;
-    spec.number = p.number;
-    spec.surface = p.surface;
-    spec.level_value = p.level;
-    spec.reference = {int(ymd.year()), int(unsigned(ymd.month())), int(unsigned(ymd.day())), hour, 0, 0};
-    spec.forecast_time = lead;
-    spec.ni = grid.ni;
-    spec.nj = grid.nj;
-    spec.di = grid.step;
-    spec.dj = grid.step;
-    spec.la1 = 90;
-    spec.lo1 = 0;
-    spec.packing = grid.packing;
-    spec.bits_per_value = 12;
-    spec.decimal_scale = 1;
-    spec.values = grib_writer::wavy_values(grid.ni, grid.nj, 10, static_cast<double>(lead) * 0.1 + p.number);
-    return grib_writer::write_message(spec);
+    grib_writer::MessageRecipe recipe;
+    recipe.discipline = p.discipline;
+    recipe.category = p.category;
+    recipe.number = p.number;
+    recipe.surface = p.surface;
+    recipe.level_value = p.level;
+    recipe.reference = {int(ymd.year()), int(unsigned(ymd.month())), int(unsigned(ymd.day())), hour, 0, 0};
+    recipe.forecast_time = lead;
+    recipe.ni = grid.ni;
+    recipe.nj = grid.nj;
+    recipe.di = grid.step;
+    recipe.dj = grid.step;
+    recipe.la1 = 90;
+    recipe.lo1 = 0;
+    recipe.packing = grid.packing;
+    recipe.bits_per_value = 12;
+    recipe.decimal_scale = 1;
+    recipe.values = grib_writer::wavy_values(grid.ni, grid.nj, 10, static_cast<double>(lead) * 0.1 + p.number);
+    return grib_writer::write_message(recipe);
 }
 
 Result<std::vector<std::uint8_t>> bzip2_compress(const std::vector<std::uint8_t>& bytes) {
@@ -110,7 +110,7 @@ Result<std::vector<std::uint8_t>> bzip2_compress(const std::vector<std::uint8_t>
 }
 
 Result<void> write_mirror_tree(const fs::path& dir, const fetch::Model& model, fetch::Cycle cycle,
-                               const std::vector<std::uint32_t>& leads, const GridSpec& grid) {
+                               const std::vector<std::uint32_t>& leads, const MirrorGrid& grid) {
     const std::string product(model.products.front());
     const std::string date = fmt::format("{:%Y%m%d%H}", cycle);
     for (const std::uint32_t lead : leads) {

@@ -13,7 +13,7 @@
 
 namespace mrv::fixture_mirror {
 
-struct GridSpec {
+struct MirrorGrid {
     long ni = 4;
     long nj = 3;
     double step = 1;
@@ -21,15 +21,15 @@ struct GridSpec {
 };
 
 // The global grid of a resolution in degrees (1 or 0.25).
-GridSpec global_grid(double degrees);
+MirrorGrid global_grid(double degrees);
 
 // The GRIB2 message of one of the model's fields at a lead.
 Result<std::vector<std::uint8_t>> field_message(const fetch::ModelVariable& variable, fetch::Cycle cycle,
-                                                std::uint32_t lead, const GridSpec& grid);
+                                                std::uint32_t lead, const MirrorGrid& grid);
 
 // Every field of the model at each lead, under `dir` as a mirror base.
 Result<void> write_mirror_tree(const std::filesystem::path& dir, const fetch::Model& model, fetch::Cycle cycle,
-                               const std::vector<std::uint32_t>& leads, const GridSpec& grid);
+                               const std::vector<std::uint32_t>& leads, const MirrorGrid& grid);
 
 // bzip2 of the bytes (level 9).
 Result<std::vector<std::uint8_t>> bzip2_compress(const std::vector<std::uint8_t>& bytes);

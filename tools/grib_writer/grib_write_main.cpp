@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
                      argv[0]);
         return 2;
     }
-    MessageSpec recipe;
+    MessageRecipe recipe;
     recipe.ni = 1440;
     recipe.nj = 721;
     recipe.di = recipe.dj = 0.25;

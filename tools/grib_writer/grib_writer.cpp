@@ -35,7 +35,7 @@ const char* packing_type(Packing p) {
 }
 
 // The values, with a bitmap when some are missing (NaN).
-Result<void> set_values(codes_handle* h, const MessageSpec& s) {
+Result<void> set_values(codes_handle* h, const MessageRecipe& s) {
     bool missing = false;
     for (double v : s.values) missing = missing || std::isnan(v);
     if (missing) {
@@ -55,7 +55,7 @@ Result<void> set_values(codes_handle* h, const MessageSpec& s) {
     return {};
 }
 
-Result<void> set_keys(codes_handle* h, const MessageSpec& s) {
+Result<void> set_keys(codes_handle* h, const MessageRecipe& s) {
     MRV_SET_LONG(h, "centre", s.centre);
     MRV_SET_LONG(h, "discipline", s.discipline);
     MRV_SET_LONG(h, "year", s.reference[0]);
@@ -143,7 +143,7 @@ std::string_view packing_name(Packing p) {
     return "?";
 }
 
-Result<std::vector<std::uint8_t>> write_message(const MessageSpec& recipe) {
+Result<std::vector<std::uint8_t>> write_message(const MessageRecipe& recipe) {
     if (std::uint64_t(recipe.values.size()) != std::uint64_t(recipe.ni * recipe.nj)) {
         return fail("{} values for a {} x {} grid", recipe.values.size(), recipe.ni, recipe.nj);
     }
@@ -165,7 +165,7 @@ Result<std::vector<std::uint8_t>> write_message(const MessageSpec& recipe) {
     return message_bytes(h.get());
 }
 
-Result<void> write_file(const MessageSpec& recipe, const std::filesystem::path& path) {
+Result<void> write_file(const MessageRecipe& recipe, const std::filesystem::path& path) {
     auto bytes = write_message(recipe);
     if (!bytes) return std::unexpected(std::move(bytes.error()));
     std::FILE* f = std::fopen(path.c_str(), "wb");

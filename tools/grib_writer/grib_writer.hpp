@@ -25,7 +25,7 @@ std::string_view packing_name(Packing packing);
 // Year, month, day, hour, minute, second.
 using DateTime = std::array<int, 6>;
 
-struct MessageSpec {
+struct MessageRecipe {
     // Parameter (GFS 10 m u-wind by default).
     int discipline = 0;
     int category = 2;
@@ -55,13 +55,13 @@ struct MessageSpec {
 };
 
 // The bytes of one message.
-Result<std::vector<std::uint8_t>> write_message(const MessageSpec& recipe);
+Result<std::vector<std::uint8_t>> write_message(const MessageRecipe& recipe);
 
 // The smallest grid that the PNG packing is written for (see write_message).
 inline constexpr long kMinPngPoints = 2048;
 
 // One message into a file (created or replaced).
-Result<void> write_file(const MessageSpec& recipe, const std::filesystem::path& path);
+Result<void> write_file(const MessageRecipe& recipe, const std::filesystem::path& path);
 
 // The bytes of one of ecCodes' samples as they are ("GRIB1", "regular_gg_sfc_grib2", ...).
 Result<std::vector<std::uint8_t>> sample_message(const std::string& sample);

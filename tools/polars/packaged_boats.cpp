@@ -6,10 +6,10 @@ using boat::Sail;
 
 namespace {
 
-BoatSpec recipe(std::string id, std::string name, std::string class_name, std::string hull, std::uint32_t polar_id,
-                std::string captured, double max_speed, int twa_points, int tws_points,
-                std::pair<double, double> tack_seconds, std::pair<double, double> sail_seconds) {
-    BoatSpec s;
+BoatRecipe recipe(std::string id, std::string name, std::string class_name, std::string hull, std::uint32_t polar_id,
+                  std::string captured, double max_speed, int twa_points, int tws_points,
+                  std::pair<double, double> tack_seconds, std::pair<double, double> sail_seconds) {
+    BoatRecipe s;
     s.id = std::move(id);
     s.name = std::move(name);
     s.class_name = std::move(class_name);
@@ -26,9 +26,9 @@ BoatSpec recipe(std::string id, std::string name, std::string class_name, std::s
 
 }  // namespace
 
-const std::vector<BoatSpec>& packaged_boats() {
-    static const std::vector<BoatSpec> boats = [] {
-        std::vector<BoatSpec> b = {
+const std::vector<BoatRecipe>& packaged_boats() {
+    static const std::vector<BoatRecipe> boats = [] {
+        std::vector<BoatRecipe> b = {
             // id, name, class, hull, polar id, captured, max speed, twa x tws points,
             // tack and gybe seconds, sail change seconds
             recipe("caravelle", "Caravelle", "Caravelle", "mono", 13, "2024-07-02", 7.78, 16, 13, {600, 900},
@@ -57,7 +57,7 @@ const std::vector<BoatSpec>& packaged_boats() {
                    {300, 480}),
             recipe("volvo65", "Volvo 65", "Volvo 65", "mono", 7, "2024-07-02", 25.56, 47, 32, {180, 300}, {240, 360}),
         };
-        for (BoatSpec& s : b) {
+        for (BoatRecipe& s : b) {
             if (s.id == "caravelle") {
                 s.twa = {0, 50, 60, 65, 70, 80, 90, 100, 110, 120, 130, 140, 150, 160, 170, 180};
                 s.tws = {0, 6, 10, 14, 18, 20, 24, 30, 35, 40, 55, 56, 70};

@@ -60,7 +60,7 @@ double wind_fit(Sail sail, double tws) {
     }
 }
 
-double sail_speed(const BoatSpec& recipe, Sail sail, double twa, double tws) {
+double sail_speed(const BoatRecipe& recipe, Sail sail, double twa, double tws) {
     const bool multi = recipe.hull == "multi";
     const SailShape& s = kShapes[boat::sail_index(sail)];
     const double d = (twa - s.centre) / s.width;
@@ -82,7 +82,7 @@ boat::PolarManeuver maneuver(std::pair<double, double> seconds) {
 
 }  // namespace
 
-std::vector<double> twa_axis(const BoatSpec& recipe) {
+std::vector<double> twa_axis(const BoatRecipe& recipe) {
     if (!recipe.twa.empty()) return recipe.twa;
     const int n = recipe.twa_points;
     const double first = n >= 40 ? 25 : n >= 24 ? 30 : 40;
@@ -94,7 +94,7 @@ std::vector<double> twa_axis(const BoatSpec& recipe) {
     return axis;
 }
 
-std::vector<double> tws_axis(const BoatSpec& recipe) {
+std::vector<double> tws_axis(const BoatRecipe& recipe) {
     if (!recipe.tws.empty()) return recipe.tws;
     const int m = recipe.tws_points;
     std::vector<double> axis = {0};
@@ -106,7 +106,7 @@ std::vector<double> tws_axis(const BoatSpec& recipe) {
     return axis;
 }
 
-boat::PolarFile plausible_polar(const BoatSpec& recipe) {
+boat::PolarFile plausible_polar(const BoatRecipe& recipe) {
     boat::PolarFile f;
     f.format = std::string(boat::kPolarFormat);
     f.polar_id = recipe.polar_id;
@@ -159,9 +159,9 @@ boat::PolarFile plausible_polar(const BoatSpec& recipe) {
     return f;
 }
 
-nlohmann::ordered_json boat_index_document(const std::vector<BoatSpec>& boats) {
+nlohmann::ordered_json boat_index_document(const std::vector<BoatRecipe>& boats) {
     nlohmann::ordered_json entries = nlohmann::ordered_json::array();
-    for (const BoatSpec& b : boats) {
+    for (const BoatRecipe& b : boats) {
         entries.push_back({{"id", b.id},
                            {"name", b.name},
                            {"class", b.class_name},

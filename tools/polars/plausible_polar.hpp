@@ -16,7 +16,7 @@
 
 namespace mrv::polars {
 
-struct BoatSpec {
+struct BoatRecipe {
     std::string id;
     std::string name;
     std::string class_name;
@@ -38,17 +38,17 @@ struct BoatSpec {
 };
 
 // The sixteen packaged boats, in the index's order.
-const std::vector<BoatSpec>& packaged_boats();
+const std::vector<BoatRecipe>& packaged_boats();
 
 // The axes of a boat: given, or made from its point counts (0 to 180 degrees, 0 to 70 knots,
 // denser where the speed changes most).
-std::vector<double> twa_axis(const BoatSpec& recipe);
-std::vector<double> tws_axis(const BoatSpec& recipe);
+std::vector<double> twa_axis(const BoatRecipe& recipe);
+std::vector<double> tws_axis(const BoatRecipe& recipe);
 
 // The whole polar file of a boat.
-boat::PolarFile plausible_polar(const BoatSpec& recipe);
+boat::PolarFile plausible_polar(const BoatRecipe& recipe);
 
 // The index of the packaged boats, keys in their stated order.
-nlohmann::ordered_json boat_index_document(const std::vector<BoatSpec>& boats);
+nlohmann::ordered_json boat_index_document(const std::vector<BoatRecipe>& boats);
 
 }  // namespace mrv::polars

@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
     }
     const std::filesystem::path dir = argv[1];
     using namespace mrv::polars;
-    for (const BoatSpec& recipe : packaged_boats()) {
+    for (const BoatRecipe& recipe : packaged_boats()) {
         const auto path = dir / "boats" / (recipe.id + ".json");
         if (auto r = write_text(path, pretty_json(polar_document(plausible_polar(recipe)))); !r) {
             std::fprintf(stderr, "%s\n", r.error().chain().c_str());

@@ -1,4 +1,4 @@
-#include "search/internal/stage_loop_merge.hpp"
+#include "search/internal/leg_merge.hpp"
 
 #include <algorithm>
 #include <cstddef>

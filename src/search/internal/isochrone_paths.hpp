@@ -1,15 +1,20 @@
 #pragma once
-// The route a stage loop hands back, rebuilt from its isochrones: the best node, the path of
-// parent links, its route points, a point at each mark crossing, and the night orders at the end.
+// Paths through a search's isochrones: the best node, the path of parent links to it, its route
+// points with a point at each mark crossing and the night orders at the end (the route a stage
+// loop hands back), and the live view of a running search (its isochrones and best path so far).
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
 
 #include "search/isochrone.hpp"
 #include "search/leg.hpp"
+#include "search/live_progress.hpp"
 #include "search/route_point.hpp"
+#include "search/search_control.hpp"
 #include "search/search_result.hpp"
 #include "search/search_start.hpp"
 #include "search/start_order.hpp"
@@ -43,5 +48,28 @@ void insert_mark_crossings(std::vector<RoutePoint>& points, std::vector<MarkCros
 // Orders given, up to the end time, inside the night window that holds it.
 std::uint8_t night_orders_at_end(const std::optional<NightRule>& night, std::span<const RoutePoint> points,
                                  double end_time, const StartOrder& start_order);
+
+// What a running stage loop shows of itself: the whole-hour isochrones drawn so far, the path to
+// the best state of the newest isochrone, its time and distance to go. Written under "live
+// lock", at most once every control's interval (200 ms unless asked otherwise).
+class LiveUpdates {
+public:
+    // The control's live progress, if it has one.
+    explicit LiveUpdates(const SearchControl& control);
+
+    // A search begins: one more search, no line drawn, the path sailed before it, its start time.
+    void begin(double start_time);
+
+    // After a stage: the isochrones not yet looked at, the best state's path, the time `next`.
+    // Skipped when the last update is younger than the control's interval (the first always runs).
+    void after_stage(std::span<const Isochrone> isochrones, std::span<const Leg> legs, const SearchStart& start,
+                     double next);
+
+private:
+    std::shared_ptr<LiveProgress> progress_;
+    std::chrono::steady_clock::duration interval_;
+    std::optional<std::chrono::steady_clock::time_point> last_;
+    std::size_t seen_ = 1;  // isochrones looked at (isochrone 0 is never drawn)
+};
 
 }  // namespace mrv::route

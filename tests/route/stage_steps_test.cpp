@@ -1,4 +1,4 @@
-#include "search/internal/stage_loop_steps.hpp"
+#include "search/internal/stage_loop.hpp"
 
 #include <limits>
 #include <vector>
