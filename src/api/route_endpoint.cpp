@@ -234,9 +234,8 @@ void post_route(const std::shared_ptr<ApiState>& state, Request request, Reply r
     }
     const RouteRequestContext context{
         .rules = state->rules,
-        .find_race = [state](std::string_view id) {
-            return find_race(state->races, state->rules, id, state->clock.now());
-        },
+        .find_race =
+            [state](std::string_view id) { return find_race(state->races, state->rules, id, state->clock.now()); },
         .land = land_index(*state),
         .now = state->clock.now(),
     };
