@@ -3,16 +3,12 @@
 #include "api/time_text.hpp"
 
 namespace mrv::api {
-namespace {
 
-// The source an offset shifts, down to the first that is not an offset.
-const route::WindSource& unshifted(const route::WindSource& source) {
+const route::RunBlend* blend_of(const route::WindSource& source) {
     const route::WindSource* s = &source;
     while (const route::WindOffset* offset = s->as_offset()) s = &offset->inner;
-    return *s;
+    return s->as_blend();
 }
-
-}  // namespace
 
 ChosenWind run_last_time(wind::SharedRun run) {
     std::string model = run->model;
@@ -29,7 +25,7 @@ nlohmann::ordered_json wind_source_json(const ChosenWind& chosen) {
     out["lastLead"] = chosen.last_lead;
     out["end"] = time_text(chosen.end);
     out["wind"] = chosen.segments ? "game" : "newest";
-    if (const route::RunBlend* blend = unshifted(chosen.source).as_blend()) out["step"] = blend->step();
+    if (const route::RunBlend* blend = blend_of(chosen.source)) out["step"] = blend->step();
     if (chosen.segments) {
         auto segments = nlohmann::ordered_json::array();
         for (const route::WindSegment& s : *chosen.segments) {

@@ -22,6 +22,9 @@ struct ChosenWind {
     std::uint32_t last_lead = 0;  // hours, of that run
 };
 
+// The blend a source reads, through any offsets; null when it reads one run.
+const route::RunBlend* blend_of(const route::WindSource& source);
+
 // One run alone: its cycle, its last lead and the end they make.
 ChosenWind run_last_time(wind::SharedRun run);
 

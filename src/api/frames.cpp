@@ -13,9 +13,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::int64_t floor_div(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
-std::int64_t ceil_div(std::int64_t a, std::int64_t b) { return -floor_div(-a, b); }
-
 // The run's lead at `t`, when it is a stored lead on the step grid.
 std::optional<std::uint32_t> stored_lead(const wind::Run& run, std::int64_t t, std::uint32_t step) {
     const std::int64_t since = t - run.cycle.time_since_epoch().count();
@@ -26,18 +23,14 @@ std::optional<std::uint32_t> stored_lead(const wind::Run& run, std::int64_t t, s
     return std::uint32_t(lead);
 }
 
-const route::RunBlend* blend_of(const route::WindSource& source) {
-    const route::WindSource* s = &source;
-    while (const route::WindOffset* offset = s->as_offset()) s = &offset->inner;
-    return s->as_blend();
-}
-
 }  // namespace
 
 Json blend_frames(const route::RunBlend& blend, std::int64_t from, std::int64_t to, std::uint32_t step) {
     if (step == 0) step = 1;
     Json frames = Json::array();
-    const std::int64_t first = floor_div(from, 3600), last = ceil_div(to, 3600);
+    using std::chrono::hours, std::chrono::seconds;
+    const std::int64_t first = std::chrono::floor<hours>(seconds(from)).count();
+    const std::int64_t last = std::chrono::ceil<hours>(seconds(to)).count();
     for (std::int64_t h = first; h <= last; ++h) {
         const std::int64_t t = h * 3600;
         const std::optional<route::RunsInForce> in_force = blend.runs_at(double(t));

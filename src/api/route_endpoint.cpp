@@ -107,12 +107,6 @@ RouteJob route_job(const CheckedRoute& c, const RouteBody& body, const ChosenWin
     return job;
 }
 
-const route::RunBlend* blend_of(const route::WindSource& source) {
-    const route::WindSource* s = &source;
-    while (const route::WindOffset* offset = s->as_offset()) s = &offset->inner;
-    return s->as_blend();
-}
-
 std::shared_ptr<const HeldRoute> held_of(const std::string& id, RouteRun& run, const CheckedRoute& c,
                                          const RouteBody& body, const ChosenWind& wind, route::FrontPoint start) {
     auto held = std::make_shared<HeldRoute>();

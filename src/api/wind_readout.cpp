@@ -79,12 +79,6 @@ ApiResult<Chosen> choose_run(ApiState& state, const WindQuery& query, const fetc
     return Chosen{std::move(run), std::move(*chosen)};
 }
 
-const route::RunBlend* blend_of(const route::WindSource& source) {
-    const route::WindSource* s = &source;
-    while (const route::WindOffset* offset = s->as_offset()) s = &offset->inner;
-    return s->as_blend();
-}
-
 }  // namespace
 
 std::optional<BlendAt> blend_runs_at(const route::RunBlend* blend, double t) {
