@@ -1,8 +1,5 @@
 #include "app/app_setup.hpp"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <string>
 #include <utility>
 
@@ -11,6 +8,7 @@
 #include "app/api_port.hpp"
 #include "app/app_api_config.hpp"
 #include "app/app_identity.hpp"
+#include "app/file_writing.hpp"
 #include "app/folders.hpp"
 #include "app/install.hpp"
 #include "app/setup_logging.hpp"
@@ -38,14 +36,7 @@ Result<void> start_background_tasks(Runtime& /*runtime*/, const std::shared_ptr<
 void report_start_failure(const Error& error) {
     const std::string text = fmt::format("{} cannot start: {}", kDisplayName, error.chain());
     app_log()->error("{}", text);
-    const std::string line = text + "\n";
-    std::string_view rest = line;
-    while (!rest.empty()) {
-        const ssize_t n = ::write(2, rest.data(), rest.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) fatal("writing the start-up failure to standard error");
-        rest.remove_prefix(static_cast<std::size_t>(n));
-    }
+    if (!write_all(2, text + "\n")) fatal("writing the start-up failure to standard error");
 }
 
 Result<Running> app_setup(Runtime& runtime) {

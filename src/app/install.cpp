@@ -1,6 +1,5 @@
 #include "app/install.hpp"
 
-#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "app/app_identity.hpp"
+#include "app/file_writing.hpp"
 #include "app/os_error.hpp"
 #include "app/tree_hash.hpp"
 #include "base/log.hpp"
@@ -29,23 +29,6 @@ bool is_file(const fs::path& path) {
 
 bool complete(const fs::path& folder) {
     return is_file(folder / "web" / "index.html") && is_file(folder / "rules" / "boats.json");
-}
-
-Result<void> write_file(const fs::path& path, std::string_view bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return fail(os_error(errno));
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int code = errno;
-            ::close(fd);
-            return fail(os_error(code));
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    if (::close(fd) != 0) return fail(os_error(errno));
-    return {};
 }
 
 // Writes the tree's entries in stored order under the target; false when the hook stopped it.

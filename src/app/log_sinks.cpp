@@ -16,6 +16,7 @@
 #include <fmt/chrono.h>
 #include <spdlog/pattern_formatter.h>
 
+#include "app/file_writing.hpp"
 #include "app/os_error.hpp"
 #include "base/utf8.hpp"
 
@@ -29,17 +30,6 @@ constexpr int kStderr = 2;
 
 std::unique_ptr<spdlog::formatter> line_formatter() {
     return std::make_unique<spdlog::pattern_formatter>(kLogLinePattern, spdlog::pattern_time_type::utc);
-}
-
-// Writes all of the bytes; false with errno set on failure.
-bool write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
 }
 
 void note(std::string_view text) {

@@ -1,13 +1,10 @@
 // The settings file: read once at start (defaults when there is none), written whole through a
 // temporary sibling.
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <string_view>
 #include <system_error>
 #include <utility>
 
+#include "app/file_writing.hpp"
 #include "app/os_error.hpp"
 #include "app/settings.hpp"
 #include "base/text_file.hpp"
@@ -20,23 +17,6 @@ namespace fs = std::filesystem;
 bool missing(const fs::path& path) {
     std::error_code ec;
     return fs::symlink_status(path, ec).type() == fs::file_type::not_found;
-}
-
-Result<void> write_whole(const fs::path& path, std::string_view text) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return fail(os_error(errno));
-    while (!text.empty()) {
-        const ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int code = errno;
-            ::close(fd);
-            return fail(os_error(code));
-        }
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-    if (::close(fd) != 0) return fail(os_error(errno));
-    return {};
 }
 
 }  // namespace
@@ -60,7 +40,7 @@ Result<Settings> settings_load(const fs::path& path) {
 Result<void> settings_save(const Settings& settings, const fs::path& path) {
     fs::path temporary = path;
     temporary.replace_extension("json.tmp");
-    if (auto written = write_whole(temporary, settings_pretty(settings)); !written) {
+    if (auto written = write_file(temporary, settings_pretty(settings)); !written) {
         return fail(std::move(written.error()).context("writing " + temporary.string()));
     }
     std::error_code ec;
