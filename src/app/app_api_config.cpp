@@ -18,26 +18,13 @@ std::string race_list_under(std::string_view root) {
 }  // namespace
 
 api::ApiConfig default_api_config(const std::filesystem::path& data_dir, const std::filesystem::path& rules_dir) {
+    // The rest are the configuration's own defaults.
     api::ApiConfig config;
     config.data_dir = data_dir;
     config.rules_dir = rules_dir;
-    config.game_delay = "6h";
-    config.land = "f";
     config.gfs_leads = kLeads16Days;
-    config.every = "5m";
-    config.gfs_every_publishing = "1m";
-    config.gfs_mirrors = {"aws", "gcs", "azure"};
     config.models = {"gfs", "ecmwf-ifs", "ecmwf-aifs", "aigfs", "gdps", "icon-eu"};
     config.race_list = race_list_under(kDefaultFilesUrl);
-    config.game_rules.reset();
-    config.files_url.reset();
-    config.lab_dir.reset();
-    config.runs = 2;
-    config.workers = 4;
-    config.keep_days = 3;
-    config.fetch = false;
-    config.game_watch = false;
-    config.display_on_demand = false;
     config.keep_gfs = true;
     return config;
 }
@@ -60,15 +47,9 @@ api::ApiConfig api_config_from(const Settings& settings, const std::filesystem::
     if (!settings.files_url.empty()) {
         config.files_url = settings.files_url;
         config.race_list = race_list_under(settings.files_url);
-    } else {
-        config.files_url.reset();
     }
     config.keep_gfs = settings.keep_gfs.value_or(false);
-    if (auto dir = default_data_dir()) {
-        config.lab_dir = lab_dir(*dir);
-    } else {
-        config.lab_dir.reset();
-    }
+    if (auto dir = default_data_dir()) config.lab_dir = lab_dir(*dir);
     return config;
 }
 
