@@ -11,6 +11,7 @@
 
 #include "api/land_loading.hpp"
 #include "api/non_blank.hpp"
+#include "api/run_cycles.hpp"
 #include "base/log.hpp"
 #include "fetch/catalogue.hpp"
 #include "fetch/race_list_file.hpp"
@@ -30,9 +31,7 @@ Result<std::chrono::nanoseconds> read_game_delay(const std::string& text) {
 }
 
 void log_runs_in_memory(const wind::WindStore& store, std::size_t loaded) {
-    std::vector<std::string> cycles;
-    for (const auto& run : store.runs()) cycles.push_back(cycle_text(run->cycle));
-    logger("mrv_api")->info("runs in memory: {} loaded={}", fmt::join(cycles, ", "), loaded);
+    logger("mrv_api")->info("runs in memory: {} loaded={}", fmt::join(cycle_texts(store.runs()), ", "), loaded);
 }
 
 Result<boat::Rules> read_rules(const ApiConfig& config) {
