@@ -1,5 +1,7 @@
 #include "boat/polar_file.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include "base/json_reader.hpp"
 #include "base/text_forms.hpp"
 #include "boat/rules_text.hpp"
@@ -194,7 +196,7 @@ Result<PolarRead> read_polar_file(const std::filesystem::path& path, std::string
     auto payload = polar_file_to_payload(std::move(*file), std::move(label));
     if (!payload) return fail(std::move(payload.error()));
     if (auto checked = check_polar(*payload); !checked) return fail(std::move(checked.error()));
-    return PolarRead{std::move(*payload), std::move(*document), JsonText{std::move(*text)}};
+    return PolarRead{std::move(*payload), JsonText{std::move(*text)}};
 }
 
 }  // namespace mrv::boat

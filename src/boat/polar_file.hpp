@@ -10,8 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "base/error.hpp"
 #include "boat/json_text.hpp"
 #include "boat/payload.hpp"
@@ -97,7 +95,6 @@ struct PolarFile {
 
 struct PolarRead {
     PolarPayload payload;
-    nlohmann::ordered_json document;  // the whole file as parsed
     JsonText text;  // the whole file as read
 };
 

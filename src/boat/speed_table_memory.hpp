@@ -5,13 +5,10 @@
 #include <cstddef>
 #include <vector>
 
+#include "base/allocator.hpp"
 #include "boat/speed_table_grid.hpp"
 
 namespace mrv::boat {
-
-// Asks for huge pages over the whole 2 MiB blocks that [p, p + bytes) covers. Untouched memory
-// only: pages already there are left as they are.
-void advise_huge_pages(void* p, std::size_t bytes) noexcept;
 
 // A list of kTableCells cells, each set to `fill`.
 template <class T>

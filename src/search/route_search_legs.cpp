@@ -190,15 +190,17 @@ SearchResult search(const BoatSetup& boat, const WindSource& wind, const SearchS
                     if (retry_better(retry, r)) r = std::move(retry);
                 }
 
-                SearchResult joined = placeholder ? std::move(r) : join(*state, std::move(r));
-                if (joined.reason == EndReason::Arrived) {
-                    std::optional<SearchResult> candidate[1] = {std::move(joined)};
-                    const SearchResult* current = reached[ti] ? &*reached[ti] : nullptr;
-                    if (best_subsearch(candidate, current) != current) reached[ti] = std::move(candidate[0]);
+                // Joined to the state's route only once kept: a join copies every isochrone sailed
+                // before, and most sub-searches are passed over. Joining keeps the end and the
+                // distance to go, and starts the route at the state's own start.
+                auto joined = [&] { return placeholder ? std::move(r) : join(*state, std::move(r)); };
+                if (r.reason == EndReason::Arrived) {
+                    const double duration = r.end_time - (placeholder ? r.start_time : state->start_time);
+                    if (!reached[ti] || shorter_than(duration, *reached[ti])) reached[ti] = joined();
                 } else {
-                    const double p = joined.to_go + remaining[n];
+                    const double p = r.to_go + remaining[n];
                     if (!best_partial || best_partial_to_go > p) {
-                        best_partial = std::move(joined);
+                        best_partial = joined();
                         best_partial_to_go = p;
                     }
                 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "base/saturating.hpp"
 #include "base/text_forms.hpp"
 
 namespace mrv::route {
@@ -12,13 +13,6 @@ namespace {
 
 bool is_allowed_step(double minutes) {
     return std::ranges::find(kAllowedStepMinutes, minutes) != std::end(kAllowedStepMinutes);
-}
-
-// double to std::uint64_t as a saturating cast: NaN and negatives give 0, too large gives the maximum.
-std::uint64_t saturating_u64(double v) {
-    if (!(v > 0)) return 0;
-    if (v >= 18446744073709551616.0) return std::numeric_limits<std::uint64_t>::max();
-    return static_cast<std::uint64_t>(v);
 }
 
 }  // namespace

@@ -103,7 +103,7 @@ TEST_F(PolarFileTest, ReadsEveryValueIntoItsPlaceInTheModel) {
     }
     EXPECT_EQ(p.sails[1].speed[3][2], 10);  // spi at twa 120, tws 20
     EXPECT_EQ(p.sails[4].speed[1][1], 6.09);  // code 0 at twa 60, tws 10
-    EXPECT_EQ(read->document, doc);
+    EXPECT_EQ(read->text.text, json_text(doc));
 }
 
 TEST_F(PolarFileTest, TagTestComesBeforeEveryOtherFault) {

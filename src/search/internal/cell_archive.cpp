@@ -5,17 +5,10 @@
 #include <limits>
 
 #include "base/fatal.hpp"
+#include "base/saturating.hpp"
 
 namespace mrv::route {
 namespace {
-
-// ceil of a non-negative count, saturating: NaN and negatives give 0, too large gives the top.
-std::uint64_t saturating_ceil(double x) {
-    if (!(x > 0)) return 0;
-    const double c = std::ceil(x);
-    if (c >= 18446744073709551616.0) return std::numeric_limits<std::uint64_t>::max();
-    return static_cast<std::uint64_t>(c);
-}
 
 // S beats C: at least C's progress, and at least C's stamina less the slack. Every comparison
 // with NaN is false, so a row holding NaN beats nothing and is beaten by nothing.
@@ -34,7 +27,7 @@ CellArchive CellArchive::empty(std::uint64_t stage_sectors, const SearchSettings
 void CellArchive::configure(std::uint64_t stage_sectors, const SearchSettings& settings, std::uint64_t levels) {
     width_ = 360.0 / static_cast<double>(std::max<std::uint64_t>(1, stage_sectors));
     fan_ = settings.fan;
-    sectors_ = std::max<std::uint64_t>(1, saturating_ceil(2.0 * fan_ / width_));
+    sectors_ = std::max<std::uint64_t>(1, saturating_u64(std::ceil(2.0 * fan_ / width_)));
     keys_ = settings.tack_key ? 2 : 1;
     labels_ = std::clamp<std::uint64_t>(settings.labels, 1, 255);
     tolerance_ = settings.tolerance;

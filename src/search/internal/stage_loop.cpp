@@ -16,6 +16,7 @@
 #include "base/allocator.hpp"
 #include "base/fatal.hpp"
 #include "base/log.hpp"
+#include "base/saturating.hpp"
 #include "gates/gate_line.hpp"
 #include "gates/gate_targets.hpp"
 #include "geometry/bearings.hpp"
@@ -33,13 +34,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr double kMargin = 1e-6;
 constexpr double kDefaultStep = 1'800;
-
-// A count from a non-negative double, saturating: NaN and negatives give 0.
-std::uint64_t saturating_count(double x) {
-    if (!(x > 0)) return 0;
-    if (x >= 18446744073709551616.0) return std::numeric_limits<std::uint64_t>::max();
-    return static_cast<std::uint64_t>(x);
-}
 
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
     return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
@@ -586,14 +580,14 @@ std::uint64_t stage_sectors(const SearchSettings& settings, std::uint64_t isochr
         settings.max_sectors, saturating_add(settings.sectors, saturating_mul(isochrones, settings.sector_growth)));
     if (settings.sector_step - kMargin > effective_step && settings.sector_step > 0 && effective_step > 0) {
         const double factor = std::min(settings.sector_step / effective_step, 4.0);
-        sectors = saturating_count(std::round(factor * double(sectors)));
+        sectors = saturating_u64(std::round(factor * double(sectors)));
     }
     return sectors;
 }
 
 StagePieces stage_pieces(double step, double substep) {
     if (substep > 0 && step > substep + kMargin) {
-        const std::uint64_t n = std::max<std::uint64_t>(1, saturating_count(std::ceil(step / substep - 1e-9)));
+        const std::uint64_t n = std::max<std::uint64_t>(1, saturating_u64(std::ceil(step / substep - 1e-9)));
         return {n, step / double(n)};
     }
     return {1, step};

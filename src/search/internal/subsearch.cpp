@@ -20,13 +20,14 @@ bool outside_fan(std::span<const boat::LatLon> positions, const OpenWater& water
     return false;
 }
 
+bool shorter_than(double duration, const SearchResult& best) {
+    return total_order_key(duration) < total_order_key(best.end_time - best.start_time);
+}
+
 const SearchResult* best_subsearch(std::span<const std::optional<SearchResult>> results, const SearchResult* best) {
     for (const std::optional<SearchResult>& r : results) {
         if (!r) continue;
-        if (best == nullptr ||
-            total_order_key(r->end_time - r->start_time) < total_order_key(best->end_time - best->start_time)) {
-            best = &*r;
-        }
+        if (best == nullptr || shorter_than(r->end_time - r->start_time, *best)) best = &*r;
     }
     return best;
 }

@@ -17,6 +17,10 @@ namespace mrv::route {
 bool outside_fan(std::span<const boat::LatLon> positions, const OpenWater& water, double origin_lat, double origin_lon,
                  double reference_lon, double reference_bearing, const SearchSettings& settings);
 
+// Whether a route of `duration` seconds (end less start time) comes before `best` in the total
+// order of doubles: the order best_subsearch picks by.
+bool shorter_than(double duration, const SearchResult& best);
+
 // Of the current best and the results in order (empty slots passed over), the one of the
 // smallest duration (end less start time) in the total order of doubles; the earlier on a tie.
 // Null when there is none.
