@@ -7,7 +7,6 @@
 #include "api/pass_guard.hpp"
 #include "api/pass_leads.hpp"
 #include "api/publish_run.hpp"
-#include "base/ascii_case.hpp"
 #include "base/log.hpp"
 #include "fetch/inventory.hpp"
 
@@ -41,9 +40,8 @@ Task<Result<bool>> cycle_published(const Model& model, const fetch::FetchClient&
         if (!text) co_return fail(std::move(text.error()));
         co_return std::holds_alternative<fetch::GotText>(*text);
     }
-    const auto variable = std::ranges::find_if(
-        model.variables, [](const fetch::ModelVariable& v) { return ascii_iequals(v.key, "ugrd10"); });
-    if (variable == model.variables.end()) co_return fail("{} has no {}", model.id, "ugrd10");
+    const fetch::ModelVariable* variable = fetch::model_variable(model, "ugrd10");
+    if (!variable) co_return fail("{} has no {}", model.id, "ugrd10");
     auto got = co_await fetch::fetch_from_mirrors(client, model.file_path(key, variable->name), fetch::Probe{});
     if (!got) co_return fail(std::move(got.error()));
     co_return std::holds_alternative<fetch::Got>(*got);

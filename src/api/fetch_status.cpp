@@ -4,7 +4,6 @@
 #include <cmath>
 #include <limits>
 
-#include "base/ascii_case.hpp"
 #include "fetch/wind_catalogue.hpp"
 #include "wind/catalogued_runs.hpp"
 
@@ -32,13 +31,6 @@ std::vector<wind::CataloguedLead> wind_leads(std::span<const fetch::LeadVariable
     out.reserve(leads.size());
     for (const auto& l : leads) out.push_back(wind::CataloguedLead{l.lead_h, l.variables});
     return out;
-}
-
-const fetch::ModelVariable* model_variable(const fetch::Model& model, std::string_view key) {
-    for (const auto& v : model.variables) {
-        if (ascii_iequals(v.key, key)) return &v;
-    }
-    return nullptr;
 }
 
 bool has(const std::vector<std::string>& names, std::string_view name) {
@@ -127,7 +119,7 @@ std::uint64_t display_leads_count(const fetch::Model& model, std::span<const fet
     std::uint64_t count = 0;
     for (const fetch::LeadVariables& lead : leads) {
         const bool all = std::all_of(display.begin(), display.end(), [&](const fetch::Variable& v) {
-            const fetch::ModelVariable* mv = model_variable(model, v.key);
+            const fetch::ModelVariable* mv = fetch::model_variable(model, v.key);
             return !mv || mv->first_lead > lead.lead_h || has(lead.variables, v.grib_name);
         });
         if (all) ++count;

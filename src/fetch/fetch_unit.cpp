@@ -4,7 +4,6 @@
 
 #include <fmt/format.h>
 
-#include "base/ascii_case.hpp"
 #include "base/log.hpp"
 #include "fetch/archive.hpp"
 #include "fetch/bzip2_body.hpp"
@@ -14,13 +13,6 @@
 
 namespace mrv::fetch {
 namespace {
-
-const ModelVariable* model_variable(const Model& model, std::string_view key) {
-    for (const ModelVariable& v : model.variables) {
-        if (ascii_iequals(v.key, key)) return &v;
-    }
-    return nullptr;
-}
 
 void log_unit_done(const FileKey& key, const UnitOutcome& outcome) {
     logger("mrv_fetch::fetch")

@@ -14,6 +14,13 @@ const Model* model_by_id(std::string_view id) {
     return nullptr;
 }
 
+const ModelVariable* model_variable(const Model& model, std::string_view key) {
+    for (const ModelVariable& v : model.variables) {
+        if (ascii_iequals(v.key, key)) return &v;
+    }
+    return nullptr;
+}
+
 std::vector<Variable> display_variables(const Model& model) {
     std::vector<std::string_view> keys;
     keys.reserve(model.variables.size());
