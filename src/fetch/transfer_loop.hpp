@@ -42,8 +42,7 @@ struct TransferOrder {
     CURL* easy = nullptr;  // owned by the transfer from here on
     // Called with the status before the first body byte: false stops the transfer there.
     std::function<bool(long status)> keep_body;
-    std::uint64_t max_body = 0;  // bytes kept at most
-    bool over_cap_is_end = false;  // reaching max_body ends the body without error
+    std::uint64_t max_body = 0;  // bytes kept at most; more ends the transfer as Stop::over_cap
 };
 
 class TransferLoop {
