@@ -25,11 +25,6 @@ constexpr std::uint32_t kBlendSeconds = 10800;
 
 double mb(std::uint64_t bytes) { return static_cast<double>(bytes) / 1e6; }
 
-std::uint32_t cycle_hour(Cycle cycle) {
-    const auto day = std::chrono::floor<std::chrono::days>(cycle);
-    return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::hours>(cycle - day).count());
-}
-
 bool is_gfs(const Model& model) { return model.id == fetch::gfs_model().id; }
 
 // Whether one cycle is published: its lead-0 inventory, or a 16-byte probe of its lead-0 wind file.
@@ -228,7 +223,7 @@ Task<Result<void>> fetch_pass(ApiState& state, const FetchLoopConfig& config, co
     }
 
     // The newest cycle's wind.
-    const std::vector<std::uint32_t> planned = is_gfs(model) ? plan.gfs_leads : model.lead_hours(cycle_hour(cycle));
+    const std::vector<std::uint32_t> planned = is_gfs(model) ? plan.gfs_leads : fetch::cycle_lead_hours(model, cycle);
     auto units = missing_units(state, catalogue, model, cycle, planned, wind_variables());
     if (!units) co_return fail(std::move(units.error()));
     if (quick && units->size() > kQuickUnits) units->resize(kQuickUnits);
