@@ -1,8 +1,8 @@
 #pragma once
 // One thread's runtime for downloads: a libcurl multi handle drives every transfer of the
-// thread's tasks, with their timers, and a worker thread runs blocking file work. Tasks reach
-// the loop that runs them through TransferLoop::current().
-// A few worker threads run the blocking file work, so the writes of several units overlap.
+// thread's tasks, with their timers, and a few worker threads run blocking file work, so the
+// writes of several units overlap. Tasks reach the loop that runs them through
+// TransferLoop::current().
 #include <chrono>
 #include <condition_variable>
 #include <coroutine>
