@@ -9,6 +9,7 @@
 #include "api/publish_run.hpp"
 #include "base/log.hpp"
 #include "fetch/inventory.hpp"
+#include "wind/run_blend.hpp"
 
 namespace mrv::api {
 namespace {
@@ -21,7 +22,6 @@ using fetch::Unit;
 
 constexpr std::size_t kQuickUnits = 12;
 constexpr std::size_t kProbes = 3;
-constexpr std::uint32_t kBlendSeconds = 10800;
 
 double mb(std::uint64_t bytes) { return static_cast<double>(bytes) / 1e6; }
 
@@ -175,7 +175,8 @@ void drop_outgrown_runs(ApiState& state, const Model& model, Cycle cycle, std::s
 
 std::optional<RunBeforeWindow> run_before_window(Cycle newest, Instant now, std::chrono::nanoseconds game_delay,
                                                  std::uint64_t runs_kept) {
-    const Instant end = Instant(newest) + game_delay + std::chrono::seconds(kBlendSeconds);
+    const Instant end =
+        Instant(newest) + game_delay + std::chrono::seconds(static_cast<std::int64_t>(route::RunBlend::kBlendSeconds));
     if (runs_kept < 2 || now >= end) return std::nullopt;
     const Cycle before = fetch::newest_cycle_at(fetch::gfs_model(), newest - std::chrono::seconds(1));
     const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(end - Instant(before)).count();
