@@ -7,9 +7,9 @@
 #include "api/pass_guard.hpp"
 #include "api/pass_leads.hpp"
 #include "api/publish_run.hpp"
-#include "base/ascii_case.hpp"
 #include "base/log.hpp"
 #include "fetch/inventory.hpp"
+#include "wind/run_blend.hpp"
 
 namespace mrv::api {
 namespace {
@@ -22,14 +22,8 @@ using fetch::Unit;
 
 constexpr std::size_t kQuickUnits = 12;
 constexpr std::size_t kProbes = 3;
-constexpr std::uint32_t kBlendSeconds = 10800;
 
 double mb(std::uint64_t bytes) { return static_cast<double>(bytes) / 1e6; }
-
-std::uint32_t cycle_hour(Cycle cycle) {
-    const auto day = std::chrono::floor<std::chrono::days>(cycle);
-    return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::hours>(cycle - day).count());
-}
 
 bool is_gfs(const Model& model) { return model.id == fetch::gfs_model().id; }
 
@@ -41,9 +35,8 @@ Task<Result<bool>> cycle_published(const Model& model, const fetch::FetchClient&
         if (!text) co_return fail(std::move(text.error()));
         co_return std::holds_alternative<fetch::GotText>(*text);
     }
-    const auto variable = std::ranges::find_if(
-        model.variables, [](const fetch::ModelVariable& v) { return ascii_iequals(v.key, "ugrd10"); });
-    if (variable == model.variables.end()) co_return fail("{} has no {}", model.id, "ugrd10");
+    const fetch::ModelVariable* variable = fetch::model_variable(model, "ugrd10");
+    if (!variable) co_return fail("{} has no {}", model.id, "ugrd10");
     auto got = co_await fetch::fetch_from_mirrors(client, model.file_path(key, variable->name), fetch::Probe{});
     if (!got) co_return fail(std::move(got.error()));
     co_return std::holds_alternative<fetch::Got>(*got);
@@ -182,7 +175,8 @@ void drop_outgrown_runs(ApiState& state, const Model& model, Cycle cycle, std::s
 
 std::optional<RunBeforeWindow> run_before_window(Cycle newest, Instant now, std::chrono::nanoseconds game_delay,
                                                  std::uint64_t runs_kept) {
-    const Instant end = Instant(newest) + game_delay + std::chrono::seconds(kBlendSeconds);
+    const Instant end =
+        Instant(newest) + game_delay + std::chrono::seconds(static_cast<std::int64_t>(route::RunBlend::kBlendSeconds));
     if (runs_kept < 2 || now >= end) return std::nullopt;
     const Cycle before = fetch::newest_cycle_at(fetch::gfs_model(), newest - std::chrono::seconds(1));
     const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(end - Instant(before)).count();
@@ -230,7 +224,7 @@ Task<Result<void>> fetch_pass(ApiState& state, const FetchLoopConfig& config, co
     }
 
     // The newest cycle's wind.
-    const std::vector<std::uint32_t> planned = is_gfs(model) ? plan.gfs_leads : model.lead_hours(cycle_hour(cycle));
+    const std::vector<std::uint32_t> planned = is_gfs(model) ? plan.gfs_leads : fetch::cycle_lead_hours(model, cycle);
     auto units = missing_units(state, catalogue, model, cycle, planned, wind_variables());
     if (!units) co_return fail(std::move(units.error()));
     if (quick && units->size() > kQuickUnits) units->resize(kQuickUnits);

@@ -4,9 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "base/ascii_case.hpp"
-#include "fetch/wind_catalogue.hpp"
-#include "wind/catalogued_runs.hpp"
+#include "api/pass_leads.hpp"
 
 namespace mrv::api {
 namespace {
@@ -25,20 +23,6 @@ ordered_json cycle_json(const std::optional<fetch::Cycle>& cycle) {
 
 ordered_json instant_json(const std::optional<Instant>& t) {
     return optional_json(t, [](Instant i) { return ordered_json(rfc3339(i)); });
-}
-
-std::vector<wind::CataloguedLead> wind_leads(std::span<const fetch::LeadVariables> leads) {
-    std::vector<wind::CataloguedLead> out;
-    out.reserve(leads.size());
-    for (const auto& l : leads) out.push_back(wind::CataloguedLead{l.lead_h, l.variables});
-    return out;
-}
-
-const fetch::ModelVariable* model_variable(const fetch::Model& model, std::string_view key) {
-    for (const auto& v : model.variables) {
-        if (ascii_iequals(v.key, key)) return &v;
-    }
-    return nullptr;
 }
 
 bool has(const std::vector<std::string>& names, std::string_view name) {
@@ -127,7 +111,7 @@ std::uint64_t display_leads_count(const fetch::Model& model, std::span<const fet
     std::uint64_t count = 0;
     for (const fetch::LeadVariables& lead : leads) {
         const bool all = std::all_of(display.begin(), display.end(), [&](const fetch::Variable& v) {
-            const fetch::ModelVariable* mv = model_variable(model, v.key);
+            const fetch::ModelVariable* mv = fetch::model_variable(model, v.key);
             return !mv || mv->first_lead > lead.lead_h || has(lead.variables, v.grib_name);
         });
         if (all) ++count;
@@ -140,18 +124,15 @@ std::optional<std::uint32_t> last_complete_lead(fetch::Catalogue& catalogue, con
     const std::string_view product = model.products.empty() ? std::string_view() : model.products.front();
     auto leads = catalogue.leads(model.id, product, cycle);
     if (!leads) return std::nullopt;
-    const auto complete = wind::complete_leads(fetch::wind_model(model), cycle, wind_leads(*leads));
+    const auto complete = complete_lead_hours(model, cycle, *leads);
     return complete.empty() ? 0u : complete.back();
 }
 
 std::optional<ordered_json> available_cycle_json(const fetch::Model& model, fetch::Cycle cycle,
                                                  std::span<const fetch::LeadVariables> leads) {
-    const auto complete = wind::complete_leads(fetch::wind_model(model), cycle, wind_leads(leads));
+    const auto complete = complete_lead_hours(model, cycle, leads);
     if (complete.empty()) return std::nullopt;
-    std::uint64_t received = 0;
-    for (const fetch::LeadVariables& lead : leads) {
-        if (has(lead.variables, "UGRD") && has(lead.variables, "VGRD") && has(lead.variables, "PRMSL")) ++received;
-    }
+    const auto received = static_cast<std::uint64_t>(std::ranges::count_if(leads, holds_wind));
     ordered_json j = ordered_json::object();
     j["cycle"] = rfc3339(cycle);
     j["leads"] = complete.size();

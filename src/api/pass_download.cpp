@@ -11,8 +11,7 @@ std::optional<std::uint32_t> last_planned_lead(const ApiState& state, const fetc
     if (model.id == fetch::gfs_model().id) {
         leads = plan_gfs_leads(state);
     } else {
-        const auto day = std::chrono::floor<std::chrono::days>(cycle);
-        leads = model.lead_hours(static_cast<std::uint32_t>(std::chrono::hh_mm_ss(cycle - day).hours().count()));
+        leads = fetch::cycle_lead_hours(model, cycle);
     }
     if (leads.empty()) return std::nullopt;
     return leads.back();

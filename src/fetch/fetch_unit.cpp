@@ -4,7 +4,6 @@
 
 #include <fmt/format.h>
 
-#include "base/ascii_case.hpp"
 #include "base/log.hpp"
 #include "fetch/archive.hpp"
 #include "fetch/bzip2_body.hpp"
@@ -15,17 +14,19 @@
 namespace mrv::fetch {
 namespace {
 
-const ModelVariable* model_variable(const Model& model, std::string_view key) {
-    for (const ModelVariable& v : model.variables) {
-        if (ascii_iequals(v.key, key)) return &v;
-    }
-    return nullptr;
-}
-
 void log_unit_done(const FileKey& key, const UnitOutcome& outcome) {
     logger("mrv_fetch::fetch")
         ->debug("unit done key={} fetched={} failed={} not_published={}", file_key_text(key), outcome.fetched.size(),
                 outcome.failed.size(), outcome.not_published.size());
+}
+
+// The inventory in the model's form: NOAA text or ECMWF JSON lines.
+Result<Inventory> parse_inventory(InventoryKind kind, std::string_view text) {
+    const auto whole = [](auto parsed) -> Result<Inventory> {
+        if (!parsed) return fail(std::move(parsed.error()));
+        return Inventory(std::move(*parsed));
+    };
+    return kind == InventoryKind::idx ? whole(parse_idx(text)) : whole(parse_index(text));
 }
 
 // Checks a body and stores it; the result of one message.
@@ -79,20 +80,10 @@ Task<UnitResult> fetch_with_inventory(const FetchClient& client, const std::file
     if (std::holds_alternative<Absent>(*text)) co_return UnitResult(Absent{inventory_path});
     GotText& got = std::get<GotText>(*text);
 
-    std::optional<Inventory> inventory;
-    std::optional<Error> parse_error;
-    if (key.model->inventory == InventoryKind::idx) {
-        auto entries = parse_idx(got.text);
-        if (entries) inventory.emplace(std::move(*entries));
-        else parse_error = std::move(entries.error());
-    } else {
-        auto entries = parse_index(got.text);
-        if (entries) inventory.emplace(std::move(*entries));
-        else parse_error = std::move(entries.error());
-    }
-    if (parse_error) {
+    auto inventory = parse_inventory(key.model->inventory, got.text);
+    if (!inventory) {
         co_return UnitResult(
-            std::move(*parse_error)
+            std::move(inventory.error())
                 .context(fmt::format("reading the inventory of {} from {}", file_key_text(key), got.mirror.name)));
     }
 

@@ -5,7 +5,6 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "base/ascii_case.hpp"
 #include "base/unicode_trim.hpp"
 #include "base/utf8.hpp"
 #include "fetch/integer_text.hpp"
@@ -68,13 +67,6 @@ std::string text_member(const nlohmann::json& object, const char* name) {
     const auto it = object.find(name);
     if (it == object.end() || !it->is_string()) return {};
     return it->get<std::string>();
-}
-
-const ModelVariable* model_variable(const Model& model, std::string_view key) {
-    for (const ModelVariable& v : model.variables) {
-        if (ascii_iequals(v.key, key)) return &v;
-    }
-    return nullptr;
 }
 
 }  // namespace

@@ -85,7 +85,6 @@ Task<Result<Fetched>> fetch_from_mirrors(const FetchClient& client, std::string 
                 TransferOrder order;
                 order.easy = *easy;
                 order.max_body = keep_at_most;
-                order.over_cap_is_end = bounded;
                 order.keep_body = [probe, message](long status) {
                     return is_success(status) && !probe && !(message && status == 200);
                 };

@@ -14,6 +14,18 @@ const Model* model_by_id(std::string_view id) {
     return nullptr;
 }
 
+const ModelVariable* model_variable(const Model& model, std::string_view key) {
+    for (const ModelVariable& v : model.variables) {
+        if (ascii_iequals(v.key, key)) return &v;
+    }
+    return nullptr;
+}
+
+LeadList cycle_lead_hours(const Model& model, Cycle cycle) {
+    const auto day = std::chrono::floor<std::chrono::days>(cycle);
+    return model.lead_hours(static_cast<std::uint32_t>(std::chrono::hh_mm_ss(cycle - day).hours().count()));
+}
+
 std::vector<Variable> display_variables(const Model& model) {
     std::vector<std::string_view> keys;
     keys.reserve(model.variables.size());

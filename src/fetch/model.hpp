@@ -74,6 +74,12 @@ const Model& gfs_model();
 // By id, trimmed of Unicode white space, ignoring ASCII case.
 const Model* model_by_id(std::string_view id);
 
+// The model's field of a common variable key (ASCII case ignored); none when the model lacks it.
+const ModelVariable* model_variable(const Model& model, std::string_view key);
+
+// The lead hours of one of the model's cycles: its schedule for the cycle's hour of day.
+LeadList cycle_lead_hours(const Model& model, Cycle cycle);
+
 // The model's display fields (clouds, temperature, rain, snow) in the model's order.
 std::vector<Variable> display_variables(const Model& model);
 

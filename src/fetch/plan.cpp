@@ -6,21 +6,10 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "base/ascii_case.hpp"
 #include "base/log.hpp"
 #include "base/unicode_trim.hpp"
 
 namespace mrv::fetch {
-namespace {
-
-const ModelVariable* model_variable(const Model& model, std::string_view key) {
-    for (const ModelVariable& v : model.variables) {
-        if (ascii_iequals(v.key, key)) return &v;
-    }
-    return nullptr;
-}
-
-}  // namespace
 
 Result<std::vector<Variable>> parse_variables(std::span<const std::string> texts) {
     std::vector<Variable> result;

@@ -1,8 +1,8 @@
 #pragma once
 // One thread's runtime for downloads: a libcurl multi handle drives every transfer of the
-// thread's tasks, with their timers, and a worker thread runs blocking file work. Tasks reach
-// the loop that runs them through TransferLoop::current().
-// A few worker threads run the blocking file work, so the writes of several units overlap.
+// thread's tasks, with their timers, and a few worker threads run blocking file work, so the
+// writes of several units overlap. Tasks reach the loop that runs them through
+// TransferLoop::current().
 #include <chrono>
 #include <condition_variable>
 #include <coroutine>
@@ -42,8 +42,7 @@ struct TransferOrder {
     CURL* easy = nullptr;  // owned by the transfer from here on
     // Called with the status before the first body byte: false stops the transfer there.
     std::function<bool(long status)> keep_body;
-    std::uint64_t max_body = 0;  // bytes kept at most
-    bool over_cap_is_end = false;  // reaching max_body ends the body without error
+    std::uint64_t max_body = 0;  // bytes kept at most; more ends the transfer as Stop::over_cap
 };
 
 class TransferLoop {

@@ -173,12 +173,7 @@ Result<Run> Run::from_fields(UtcTime cycle, std::vector<LeadFields> fields) {
     return checked;
 }
 
-Result<Run> Run::append(const Run& run, Run added) {
-    if (auto r = check_append(run, added); !r) return std::unexpected(std::move(r.error()));
-    return joined(run, added);
-}
-
-Result<Run> Run::append(Run&& run, Run added) {
+Result<Run> Run::append(const Run& run, const Run& added) {
     if (auto r = check_append(run, added); !r) return std::unexpected(std::move(r.error()));
     return joined(run, added);
 }

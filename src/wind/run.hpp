@@ -74,8 +74,7 @@ struct Run {
     // The run followed by further leads of the same cycle, sharing the values of both (nothing
     // is copied but the lead list). The first run is left as it is; a refusal of the cycle,
     // grid or leads leaves it untouched too.
-    static Result<Run> append(const Run& run, Run added);
-    static Result<Run> append(Run&& run, Run added);
+    static Result<Run> append(const Run& run, const Run& added);
 
     // One line for log events.
     std::string describe() const;

@@ -63,7 +63,7 @@ Result<Run> add_leads(const Run& run, RunMessages messages) {
     const auto added = std::span<const LeadMessages>(messages.leads).subspan(run.leads.size());
     auto built = build(messages.cycle, added);
     if (!built) return fail(std::move(built.error()));
-    auto joined = Run::append(run, std::move(built->run));
+    auto joined = Run::append(run, built->run);
     if (!joined) return fail(std::move(joined.error()));
     logger("mrv_wind::store")
         ->info("loaded {}, {} leads added, in {:.2f} s with {} threads", joined->describe(), added.size(),
