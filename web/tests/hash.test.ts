@@ -121,6 +121,16 @@ describe("the view at start", () => {
     expect(v.time).toBe("now");
   });
 
+  it("keeps a restored hash's commas and colons readable, and passes over a stored text without #", () => {
+    window.localStorage.setItem("mrv.hash", "#c=-30.00,30.00,1.80&t=2026-01-01T00:00Z&via=g1,1,2");
+    restoreHash();
+    expect(window.location.hash).toBe("#c=-30.00,30.00,1.80&t=now&via=g1,1,2");
+    window.history.replaceState(null, "", "/");
+    window.localStorage.setItem("mrv.hash", "proj=mercator");
+    restoreHash();
+    expect(window.location.hash).toBe("");
+  });
+
   it("leaves an address that has a hash alone", () => {
     window.localStorage.setItem("mrv.hash", "#proj=mercator");
     window.history.replaceState(null, "", "/#proj=globe");
