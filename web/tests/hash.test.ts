@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { initialView, viewAfterHashChange } from "../src/hash/setup";
+import { initialView, routerSettings, viewAfterHashChange } from "../src/hash/setup";
+import { defaultRouter } from "../src/storage/keys";
 import { defaultView, readHash, writeHash } from "../src/hash/view";
 import { HashWriter, restoreHash } from "../src/hash/writer";
 import { normalSteps } from "../src/hash/steps";
@@ -81,6 +82,24 @@ describe("reading the hash", () => {
   it("ignores a key that does not read and keeps the others", () => {
     const h = readHash("#proj=flat&isobars=1&t=garbage&model=ECMWF");
     expect(h).toEqual({ isobars: true });
+  });
+});
+
+describe("the stored night window", () => {
+  const cases: [string, unknown, unknown, unknown][] = [
+    ["with colons and any number of orders", { from: "22:00", to: "06:00", orders: "any" }, { from: "2200", to: "0600" }, "any"],
+    ["without colons, 3 orders", { from: "2200", to: "0600", orders: 3 }, { from: "2200", to: "0600" }, 3],
+    ["orders null", { from: "2200", to: "0600", orders: null }, { from: "2200", to: "0600" }, "any"],
+    ["no orders", { from: "2200", to: "0600" }, { from: "2200", to: "0600" }, 0],
+    ["an hour past 23", { from: "25:00", to: "06:00" }, null, 0],
+    ["a minute past 59", { from: "22:00", to: "06:60" }, null, 0],
+    ["the same start and end", { from: "06:00", to: "0600" }, null, 0],
+    ["not a record", "22:00-06:00", null, 0],
+  ];
+  it.each(cases)("%s", (_name, night, expected, nightn) => {
+    const r = routerSettings({ ...defaultRouter, night });
+    expect(r.night).toEqual(expected);
+    expect(r.nightn).toEqual(nightn);
   });
 });
 

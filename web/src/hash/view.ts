@@ -269,7 +269,7 @@ function parseClock(t: string): string | null {
   return m[1] + m[2];
 }
 
-function parseNight(t: string): Night | null {
+export function parseNight(t: string): Night | null {
   const m = /^(\d{2}:?\d{2})-(\d{2}:?\d{2})$/.exec(t);
   if (!m) return null;
   const from = parseClock(m[1]);
