@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { initialView, viewAfterHashChange } from "../src/hash/setup";
+import { initialView, routerSettings, viewAfterHashChange } from "../src/hash/setup";
+import { defaultRouter } from "../src/storage/keys";
 import { defaultView, readHash, writeHash } from "../src/hash/view";
 import { HashWriter, restoreHash } from "../src/hash/writer";
 import { normalSteps } from "../src/hash/steps";
@@ -84,6 +85,24 @@ describe("reading the hash", () => {
   });
 });
 
+describe("the stored night window", () => {
+  const cases: [string, unknown, unknown, unknown][] = [
+    ["with colons and any number of orders", { from: "22:00", to: "06:00", orders: "any" }, { from: "2200", to: "0600" }, "any"],
+    ["without colons, 3 orders", { from: "2200", to: "0600", orders: 3 }, { from: "2200", to: "0600" }, 3],
+    ["orders null", { from: "2200", to: "0600", orders: null }, { from: "2200", to: "0600" }, "any"],
+    ["no orders", { from: "2200", to: "0600" }, { from: "2200", to: "0600" }, 0],
+    ["an hour past 23", { from: "25:00", to: "06:00" }, null, 0],
+    ["a minute past 59", { from: "22:00", to: "06:60" }, null, 0],
+    ["the same start and end", { from: "06:00", to: "0600" }, null, 0],
+    ["not a record", "22:00-06:00", null, 0],
+  ];
+  it.each(cases)("%s", (_name, night, expected, nightn) => {
+    const r = routerSettings({ ...defaultRouter, night });
+    expect(r.night).toEqual(expected);
+    expect(r.nightn).toEqual(nightn);
+  });
+});
+
 describe("the view at start", () => {
   beforeEach(() => {
     window.localStorage.setItem("mrv.race", "vendee-2026");
@@ -119,6 +138,16 @@ describe("the view at start", () => {
     const v = initialView(window.location.hash);
     expect(v.proj).toBe("mercator");
     expect(v.time).toBe("now");
+  });
+
+  it("keeps a restored hash's commas and colons readable, and passes over a stored text without #", () => {
+    window.localStorage.setItem("mrv.hash", "#c=-30.00,30.00,1.80&t=2026-01-01T00:00Z&via=g1,1,2");
+    restoreHash();
+    expect(window.location.hash).toBe("#c=-30.00,30.00,1.80&t=now&via=g1,1,2");
+    window.history.replaceState(null, "", "/");
+    window.localStorage.setItem("mrv.hash", "proj=mercator");
+    restoreHash();
+    expect(window.location.hash).toBe("");
   });
 
   it("leaves an address that has a hash alone", () => {

@@ -51,6 +51,8 @@ describe("the key table", () => {
     [{ key: "?" , shiftKey: true }, "help"],
     [{ key: "v" }, "switchMode"],
     [{ key: "q" }, null],
+    [{ key: "constructor" }, null],
+    [{ key: "toString", shiftKey: true }, null],
   ];
   it.each(cases)("%j", (init, effect) => expect(keyEffect(new KeyboardEvent("keydown", init))).toBe(effect));
 

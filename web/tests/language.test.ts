@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { loadLanguage, parseLanguageChoice, resolveLanguage } from "../src/i18n/language";
+import { loadLanguage, resolveLanguage, storedLanguageChoice } from "../src/i18n/language";
 import { plural, rich, translate, useDictionary } from "../src/i18n/messages";
 import { en } from "../src/i18n/en";
 
@@ -18,7 +18,8 @@ describe("the language", () => {
     ["es", ["de"], "es"],
   ];
   it.each(cases)("stored %s, preferred %j", (stored, preferred, expected) => {
-    expect(resolveLanguage(parseLanguageChoice(stored), preferred)).toBe(expected);
+    if (stored !== null) window.localStorage.setItem("mrv.language", stored);
+    expect(resolveLanguage(storedLanguageChoice(), preferred)).toBe(expected);
   });
 
   it("stays in English with a warning when a module does not load", async () => {

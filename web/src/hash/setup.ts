@@ -3,7 +3,7 @@
 import { defaultBoat, defaultRouter, keys, read, type RouterChoice } from "../storage/keys";
 import { isRecord } from "../storage/local";
 import { normalSteps, stepsText, type Tier } from "./steps";
-import { defaultView, hasBoatKeys, readHash, type HashKeys, type Night, type View } from "./view";
+import { defaultView, hasBoatKeys, parseNight, readHash, type HashKeys, type View } from "./view";
 
 type RouterSettings = Pick<View, "steps" | "substep" | "wstep" | "box" | "res" | "staminaOff" | "night" | "nightn">;
 
@@ -15,13 +15,12 @@ function storedSteps(steps: RouterChoice["steps"]): string {
 
 function storedNight(night: unknown): Pick<View, "night" | "nightn"> {
   if (!isRecord(night) || typeof night.from !== "string" || typeof night.to !== "string") return { night: null, nightn: 0 };
-  const clock = (t: string): string | null => (/^\d{2}:?\d{2}$/.test(t) ? t.replace(":", "") : null);
-  const from = clock(night.from);
-  const to = clock(night.to);
-  if (!from || !to || from === to) return { night: null, nightn: 0 };
+  // The stored window reads as the hash's does.
+  const hours = parseNight(`${night.from}-${night.to}`);
+  if (!hours) return { night: null, nightn: 0 };
   const orders = night.orders;
   const nightn = orders === "any" || orders === null ? "any" : typeof orders === "number" ? orders : 0;
-  return { night: { from, to } as Night, nightn };
+  return { night: hours, nightn };
 }
 
 export function routerSettings(r: RouterChoice): RouterSettings {

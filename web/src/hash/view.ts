@@ -193,8 +193,13 @@ export function writeHash(v: View): string {
   if (v.alt) put("alt", "on");
   if (v.best) put("best", "on");
   if (v.projections) put("projections", "on");
-  const query = new URLSearchParams(pairs).toString();
-  return "#" + query.replace(/%2C/gi, ",").replace(/%3A/gi, ":").replace(/%40/gi, "@");
+  return hashOf(new URLSearchParams(pairs));
+}
+
+// The hash text of its keys; the commas, colons and at signs of positions, times and steps stay
+// as they are, so that the address reads.
+export function hashOf(query: URLSearchParams): string {
+  return "#" + query.toString().replace(/%2C/gi, ",").replace(/%3A/gi, ":").replace(/%40/gi, "@");
 }
 
 // What a hash holds: each key present whose value reads, as the view's member it sets.
@@ -264,7 +269,7 @@ function parseClock(t: string): string | null {
   return m[1] + m[2];
 }
 
-function parseNight(t: string): Night | null {
+export function parseNight(t: string): Night | null {
   const m = /^(\d{2}:?\d{2})-(\d{2}:?\d{2})$/.exec(t);
   if (!m) return null;
   const from = parseClock(m[1]);

@@ -1,6 +1,7 @@
 // Writes the hash as the view changes: at most once a second, replacing the current history entry
 // and keeping the same text in mrv.hash; a pending text is written at once when the page is hidden.
-import { keys, write } from "../storage/keys";
+import { keys, read, write } from "../storage/keys";
+import { hashOf } from "./view";
 
 export const hashWriteGap = 1000;
 
@@ -54,19 +55,12 @@ export class HashWriter {
 // present time.
 export function restoreHash(): void {
   if (window.location.hash.length > 1) return;
-  const stored = (() => {
-    try {
-      return window.localStorage.getItem("mrv.hash");
-    } catch {
-      return null;
-    }
-  })();
-  if (!stored || !stored.startsWith("#")) return;
+  const stored = read(keys.hash);
+  if (stored === null) return;
   const q = new URLSearchParams(stored.slice(1));
   if (q.has("t")) q.set("t", "now");
-  const text = "#" + q.toString().replace(/%2C/gi, ",").replace(/%3A/gi, ":").replace(/%40/gi, "@");
   try {
-    window.history.replaceState(window.history.state, "", text);
+    window.history.replaceState(window.history.state, "", hashOf(q));
   } catch {
     // Left as it is.
   }

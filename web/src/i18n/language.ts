@@ -1,6 +1,6 @@
 // The page's language: resolved once, before the first render, from the stored choice and the
 // browser's preferred languages; a language other than English loads its module over English.
-import { readRaw, writeRaw } from "../storage/local";
+import { keys, read, write } from "../storage/keys";
 import { en, type Dictionary } from "./en";
 import { useDictionary } from "./messages";
 
@@ -15,10 +15,6 @@ export const languageNames: Record<Language, string> = {
   es: "Español",
   it: "Italiano",
 };
-
-export function parseLanguageChoice(stored: string | null): LanguageChoice {
-  return stored !== null && (languages as readonly string[]).includes(stored) ? (stored as Language) : "system";
-}
 
 export function resolveLanguage(choice: LanguageChoice, preferred: readonly string[]): Language {
   if (choice !== "system") return choice;
@@ -49,11 +45,11 @@ export function pageLanguage(): Language {
 }
 
 export function storedLanguageChoice(): LanguageChoice {
-  return parseLanguageChoice(readRaw("mrv.language"));
+  return read(keys.language);
 }
 
 export function setLanguageChoice(choice: LanguageChoice): void {
-  writeRaw("mrv.language", choice);
+  write(keys.language, choice);
   window.location.reload();
 }
 

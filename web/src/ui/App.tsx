@@ -1,7 +1,7 @@
 // The root view: the page-wide state, the shell link, the cards, the heads-up display, the side
 // panel, the dock and the hash.
 import { useCallback, useEffect, useMemo, useRef, useState, type MouseEvent, type PointerEvent } from "react";
-import { errorText } from "../api/http";
+import { errorText, post } from "../api/http";
 import { initialView, viewAfterHashChange } from "../hash/setup";
 import { writeHash, type View } from "../hash/view";
 import { HashWriter } from "../hash/writer";
@@ -189,14 +189,14 @@ export function App() {
 
   const titleBar = macTitleBar(app?.platform, fullscreen);
   const classes = ["app", narrow ? "vertical" : "", sideOpen ? "side-open" : "", titleBar ? "app-macos" : ""].filter(Boolean).join(" ");
+  const onControl = (event: MouseEvent): boolean => (event.target as Element).closest("button, select, input, label, a, textarea") !== null;
   const drag = (event: PointerEvent): void => {
-    if (!titleBar || event.button !== 0) return;
-    if ((event.target as Element).closest("button, select, input, label, a, textarea")) return;
-    fetch("/api/app/drag", { method: "POST" }).catch(() => undefined);
+    if (!titleBar || event.button !== 0 || onControl(event)) return;
+    post("/api/app/drag").catch(() => undefined);
   };
   const zoom = (event: MouseEvent): void => {
-    if (!titleBar || (event.target as Element).closest("button, select, input, label, a, textarea")) return;
-    fetch("/api/app/zoom", { method: "POST" }).catch(() => undefined);
+    if (!titleBar || onControl(event)) return;
+    post("/api/app/zoom").catch(() => undefined);
   };
   const sideTabShown = sideTabsOf(vr).includes(sideTab) ? sideTab : sideTabsOf(vr)[0];
 

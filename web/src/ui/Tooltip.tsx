@@ -53,28 +53,21 @@ export function useTooltip(root: RefObject<HTMLElement | null>): Shown | null {
       hide();
       if (element) timer.current = setTimeout(() => show(element), tipDelay);
     };
-    const leave = (): void => {
-      hovered.current = null;
-      hide();
-    };
-    const press = (): void => {
-      hovered.current = null;
-      hide();
-    };
-    const key = (): void => {
+    // Leaving the container, a press or a key forgets the hovered element.
+    const forget = (): void => {
       hovered.current = null;
       hide();
     };
     container.addEventListener("pointerover", over);
-    container.addEventListener("pointerleave", leave);
-    container.addEventListener("pointerdown", press, true);
-    window.addEventListener("keydown", key, true);
+    container.addEventListener("pointerleave", forget);
+    container.addEventListener("pointerdown", forget, true);
+    window.addEventListener("keydown", forget, true);
     return () => {
       hide();
       container.removeEventListener("pointerover", over);
-      container.removeEventListener("pointerleave", leave);
-      container.removeEventListener("pointerdown", press, true);
-      window.removeEventListener("keydown", key, true);
+      container.removeEventListener("pointerleave", forget);
+      container.removeEventListener("pointerdown", forget, true);
+      window.removeEventListener("keydown", forget, true);
     };
   }, [root]);
 

@@ -63,45 +63,47 @@ export interface PageKeys {
 
 const vrOnly = new Set<keyof PageKeys>(["dayTab", "polarTab", "projections", "fleet", "races", "follow", "route", "quickRoute", "centre"]);
 
-// The effect of a key, by its event.key; shifted letters are the weather layers' keys.
+// Shifted letters are the weather layers' keys.
+const shiftedEffects: Record<string, keyof PageKeys> = { W: "fieldWind", T: "fieldTemp", C: "fieldClouds", R: "fieldRain", P: "fieldPressure" };
+const effects: Record<string, keyof PageKeys> = {
+  ArrowLeft: "timeBack3h",
+  ArrowRight: "timeOn3h",
+  ArrowDown: "timeBack24h",
+  ArrowUp: "timeOn24h",
+  " ": "play",
+  g: "projection",
+  o: "overlay",
+  i: "isobars",
+  p: "particles",
+  b: "barbs",
+  a: "arrows",
+  t: "sidePanel",
+  "+": "zoomIn",
+  "=": "zoomIn",
+  "-": "zoomOut",
+  n: "realtime",
+  d: "theme",
+  j: "dayTab",
+  k: "polarTab",
+  l: "projections",
+  h: "fleet",
+  e: "races",
+  Escape: "escape",
+  "?": "help",
+  x: "playSpeed",
+  m: "nextModel",
+  v: "switchMode",
+  f: "follow",
+  r: "route",
+  s: "quickRoute",
+  c: "centre",
+};
+
+// The effect of a key, by its event.key.
 export function keyEffect(event: KeyboardEvent): keyof PageKeys | null {
   const k = event.key;
-  const shifted: Record<string, keyof PageKeys> = { W: "fieldWind", T: "fieldTemp", C: "fieldClouds", R: "fieldRain", P: "fieldPressure" };
-  if (event.shiftKey && shifted[k]) return shifted[k];
-  const table: Record<string, keyof PageKeys> = {
-    ArrowLeft: "timeBack3h",
-    ArrowRight: "timeOn3h",
-    ArrowDown: "timeBack24h",
-    ArrowUp: "timeOn24h",
-    " ": "play",
-    g: "projection",
-    o: "overlay",
-    i: "isobars",
-    p: "particles",
-    b: "barbs",
-    a: "arrows",
-    t: "sidePanel",
-    "+": "zoomIn",
-    "=": "zoomIn",
-    "-": "zoomOut",
-    n: "realtime",
-    d: "theme",
-    j: "dayTab",
-    k: "polarTab",
-    l: "projections",
-    h: "fleet",
-    e: "races",
-    Escape: "escape",
-    "?": "help",
-    x: "playSpeed",
-    m: "nextModel",
-    v: "switchMode",
-    f: "follow",
-    r: "route",
-    s: "quickRoute",
-    c: "centre",
-  };
-  return table[k] ?? null;
+  if (event.shiftKey && Object.hasOwn(shiftedEffects, k)) return shiftedEffects[k];
+  return Object.hasOwn(effects, k) ? effects[k] : null;
 }
 
 const tabKeys: Record<string, number> = { "1": 0, "2": 1, "3": 2, "4": 3 };
