@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "base/ascii_case.hpp"
 #include "base/json_reader.hpp"
 #include "base/unicode_trim.hpp"
 #include "boat/race_boats.hpp"
@@ -73,14 +74,6 @@ std::optional<std::string> race_name(const Ordered& entry, std::size_t entries_o
     return fmt::format("{} \u00b7 {}", *n, *l);
 }
 
-std::string ascii_lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
 bool ended_long_ago(Instant end, Instant now) { return end + kEndedLegKept < now; }
 
 }  // namespace
@@ -114,7 +107,7 @@ std::optional<EntryOutcome> race_of_entry(const Ordered& element,
     }
     if (leg.is_object() && !leg.contains("restrictedZones")) {
         if (const auto zones = element.find("restrictedZones"); zones != element.end()) {
-            leg["restrictedZones"] = nlohmann::json::parse(zones->dump());
+            leg["restrictedZones"] = nlohmann::json(*zones);
         }
     }
     const auto polar_id = polar_id_of(leg, element);

@@ -70,6 +70,30 @@ TEST(RaceList, EndedEntriesAndLeftOutTexts) {
     EXPECT_FALSE(list.state.error());
 }
 
+TEST(RaceList, ZonesBesideTheLegServeALegWithoutItsOwn) {
+    ListFile file;
+    const nlohmann::json zone{
+        {"name", "Beside"},
+        {"vertices",
+         nlohmann::json::array({{{"lat", 1.5}, {"lon", 1}}, {{"lat", 2}, {"lon", -0.1}}, {{"lat", 2}, {"lon", 2}}})}};
+    nlohmann::json beside = list_entry("1_1", simple_leg(kNow));
+    beside["restrictedZones"] = nlohmann::json::array({zone});
+    nlohmann::json own_leg = simple_leg(kNow);
+    own_leg["restrictedZones"] = nlohmann::json::array();
+    nlohmann::json both = list_entry("2_1", own_leg);
+    both["restrictedZones"] = nlohmann::json::array({zone});
+    file.write(nlohmann::json::array({beside, both}));
+    RaceList list = file.load();
+    const auto races = build_races(list, rules(), kNow);
+    ASSERT_EQ(ids(races), (std::vector<std::string>{"1_1", "2_1"}));
+    ASSERT_EQ((*races)[0].zones.size(), 1u);
+    EXPECT_EQ((*races)[0].zones[0].name, "Beside");
+    ASSERT_EQ((*races)[0].zones[0].points.size(), 3u);
+    EXPECT_EQ((*races)[0].zones[0].points[0].lat, 1.5);
+    EXPECT_EQ((*races)[0].zones[0].points[1].lon, -0.1);
+    EXPECT_TRUE((*races)[1].zones.empty()) << "the leg's own list, empty, wins";
+}
+
 TEST(RaceListNames, JoinedOnlyForRacesOfSeveralLegs) {
     struct Case {
         const char* name;
