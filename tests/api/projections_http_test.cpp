@@ -129,5 +129,18 @@ TEST(ProjectionsHttp, AGreatCircleReachesItsTarget) {
     }
 }
 
+TEST(ProjectionsHttp, AWindThatEndsMidWay) {
+    const SailServed s;
+    // The newest fixture cycle reaches 2026-09-15T06:00Z: the minute sailed on its last wind ends each line.
+    const Json a = s.answer("/api/projections", R"({"boat":"imoca","from":[45,-30],"to":[46,-40],)"
+                                                R"("time":"2026-09-15T00:00:00Z","hours":12,"clip":false})");
+    for (const Json& l : a["lines"]) {
+        SCOPED_TRACE(l["kind"].get<std::string>());
+        EXPECT_EQ(l["end"], "wind");
+        EXPECT_EQ(l["hours"], 6.017);
+        EXPECT_EQ(l["marks"].size(), 6u);
+    }
+}
+
 }  // namespace
 }  // namespace mrv::api::test

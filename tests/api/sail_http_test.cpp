@@ -2,6 +2,7 @@
 // wind and a small island.
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -79,7 +80,23 @@ TEST(SailHttp, RefusalsInTheirOrder) {
     const std::string unknown = s.refusal("/api/sail", R"({"x":1})");
     EXPECT_TRUE(unknown.starts_with("Failed to deserialize the JSON body into the target type")) << unknown;
     EXPECT_NE(unknown.find("unknown field `x`"), std::string::npos) << unknown;
-    EXPECT_NE(s.refusal("/api/sail", boat_body(point + R"(,"offset":{"tws":null})")).find("tws"), std::string::npos);
+    // What the reader refuses before any check: each message names the key.
+    const std::vector<std::pair<std::string, std::string>> unread = {
+        {boat_body(point + R"(,"offset":{"tws":null})"), "tws"},
+        {boat_body(R"("points":[{"twa":120,"speed":3}])"), "unknown field `speed`"},
+        {boat_body(R"("points":[{"twa":"90"}])"), "twa"},
+        {boat_body(R"("points":[{"sail":2}])"), "sail"},
+        {boat_body(R"("points":null)"), "points"},
+        {boat_body(point + R"(,"windStep":3.0)"), "windStep"},
+        {boat_body(point + R"(,"offset":{"drift":1})"), "unknown field `drift`"},
+        {boat_body(point + R"(,"hours":"6")"), "hours"},
+    };
+    for (const auto& [body, names] : unread) {
+        SCOPED_TRACE(body);
+        const std::string got = s.refusal("/api/sail", body);
+        EXPECT_TRUE(got.starts_with("Failed to deserialize the JSON body into the target type")) << got;
+        EXPECT_NE(got.find(names), std::string::npos) << got;
+    }
 }
 
 TEST(SailHttp, PointsOnMultiplesOfEveryFromAnOffHourStart) {
