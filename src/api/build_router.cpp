@@ -13,6 +13,7 @@
 #include "api/race_routes.hpp"
 #include "api/route_endpoint.hpp"
 #include "api/run_routes.hpp"
+#include "api/sail_routes.hpp"
 #include "api/tile_files.hpp"
 #include "api/tile_relay.hpp"
 
@@ -30,6 +31,7 @@ Result<Router> build_router(std::shared_ptr<ApiState> state, const std::optional
     add_game_routes(router, state);
     add_route_routes(router, state);
     add_race_routes(router, state);
+    add_sail_routes(router, state);
     add_lab_routes(router, state->lab_dir);
     // The rules live as long as the state: the routes share its ownership.
     add_boat_routes(router, std::shared_ptr<const boat::Rules>(state, &state->rules));

@@ -1,0 +1,257 @@
+#include "api/sail_endpoint.hpp"
+
+#include <cmath>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "api/chosen_wind.hpp"
+#include "api/held_route.hpp"
+#include "api/request_boat.hpp"
+#include "api/request_params.hpp"
+#include "api/route_answer.hpp"
+#include "api/route_end_refusal.hpp"
+#include "api/run_for_request.hpp"
+#include "api/sail_points.hpp"
+#include "api/sail_simulation.hpp"
+#include "api/state_lookup.hpp"
+#include "api/time_text.hpp"
+#include "base/text_forms.hpp"
+#include "plans/route_from.hpp"
+
+namespace mrv::api {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::optional<std::string_view> view(const std::optional<std::string>& text) {
+    if (!text) return std::nullopt;
+    return std::string_view(*text);
+}
+
+template <class T>
+std::unexpected<ApiError> refuse(T&& result) {
+    return std::unexpected(std::move(result.error()));
+}
+
+ApiError conflict(std::string message) { return ApiError{std::move(message), 409}; }
+
+// What either branch settles before the programme: the boat, the start, the wind and the run.
+struct Prepared {
+    route::WindSource wind;
+    route::BoatSetup setup;
+    route::SailState start;
+    Json run;
+    std::optional<SailRoutePart> route{};
+    std::uint8_t request_sail = 0;  // the boat branch's start sail, 0 when free
+    bool free_sail = false;  // the boat branch's sail is left to the wind
+    bool free_tack = false;
+};
+
+ApiResult<route::WindSource> held_wind(ApiState& state, const HeldRoute& held) {
+    if (held.game_wind) {
+        auto lock = state.runs_lock.read();
+        auto source = sail_wind_source(held.game_wind->cycles, held.game_wind->delay, held.game_wind->step, state.runs);
+        if (!source) return std::unexpected(conflict(fmt::format("{}: route again", source.error().chain())));
+        return std::move(*source);
+    }
+    if (held.model == "gfs") {
+        wind::SharedRun run;
+        {
+            auto lock = state.runs_lock.read();
+            run = state.runs.get(held.cycle);
+        }
+        if (!run) {
+            return std::unexpected(conflict(
+                fmt::format("the route's run, {}, is no longer loaded: route again", fetch::cycle_text(held.cycle))));
+        }
+        return route::WindSource::run(std::move(run));
+    }
+    auto model = model_param(held.model);
+    if (!model) return refuse(model);
+    auto run = load_other_run(run_lookup(state), **model, held.cycle);
+    if (!run) return refuse(run);
+    return route::WindSource::run(std::move(*run));
+}
+
+ApiResult<Prepared> from_held_route(ApiState& state, const SailBody& body, const std::string& id) {
+    auto held = held_route(state, id);
+    if (!held) return refuse(held);
+    const HeldRoute& h = **held;
+    auto wind = held_wind(state, h);
+    if (!wind) return refuse(wind);
+
+    boat::Options options = h.options;
+    if (body.options) {
+        auto parsed = boat::parse_options(*body.options);
+        if (!parsed) return std::unexpected(bad_request(parsed.error().message()));
+        options = *parsed;
+    }
+    double t = h.route.start_time;
+    if (body.time) {
+        auto at = parse_time_param(*body.time, state.clock.now());
+        if (!at) return refuse(at);
+        t = seconds_of(*at);
+    }
+    if (auto late = route_end_refusal(h.route.points, h.route.start_time, t)) return std::unexpected(*late);
+    const route::KeptRoute kept{h.route.points, h.route.start_time, h.start, h.route.reason};
+    auto from = route::route_from(kept, h.start, t);
+    if (!from) return std::unexpected(bad_request(from.error().chain()));
+
+    Json run = Json::object();
+    run["model"] = h.model;
+    run["cycle"] = time_text(seconds_of(Instant(h.cycle)));
+    run["wind"] = h.game_wind ? "game" : "newest";
+    SailRoutePart part{std::move(from->points), h.destination_lat, h.destination_lon, h.finish_line};
+    return Prepared{.wind = std::move(*wind),
+                    .setup = route::BoatSetup::make(h.boat, options, route::BoatFlags::from_request(h.flags), true),
+                    .start = from->start,
+                    .run = std::move(run),
+                    .route = std::move(part)};
+}
+
+ApiResult<Prepared> from_boat(ApiState& state, const SailBody& body, double hours, const SharedLand& land) {
+    if (!body.boat) return std::unexpected(bad_request("a route, or a boat and its position"));
+    auto rb = request_boat(state.rules, {.boat = *body.boat,
+                                         .options = view(body.options).value_or(""),
+                                         .sail = view(body.sail),
+                                         .tack = view(body.tack),
+                                         .stamina = body.stamina,
+                                         .no_stamina = body.no_stamina.value_or(false)});
+    if (!rb) return refuse(rb);
+    if (!body.from) return std::unexpected(bad_request("from: the boat's position"));
+    const Position from = *body.from;
+    if (!(std::isfinite(from.lat) && std::fabs(from.lat) <= 85 && std::isfinite(from.lon))) {
+        return std::unexpected(bad_request("bad from: latitude within \u00b185\u00b0, finite longitude"));
+    }
+    auto model = model_param(view(body.model));
+    if (!model) return refuse(model);
+    const NamedPoint start_point{"start", from.lat, from.lon};
+    if (auto outside = check_coverage(**model, std::span(&start_point, 1))) return std::unexpected(*outside);
+    if (land && land->land_at(from.lat, from.lon)) {
+        return std::unexpected(bad_request(
+            fmt::format("the boat's position {:.4f}, {:.4f} is on land ({})", from.lat, from.lon, land->source())));
+    }
+    auto at = parse_time_param(view(body.time), state.clock.now());
+    if (!at) return refuse(at);
+    const double start = seconds_of(*at);
+    auto step = parse_wind_step(body.wind_step, "windStep");
+    if (!step) return refuse(step);
+    auto chosen = run_for_request(run_lookup(state), **model, view(body.cycle), start, start + hours * 3600, *step);
+    if (!chosen) return refuse(chosen);
+
+    route::SailState s;
+    s.time = start;
+    s.lat = from.lat;
+    s.lon = from.lon;
+    s.heading = 0;
+    s.twa = rb->tack == kTackPort ? -90 : 90;
+    s.penalty_left = 0;
+    s.penalty_ratio = 1;
+    s.stamina = std::clamp(rb->stamina, 0.0, 100.0);
+    s.sail = rb->sail != 0 ? rb->sail : 1;
+    s.tack = rb->tack != kTackPort;
+    const route::BoatFlags flags{.clamp = true, .stamina = !rb->no_stamina};
+    return Prepared{.wind = chosen->source,
+                    .setup = route::BoatSetup::make(rb->boat, rb->options, flags, true),
+                    .start = s,
+                    .run = wind_source_json(*chosen),
+                    .request_sail = rb->sail,
+                    .free_sail = rb->sail == 0,
+                    .free_tack = rb->tack == kTackFree};
+}
+
+// The offset as the job carries it; 400 when a value is not usable.
+ApiResult<std::optional<SailOffset>> checked_offset(const std::optional<OffsetBody>& offset) {
+    if (!offset) return std::optional<SailOffset>();
+    const bool fade_ok = !offset->fade_hours || (std::isfinite(*offset->fade_hours) && *offset->fade_hours >= 0);
+    if (!std::isfinite(offset->tws) || !std::isfinite(offset->twd) || !fade_ok) {
+        return std::unexpected(bad_request("bad offset: finite tws and twd, fadeHours 0 or more"));
+    }
+    std::optional<double> fade;
+    if (offset->fade_hours) fade = *offset->fade_hours * 3600;
+    return std::optional<SailOffset>(SailOffset{fade, offset->tws, offset->twd});
+}
+
+}  // namespace
+
+ApiResult<Json> post_sail(ApiState& state, const SailBody& body) {
+    const double hours = body.hours.value_or(12);
+    if (!(hours > 0 && hours <= 24)) {
+        return std::unexpected(bad_request(fmt::format("bad hours {}: more than 0, at most 24", plain_number(hours))));
+    }
+    const double every = body.every.value_or(300);
+    if (!(every >= 60 && every <= 3600 && std::floor(every / 60) == every / 60)) {
+        return std::unexpected(
+            bad_request(fmt::format("bad every {}: a multiple of 60 seconds, 60 to 3600", plain_number(every))));
+    }
+    const SharedLand land = body.no_land.value_or(false) ? nullptr : land_index(state);
+
+    auto prepared = body.route ? from_held_route(state, body, *body.route) : from_boat(state, body, hours, land);
+    if (!prepared) return refuse(prepared);
+    Prepared& p = *prepared;
+
+    auto offset = checked_offset(body.offset);
+    if (!offset) return refuse(offset);
+    const double start = p.start.time;
+    const double end = start + hours * 3600;
+
+    SailJob job{.wind = p.wind, .setup = p.setup, .start = p.start};
+    if (!body.points.empty()) {
+        auto programme = check_sail_points(body.points, static_cast<std::uint8_t>(p.setup.options & 0xffu), start, end,
+                                           state.clock.now());
+        if (!programme) return refuse(programme);
+        job.first_kind = programme->first_kind;
+        job.first_value = programme->first_value;
+        job.orders = std::move(programme->orders);
+        const std::uint8_t first_sail = programme->first_sail.value_or(0);
+        if (first_sail >= 1 && first_sail <= boat::kSailCount) {
+            job.start.sail = first_sail;
+        } else if (!body.route) {
+            job.start.sail = p.request_sail != 0 ? p.request_sail : 1;
+        }
+        if (!body.route) {
+            job.auto_sail = p.free_sail && !programme->first_sail;
+            job.auto_tack = p.free_tack;
+        }
+    } else if (!body.route) {
+        return std::unexpected(bad_request("one point at least: the setting at the start"));
+    } else {
+        const std::vector<route::RoutePoint>& points = p.route->points;
+        const route::RoutePoint& first = points.front();
+        const bool by_heading = first.order_kind == route::OrderKind::heading;
+        job.first_kind = by_heading ? route::OrderKind::heading : route::OrderKind::twa;
+        job.first_value = by_heading ? first.heading : first.twa;
+        job.orders = route::program_orders(points, (p.setup.options & boat::kOptionAutosail) != 0);
+    }
+
+    Json offset_json = nullptr;
+    if (body.offset) {
+        offset_json = Json::object();
+        offset_json["tws"] = body.offset->tws;
+        offset_json["twd"] = body.offset->twd;
+        offset_json["fadeHours"] = body.offset->fade_hours ? Json(rounded(*body.offset->fade_hours, 3)) : Json(nullptr);
+    }
+    job.offset = *offset;
+    job.offset_start = start;
+    job.route = std::move(p.route);
+    job.end = end;
+    job.land = land;
+    job.every = every;
+
+    Json answer = sail_body(job);
+    answer["hours"] = hours;
+    double sailed = 0;
+    if (!answer["points"].empty()) {
+        const std::string last = answer["points"].back()["time"].get<std::string>();
+        if (auto at = parse_time_param(last, state.clock.now())) sailed = (seconds_of(*at) - start) / 3600;
+    }
+    answer["sailed"] = rounded(sailed, 3);
+    answer["every"] = every;
+    answer["run"] = std::move(p.run);
+    answer["land"] = land ? Json(land->source()) : Json(nullptr);
+    answer["offset"] = std::move(offset_json);
+    return answer;
+}
+
+}  // namespace mrv::api

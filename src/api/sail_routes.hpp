@@ -1,0 +1,12 @@
+#pragma once
+// POST /api/sail and POST /api/projections.
+#include <memory>
+
+#include "api/api_state.hpp"
+#include "api/router.hpp"
+
+namespace mrv::api {
+
+void add_sail_routes(Router& router, std::shared_ptr<ApiState> state);
+
+}  // namespace mrv::api

@@ -1,0 +1,239 @@
+#include "api/sail_simulation.hpp"
+
+#include <cmath>
+#include <limits>
+
+#include "api/route_answer.hpp"
+#include "api/time_text.hpp"
+#include "base/fatal.hpp"
+#include "boat/options.hpp"
+#include "gates/gate_lines.hpp"
+#include "geometry/geodesy.hpp"
+#include "geometry/wrap.hpp"
+#include "plans/sail_crossovers.hpp"
+#include "plans/sail_step.hpp"
+
+namespace mrv::api {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr double kMarginSpan = 45;  // degrees searched either side for another best sail
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+const char* end_text(SailEnd end) {
+    switch (end) {
+        case SailEnd::land: return "land";
+        case SailEnd::wind: return "wind";
+        case SailEnd::length: break;
+    }
+    return "length";
+}
+
+struct Margin {
+    double deg = 0;
+    std::uint8_t sail = 0;
+};
+
+struct Margins {
+    std::optional<Margin> lower;
+    std::optional<Margin> higher;
+
+    // The nearer side; the lower one on a tie.
+    [[nodiscard]] std::optional<Margin> nearest() const {
+        if (lower && higher) return higher->deg < lower->deg ? higher : lower;
+        return lower ? lower : higher;
+    }
+};
+
+Margins margins_of(const route::BoatSetup& setup, const route::ProjectionPoint& p) {
+    const double tws = p.wind ? p.wind->tws : 0.0;
+    const route::SailCrossovers c = route::sail_crossovers(setup, p.state.twa, tws, kMarginSpan);
+    Margins m;
+    if (c.sail_below) m.lower = Margin{c.below, boat::sail_id(*c.sail_below)};
+    if (c.sail_above) m.higher = Margin{c.above, boat::sail_id(*c.sail_above)};
+    return m;
+}
+
+Json margin_json(const std::optional<Margin>& m) {
+    if (!m) return nullptr;
+    Json o = Json::object();
+    o["deg"] = rounded(m->deg, 1);
+    o["sail"] = m->sail;
+    return o;
+}
+
+// NM to the route's finish: the nearest of the gate group's lines, or the destination.
+double to_finish(const SailRoutePart& route, double lat, double lon) {
+    if (route.finish) {
+        if (!route.finish->lines || route.finish->lines->empty()) return kNaN;
+        return route::gate_group_distance(*route.finish, lat, lon);
+    }
+    return route::distance_nm(lat, lon, route.destination_lat, route.destination_lon);
+}
+
+Json versus_route(const SailRoutePart& route, std::span<const route::ProjectionPoint> track,
+                  const route::SailState& at) {
+    const route::ProjectionPoint* nearest = &track.front();
+    for (const route::ProjectionPoint& p : track) {
+        if (std::fabs(p.state.time - at.time) < std::fabs(nearest->state.time - at.time)) nearest = &p;
+    }
+    const route::SailState& r = nearest->state;
+    Json o = Json::object();
+    o["behind"] = rounded(to_finish(route, at.lat, at.lon) - to_finish(route, r.lat, r.lon), 2);
+    o["apart"] = rounded(route::distance_nm(at.lat, at.lon, r.lat, r.lon), 2);
+    return o;
+}
+
+}  // namespace
+
+SailTrack sail_run(const route::BoatSetup& setup, const route::WindSource& wind, const route::LandIndex* land,
+                   route::SailState start, bool auto_sail, bool auto_tack, route::OrderKind first_kind,
+                   double first_value, std::span<const route::ProgramOrder> orders, double end) {
+    if (const auto w = route::wind_source_sample(wind, start.lat, start.lon, start.time)) {
+        const double twa0 = route::wrap180(first_kind == route::OrderKind::twa ? first_value : w->twd - first_value);
+        if (auto_sail) start.sail = boat::sail_id(setup.best_sail(std::fabs(twa0), w->tws));
+        if (auto_tack && twa0 != 0 && twa0 != 180 && twa0 != -180) {
+            start.tack = twa0 > 0;
+            start.twa = twa0;
+            start.heading = route::wrap360(first_kind == route::OrderKind::heading ? first_value : w->twd - twa0);
+        }
+    }
+    route::SailRun run = route::sail_step(setup, wind, start, first_kind, first_value, orders, end, 60);
+    SailTrack track;
+    track.records = std::move(run.points);
+    track.stopped = std::move(run.error);
+    track.end = track.stopped ? SailEnd::wind : SailEnd::length;
+    if (land != nullptr) {
+        for (std::size_t i = 1; i < track.records.size(); ++i) {
+            const route::SailState& a = track.records[i - 1].state;
+            const route::SailState& b = track.records[i].state;
+            if (land->crosses(a.lat, a.lon, b.lat, b.lon)) {
+                track.records.resize(i);
+                track.end = SailEnd::land;
+                break;
+            }
+        }
+    }
+    return track;
+}
+
+Json sail_answer(const route::BoatSetup& setup, const SailTrack& track, double every, const SailRoutePart* route,
+                 std::span<const route::ProjectionPoint> route_track) {
+    const auto& records = track.records;
+    expect(!records.empty(), "a simulation has its start");
+    Json points = Json::array();
+    Json changes = Json::array();
+    Json maneuvers = Json::array();
+    double lost = 0;
+    double slowed = 0;
+    double distance = 0;
+    std::optional<Margin> closest;
+    double closest_time = 0;
+
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const route::ProjectionPoint& r = records[i];
+        // The start record carries neither wind nor speed: it is shown with the first step's.
+        const route::ProjectionPoint& p = i == 0 && records.size() > 1 ? records[1] : r;
+        const Margins margins = margins_of(setup, p);
+        distance += r.distance;
+        if (i >= 1) {
+            const route::ProjectionPoint& q = records[i - 1];
+            const double dt = r.state.time - q.state.time;
+            const double w = dt * r.speed / 3600 - r.distance;
+            if (w > 0.000000001) {
+                lost += w;
+                slowed += dt;
+            }
+            if (const auto near = margins.nearest(); near && (!closest || near->deg < closest->deg)) {
+                closest = near;
+                closest_time = q.state.time;
+            }
+            const double seconds = std::round(r.penalty_added);
+            if ((r.maneuvers & 4) != 0) {
+                Json c = Json::object();
+                c["time"] = time_text(q.state.time);
+                c["from"] = q.state.sail;
+                c["to"] = r.state.sail;
+                c["seconds"] = seconds;
+                changes.push_back(std::move(c));
+            }
+            for (const auto& [bit, kind] : {std::pair{1, "tack"}, std::pair{2, "gybe"}}) {
+                if ((r.maneuvers & bit) == 0) continue;
+                Json m = Json::object();
+                m["time"] = time_text(q.state.time);
+                m["kind"] = kind;
+                m["seconds"] = seconds;
+                maneuvers.push_back(std::move(m));
+            }
+        }
+        const bool on_every = std::fmod(r.state.time + 0.000001, every) < 0.001;
+        if (i != 0 && i + 1 != records.size() && !on_every) continue;
+        Json o = Json::object();
+        o["time"] = time_text(r.state.time);
+        o["lat"] = rounded(r.state.lat, 5);
+        o["lon"] = rounded(r.state.lon, 5);
+        o["heading"] = rounded(p.state.heading, 1);
+        o["twa"] = rounded(p.state.twa, 1);
+        o["twd"] = p.wind ? rounded(p.wind->twd, 1) : 0.0;
+        o["tws"] = p.wind ? rounded(p.wind->tws, 2) : 0.0;
+        o["sail"] = p.state.sail;
+        o["speed"] = rounded(p.speed, 2);
+        o["penalty"] = std::round(r.state.penalty_left);
+        o["stamina"] = rounded(r.state.stamina, 1);
+        Json margin = Json::object();
+        margin["lower"] = margin_json(margins.lower);
+        margin["higher"] = margin_json(margins.higher);
+        o["margin"] = std::move(margin);
+        if (route != nullptr && !route_track.empty()) o["versusRoute"] = versus_route(*route, route_track, r.state);
+        points.push_back(std::move(o));
+    }
+
+    Json out = Json::object();
+    out["start"] = time_text(records.front().state.time);
+    out["end"] = end_text(track.end);
+    out["hours"] = rounded((records.back().state.time - records.front().state.time) / 3600, 3);
+    out["distance"] = rounded(distance, 2);
+    out["points"] = std::move(points);
+    out["changes"] = std::move(changes);
+    out["maneuvers"] = std::move(maneuvers);
+    out["slowed"] = rounded(slowed / 60, 1);
+    out["lost"] = rounded(lost, 2);
+    if (closest) {
+        Json c = Json::object();
+        c["deg"] = rounded(closest->deg, 1);
+        c["time"] = time_text(closest_time);
+        c["sail"] = closest->sail;
+        out["closest"] = std::move(c);
+    } else {
+        out["closest"] = nullptr;
+    }
+    out["stopped"] = track.stopped ? Json(*track.stopped) : Json(nullptr);
+    return out;
+}
+
+Json sail_body(const SailJob& job) {
+    const bool autosail = (job.setup.options & boat::kOptionAutosail) != 0;
+    std::vector<route::ProjectionPoint> route_track;
+    if (job.route && !job.route->points.empty()) {
+        const std::vector<route::RoutePoint>& points = job.route->points;
+        std::vector<route::ProgramOrder> own;
+        own.reserve(points.size());
+        route::program_orders_into(std::span(points).first(points.size() - 1), autosail, own);
+        const route::RoutePoint& first = points.front();
+        const bool by_heading = first.order_kind == route::OrderKind::heading;
+        route::SailRun replayed = route::sail_step(job.setup, job.wind, job.start,
+                                                   by_heading ? route::OrderKind::heading : route::OrderKind::twa,
+                                                   by_heading ? first.heading : first.twa, own, job.end, 60);
+        expect(!replayed.points.empty(), "a simulation has its start");
+        route_track = std::move(replayed.points);
+    }
+    const route::WindSource wind = job.offset ? route::WindSource::offset(job.wind, job.offset->fade, job.offset->tws,
+                                                                          job.offset->twd, job.offset_start)
+                                              : job.wind;
+    const SailTrack track = sail_run(job.setup, wind, job.land.get(), job.start, job.auto_sail, job.auto_tack,
+                                     job.first_kind, job.first_value, job.orders, job.end);
+    return sail_answer(job.setup, track, job.every, job.route ? &*job.route : nullptr, route_track);
+}
+
+}  // namespace mrv::api
