@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "api/boat_routes.hpp"
+#include "api/downloads_endpoint.hpp"
 #include "api/fetch_route.hpp"
 #include "api/game_routes.hpp"
 #include "api/grid_endpoint.hpp"
@@ -24,6 +25,7 @@ Result<Router> build_router(std::shared_ptr<ApiState> state, const std::optional
     add_health_route(router, [state] { return land_description(*state); });
     add_run_routes(router, state);
     add_fetch_route(router, state);
+    add_downloads_route(router, state);
     add_grid_route(router, state);
     add_point_routes(router, state);
     add_tile_files(router, state->data_dir);

@@ -35,6 +35,11 @@ void OthersCache::insert(wind::SharedRun run) {
     }
 }
 
+void OthersCache::drop_unused() {
+    const Clock::time_point now = clock_();
+    std::erase_if(entries_, [&](const Entry& e) { return now - e.used >= kUnused; });
+}
+
 void OthersCache::clear() { entries_.clear(); }
 
 void OthersCache::remove_if(const std::function<bool(const wind::Run&)>& pick) {

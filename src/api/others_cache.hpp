@@ -42,6 +42,8 @@ public:
     // Keeps the run as the most recently used, in place of one of its model and cycle; then
     // drops the runs unused for 1800 s or more and the least recently used beyond two.
     void insert(wind::SharedRun run);
+    // Drops the runs unused for 1800 s or more (a last use ahead of the clock stays).
+    void drop_unused();
     // Drops every kept run (their users keep them).
     void clear();
     // Drops the kept runs the test picks (their users keep them).

@@ -5,6 +5,7 @@
 
 #include "api/build_router.hpp"
 #include "api/build_state.hpp"
+#include "api/fetch_loop.hpp"
 #include "app/api_port.hpp"
 #include "app/app_api_config.hpp"
 #include "app/app_identity.hpp"
@@ -22,13 +23,12 @@ namespace fs = std::filesystem;
 
 std::shared_ptr<spdlog::logger> app_log() { return logger("mrv_app_lib"); }
 
-// Starts what runs beside the API, in the runtime's context: the daily race-list task (the
-// races' loading and refreshing), the land index task and, when fetching is on, the fetch
-// loop's thread with the configuration build_state gave. None of them exists yet: this is where
-// the API's start_fetch_loop is to be called.
-Result<void> start_background_tasks(Runtime& /*runtime*/, const std::shared_ptr<api::ApiState>& /*state*/,
-                                    const std::optional<api::FetchLoopConfig>& /*fetch_loop*/) {
-    return {};
+// Starts what runs beside the API: the daily race-list task (when the race list has an
+// address), the land index task and, when fetching is on, the fetch loop's thread with the
+// configuration build_state gave (none when fetching is off).
+Result<void> start_background_tasks(Runtime& /*runtime*/, const std::shared_ptr<api::ApiState>& state,
+                                    const std::optional<api::FetchLoopConfig>& fetch_loop) {
+    return api::start_fetch_loop(state, fetch_loop);
 }
 
 }  // namespace

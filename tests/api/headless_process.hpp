@@ -6,9 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -39,13 +43,41 @@ public:
     }
     ~HeadlessProcess() {
         if (running()) stop();
+        if (reader_.joinable()) reader_.join();
         if (out_fd_ >= 0) ::close(out_fd_);
     }
     HeadlessProcess(const HeadlessProcess&) = delete;
     HeadlessProcess& operator=(const HeadlessProcess&) = delete;
 
-    // Everything written so far.
+    // Everything written so far (before keep_reading; output_now after it).
     [[nodiscard]] const std::string& output() const { return output_; }
+
+    // Goes on reading the output in the background, so that a server that logs much never waits
+    // on a full pipe.
+    void keep_reading() {
+        reader_ = std::thread([this] {
+            char buffer[4096];
+            for (;;) {
+                const auto n = ::read(out_fd_, buffer, sizeof buffer);
+                if (n <= 0) return;
+                std::lock_guard held(output_mutex_);
+                output_.append(buffer, static_cast<std::size_t>(n));
+            }
+        });
+    }
+    [[nodiscard]] std::string output_now() const {
+        std::lock_guard held(output_mutex_);
+        return output_;
+    }
+    // Whether the text appears in the output within `limit` (after keep_reading).
+    bool wait_for_output(std::string_view text, std::chrono::seconds limit) const {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < until) {
+            if (output_now().find(text) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return output_now().find(text) != std::string::npos;
+    }
     // The port it listens on, once it says so.
     [[nodiscard]] std::optional<std::uint16_t> port() const { return port_; }
     [[nodiscard]] bool running() const { return pid_ > 0 && !status_; }
@@ -86,6 +118,8 @@ private:
     pid_t pid_ = -1;
     int out_fd_ = -1;
     std::string output_;
+    mutable std::mutex output_mutex_;
+    std::thread reader_;
     std::optional<std::uint16_t> port_;
     std::optional<int> status_;
 };

@@ -87,6 +87,33 @@ TEST(OthersCache, ARunUnusedLongIsStillAHitBeforeAnyInsertAndGoesAtTheNext) {
     EXPECT_EQ(kept(cache), (std::vector<std::string>{"icon-eu 2026-09-10T00Z", "gdps 2026-09-10T00Z"}));
 }
 
+TEST(OthersCache, DropUnusedLetsGoOfRunsIdleHalfAnHour) {
+    struct Case {
+        const char* name;
+        double idle_seconds;  // from the last use to the eviction; negative: the use lies ahead
+        bool kept;
+    };
+    const Case cases[] = {
+        {"1799 s", 1799, true},
+        {"1799.9 s", 1799.9, true},
+        {"exactly 1800 s", 1800, false},
+        {"an hour", 3600, false},
+        {"a use ten minutes ahead of the clock", -600, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeClock clock;
+        clock.now += hours(1);
+        OthersCache cache(clock.fn());
+        cache.insert(memory_run(cycle_at(0), {0, 3}, "ecmwf-ifs"));
+        clock.now += duration_cast<OthersCache::Clock::duration>(duration<double>(c.idle_seconds));
+        const wind::SharedRun held = cache.runs().front();
+        cache.drop_unused();
+        EXPECT_EQ(kept(cache).size(), c.kept ? 1u : 0u);
+        EXPECT_EQ(held->leads.back(), 3u);
+    }
+}
+
 TEST(OthersCache, ClearDropsTheRunsButNotTheirUsers) {
     FakeClock clock;
     OthersCache cache(clock.fn());

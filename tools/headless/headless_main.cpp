@@ -2,14 +2,16 @@
 // them on 127.0.0.1 until interrupted.
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string_view>
 
 #include <fmt/format.h>
+#include <spdlog/spdlog.h>
 
 #include "api/build_router.hpp"
 #include "api/build_state.hpp"
-#include "api/race_list_task.hpp"
+#include "api/fetch_loop.hpp"
 #include "api/server.hpp"
 #include "headless_config.hpp"
 
@@ -24,7 +26,10 @@ Result<std::unique_ptr<mrv::api::Server>> start(const mrv::headless::HeadlessCon
         config.clock_start ? mrv::api::UtcClock::starting_at(*config.clock_start) : mrv::api::UtcClock();
     auto built = mrv::api::build_state(config, clock);
     if (!built) return mrv::fail(std::move(built.error()));
-    mrv::api::start_race_list_task(built->state);
+    // As the program does: the race list and land index tasks, and the fetch loop when fetching is on.
+    if (auto started = mrv::api::start_fetch_loop(built->state, built->fetch_loop); !started) {
+        return mrv::fail(std::move(started.error()));
+    }
     auto router = mrv::api::build_router(built->state, config.web_dir);
     if (!router) return mrv::fail(std::move(router.error()));
     return mrv::api::Server::start(std::make_shared<const mrv::api::Router>(std::move(*router)),
@@ -61,5 +66,9 @@ int main(int argc, char** argv) {
     int signal = 0;
     sigwait(&stop_signals, &signal);
     (*server)->stop();
-    return 0;
+    // As the program does: the detached background threads (the fetch loop, the race list) are
+    // never unwound, so the process ends without running static destructors under them.
+    spdlog::apply_all([](const std::shared_ptr<spdlog::logger>& l) { l->flush(); });
+    std::fflush(stdout);
+    std::_Exit(0);
 }

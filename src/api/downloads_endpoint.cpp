@@ -1,0 +1,80 @@
+#include "api/downloads_endpoint.hpp"
+
+#include <array>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "api/api_error.hpp"
+#include "api/api_state.hpp"
+#include "api/downloads_json.hpp"
+#include "api/on_demand_job.hpp"
+#include "base/time_forms.hpp"
+
+namespace mrv::api {
+namespace {
+
+// Each piece is copied under its own lock, released before the next is taken.
+Result<DownloadsSnapshot> take_snapshot(ApiState& state) {
+    DownloadsSnapshot snapshot;
+    auto summary = state.catalogue.with([](fetch::Catalogue& c) { return c.summary(); });
+    if (!summary) return fail(std::move(summary.error()));
+    snapshot.summary = std::move(*summary);
+    snapshot.plan = current_plan(state);
+    {
+        auto held = state.fetch_status.lock.lock();
+        snapshot.statuses = state.fetch_status.entries;
+    }
+    {
+        auto held = state.runs_lock.read();
+        for (const auto& run : state.runs.runs()) snapshot.in_memory.push_back(run->cycle);
+    }
+    snapshot.on_demand = on_demand_job(state);
+    return snapshot;
+}
+
+// "disk" for a regular file in the map folder now; else "storage" when a file host can give it.
+nlohmann::ordered_json coast_file(const ApiState& state, const char* name) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(state.data_dir / "map" / name, ec)) return "disk";
+    if (state.files_url) return "storage";
+    return nullptr;
+}
+
+nlohmann::ordered_json or_null(const std::optional<std::string>& text) {
+    return text ? nlohmann::ordered_json(*text) : nlohmann::ordered_json(nullptr);
+}
+
+}  // namespace
+
+Response get_downloads(ApiState& state) {
+    auto snapshot = take_snapshot(state);
+    if (!snapshot) return error_response(internal_error(snapshot.error()));
+    const bool on_demand = state.on_demand != nullptr;
+    const auto land = land_description(state);
+    const bool pending = state.files_url && state.land_is_default && !land_description(state);
+    const auto land_status = snapshot->statuses.find("land");
+
+    nlohmann::ordered_json answer;
+    answer["now"] = rfc3339(state.clock.now());
+    answer["fetching"] = state.fetching;
+    answer["keepDays"] = snapshot->plan.keep_days;
+    answer["keepGfs"] = snapshot->plan.keep_gfs;
+    answer["displayOnDemand"] = on_demand;
+    answer["models"] = downloads_json(*snapshot);
+    answer["land"] = {{"source", or_null(land)},
+                      {"pending", pending},
+                      {"status", land_status == snapshot->statuses.end() ? nlohmann::ordered_json(nullptr)
+                                                                         : model_status_json(land_status->second)}};
+    answer["coast"] = {{"osm", coast_file(state, "coast.pmtiles")},
+                       {"gshhg", coast_file(state, "coast-gshhg.pmtiles")}};
+    answer["storage"] = or_null(state.files_url);
+    return json_answer(answer);
+}
+
+void add_downloads_route(Router& router, std::shared_ptr<ApiState> state) {
+    router.add(Method::get, "/api/downloads",
+               answer_now([state = std::move(state)](const Request&) { return get_downloads(*state); }));
+}
+
+}  // namespace mrv::api

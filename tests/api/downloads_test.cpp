@@ -1,0 +1,231 @@
+#include <functional>
+#include <regex>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "api/build_state.hpp"
+#include "api/downloads_endpoint.hpp"
+#include "api/downloads_json.hpp"
+#include "api/state_fixture.hpp"
+#include "fetch/cycle.hpp"
+
+namespace mrv::api::test {
+namespace {
+
+using json = nlohmann::ordered_json;
+
+fetch::Cycle cycle(const char* text) { return *fetch::parse_cycle(text); }
+
+const json kNoDisk = nullptr;
+
+// The object of one model in the answer.
+json model_of(const json& models, std::string_view id) {
+    for (const json& m : models) {
+        if (m["id"] == id) return m;
+    }
+    return nullptr;
+}
+
+TEST(DownloadsJson, Cases) {
+    struct Case {
+        std::string name;
+        std::function<void(DownloadsSnapshot&)> change;
+        std::string id;  // the model looked at
+        json expected;  // its object whole
+    };
+    ModelStatus gfs_status;
+    gfs_status.enabled = true;
+    gfs_status.cycle = cycle("2026091006");
+    gfs_status.leads = 12;
+    PassProgress job;
+    job.model = "gdps";
+    job.cycle = cycle("2026091000");
+    job.what = "display";
+    job.done = 1;
+    job.total = 3;
+    const std::vector<Case> cases = {
+        {"an empty catalogue, nothing planned",
+         [](DownloadsSnapshot&) {},
+         "ecmwf-ifs",
+         {{"id", "ecmwf-ifs"},
+          {"fetched", false},
+          {"retiring", false},
+          {"status", nullptr},
+          {"onDemand", nullptr},
+          {"disk", nullptr},
+          {"inMemory", json::array()}}},
+        {"a model planned, never fetched",
+         [](DownloadsSnapshot& s) { s.plan.models.push_back(fetch::model_by_id("icon-eu")); },
+         "icon-eu",
+         {{"id", "icon-eu"},
+          {"fetched", true},
+          {"retiring", false},
+          {"status", nullptr},
+          {"onDemand", nullptr},
+          {"disk", nullptr},
+          {"inMemory", json::array()}}},
+        {"a retiring model still on disk",
+         [](DownloadsSnapshot& s) {
+             s.plan.dropped_models.push_back(fetch::model_by_id("aigfs"));
+             s.summary.push_back({"aigfs", 2, 5000, cycle("2026090918"), cycle("2026091000")});
+         },
+         "aigfs",
+         {{"id", "aigfs"},
+          {"fetched", false},
+          {"retiring", true},
+          {"status", nullptr},
+          {"onDemand", nullptr},
+          {"disk",
+           {{"cycles", 2}, {"bytes", 5000}, {"oldest", "2026-09-09T18:00:00Z"}, {"newest", "2026-09-10T00:00:00Z"}}},
+          {"inMemory", json::array()}}},
+        {"gfs fetched, on disk and in memory",
+         [&](DownloadsSnapshot& s) {
+             s.plan.models.push_back(&fetch::gfs_model());
+             s.statuses.emplace("gfs", gfs_status);
+             s.summary.push_back({"gfs", 1, 900, cycle("2026091006"), cycle("2026091006")});
+             s.in_memory = {cycle("2026091000"), cycle("2026091006")};
+         },
+         "gfs",
+         {{"id", "gfs"},
+          {"fetched", true},
+          {"retiring", false},
+          {"status", model_status_json(gfs_status)},
+          {"onDemand", nullptr},
+          {"disk",
+           {{"cycles", 1}, {"bytes", 900}, {"oldest", "2026-09-10T06:00:00Z"}, {"newest", "2026-09-10T06:00:00Z"}}},
+          {"inMemory", {"2026-09-10T00:00:00Z", "2026-09-10T06:00:00Z"}}}},
+        {"gfs runs in memory are never another model's",
+         [&](DownloadsSnapshot& s) { s.in_memory = {cycle("2026091006")}; },
+         "ecmwf-aifs",
+         {{"id", "ecmwf-aifs"},
+          {"fetched", false},
+          {"retiring", false},
+          {"status", nullptr},
+          {"onDemand", nullptr},
+          {"disk", nullptr},
+          {"inMemory", json::array()}}},
+        {"the on-demand job on its model",
+         [&](DownloadsSnapshot& s) { s.on_demand = job; },
+         "gdps",
+         {{"id", "gdps"},
+          {"fetched", false},
+          {"retiring", false},
+          {"status", nullptr},
+          {"onDemand", pass_json(job)},
+          {"disk", nullptr},
+          {"inMemory", json::array()}}},
+        {"the on-demand job not on another model",
+         [&](DownloadsSnapshot& s) { s.on_demand = job; },
+         "icon-eu",
+         {{"id", "icon-eu"},
+          {"fetched", false},
+          {"retiring", false},
+          {"status", nullptr},
+          {"onDemand", nullptr},
+          {"disk", nullptr},
+          {"inMemory", json::array()}}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        DownloadsSnapshot snapshot;
+        ModelStatus land;
+        land.last_error = "the land index: no answer";
+        snapshot.statuses.emplace("land", land);
+        k.change(snapshot);
+        const json models = downloads_json(snapshot);
+        ASSERT_EQ(models.size(), 6u);
+        std::vector<std::string> ids;
+        for (const json& m : models) ids.push_back(m["id"]);
+        EXPECT_EQ(ids, (std::vector<std::string>{"gfs", "ecmwf-ifs", "ecmwf-aifs", "aigfs", "gdps", "icon-eu"}));
+        EXPECT_EQ(model_of(models, k.id).dump(), k.expected.dump());
+    }
+}
+
+// An answer of the endpoint on a state built from `config`, with the map folder as given.
+json downloads_answer(ApiState& state) {
+    const Response response = get_downloads(state);
+    EXPECT_EQ(response.status, 200) << response.body;
+    return json::parse(response.body);
+}
+
+TEST(Downloads, LandCoastAndStorage) {
+    struct Case {
+        std::string name;
+        std::optional<std::string> files_url;
+        std::vector<std::string> map_files;  // regular files in data/map
+        std::vector<std::string> map_folders;  // folders in data/map
+        json coast;
+        bool pending;
+    };
+    const std::vector<Case> cases = {
+        {"a fresh data directory with a file host",
+         "http://127.0.0.1:9/files/",
+         {},
+         {},
+         {{"osm", "storage"}, {"gshhg", "storage"}},
+         true},
+        {"no file host", std::nullopt, {}, {}, {{"osm", nullptr}, {"gshhg", nullptr}}, false},
+        {"a folder named coast.pmtiles is not on disk",
+         "http://127.0.0.1:9/files/",
+         {"coast-gshhg.pmtiles"},
+         {"coast.pmtiles"},
+         {{"osm", "storage"}, {"gshhg", "disk"}},
+         true},
+        {"tiles placed by hand, no file host",
+         std::nullopt,
+         {"coast.pmtiles", "coast-gshhg.pmtiles"},
+         {},
+         {{"osm", "disk"}, {"gshhg", "disk"}},
+         false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        TempDir dir;
+        ApiConfig config = base_config(dir.path());
+        config.land = "f";
+        config.files_url = k.files_url;
+        auto built = build_state(config);
+        ASSERT_TRUE(built) << built.error().chain();
+        for (const auto& name : k.map_files) write_bytes(dir.path() / "data" / "map" / name, "tiles");
+        for (const auto& name : k.map_folders) fs::create_directories(dir.path() / "data" / "map" / name);
+        const json answer = downloads_answer(*built->state);
+        std::vector<std::string> keys;
+        for (const auto& [key, value] : answer.items()) keys.push_back(key);
+        EXPECT_EQ(keys, (std::vector<std::string>{"now", "fetching", "keepDays", "keepGfs", "displayOnDemand", "models",
+                                                  "land", "coast", "storage"}));
+        EXPECT_EQ(answer["coast"].dump(), k.coast.dump());
+        EXPECT_EQ(answer["land"].dump(),
+                  (json{{"source", nullptr}, {"pending", k.pending}, {"status", nullptr}}).dump());
+        EXPECT_EQ(answer["storage"], k.files_url ? json(*k.files_url) : json(nullptr));
+        EXPECT_EQ(answer["fetching"], false);
+        EXPECT_EQ(answer["displayOnDemand"], false);
+        EXPECT_EQ(answer["keepDays"], 3);
+        EXPECT_EQ(answer["keepGfs"], false);
+        EXPECT_EQ(answer["models"].size(), 6u);
+    }
+}
+
+TEST(Downloads, TheLandStatusAndTheTimeOfTheAnswer) {
+    TempDir dir;
+    ApiConfig config = base_config(dir.path());
+    config.files_url = "http://127.0.0.1:9/";
+    auto built = build_state(config, UtcClock::starting_at(*parse_rfc3339("2026-09-10T13:00:00.250Z")));
+    ASSERT_TRUE(built) << built.error().chain();
+    ApiState& state = *built->state;
+    update_model_status(state.fetch_status, "land", [](ModelStatus& s) {
+        s.enabled = true;
+        s.last_error = "http://127.0.0.1:9/land/land-f.bin: 10 bytes of 1000";
+    });
+    const json answer = downloads_answer(state);
+    EXPECT_EQ(answer["land"]["status"]["lastError"], "http://127.0.0.1:9/land/land-f.bin: 10 bytes of 1000");
+    EXPECT_EQ(answer["land"]["status"]["enabled"], true);
+    // Land set to none: nothing is awaited.
+    EXPECT_EQ(answer["land"]["pending"], false);
+    for (const json& m : answer["models"]) EXPECT_NE(m["id"], "land");
+    const std::string now = answer["now"];
+    EXPECT_TRUE(std::regex_match(now, std::regex(R"(2026-09-10T13:00:00(\.\d{3}|\.\d{6}|\.\d{9})?Z)"))) << now;
+}
+
+}  // namespace
+}  // namespace mrv::api::test
