@@ -14,7 +14,7 @@
 namespace mrv::api {
 namespace {
 
-// Each piece is copied under its own lock, released before the next is taken.
+// Each of these is copied under its own lock, released before the next is taken.
 Result<DownloadsSnapshot> take_snapshot(ApiState& state) {
     DownloadsSnapshot snapshot;
     auto summary = state.catalogue.with([](fetch::Catalogue& c) { return c.summary(); });
