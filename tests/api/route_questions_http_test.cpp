@@ -35,9 +35,8 @@ const std::string kSettings = R"("settings":{"maxSectors":360,"refine":0.5})";
 // Downwind for a few hours.
 const std::string kShort =
     R"({"boat":"imoca","from":{"lat":45,"lon":-30},"to":{"lat":45,"lon":-29},"days":3,)" + kSettings + "}";
-// Downwind for well over a day.
-const std::string kLong =
-    R"({"boat":"imoca","from":{"lat":45,"lon":-30},"to":{"lat":45,"lon":-15},"days":3,)" + kSettings + "}";
+// Downwind for well over a day, with the search's own steps: its fronts fall on every whole hour.
+const std::string kLong = R"({"boat":"imoca","from":{"lat":45,"lon":-30},"to":{"lat":45,"lon":-15},"days":3})";
 
 class Served {
 public:
