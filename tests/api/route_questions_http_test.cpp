@@ -32,9 +32,10 @@ using testing_support::TestServer;
 const Instant kNow = sys_days(year(2026) / 9 / 10) + hours(13);
 const std::string kJson = "Content-Type: application/json";
 const std::string kSettings = R"("settings":{"maxSectors":360,"refine":0.5})";
-// Downwind for a few hours.
+// Downwind for a few hours, into a circle wide enough for a replay's minute steps to land in
+// whatever the start's second.
 const std::string kShort =
-    R"({"boat":"imoca","from":{"lat":45,"lon":-30},"to":{"lat":45,"lon":-29},"days":3,)" + kSettings + "}";
+    R"({"boat":"imoca","from":{"lat":45,"lon":-30},"to":{"lat":45,"lon":-29},"radius":1,"days":3,)" + kSettings + "}";
 // Downwind for well over a day, with the search's own steps: its fronts fall on every whole hour.
 const std::string kLong = R"({"boat":"imoca","from":{"lat":45,"lon":-30},"to":{"lat":45,"lon":-15},"days":3})";
 
