@@ -13,6 +13,7 @@
 #include "api/point_routes.hpp"
 #include "api/race_routes.hpp"
 #include "api/route_endpoint.hpp"
+#include "api/route_questions.hpp"
 #include "api/run_routes.hpp"
 #include "api/sail_routes.hpp"
 #include "api/tile_files.hpp"
@@ -32,6 +33,7 @@ Result<Router> build_router(std::shared_ptr<ApiState> state, const std::optional
     add_tile_relay(router, state);
     add_game_routes(router, state);
     add_route_routes(router, state);
+    add_route_questions(router, state);
     add_race_routes(router, state);
     add_sail_routes(router, state);
     add_lab_routes(router, state->lab_dir);

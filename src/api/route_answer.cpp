@@ -38,14 +38,6 @@ void round_line(route::LonLatLine& line) {
     for (route::LonLat& p : line) p = {rounded(p.lon, 4), rounded(p.lat, 4)};
 }
 
-Json maneuver_names(std::uint8_t bits) {
-    Json out = Json::array();
-    if (bits & route::kManeuverBitTack) out.push_back("tack");
-    if (bits & route::kManeuverBitGybe) out.push_back("gybe");
-    if (bits & route::kManeuverBitSailChange) out.push_back("sailChange");
-    return out;
-}
-
 double foils_share(const boat::Boat& b, const route::RoutePoint& p, boat::Options options) {
     if (b.foil_gain <= 1) return 0;
     const double f = boat::foil_factor(b, float(p.twa), float(p.tws), options);
@@ -194,6 +186,14 @@ Json night_json(const route::SearchResult& r, const RouteAnswerContext& c) {
 }
 
 }  // namespace
+
+Json maneuver_names(std::uint8_t bits) {
+    Json out = Json::array();
+    if (bits & route::kManeuverBitTack) out.push_back("tack");
+    if (bits & route::kManeuverBitGybe) out.push_back("gybe");
+    if (bits & route::kManeuverBitSailChange) out.push_back("sailChange");
+    return out;
+}
 
 double rounded(double x, int decimals) {
     const double scale = std::pow(10.0, decimals);

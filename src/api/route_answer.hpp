@@ -44,6 +44,9 @@ struct RouteAnswerContext {
 // round(x × 10^d) / 10^d, half away from zero.
 double rounded(double x, int decimals);
 
+// "tack", "gybe", "sailChange" for the maneuver bits set, in that order.
+nlohmann::ordered_json maneuver_names(std::uint8_t bits);
+
 nlohmann::ordered_json route_response(const route::SearchResult& result, const RouteAnswerContext& context,
                                       const route::LandIndex* land, const route::ZoneSet* zones);
 

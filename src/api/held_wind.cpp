@@ -1,0 +1,45 @@
+#include "api/held_wind.hpp"
+
+#include <fmt/format.h>
+
+#include "api/request_params.hpp"
+#include "api/run_cycles.hpp"
+#include "api/run_for_request.hpp"
+#include "api/state_lookup.hpp"
+
+namespace mrv::api {
+namespace {
+
+ApiError gone(std::string message) { return ApiError{std::move(message) + ": route again", 409}; }
+
+}  // namespace
+
+ApiResult<route::WindSource> held_route_wind(ApiState& state, const HeldRoute& route) {
+    if (route.game_wind) {
+        const HeldWind& game = *route.game_wind;
+        Result<route::WindSource> source = [&] {
+            auto lock = state.runs_lock.read();
+            return sail_wind_source(game.cycles, game.delay, game.step, state.runs);
+        }();
+        if (!source) return std::unexpected(gone(source.error().chain()));
+        return std::move(*source);
+    }
+    if (route.model == "gfs") {
+        wind::SharedRun run;
+        {
+            auto lock = state.runs_lock.read();
+            run = state.runs.get(route.cycle);
+        }
+        if (!run)
+            return std::unexpected(
+                gone(fmt::format("the route's run, {}, is no longer loaded", fetch::cycle_text(route.cycle))));
+        return route::WindSource::run(std::move(run));
+    }
+    auto model = model_param(route.model);
+    if (!model) return std::unexpected(std::move(model.error()));
+    auto run = load_other_run(run_lookup(state), **model, route.cycle);
+    if (!run) return std::unexpected(std::move(run.error()));
+    return route::WindSource::run(std::move(*run));
+}
+
+}  // namespace mrv::api

@@ -1,0 +1,104 @@
+#include "api/route_questions.hpp"
+
+#include <string>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "api/held_piece.hpp"
+#include "api/held_questions.hpp"
+#include "api/held_wind.hpp"
+#include "api/pool_answer.hpp"
+#include "api/program_body.hpp"
+#include "api/program_run.hpp"
+#include "api/request_params.hpp"
+#include "api/request_reading.hpp"
+#include "api/time_text.hpp"
+#include "base/text_forms.hpp"
+
+namespace mrv::api {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr std::uint64_t kDefaultPoints = 15;
+constexpr std::uint64_t kMaxPoints = 100;
+constexpr double kDefaultHours = 24;
+constexpr double kMaxHours = 384;
+
+struct NearQuery {
+    std::string t;
+    double lat = 0;
+    double lon = 0;
+};
+
+const json::Record<NearQuery>& near_query_record() {
+    static const auto record = json::Record<NearQuery>("NearQuery", json::UnknownKeys::ignore)
+                                   .required("t", &NearQuery::t, json::text())
+                                   .required("lat", &NearQuery::lat, json::number())
+                                   .required("lon", &NearQuery::lon, json::number());
+    return record;
+}
+
+std::string path_id(const Request& request) { return std::string(request.param("id").value_or("")); }
+
+ApiResult<Json> route_near(ApiState& state, const std::string& id, const NearQuery& query) {
+    auto route = held_route(state, id);
+    if (!route) return std::unexpected(std::move(route.error()));
+    auto t = parse_time_param(query.t, state.clock.now());
+    if (!t) return std::unexpected(std::move(t.error()));
+    const auto pick = nearest_held_state((*route)->isochrones, seconds_of(*t), query.lat, query.lon);
+    if (!pick) return std::unexpected(not_found(fmt::format("no isochrone of this route at {}", query.t)));
+    return near_json(**route, *pick);
+}
+
+ApiResult<Json> route_best(ApiState& state, const std::string& id) {
+    auto route = held_route(state, id);
+    if (!route) return std::unexpected(std::move(route.error()));
+    return best_json(**route);
+}
+
+void post_program(const std::shared_ptr<ApiState>& state, const Request& request, Reply reply) {
+    auto body = body_or_answer(request, program_body_record(), Family::page);
+    if (!body) return reply(std::move(body.error()));
+    const std::uint64_t points = body->points.value_or(kDefaultPoints);
+    if (points < 1 || points > kMaxPoints) {
+        return reply(error_response(bad_request(fmt::format("bad points {}: 1 to {}", points, kMaxPoints))));
+    }
+    const double hours = body->hours.value_or(kDefaultHours);
+    if (!(hours > 0 && hours <= kMaxHours)) {
+        return reply(error_response(
+            bad_request(fmt::format("bad hours {}: more than 0, at most {}", plain_number(hours), kMaxHours))));
+    }
+    auto route = held_route(*state, path_id(request));
+    if (!route) return reply(error_response(route.error()));
+    std::optional<double> from;
+    if (body->from) from = seconds_of(*body->from);
+    auto piece = held_route_from(**route, from);
+    if (!piece) return reply(error_response(piece.error()));
+
+    answer_from_pool(
+        std::move(reply), "the programme's thread",
+        [state, route = std::move(*route), piece = std::move(*piece), hours, points]() mutable -> ApiResult<Json> {
+            auto wind = held_route_wind(*state, *route);
+            if (!wind) return std::unexpected(std::move(wind.error()));
+            const ProgramRun run = program_body(ProgramJob{std::move(*wind), route, std::move(piece), hours, points});
+            return programme_json(run, hours);
+        });
+}
+
+}  // namespace
+
+void add_route_questions(Router& router, std::shared_ptr<ApiState> state) {
+    router.add(Method::get, "/api/route/{id}/near", [state](Request request, Reply reply) {
+        auto query = query_or_answer(request, near_query_record(), Family::plain_text);
+        if (!query) return reply(std::move(query.error()));
+        reply(json_answer(route_near(*state, path_id(request), *query)));
+    });
+    router.add(Method::get, "/api/route/{id}/best",
+               [state](Request request, Reply reply) { reply(json_answer(route_best(*state, path_id(request)))); });
+    router.add(Method::post, "/api/route/{id}/program",
+               [state](Request request, Reply reply) { post_program(state, request, std::move(reply)); });
+}
+
+}  // namespace mrv::api

@@ -1,0 +1,143 @@
+// The programme's answer in its outcome forms, and the held route taken up from an instant.
+#include "api/program_run.hpp"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "api/held_piece.hpp"
+
+namespace mrv::api {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr double kStart = 1'789'041'600;  // 2026-09-10 12:00:00 UTC
+
+route::MarkCheck arrived(double hours) { return {true, kStart + hours * 3600}; }
+route::MarkCheck short_by(double nm) { return {false, nm}; }
+
+ProgramRun run_with(route::MarkCheck full, route::MarkCheck program) {
+    ProgramRun run;
+    run.fit.orders = {route::FittedOrder{kStart, -120.04, 200.05, 0, 2, false},
+                      route::FittedOrder{kStart + 3600, 95, 10, 5, 5, true}};
+    run.fit.tolerance = 1.5;
+    run.fit.end = kStart + 24 * 3600;
+    run.fit.max_orders = 15;
+    run.fit.fits = true;
+    run.autosail = true;
+    run.replay = route::Replay{full, program, kStart + 24 * 3600, 1.234, 0.555, 0.125};
+    return run;
+}
+
+TEST(ProgrammeJson, KeysOrdersAndOutcomes) {
+    const Json j = programme_json(run_with(arrived(30), arrived(30.5)), 24);
+    std::string keys;
+    for (const auto& [k, v] : j.items()) keys += k + ",";
+    EXPECT_EQ(keys,
+              "points,programmed,budget,hours,tolerance,until,fits,autosail,full,program,hand,behind,apart,drift,"
+              "minutes,");
+    EXPECT_EQ(j["points"].dump(),
+              R"([{"t":"2026-09-10T12:00:00Z","steer":"twa","twa":-120.0,"heading":200.1,"tack":"port","sail":2,)"
+              R"("maneuvers":[]},{"t":"2026-09-10T13:00:00Z","steer":"heading","twa":95.0,"heading":10.0,)"
+              R"("tack":"starboard","sail":5,"maneuvers":["tack","sailChange"]}])");
+    EXPECT_EQ(j["programmed"], 1);
+    EXPECT_EQ(j["budget"], 15);
+    EXPECT_EQ(j["until"], "2026-09-11T12:00:00Z");
+    EXPECT_EQ(j["hand"], "2026-09-11T12:00:00Z");
+    EXPECT_EQ(j["behind"], 0.56);
+    EXPECT_EQ(j["apart"], 1.23);
+    EXPECT_EQ(j["drift"], 0.13);
+}
+
+TEST(ProgrammeJson, MinutesOnlyWhenBothArrived) {
+    struct Case {
+        const char* name;
+        route::MarkCheck full, program;
+        std::string full_json, program_json, minutes;
+    };
+    const std::vector<Case> cases = {
+        {"both arrived", arrived(30), arrived(30.5), R"({"arrival":"2026-09-11T18:00:00Z"})",
+         R"({"arrival":"2026-09-11T18:30:00Z"})", "30.0"},
+        {"the programme first", arrived(30), arrived(29.99), R"({"arrival":"2026-09-11T18:00:00Z"})",
+         R"({"arrival":"2026-09-11T17:59:24Z"})", "-0.6"},
+        {"the programme did not arrive", arrived(30), short_by(12.345), R"({"arrival":"2026-09-11T18:00:00Z"})",
+         R"({"toGo":12.3})", "null"},
+        {"the route's own orders did not arrive", short_by(0.04), arrived(30), R"({"toGo":0.0})",
+         R"({"arrival":"2026-09-11T18:00:00Z"})", "null"},
+        {"neither arrived", short_by(100), short_by(101.25), R"({"toGo":100.0})", R"({"toGo":101.3})", "null"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Json j = programme_json(run_with(c.full, c.program), 24);
+        EXPECT_EQ(j["full"].dump(), c.full_json);
+        EXPECT_EQ(j["program"].dump(), c.program_json);
+        EXPECT_EQ(j["minutes"].dump(), c.minutes);
+    }
+}
+
+// Points every hour for three hours.
+HeldRoute three_hours() {
+    HeldRoute r;
+    r.route.start_time = kStart;
+    for (int h = 0; h <= 3; ++h) {
+        route::RoutePoint p;
+        p.time = kStart + h * 3600;
+        p.lat = 45;
+        p.lon = -30 + h;
+        p.sail = 1;
+        r.route.points.push_back(p);
+    }
+    r.start.time = kStart;
+    r.start.lat = 45;
+    r.start.lon = -30;
+    r.start.stamina = 77;  // told apart from the points' stamina
+    return r;
+}
+
+TEST(HeldRouteFrom, WholeCutOrTooLate) {
+    HeldRoute one = three_hours();
+    one.route.points.resize(1);
+    struct Case {
+        const char* name;
+        HeldRoute route;
+        std::optional<double> from;
+        double start;  // of the piece; 0: refused
+        std::string error;
+    };
+    const double last = kStart + 3 * 3600;
+    const std::vector<Case> cases = {
+        {"no instant", three_hours(), std::nullopt, kStart, ""},
+        {"half a second after the start", three_hours(), kStart + 0.5, kStart, ""},
+        {"before the start", three_hours(), kStart - 600, kStart, ""},
+        {"half way", three_hours(), kStart + 5400, kStart + 5400, ""},
+        {"61 s before the last point", three_hours(), last - 61, last - 61, ""},
+        {"30 s before the last point", three_hours(), last - 30, 0,
+         "nothing is left of the route to sail from 2026-09-10T14:59:30Z: its last point is at 2026-09-10T15:00:00Z"},
+        {"a minute before the last point", three_hours(), last - 60, 0,
+         "nothing is left of the route to sail from 2026-09-10T14:59:00Z: its last point is at 2026-09-10T15:00:00Z"},
+        {"a day later", three_hours(), last + 86400, 0,
+         "nothing is left of the route to sail from 2026-09-11T15:00:00Z: its last point is at 2026-09-10T15:00:00Z"},
+        {"a route of one point", one, kStart + 5400, kStart, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto piece = held_route_from(c.route, c.from);
+        if (!c.error.empty()) {
+            ASSERT_FALSE(piece.has_value());
+            EXPECT_EQ(piece.error().status, 400);
+            EXPECT_EQ(piece.error().message, c.error);
+            continue;
+        }
+        ASSERT_TRUE(piece.has_value()) << piece.error().message;
+        EXPECT_EQ(piece->start_time, c.start);
+        EXPECT_EQ(piece->start.time, c.start);
+        EXPECT_EQ(piece->points.front().time, c.start);
+        // The whole route keeps its own start state; a cut one starts from the point's state.
+        EXPECT_EQ(piece->start.stamina == 77, c.start == kStart);
+    }
+}
+
+}  // namespace
+}  // namespace mrv::api
