@@ -16,11 +16,11 @@ ProgramRun program_body(const ProgramJob& job) {
     const route::BoatSetup setup =
         route::BoatSetup::make(r.boat, r.options, route::BoatFlags::from_request(r.flags), true);
     const bool autosail = (r.options & boat::kOptionAutosail) != 0;
-    const route::KeptRoute& piece = job.piece;
-    route::FittedProgram fit = route::fit_program(piece.points, piece.start_time, autosail, job.hours, job.points);
+    const route::KeptRoute& rest = job.rest;
+    route::FittedProgram fit = route::fit_program(rest.points, rest.start_time, autosail, job.hours, job.points);
     const route::GateGroup* finish = r.finish_line ? &*r.finish_line : nullptr;
-    const route::Replay replay = route::replay(setup, job.wind, piece, piece.start, r.destination_lat,
-                                               r.destination_lon, r.destination_radius, finish, fit);
+    const route::Replay replay = route::replay(setup, job.wind, rest, rest.start, r.destination_lat, r.destination_lon,
+                                               r.destination_radius, finish, fit);
     return ProgramRun{replay, std::move(fit), autosail};
 }
 

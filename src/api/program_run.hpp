@@ -17,7 +17,7 @@ namespace mrv::api {
 struct ProgramJob {
     route::WindSource wind;
     std::shared_ptr<const HeldRoute> route;
-    route::KeptRoute piece;  // the route from the instant programmed from, with the boat there
+    route::KeptRoute rest;  // the route from the instant programmed from, with the boat there
     double hours = 24;
     std::uint64_t points = 15;
 };

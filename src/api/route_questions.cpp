@@ -5,8 +5,8 @@
 
 #include <fmt/format.h>
 
-#include "api/held_piece.hpp"
 #include "api/held_questions.hpp"
+#include "api/held_route_from.hpp"
 #include "api/held_wind.hpp"
 #include "api/pool_answer.hpp"
 #include "api/program_body.hpp"
@@ -74,15 +74,15 @@ void post_program(const std::shared_ptr<ApiState>& state, const Request& request
     if (!route) return reply(error_response(route.error()));
     std::optional<double> from;
     if (body->from) from = seconds_of(*body->from);
-    auto piece = held_route_from(**route, from);
-    if (!piece) return reply(error_response(piece.error()));
+    auto rest = held_route_from(**route, from);
+    if (!rest) return reply(error_response(rest.error()));
 
     answer_from_pool(
         std::move(reply), "the programme's thread",
-        [state, route = std::move(*route), piece = std::move(*piece), hours, points]() mutable -> ApiResult<Json> {
+        [state, route = std::move(*route), rest = std::move(*rest), hours, points]() mutable -> ApiResult<Json> {
             auto wind = held_route_wind(*state, *route);
             if (!wind) return std::unexpected(std::move(wind.error()));
-            const ProgramRun run = program_body(ProgramJob{std::move(*wind), route, std::move(piece), hours, points});
+            const ProgramRun run = program_body(ProgramJob{std::move(*wind), route, std::move(rest), hours, points});
             return programme_json(run, hours);
         });
 }

@@ -7,10 +7,11 @@
 
 #include "api/chosen_wind.hpp"
 #include "api/held_route.hpp"
+#include "api/held_route_from.hpp"
+#include "api/held_wind.hpp"
 #include "api/request_boat.hpp"
 #include "api/request_params.hpp"
 #include "api/route_answer.hpp"
-#include "api/route_end_refusal.hpp"
 #include "api/run_for_request.hpp"
 #include "api/sail_points.hpp"
 #include "api/sail_simulation.hpp"
@@ -34,8 +35,6 @@ std::unexpected<ApiError> refuse(T&& result) {
     return std::unexpected(std::move(result.error()));
 }
 
-ApiError conflict(std::string message) { return ApiError{std::move(message), 409}; }
-
 // What either branch settles before the programme: the boat, the start, the wind and the run.
 struct Prepared {
     route::WindSource wind;
@@ -48,37 +47,11 @@ struct Prepared {
     bool free_tack = false;
 };
 
-ApiResult<route::WindSource> held_wind(ApiState& state, const HeldRoute& held) {
-    if (held.game_wind) {
-        auto lock = state.runs_lock.read();
-        auto source = sail_wind_source(held.game_wind->cycles, held.game_wind->delay, held.game_wind->step, state.runs);
-        if (!source) return std::unexpected(conflict(fmt::format("{}: route again", source.error().chain())));
-        return std::move(*source);
-    }
-    if (held.model == "gfs") {
-        wind::SharedRun run;
-        {
-            auto lock = state.runs_lock.read();
-            run = state.runs.get(held.cycle);
-        }
-        if (!run) {
-            return std::unexpected(conflict(
-                fmt::format("the route's run, {}, is no longer loaded: route again", fetch::cycle_text(held.cycle))));
-        }
-        return route::WindSource::run(std::move(run));
-    }
-    auto model = model_param(held.model);
-    if (!model) return refuse(model);
-    auto run = load_other_run(run_lookup(state), **model, held.cycle);
-    if (!run) return refuse(run);
-    return route::WindSource::run(std::move(*run));
-}
-
 ApiResult<Prepared> from_held_route(ApiState& state, const SailBody& body, const std::string& id) {
     auto held = held_route(state, id);
     if (!held) return refuse(held);
     const HeldRoute& h = **held;
-    auto wind = held_wind(state, h);
+    auto wind = held_route_wind(state, h);
     if (!wind) return refuse(wind);
 
     boat::Options options = h.options;
@@ -93,10 +66,8 @@ ApiResult<Prepared> from_held_route(ApiState& state, const SailBody& body, const
         if (!at) return refuse(at);
         t = seconds_of(*at);
     }
-    if (auto late = route_end_refusal(h.route.points, h.route.start_time, t)) return std::unexpected(*late);
-    const route::KeptRoute kept{h.route.points, h.route.start_time, h.start, h.route.reason};
-    auto from = route::route_from(kept, h.start, t);
-    if (!from) return std::unexpected(bad_request(from.error().chain()));
+    auto from = held_route_from(h, t);
+    if (!from) return refuse(from);
 
     Json run = Json::object();
     run["model"] = h.model;

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "api/held_piece.hpp"
+#include "api/held_route_from.hpp"
 
 namespace mrv::api {
 namespace {
@@ -99,11 +99,14 @@ HeldRoute three_hours() {
 TEST(HeldRouteFrom, WholeCutOrTooLate) {
     HeldRoute one = three_hours();
     one.route.points.resize(1);
+    HeldRoute short_route = three_hours();
+    short_route.route.points.resize(2);
+    short_route.route.points[1].time = kStart + 30;
     struct Case {
         const char* name;
         HeldRoute route;
         std::optional<double> from;
-        double start;  // of the piece; 0: refused
+        double start;  // of the rest taken; 0: refused
         std::string error;
     };
     const double last = kStart + 3 * 3600;
@@ -117,25 +120,28 @@ TEST(HeldRouteFrom, WholeCutOrTooLate) {
          "nothing is left of the route to sail from 2026-09-10T14:59:30Z: its last point is at 2026-09-10T15:00:00Z"},
         {"a minute before the last point", three_hours(), last - 60, 0,
          "nothing is left of the route to sail from 2026-09-10T14:59:00Z: its last point is at 2026-09-10T15:00:00Z"},
+        {"at the last point", three_hours(), last, 0,
+         "nothing is left of the route to sail from 2026-09-10T15:00:00Z: its last point is at 2026-09-10T15:00:00Z"},
         {"a day later", three_hours(), last + 86400, 0,
          "nothing is left of the route to sail from 2026-09-11T15:00:00Z: its last point is at 2026-09-10T15:00:00Z"},
         {"a route of one point", one, kStart + 5400, kStart, ""},
+        {"within a second of the start of a route shorter than a minute", short_route, kStart + 1, kStart, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto piece = held_route_from(c.route, c.from);
+        const auto rest = held_route_from(c.route, c.from);
         if (!c.error.empty()) {
-            ASSERT_FALSE(piece.has_value());
-            EXPECT_EQ(piece.error().status, 400);
-            EXPECT_EQ(piece.error().message, c.error);
+            ASSERT_FALSE(rest.has_value());
+            EXPECT_EQ(rest.error().status, 400);
+            EXPECT_EQ(rest.error().message, c.error);
             continue;
         }
-        ASSERT_TRUE(piece.has_value()) << piece.error().message;
-        EXPECT_EQ(piece->start_time, c.start);
-        EXPECT_EQ(piece->start.time, c.start);
-        EXPECT_EQ(piece->points.front().time, c.start);
+        ASSERT_TRUE(rest.has_value()) << rest.error().message;
+        EXPECT_EQ(rest->start_time, c.start);
+        EXPECT_EQ(rest->start.time, c.start);
+        EXPECT_EQ(rest->points.front().time, c.start);
         // The whole route keeps its own start state; a cut one starts from the point's state.
-        EXPECT_EQ(piece->start.stamina == 77, c.start == kStart);
+        EXPECT_EQ(rest->start.stamina == 77, c.start == kStart);
     }
 }
 

@@ -230,12 +230,12 @@ TEST(SailHttp, AHeldRouteTakenUpLater) {
     EXPECT_EQ(later["points"].front()["versusRoute"]["apart"], 0);
     // At the route's last point, or half a minute before it, nothing is left to sail.
     EXPECT_EQ(s.refusal("/api/sail", R"({"route":")" + id + R"(","time":")" + last + R"("})"),
-              "nothing is left to sail from " + last + ": the route's last point is at " + last);
+              "nothing is left of the route to sail from " + last + ": its last point is at " + last);
     const auto at = parse_time_param(last, kSailNow);
     ASSERT_TRUE(at.has_value());
     const std::string before = time_text(seconds_of(*at) - 30);
     EXPECT_EQ(s.refusal("/api/sail", R"({"route":")" + id + R"(","time":")" + before + R"("})"),
-              "nothing is left to sail from " + before + ": the route's last point is at " + last);
+              "nothing is left of the route to sail from " + before + ": its last point is at " + last);
 }
 
 }  // namespace

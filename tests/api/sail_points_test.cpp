@@ -1,5 +1,4 @@
-// The sail programme's points read into orders, and a held route refused where nothing is left
-// to sail.
+// The sail programme's points read into orders.
 #include <chrono>
 #include <optional>
 #include <string>
@@ -7,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include "api/route_end_refusal.hpp"
 #include "api/sail_points.hpp"
 #include "api/time_text.hpp"
 
@@ -120,47 +118,6 @@ TEST(SailPoints, SailsAndSameInstants) {
     const auto first_only = check_sail_points(past, 0, kStart, kEnd, kNow);
     ASSERT_TRUE(first_only.has_value());
     EXPECT_FALSE(first_only->first_sail.has_value());
-}
-
-TEST(RouteEndRefusal, NothingLeftToSail) {
-    const auto point = [](double t) {
-        route::RoutePoint p;
-        p.time = t;
-        return p;
-    };
-    const std::vector<route::RoutePoint> route = {point(kStart), point(kStart + 1800), point(kStart + 3600)};
-    const std::vector<route::RoutePoint> one = {point(kStart)};
-    const std::vector<route::RoutePoint> short_route = {point(kStart), point(kStart + 30)};
-    struct Case {
-        const char* name;
-        const std::vector<route::RoutePoint>* points;
-        double t;
-        bool refused;
-    };
-    const std::vector<Case> cases = {
-        {"at the start", &route, kStart, false},
-        {"half a second after the start", &route, kStart + 0.5, false},
-        {"before the start", &route, kStart - 600, false},
-        {"mid-way", &route, kStart + 1800, false},
-        {"61 s before the end", &route, kStart + 3539, false},
-        {"60 s before the end", &route, kStart + 3540, true},
-        {"30 s before the end", &route, kStart + 3570, true},
-        {"at the end", &route, kStart + 3600, true},
-        {"after the end", &route, kStart + 7200, true},
-        {"a route of one point", &one, kStart + 7200, false},
-        {"a start within a second of a short route's end", &short_route, kStart + 1, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const auto got = route_end_refusal(*c.points, kStart, c.t);
-        EXPECT_EQ(got.has_value(), c.refused);
-        if (got && c.t == kStart + 3570) {
-            EXPECT_EQ(got->message,
-                      "nothing is left to sail from 2026-09-10T13:59:30Z: the route's last point is at "
-                      "2026-09-10T14:00:00Z");
-            EXPECT_EQ(got->status, 400);
-        }
-    }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 #pragma once
-// A held route taken up again from an instant: the piece a programme or a sail starts from.
+// A held route taken up again from an instant: the rest a programme or a sail starts from.
 #include <optional>
 
 #include "api/api_error.hpp"

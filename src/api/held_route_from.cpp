@@ -1,4 +1,4 @@
-#include "api/held_piece.hpp"
+#include "api/held_route_from.hpp"
 
 #include <fmt/format.h>
 
@@ -22,9 +22,9 @@ ApiResult<route::KeptRoute> held_route_from(const HeldRoute& route, std::optiona
     const double last = points.back().time;
     // Taken from its start, the route would hand back orders already in the past.
     if (!(*from < last - 60)) return std::unexpected(nothing_left_to_sail(*from, last));
-    auto piece = route::route_from(whole, whole.start, *from);
-    if (!piece) return std::unexpected(bad_request(piece.error().chain()));
-    return std::move(*piece);
+    auto rest = route::route_from(whole, whole.start, *from);
+    if (!rest) return std::unexpected(bad_request(rest.error().chain()));
+    return std::move(*rest);
 }
 
 }  // namespace mrv::api
