@@ -141,14 +141,4 @@ ApiResult<boat::Options> parse_options_param(std::optional<std::string_view> tex
     return *options;
 }
 
-ApiResult<SpeedSettings> parse_speed_settings(const QueryRecord& record) {
-    auto options = parse_options_param(record.get("options"));
-    if (!options) return std::unexpected(std::move(options.error()));
-    auto clamp = parse_clamp_param(record.get("clamp"));
-    if (!clamp) return std::unexpected(std::move(clamp.error()));
-    auto sail = parse_sail_param(record.get("sail"), *options);
-    if (!sail) return std::unexpected(std::move(sail.error()));
-    return SpeedSettings{.options = *options, .clamp = *clamp, .sail = *sail};
-}
-
 }  // namespace mrv::api

@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "api/api_error.hpp"
-#include "api/query_record.hpp"
 #include "boat/boat.hpp"
 #include "boat/options.hpp"
 #include "boat/rules.hpp"
@@ -34,15 +33,5 @@ ApiResult<bool> parse_clamp_param(std::optional<std::string_view> text);
 
 // The options' own reader; absent is the empty set.
 ApiResult<boat::Options> parse_options_param(std::optional<std::string_view> text);
-
-// What a speed is read with, as the polar and speed queries give it.
-struct SpeedSettings {
-    boat::Options options;
-    bool clamp = true;
-    std::optional<boat::Sail> sail;  // none: the automatic choice
-};
-
-// `options`, `clamp` and `sail` of a query, checked in that order.
-ApiResult<SpeedSettings> parse_speed_settings(const QueryRecord& record);
 
 }  // namespace mrv::api

@@ -125,16 +125,6 @@ void best_vmg_json(JsonOut& out, const boat::BestVmg& best) {
     out.end_object();
 }
 
-void speed_head_fields(JsonOut& out, const boat::Boat& b, float tws, const SpeedSettings& settings) {
-    out.key("id").string(b.entry.id);
-    out.key("name").string(b.entry.name);
-    out.key("legacy").boolean(b.legacy);
-    out.key("tws").number(r3(tws));
-    out.key("options").string(boat::display_options(settings.options));
-    out.key("optionsCode").string(boat::option_letters(settings.options));
-    out.key("clamp").boolean(settings.clamp);
-}
-
 ApiResult<std::string> get_boat_polar(const boat::Rules& rules, std::string_view id, const QueryPairs& query) {
     auto record = read_query_record(query, kPolarQueryKeys);
     if (!record) return std::unexpected(std::move(record.error()));
@@ -142,21 +132,28 @@ ApiResult<std::string> get_boat_polar(const boat::Rules& rules, std::string_view
     if (!found) return std::unexpected(std::move(found.error()));
     auto tws = parse_tws_param(record->get("tws"));
     if (!tws) return std::unexpected(std::move(tws.error()));
-    auto settings = parse_speed_settings(*record);
-    if (!settings) return std::unexpected(std::move(settings.error()));
-    const boat::Options options = settings->options;
-    const bool clamp = settings->clamp;
-    const std::optional<boat::Sail> sail = settings->sail;
+    auto options = parse_options_param(record->get("options"));
+    if (!options) return std::unexpected(std::move(options.error()));
+    auto clamp = parse_clamp_param(record->get("clamp"));
+    if (!clamp) return std::unexpected(std::move(clamp.error()));
+    auto sail = parse_sail_param(record->get("sail"), *options);
+    if (!sail) return std::unexpected(std::move(sail.error()));
 
     const boat::Boat& b = **found;
-    const boat::SailMask allowed = boat::allowed_sails(options);
-    const PolarCurve curve = sample_curve(b, *tws, options, clamp, allowed);
-    const boat::BestVmg best = boat::best_vmg(b, *tws, options, clamp);
+    const boat::SailMask allowed = boat::allowed_sails(*options);
+    const PolarCurve curve = sample_curve(b, *tws, *options, *clamp, allowed);
+    const boat::BestVmg best = boat::best_vmg(b, *tws, *options, *clamp);
 
     JsonOut out;
     out.reserve(16384);
     out.begin_object();
-    speed_head_fields(out, b, *tws, *settings);
+    out.key("id").string(b.entry.id);
+    out.key("name").string(b.entry.name);
+    out.key("legacy").boolean(b.legacy);
+    out.key("tws").number(r3(*tws));
+    out.key("options").string(boat::display_options(*options));
+    out.key("optionsCode").string(boat::option_letters(*options));
+    out.key("clamp").boolean(*clamp);
     out.key("maxSpeed");
     optional_number(out, f32_json_number(b.max_speed));
 
@@ -190,7 +187,7 @@ ApiResult<std::string> get_boat_polar(const boat::Rules& rules, std::string_view
     best_vmg_json(out, best);
 
     out.key("foil");
-    if ((options & boat::kOptionFoil) != 0 && b.foil_gain > 1.0f) {
+    if ((*options & boat::kOptionFoil) != 0 && b.foil_gain > 1.0f) {
         out.begin_object();
         out.key("active").boolean(curve.foil_active);
         foil_fields(out, b);
@@ -202,14 +199,14 @@ ApiResult<std::string> get_boat_polar(const boat::Rules& rules, std::string_view
     }
 
     out.key("currentSail");
-    if (sail) {
-        out.integer(boat::sail_id(*sail));
+    if (*sail) {
+        out.integer(boat::sail_id(**sail));
     } else {
         out.null();
     }
     out.key("hysteresis");
-    active_ranges(out, sail,
-                  sail ? std::span<const bool>(curve.sails[boat::sail_index(*sail)].keep) : std::span<const bool>());
+    active_ranges(out, *sail,
+                  *sail ? std::span<const bool>(curve.sails[boat::sail_index(**sail)].keep) : std::span<const bool>());
     out.key("autoSailChangeTolerance").number(f32_json_number(b.change_above));
     out.key("badSailTolerance").number(f32_json_number(b.bad_above));
     out.end_object();

@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "api/api_error.hpp"
-#include "api/boat_params.hpp"
 #include "api/json_out.hpp"
 #include "api/query_record.hpp"
 #include "boat/best_vmg.hpp"
@@ -19,9 +18,6 @@ namespace mrv::api {
 inline constexpr std::string_view kPolarQueryKeys[] = {"tws", "options", "sail", "clamp"};
 
 ApiResult<std::string> get_boat_polar(const boat::Rules& rules, std::string_view id, const QueryPairs& query);
-
-// id, name, legacy, tws, options, optionsCode and clamp: how the polar and speed answers begin.
-void speed_head_fields(JsonOut& out, const boat::Boat& b, float tws, const SpeedSettings& settings);
 
 // Writes the keys `top` and `bestVmg` into the object begun.
 void best_vmg_json(JsonOut& out, const boat::BestVmg& best);

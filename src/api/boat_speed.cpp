@@ -67,38 +67,46 @@ ApiResult<std::string> get_boat_speed(const boat::Rules& rules, std::string_view
     if (!tws) return std::unexpected(std::move(tws.error()));
     auto twa = parse_number_param("twa", record->get("twa"));
     if (!twa) return std::unexpected(std::move(twa.error()));
-    auto settings = parse_speed_settings(*record);
-    if (!settings) return std::unexpected(std::move(settings.error()));
-    const boat::Options options = settings->options;
-    const bool clamp = settings->clamp;
+    auto options = parse_options_param(record->get("options"));
+    if (!options) return std::unexpected(std::move(options.error()));
+    auto clamp = parse_clamp_param(record->get("clamp"));
+    if (!clamp) return std::unexpected(std::move(clamp.error()));
+    auto sail = parse_sail_param(record->get("sail"), *options);
+    if (!sail) return std::unexpected(std::move(sail.error()));
     auto stamina = parse_stamina_param(record->get("stamina"));
     if (!stamina) return std::unexpected(std::move(stamina.error()));
 
     const boat::Boat& b = **found;
     const boat::GameRules& game = *b.game_rules;
-    const boat::BestVmg best = boat::best_vmg(b, *tws, options, clamp);
+    const boat::BestVmg best = boat::best_vmg(b, *tws, *options, *clamp);
 
     JsonOut out;
     out.reserve(4096);
     out.begin_object();
-    speed_head_fields(out, b, *tws, *settings);
+    out.key("id").string(b.entry.id);
+    out.key("name").string(b.entry.name);
+    out.key("legacy").boolean(b.legacy);
+    out.key("tws").number(r3(*tws));
+    out.key("options").string(boat::display_options(*options));
+    out.key("optionsCode").string(boat::option_letters(*options));
+    out.key("clamp").boolean(*clamp);
     out.key("stamina").number(r1(*stamina));
     out.key("combined");
-    combined_penalty_json(out, b, *tws, options, *stamina, kCombined);
+    combined_penalty_json(out, b, *tws, *options, *stamina, kCombined);
     out.key("maxSpeed");
     optional_number(out, f32_json_number(b.max_speed));
     best_vmg_json(out, best);
     out.key("point");
     if (*twa) {
-        point_json(out, b, **twa, *tws, options, settings->sail, clamp);
+        point_json(out, b, **twa, *tws, *options, *sail, *clamp);
     } else {
         out.null();
     }
     out.key("penalties");
-    penalty_json(out, b, *tws, options, *stamina, kAllManeuvers);
+    penalty_json(out, b, *tws, *options, *stamina, kAllManeuvers);
     const auto impact = static_cast<float>(boat::stamina_impact(game, static_cast<double>(*stamina)));
     const auto recovery =
-        static_cast<float>(boat::recovery_minutes_per_point(game, static_cast<double>(*tws), options));
+        static_cast<float>(boat::recovery_minutes_per_point(game, static_cast<double>(*tws), *options));
     out.key("staminaFactor").number(r3(impact));
     out.key("recoveryMinutesPerPoint").number(r3(recovery));
     out.key("iceSpeedRatio").number(f32_json_number(b.ice_speed_ratio));
