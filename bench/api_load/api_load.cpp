@@ -6,8 +6,6 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <curl/curl.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -20,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "api/health.hpp"
+#include "api/http_client.hpp"
 #include "api/server.hpp"
 #include "bench/route_api/api_scene.hpp"
 
@@ -51,26 +50,12 @@ int run_wrk(const std::string& seconds, const std::string& script, const std::st
     return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
 
-std::size_t on_body(char* data, std::size_t size, std::size_t count, void* out) {
-    static_cast<std::string*>(out)->append(data, size * count);
-    return size * count;
-}
-
 // A GET or an empty POST on loopback: the status and the body.
 std::pair<long, std::string> ask(std::uint16_t port, const std::string& path, bool post = false) {
-    std::string body;
-    long status = 0;
-    CURL* curl = curl_easy_init();
-    if (curl == nullptr) return {0, body};
-    const std::string url = "http://127.0.0.1:" + std::to_string(port) + path;
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
-    if (post) curl_easy_setopt(curl, CURLOPT_POSTFIELDS, "");
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-    if (curl_easy_perform(curl) == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_easy_cleanup(curl);
-    return {status, body};
+    using mrv::api::testing_support::Call;
+    const Call call = post ? Call{.method = "POST", .path = path, .body = std::string()} : Call{.path = path};
+    auto answer = mrv::api::testing_support::fetch(port, call);
+    return {answer.status, std::move(answer.body)};
 }
 
 bool searching(std::uint16_t port, const std::string& name) {

@@ -1,7 +1,5 @@
 #include "bench/route_api/api_scene.hpp"
 
-#include <curl/curl.h>
-
 #include <cstdio>
 #include <cstdlib>
 
@@ -9,6 +7,7 @@
 
 #include "api/build_router.hpp"
 #include "api/build_state.hpp"
+#include "api/http_client.hpp"
 #include "bench/route/weather_scene.hpp"
 
 namespace mrv::bench {
@@ -23,11 +22,6 @@ std::optional<std::string> land_index_path() {
         return std::nullopt;
     }
     return out;
-}
-
-std::size_t on_body(char* data, std::size_t size, std::size_t count, void* out) {
-    static_cast<std::string*>(out)->append(data, size * count);
-    return size * count;
 }
 
 }  // namespace
@@ -69,26 +63,13 @@ std::string scene_route_body(const ApiScene& scene, const std::string& live) {
 }
 
 std::string post_route(std::uint16_t port, const std::string& body) {
-    std::string answer;
-    CURL* curl = curl_easy_init();
-    if (curl == nullptr) return std::fprintf(stderr, "curl_easy_init failed\n"), answer;
-    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/api/route";
-    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer);
-    long status = 0;
-    if (curl_easy_perform(curl) == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
-    if (status != 200) {
-        std::fprintf(stderr, "POST /api/route answered %ld: %s\n", status, answer.substr(0, 300).c_str());
-        answer.clear();
+    api::testing_support::Answer answer = api::testing_support::fetch(
+        port, {.method = "POST", .path = "/api/route", .headers = {"Content-Type: application/json"}, .body = body});
+    if (answer.status != 200) {
+        std::fprintf(stderr, "POST /api/route answered %ld: %s\n", answer.status, answer.body.substr(0, 300).c_str());
+        return {};
     }
-    return answer;
+    return std::move(answer.body);
 }
 
 }  // namespace mrv::bench

@@ -18,7 +18,6 @@ namespace mrv::api {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kDegToRad = 0.017453292519943295;
 
 std::int32_t saturating_i32(double x) {
     if (std::isnan(x)) return 0;
@@ -111,6 +110,24 @@ std::uint8_t fresh_at(const FirstReach& first_reach, Cell c, double front_time) 
     return 1;
 }
 
+// A leg's line, which a held state's bearing from its origin is measured off: from the previous
+// mark's reference point (the start for the first leg) to its mark's.
+struct LegAxis {
+    route::LatLonDeg origin;
+    double bearing = 0;
+};
+
+std::vector<LegAxis> leg_axes(std::span<const route::SearchMark> marks, route::LatLonDeg start) {
+    std::vector<LegAxis> axes;
+    axes.reserve(marks.size());
+    for (std::size_t m = 0; m < marks.size(); ++m) {
+        const route::LatLonDeg target = route::reference_point(marks[m]);
+        const route::LatLonDeg origin = m == 0 ? start : route::reference_point(marks[m - 1]);
+        axes.push_back({origin, route::initial_bearing(origin.lat, origin.lon, target.lat, target.lon)});
+    }
+    return axes;
+}
+
 // A front chosen to be held, with each state's parent in the previous held front.
 struct Pick {
     std::size_t front = 0;
@@ -122,7 +139,8 @@ struct Pick {
 
 Cell cell_of(double lat, double lon) {
     const double wrapped = route::wrap180(lon);
-    return {saturating_i32(std::floor(lat * 30)), saturating_i32(std::floor(std::cos(lat * kDegToRad) * wrapped * 30))};
+    return {saturating_i32(std::floor(lat * 30)),
+            saturating_i32(std::floor(std::cos(lat * route::kDegToRad) * wrapped * 30))};
 }
 
 HeldFronts build_held_route(const route::SearchResult& result, std::span<const route::SearchMark> marks) {
@@ -133,6 +151,7 @@ HeldFronts build_held_route(const route::SearchResult& result, std::span<const r
     out.start_lon = fronts.front().nodes.front().lon;
 
     const std::vector<double> rest = route::remaining_distances(marks);
+    const std::vector<LegAxis> axes = leg_axes(marks, {out.start_lat, out.start_lon});
     bool own_counts = false;
     for (const route::Isochrone& f : fronts) {
         for (const route::PathNode& n : f.nodes) own_counts = own_counts || n.leg != 0;
@@ -210,12 +229,9 @@ HeldFronts build_held_route(const route::SearchResult& result, std::span<const r
                 const std::size_t count = own_counts ? n.leg : front_count;
                 const std::size_t m = std::min(count, marks.size() - 1);
                 s.left = float(distance_to(marks[m], n.lat, n.lon) + rest[m]);
-                const route::LatLonDeg target = route::reference_point(marks[m]);
-                const route::LatLonDeg origin =
-                    m == 0 ? route::LatLonDeg{out.start_lat, out.start_lon} : route::reference_point(marks[m - 1]);
-                const double off =
-                    route::wrap180(route::initial_bearing(origin.lat, origin.lon, n.lat, n.lon) -
-                                   route::initial_bearing(origin.lat, origin.lon, target.lat, target.lon));
+                const LegAxis& axis = axes[m];
+                const double off = route::wrap180(
+                    route::initial_bearing(axis.origin.lat, axis.origin.lon, n.lat, n.lon) - axis.bearing);
                 if (std::abs(off) <= 45) s.away = float(route::distance_nm(out.start_lat, out.start_lon, n.lat, n.lon));
             }
             s.fresh = on_whole_hour(f.time) ? fresh_at(first_reach, cells[pick.front][i], f.time) : 1;

@@ -53,23 +53,35 @@ std::shared_ptr<route::LiveProgress> register_live(LiveGuard& guard, std::shared
 
 Json progress_json(route::LiveProgress& progress, std::optional<std::uint32_t> search,
                    std::optional<std::uint64_t> from) {
-    auto live = progress.lock();
-    const std::size_t n = live->isochrone_lines.size();
+    // What is answered is copied under the lock and written out after it: the search waits on
+    // this lock to publish, and thinning and writing the isochrones is the slow part.
+    route::LiveState seen;
     std::size_t first = 0;
-    if (search && *search == live->search && from) first = std::size_t(std::min<std::uint64_t>(*from, n));
-    const double origin = live->live_path.empty() ? live->time : live->live_path.front().time;
+    {
+        auto live = progress.lock();
+        const std::size_t n = live->isochrone_lines.size();
+        if (search && *search == live->search && from) first = std::size_t(std::min<std::uint64_t>(*from, n));
+        seen.isochrone_lines.assign(live->isochrone_lines.begin() + static_cast<std::ptrdiff_t>(first),
+                                    live->isochrone_lines.end());
+        seen.live_path = live->live_path;
+        seen.stage = live->stage;
+        seen.time = live->time;
+        seen.to_go = live->to_go;
+        seen.search = live->search;
+    }
+    const double origin = seen.live_path.empty() ? seen.time : seen.live_path.front().time;
     Json out;
-    out["search"] = live->search;
-    out["phase"] = live->stage.empty() ? std::string_view("route") : live->stage;
-    out["t"] = time_text(live->time);
-    out["hours"] = live->live_path.empty() ? 0.0 : rounded((live->time - origin) / 3600, 3);
-    out["toGo"] = std::isfinite(live->to_go) ? Json(rounded(live->to_go, 1)) : Json(nullptr);
+    out["search"] = seen.search;
+    out["phase"] = seen.stage.empty() ? std::string_view("route") : seen.stage;
+    out["t"] = time_text(seen.time);
+    out["hours"] = seen.live_path.empty() ? 0.0 : rounded((seen.time - origin) / 3600, 3);
+    out["toGo"] = std::isfinite(seen.to_go) ? Json(rounded(seen.to_go, 1)) : Json(nullptr);
     out["from"] = first;
     Json isochrones = Json::array();
-    for (std::size_t i = first; i < n; ++i) isochrones.push_back(isochrone_json(live->isochrone_lines[i], origin));
+    for (const route::IsochroneLines& lines : seen.isochrone_lines) isochrones.push_back(isochrone_json(lines, origin));
     out["isochrones"] = std::move(isochrones);
     Json path = Json::array();
-    for (const route::PathPoint& p : live->live_path)
+    for (const route::PathPoint& p : seen.live_path)
         path.push_back(Json::array({rounded(p.lon, 5), rounded(p.lat, 5)}));
     out["path"] = std::move(path);
     return out;

@@ -6,7 +6,6 @@
 #include <fmt/format.h>
 
 #include "api/parse_side.hpp"
-#include "base/ascii_case.hpp"
 #include "base/text_forms.hpp"
 #include "base/unicode_trim.hpp"
 #include "boat/sail.hpp"
@@ -53,7 +52,7 @@ ApiResult<RequestBoat> request_boat(const boat::Rules& rules, const RequestBoatP
         out.sail = boat::sail_id(*sail);
     }
     if (const auto tack_text = fixed_choice(p.tack)) {
-        switch (route::parse_side(ascii_lower(*tack_text))) {
+        switch (route::parse_side(*tack_text)) {
             case boat::Side::port: out.tack = kTackPort; break;
             case boat::Side::starboard: out.tack = kTackStarboard; break;
             case boat::Side::any:

@@ -114,7 +114,7 @@ std::shared_ptr<const HeldRoute> held_of(const std::string& id, RouteRun& run, c
     held->isochrones = std::move(run.held.isochrones);
     held->start_lat = run.held.start_lat;
     held->start_lon = run.held.start_lon;
-    held->route = run.result;  // its isochrones already taken out
+    held->route = std::move(run.result);  // its isochrones already taken out for the answer
     held->finish_line = c.marks.finish_line;
     if (const route::RunBlend* blend = blend_of(wind.source)) {
         HeldWind game;
@@ -123,7 +123,7 @@ std::shared_ptr<const HeldRoute> held_of(const std::string& id, RouteRun& run, c
         game.step = blend->step();
         held->game_wind = std::move(game);
     }
-    if (!run.result.points.empty()) start.sail = run.result.points.front().sail;
+    if (!held->route.points.empty()) start.sail = held->route.points.front().sail;
     held->start = start;
     held->boat = run.boat;
     held->model = wind.model;
@@ -200,7 +200,7 @@ ApiResult<Json> run_route(RouteTask& t) {
     context.radius = c.radius;
     context.destination_radius = c.marks.finish_line ? 0 : c.marks.destination_radius;
     context.night = run->night;
-    context.comparison = run->comparison;
+    context.comparison = std::move(run->comparison);
     context.substep = c.settings.substep / 60;
     context.boat = run->boat;
     context.wind = &*wind;

@@ -6,6 +6,7 @@
 #include <fmt/ranges.h>
 
 #include "gates/gate_lines.hpp"
+#include "geometry/wrap.hpp"
 
 namespace mrv::api {
 namespace {
@@ -19,9 +20,7 @@ std::optional<std::uint32_t> highest_gate_group(const boat::Race& race) {
 }
 
 bool is_race_finish(const boat::Race& race, Position to) {
-    double dlon = std::fmod(to.lon - race.finish.lon + 180, 360);
-    if (dlon < 0) dlon += 360;
-    dlon -= 180;
+    const double dlon = route::wrap180(to.lon - race.finish.lon);
     return std::abs(to.lat - race.finish.lat) <= 0.001 && std::abs(dlon) <= 0.001;
 }
 

@@ -3,30 +3,38 @@
 #include <utility>
 
 #include "search/boat_setup.hpp"
+#include "search/route_search.hpp"
 #include "search/search_input.hpp"
 
 namespace mrv::api {
 
 Result<RouteRun> route_blocking(RouteJob job) {
+    // The input and settings are checked once: the comparison's search differs only by its night rule.
+    if (auto input = route::check_search_input(job.input, job.marks); !input) return fail(std::move(input.error()));
+    auto settings = route::sound_settings(job.settings);
+    if (!settings) return fail(std::move(settings.error()));
     // The tables first: from the boat's caches, built there on a miss.
     const route::BoatSetup boat =
         route::BoatSetup::make(job.boat, job.options, route::BoatFlags::from_request(job.flags), true);
     const route::SearchControl control{.stop = job.stop.get_token(), .progress = job.progress};
-    auto first = route::checked_route(boat, job.wind, job.input, job.marks, job.settings, control);
-    if (!first) return fail(std::move(first.error()));
+    route::SearchResult first = route::route(boat, job.wind, job.input, job.marks, *settings, control);
 
     RouteRun run;
-    if (job.compare && first->reason != route::EndReason::Stopped) {
+    if (job.compare && first.reason != route::EndReason::Stopped) {
         if (job.progress) job.progress->set_stage("night");
         // Without the progress record, so that the first search's isochrones stay published.
         route::SearchStart without_night = job.input;
         without_night.night.reset();
-        auto second = route::checked_route(boat, job.wind, without_night, job.marks, job.settings,
-                                           {.stop = job.stop.get_token(), .progress = nullptr});
-        if (second && second->reason != route::EndReason::Stopped) run.comparison = std::move(*second);
+        route::SearchResult second = route::route(boat, job.wind, without_night, job.marks, *settings,
+                                                  {.stop = job.stop.get_token(), .progress = nullptr});
+        if (second.reason != route::EndReason::Stopped) {
+            // The answer reads only its end: its fronts are freed now.
+            std::vector<route::Isochrone>().swap(second.isochrones);
+            run.comparison = std::move(second);
+        }
     }
-    run.held = build_held_route(*first, job.marks);
-    run.result = std::move(*first);
+    run.held = build_held_route(first, job.marks);
+    run.result = std::move(first);
     run.night = std::move(job.input.night);
     run.boat = std::move(job.boat);
     return run;

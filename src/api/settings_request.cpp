@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "search/search_input.hpp"
+
 namespace mrv::route {
 
 Result<SearchSettings> apply_settings_request(SearchSettings s, const SettingsRequest& r) {
@@ -15,14 +17,13 @@ Result<SearchSettings> apply_settings_request(SearchSettings s, const SettingsRe
         if (!(*r.refine >= 0.25 && *r.refine <= 8)) return fail("settings.refine: 0.25 to 8");
         s = s.refined(*r.refine);
     }
-    if (r.max_sectors) s = s.with_max_sectors(std::clamp<std::uint64_t>(*r.max_sectors, 36, 12'000));
-    // The current count is clamped too when the request gives none; a max_sectors below 36
-    // cannot come from a request, but must not make the clamp's bounds cross.
-    s.sectors =
-        std::clamp<std::uint64_t>(r.sectors.value_or(s.sectors), 36, std::max<std::uint64_t>(36, s.max_sectors));
-    s.labels = std::clamp<std::uint64_t>(r.labels.value_or(s.labels), 1, 16);
+    if (r.max_sectors) s = s.with_max_sectors(std::clamp(*r.max_sectors, kMinSectors, kMaxSectors));
+    // The current count is clamped too when the request gives none; a max_sectors below the
+    // least cannot come from a request, but must not make the clamp's bounds cross.
+    s.sectors = std::clamp(r.sectors.value_or(s.sectors), kMinSectors, std::max(kMinSectors, s.max_sectors));
+    s.labels = std::clamp<std::uint64_t>(r.labels.value_or(s.labels), 1, kMaxLabels);
     if (r.tack_key) s.tack_key = *r.tack_key;
-    s.fan = std::clamp(r.fan.value_or(s.fan), 10.0, 180.0);
+    s.fan = std::clamp(r.fan.value_or(s.fan), kMinFan, kMaxFan);
     if (r.box_margin) {
         if (!(*r.box_margin >= 1 && *r.box_margin <= 180)) return fail("settings.boxMargin: 1 to 180 degrees");
         s.box_margin = *r.box_margin;
