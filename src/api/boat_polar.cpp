@@ -147,13 +147,7 @@ ApiResult<std::string> get_boat_polar(const boat::Rules& rules, std::string_view
     JsonOut out;
     out.reserve(16384);
     out.begin_object();
-    out.key("id").string(b.entry.id);
-    out.key("name").string(b.entry.name);
-    out.key("legacy").boolean(b.legacy);
-    out.key("tws").number(r3(*tws));
-    out.key("options").string(boat::display_options(*options));
-    out.key("optionsCode").string(boat::option_letters(*options));
-    out.key("clamp").boolean(*clamp);
+    boat_answer_head(out, b, *tws, *options, *clamp);
     out.key("maxSpeed");
     optional_number(out, f32_json_number(b.max_speed));
 

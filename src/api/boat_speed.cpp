@@ -83,13 +83,7 @@ ApiResult<std::string> get_boat_speed(const boat::Rules& rules, std::string_view
     JsonOut out;
     out.reserve(4096);
     out.begin_object();
-    out.key("id").string(b.entry.id);
-    out.key("name").string(b.entry.name);
-    out.key("legacy").boolean(b.legacy);
-    out.key("tws").number(r3(*tws));
-    out.key("options").string(boat::display_options(*options));
-    out.key("optionsCode").string(boat::option_letters(*options));
-    out.key("clamp").boolean(*clamp);
+    boat_answer_head(out, b, *tws, *options, *clamp);
     out.key("stamina").number(r1(*stamina));
     out.key("combined");
     combined_penalty_json(out, b, *tws, *options, *stamina, kCombined);

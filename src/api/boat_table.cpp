@@ -79,12 +79,7 @@ ApiResult<std::string> get_boat_table(const boat::Rules& rules, std::string_view
     JsonOut out;
     out.reserve(1024 + twa_axis.size() * tws_axis.size() * 10);
     out.begin_object();
-    out.key("id").string(b.entry.id);
-    out.key("name").string(b.entry.name);
-    out.key("legacy").boolean(b.legacy);
-    out.key("options").string(boat::display_options(*options));
-    out.key("optionsCode").string(boat::option_letters(*options));
-    out.key("clamp").boolean(*clamp);
+    boat_answer_head(out, b, std::nullopt, *options, *clamp);
     out.key("maxSpeed");
     optional_number(out, f32_json_number(b.max_speed));
     out.key("twa");
