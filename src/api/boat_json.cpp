@@ -122,4 +122,15 @@ void boat_summary_json(JsonOut& out, const boat::Boat& boat) {
     out.end_object();
 }
 
+void boat_answer_head(JsonOut& out, const boat::Boat& boat, std::optional<float> tws, boat::Options options,
+                      bool clamp) {
+    out.key("id").string(boat.entry.id);
+    out.key("name").string(boat.entry.name);
+    out.key("legacy").boolean(boat.legacy);
+    if (tws) out.key("tws").number(r3(*tws));
+    out.key("options").string(boat::display_options(options));
+    out.key("optionsCode").string(boat::option_letters(options));
+    out.key("clamp").boolean(clamp);
+}
+
 }  // namespace mrv::api

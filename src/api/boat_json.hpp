@@ -2,6 +2,7 @@
 // The small JSON objects that every boats answer shares: one sail, the option list, a boat's
 // foil model and a boat's summary.
 #include <cstdint>
+#include <optional>
 
 #include "api/json_out.hpp"
 #include "boat/boat.hpp"
@@ -31,6 +32,11 @@ void boat_summary_fields(JsonOut& out, const boat::Boat& boat);
 
 // The summary as an object of its own.
 void boat_summary_json(JsonOut& out, const boat::Boat& boat);
+
+// The keys every answer about one boat at some options begins with: id, name, legacy, tws (when
+// the answer is at one wind speed), options, optionsCode and clamp.
+void boat_answer_head(JsonOut& out, const boat::Boat& boat, std::optional<float> tws, boat::Options options,
+                      bool clamp);
 
 // A number of a computed value, null when not finite.
 inline void optional_number(JsonOut& out, const std::optional<double>& value) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "api/request_reading.hpp"
 #include "base/ascii_case.hpp"
 #include "base/text_forms.hpp"
 #include "base/unicode_trim.hpp"
@@ -55,16 +56,13 @@ float read_float(std::string_view s) {
     return std::strtof(text.c_str(), nullptr);
 }
 
-std::string required_option_names(boat::Sail sail) {
-    std::string out;
-    for (std::string_view name : boat::option_names(boat::sail_required_options(sail))) {
-        if (!out.empty()) out += ',';
-        out += name;
-    }
-    return out;
-}
-
 }  // namespace
+
+ApiResult<BoatQuery> read_boat_query(std::string_view query, const json::Record<BoatQuery>& record) {
+    auto read = read_query_text(query, record);
+    if (!read) return std::unexpected(bad_request(query_refusal(read.error()).text));
+    return std::move(*read);
+}
 
 ApiResult<boat::BoatPtr> boat_for_id(const boat::Rules& rules, std::string_view id) {
     boat::BoatPtr found = boat::boat_by_id(rules, id);
@@ -120,7 +118,7 @@ ApiResult<std::optional<boat::Sail>> parse_sail_param(std::optional<std::string_
     }
     if ((boat::allowed_sails(options) & boat::sail_bit(*sail)) == 0) {
         return std::unexpected(bad_request("the " + std::string(boat::sail_label(*sail)) + " needs the " +
-                                           required_option_names(*sail) + " option"));
+                                           boat::display_options(boat::sail_required_options(*sail)) + " option"));
     }
     return sail;
 }

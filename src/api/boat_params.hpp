@@ -2,15 +2,36 @@
 // What every boats endpoint reads the same way: the boat of the path id and the query's
 // numbers, sail, clamp flag and options, each refused with the one message its check gives.
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "api/api_error.hpp"
+#include "base/json_reader.hpp"
 #include "boat/boat.hpp"
 #include "boat/options.hpp"
 #include "boat/rules.hpp"
 #include "boat/sail.hpp"
 
 namespace mrv::api {
+
+// The texts of a boats query, each none when not given; each endpoint's record reads the keys it
+// takes.
+struct BoatQuery {
+    std::optional<std::string> tws;
+    std::optional<std::string> twa;
+    std::optional<std::string> options;
+    std::optional<std::string> sail;
+    std::optional<std::string> stamina;
+    std::optional<std::string> clamp;
+    std::optional<std::string> twa_step;
+    std::optional<std::string> tws_step;
+    std::optional<std::string> tws_max;
+};
+
+// The query text (after "?") read by an endpoint's record: keys exact, keys the record lacks
+// ignored, one of its keys given twice refused with 400 "Failed to deserialize query string:
+// duplicate field `key`".
+ApiResult<BoatQuery> read_boat_query(std::string_view query, const json::Record<BoatQuery>& record);
 
 // The boat whose id is exactly the path id, or 404 naming the id in quoted form.
 ApiResult<boat::BoatPtr> boat_for_id(const boat::Rules& rules, std::string_view id);

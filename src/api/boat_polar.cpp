@@ -125,18 +125,27 @@ void best_vmg_json(JsonOut& out, const boat::BestVmg& best) {
     out.end_object();
 }
 
-ApiResult<std::string> get_boat_polar(const boat::Rules& rules, std::string_view id, const QueryPairs& query) {
-    auto record = read_query_record(query, kPolarQueryKeys);
+const json::Record<BoatQuery>& polar_query_record() {
+    static const auto record = json::Record<BoatQuery>("BoatPolarQuery", json::UnknownKeys::ignore)
+                                   .optional("tws", &BoatQuery::tws, json::text())
+                                   .optional("options", &BoatQuery::options, json::text())
+                                   .optional("sail", &BoatQuery::sail, json::text())
+                                   .optional("clamp", &BoatQuery::clamp, json::text());
+    return record;
+}
+
+ApiResult<std::string> get_boat_polar(const boat::Rules& rules, std::string_view id, std::string_view query) {
+    auto record = read_boat_query(query, polar_query_record());
     if (!record) return std::unexpected(std::move(record.error()));
     auto found = boat_for_id(rules, id);
     if (!found) return std::unexpected(std::move(found.error()));
-    auto tws = parse_tws_param(record->get("tws"));
+    auto tws = parse_tws_param(record->tws);
     if (!tws) return std::unexpected(std::move(tws.error()));
-    auto options = parse_options_param(record->get("options"));
+    auto options = parse_options_param(record->options);
     if (!options) return std::unexpected(std::move(options.error()));
-    auto clamp = parse_clamp_param(record->get("clamp"));
+    auto clamp = parse_clamp_param(record->clamp);
     if (!clamp) return std::unexpected(std::move(clamp.error()));
-    auto sail = parse_sail_param(record->get("sail"), *options);
+    auto sail = parse_sail_param(record->sail, *options);
     if (!sail) return std::unexpected(std::move(sail.error()));
 
     const boat::Boat& b = **found;
@@ -147,13 +156,7 @@ ApiResult<std::string> get_boat_polar(const boat::Rules& rules, std::string_view
     JsonOut out;
     out.reserve(16384);
     out.begin_object();
-    out.key("id").string(b.entry.id);
-    out.key("name").string(b.entry.name);
-    out.key("legacy").boolean(b.legacy);
-    out.key("tws").number(r3(*tws));
-    out.key("options").string(boat::display_options(*options));
-    out.key("optionsCode").string(boat::option_letters(*options));
-    out.key("clamp").boolean(*clamp);
+    boat_answer_head(out, b, *tws, *options, *clamp);
     out.key("maxSpeed");
     optional_number(out, f32_json_number(b.max_speed));
 

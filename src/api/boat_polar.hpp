@@ -7,17 +7,18 @@
 #include <string_view>
 
 #include "api/api_error.hpp"
+#include "api/boat_params.hpp"
 #include "api/json_out.hpp"
-#include "api/query_record.hpp"
 #include "boat/best_vmg.hpp"
 #include "boat/rules.hpp"
 #include "boat/sail.hpp"
 
 namespace mrv::api {
 
-inline constexpr std::string_view kPolarQueryKeys[] = {"tws", "options", "sail", "clamp"};
+// The keys the answer reads: tws, options, sail, clamp.
+const json::Record<BoatQuery>& polar_query_record();
 
-ApiResult<std::string> get_boat_polar(const boat::Rules& rules, std::string_view id, const QueryPairs& query);
+ApiResult<std::string> get_boat_polar(const boat::Rules& rules, std::string_view id, std::string_view query);
 
 // Writes the keys `top` and `bestVmg` into the object begun.
 void best_vmg_json(JsonOut& out, const boat::BestVmg& best);

@@ -8,7 +8,6 @@
 #include "api/boat_speed.hpp"
 #include "api/boat_table.hpp"
 #include "api/boats_list.hpp"
-#include "api/query_reader.hpp"
 
 namespace mrv::api {
 namespace {
@@ -22,11 +21,11 @@ Response json_text_answer(ApiResult<std::string> result) {
     return response;
 }
 
-using BoatQueryAnswer = ApiResult<std::string> (*)(const boat::Rules&, std::string_view, const QueryPairs&);
+using BoatQueryAnswer = ApiResult<std::string> (*)(const boat::Rules&, std::string_view, std::string_view);
 
 Handler boat_query_handler(std::shared_ptr<const boat::Rules> rules, BoatQueryAnswer answer) {
     return answer_now([rules = std::move(rules), answer](const Request& request) {
-        return json_text_answer(answer(*rules, request.param("id").value_or(""), form_pairs(request.query)));
+        return json_text_answer(answer(*rules, request.param("id").value_or(""), request.query));
     });
 }
 

@@ -58,22 +58,33 @@ void sail_speeds_json(JsonOut& out, const boat::SailSpeeds& speeds) {
     out.end_object();
 }
 
-ApiResult<std::string> get_boat_speed(const boat::Rules& rules, std::string_view id, const QueryPairs& query) {
-    auto record = read_query_record(query, kSpeedQueryKeys);
+const json::Record<BoatQuery>& speed_query_record() {
+    static const auto record = json::Record<BoatQuery>("BoatSpeedQuery", json::UnknownKeys::ignore)
+                                   .optional("twa", &BoatQuery::twa, json::text())
+                                   .optional("tws", &BoatQuery::tws, json::text())
+                                   .optional("options", &BoatQuery::options, json::text())
+                                   .optional("sail", &BoatQuery::sail, json::text())
+                                   .optional("stamina", &BoatQuery::stamina, json::text())
+                                   .optional("clamp", &BoatQuery::clamp, json::text());
+    return record;
+}
+
+ApiResult<std::string> get_boat_speed(const boat::Rules& rules, std::string_view id, std::string_view query) {
+    auto record = read_boat_query(query, speed_query_record());
     if (!record) return std::unexpected(std::move(record.error()));
     auto found = boat_for_id(rules, id);
     if (!found) return std::unexpected(std::move(found.error()));
-    auto tws = parse_tws_param(record->get("tws"));
+    auto tws = parse_tws_param(record->tws);
     if (!tws) return std::unexpected(std::move(tws.error()));
-    auto twa = parse_number_param("twa", record->get("twa"));
+    auto twa = parse_number_param("twa", record->twa);
     if (!twa) return std::unexpected(std::move(twa.error()));
-    auto options = parse_options_param(record->get("options"));
+    auto options = parse_options_param(record->options);
     if (!options) return std::unexpected(std::move(options.error()));
-    auto clamp = parse_clamp_param(record->get("clamp"));
+    auto clamp = parse_clamp_param(record->clamp);
     if (!clamp) return std::unexpected(std::move(clamp.error()));
-    auto sail = parse_sail_param(record->get("sail"), *options);
+    auto sail = parse_sail_param(record->sail, *options);
     if (!sail) return std::unexpected(std::move(sail.error()));
-    auto stamina = parse_stamina_param(record->get("stamina"));
+    auto stamina = parse_stamina_param(record->stamina);
     if (!stamina) return std::unexpected(std::move(stamina.error()));
 
     const boat::Boat& b = **found;
@@ -83,13 +94,7 @@ ApiResult<std::string> get_boat_speed(const boat::Rules& rules, std::string_view
     JsonOut out;
     out.reserve(4096);
     out.begin_object();
-    out.key("id").string(b.entry.id);
-    out.key("name").string(b.entry.name);
-    out.key("legacy").boolean(b.legacy);
-    out.key("tws").number(r3(*tws));
-    out.key("options").string(boat::display_options(*options));
-    out.key("optionsCode").string(boat::option_letters(*options));
-    out.key("clamp").boolean(*clamp);
+    boat_answer_head(out, b, *tws, *options, *clamp);
     out.key("stamina").number(r1(*stamina));
     out.key("combined");
     combined_penalty_json(out, b, *tws, *options, *stamina, kCombined);

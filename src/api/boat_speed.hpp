@@ -6,16 +6,17 @@
 #include <string_view>
 
 #include "api/api_error.hpp"
+#include "api/boat_params.hpp"
 #include "api/json_out.hpp"
-#include "api/query_record.hpp"
 #include "boat/rules.hpp"
 #include "boat/speed_model.hpp"
 
 namespace mrv::api {
 
-inline constexpr std::string_view kSpeedQueryKeys[] = {"twa", "tws", "options", "sail", "stamina", "clamp"};
+// The keys the answer reads: twa, tws, options, sail, stamina, clamp.
+const json::Record<BoatQuery>& speed_query_record();
 
-ApiResult<std::string> get_boat_speed(const boat::Rules& rules, std::string_view id, const QueryPairs& query);
+ApiResult<std::string> get_boat_speed(const boat::Rules& rules, std::string_view id, std::string_view query);
 
 // One key per allowed sail in id order, the sail's key with its speed (r3).
 void sail_speeds_json(JsonOut& out, const boat::SailSpeeds& speeds);

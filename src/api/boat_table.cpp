@@ -35,20 +35,30 @@ std::vector<float> table_axis(float step, float last) {
     return axis;
 }
 
-ApiResult<std::string> get_boat_table(const boat::Rules& rules, std::string_view id, const QueryPairs& query) {
-    auto record = read_query_record(query, kTableQueryKeys);
+const json::Record<BoatQuery>& table_query_record() {
+    static const auto record = json::Record<BoatQuery>("BoatTableQuery", json::UnknownKeys::ignore)
+                                   .optional("twaStep", &BoatQuery::twa_step, json::text())
+                                   .optional("twsStep", &BoatQuery::tws_step, json::text())
+                                   .optional("twsMax", &BoatQuery::tws_max, json::text())
+                                   .optional("options", &BoatQuery::options, json::text())
+                                   .optional("clamp", &BoatQuery::clamp, json::text());
+    return record;
+}
+
+ApiResult<std::string> get_boat_table(const boat::Rules& rules, std::string_view id, std::string_view query) {
+    auto record = read_boat_query(query, table_query_record());
     if (!record) return std::unexpected(std::move(record.error()));
     auto found = boat_for_id(rules, id);
     if (!found) return std::unexpected(std::move(found.error()));
-    auto options = parse_options_param(record->get("options"));
+    auto options = parse_options_param(record->options);
     if (!options) return std::unexpected(std::move(options.error()));
-    auto clamp = parse_clamp_param(record->get("clamp"));
+    auto clamp = parse_clamp_param(record->clamp);
     if (!clamp) return std::unexpected(std::move(clamp.error()));
-    auto twa_step = number_or("twaStep", record->get("twaStep"), 5.0f);
+    auto twa_step = number_or("twaStep", record->twa_step, 5.0f);
     if (!twa_step) return std::unexpected(std::move(twa_step.error()));
-    auto tws_step = number_or("twsStep", record->get("twsStep"), 1.0f);
+    auto tws_step = number_or("twsStep", record->tws_step, 1.0f);
     if (!tws_step) return std::unexpected(std::move(tws_step.error()));
-    auto tws_max = number_or("twsMax", record->get("twsMax"), 40.0f);
+    auto tws_max = number_or("twsMax", record->tws_max, 40.0f);
     if (!tws_max) return std::unexpected(std::move(tws_max.error()));
     if (!(*twa_step >= 0.5f && *twa_step <= 45.0f && *tws_step >= 0.25f && *tws_step <= 10.0f && *tws_max >= 1.0f &&
           *tws_max <= 70.0f)) {
@@ -79,12 +89,7 @@ ApiResult<std::string> get_boat_table(const boat::Rules& rules, std::string_view
     JsonOut out;
     out.reserve(1024 + twa_axis.size() * tws_axis.size() * 10);
     out.begin_object();
-    out.key("id").string(b.entry.id);
-    out.key("name").string(b.entry.name);
-    out.key("legacy").boolean(b.legacy);
-    out.key("options").string(boat::display_options(*options));
-    out.key("optionsCode").string(boat::option_letters(*options));
-    out.key("clamp").boolean(*clamp);
+    boat_answer_head(out, b, std::nullopt, *options, *clamp);
     out.key("maxSpeed");
     optional_number(out, f32_json_number(b.max_speed));
     out.key("twa");

@@ -7,17 +7,18 @@
 #include <vector>
 
 #include "api/api_error.hpp"
-#include "api/query_record.hpp"
+#include "api/boat_params.hpp"
 #include "boat/rules.hpp"
 
 namespace mrv::api {
 
-inline constexpr std::string_view kTableQueryKeys[] = {"twaStep", "twsStep", "twsMax", "options", "clamp"};
+// The keys the answer reads: twaStep, twsStep, twsMax, options, clamp.
+const json::Record<BoatQuery>& table_query_record();
 inline constexpr std::size_t kMaxTableCells = 20000;
 
 // k × step (f32) for k = 0, 1, ... while at most `last`.
 std::vector<float> table_axis(float step, float last);
 
-ApiResult<std::string> get_boat_table(const boat::Rules& rules, std::string_view id, const QueryPairs& query);
+ApiResult<std::string> get_boat_table(const boat::Rules& rules, std::string_view id, std::string_view query);
 
 }  // namespace mrv::api

@@ -32,20 +32,11 @@ void write_value(JsonOut& out, const nlohmann::ordered_json& value) {
     }
 }
 
-// The boat keeps its polar file either as the text read or as the document parsed from it; both
-// give the same values, the text also their written forms.
-template <class B>
-std::string polar_source(const B& boat) {
-    if constexpr (requires { boat.polar_text->text; }) {
-        return boat.polar_text ? boat.polar_text->text : std::string("{}");
-    } else {
-        return boat.polar_json ? boat.polar_json->dump() : std::string("{}");
-    }
-}
-
 }  // namespace
 
-std::string polar_file_text(const boat::Boat& boat) { return polar_source(boat); }
+std::string_view polar_file_text(const boat::Boat& boat) {
+    return boat.polar_text ? std::string_view(boat.polar_text->text) : std::string_view("{}");
+}
 
 ApiResult<std::string> compact_polar_json(std::string_view text) {
     const auto doc = nlohmann::ordered_json::parse(text, nullptr, false);

@@ -10,8 +10,8 @@
 
 namespace mrv::api {
 
-// The JSON text of the boat's polar file as it was read at load.
-std::string polar_file_text(const boat::Boat& boat);
+// The JSON text of the boat's polar file as it was read at load, held by the boat.
+std::string_view polar_file_text(const boat::Boat& boat);
 
 // The text rewritten compact by the rules above; an error when it is not JSON.
 ApiResult<std::string> compact_polar_json(std::string_view text);

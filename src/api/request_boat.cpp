@@ -21,15 +21,6 @@ std::optional<std::string_view> fixed_choice(std::optional<std::string_view> tex
     return t;
 }
 
-std::string joined_names(boat::Options options) {
-    std::string out;
-    for (std::string_view name : boat::option_names(options)) {
-        if (!out.empty()) out += ',';
-        out += name;
-    }
-    return out;
-}
-
 }  // namespace
 
 ApiResult<RequestBoat> request_boat(const boat::Rules& rules, const RequestBoatParams& p) {
@@ -47,7 +38,7 @@ ApiResult<RequestBoat> request_boat(const boat::Rules& rules, const RequestBoatP
         if (!sail) return std::unexpected(bad_request(fmt::format("unknown sail {}", *sail_text)));
         if ((boat::allowed_sails(out.options) & boat::sail_bit(*sail)) == 0) {
             return std::unexpected(bad_request(fmt::format("the {} needs the {} option", boat::sail_label(*sail),
-                                                           joined_names(boat::sail_required_options(*sail)))));
+                                                           boat::display_options(boat::sail_required_options(*sail)))));
         }
         out.sail = boat::sail_id(*sail);
     }

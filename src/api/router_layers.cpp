@@ -2,6 +2,7 @@
 // cross-origin answers or the Origin check, then the route (or 405, or the fallback) with
 // compression on the API's routes.
 #include <chrono>
+#include <memory>
 #include <utility>
 
 #include "api/api_error.hpp"
@@ -13,18 +14,24 @@
 namespace mrv::api {
 
 namespace {
+// The request log, looked up once: every lookup by name takes the log's lock.
+spdlog::logger& http_log() {
+    static const std::shared_ptr<spdlog::logger> log = logger("mrv_api::http");
+    return *log;
+}
+
 // Logs the request at debug, its answer at debug (at error for a server error) with the time
 // taken, then passes the answer on.
 Reply traced(const Request& request, Reply reply) {
-    auto log = logger("mrv_api::http");
-    log->debug("request method={} path={}", request.method_text, request.path);
-    return Reply([log, reply = std::move(reply), method = request.method_text, path = request.path,
+    spdlog::logger& log = http_log();
+    log.debug("request method={} path={}", request.method_text, request.path);
+    return Reply([&log, reply = std::move(reply), method = request.method_text, path = request.path,
                   start = std::chrono::steady_clock::now()](Response response) mutable {
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         if (response.status >= 500) {
-            log->error("answer method={} path={} status={} latency_ms={:.3f}", method, path, response.status, ms);
+            log.error("answer method={} path={} status={} latency_ms={:.3f}", method, path, response.status, ms);
         } else {
-            log->debug("answer method={} path={} status={} latency_ms={:.3f}", method, path, response.status, ms);
+            log.debug("answer method={} path={} status={} latency_ms={:.3f}", method, path, response.status, ms);
         }
         reply(std::move(response));
     });

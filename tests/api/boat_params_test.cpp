@@ -1,4 +1,5 @@
 #include "api/boat_params.hpp"
+#include "api/boat_speed.hpp"
 
 #include <gtest/gtest.h>
 
@@ -246,17 +247,16 @@ TEST(BoatParams, SailsAndTheOptionsTheyNeed) {
     }
 }
 
-TEST(QueryRecord, RepeatedKeysAndStrangers) {
-    constexpr std::string_view keys[] = {"tws", "twa"};
-    const auto twice = read_query_record(testing_support::query("tws=10&tws=12"), keys);
+TEST(BoatQuery, RepeatedKeysAndStrangers) {
+    const auto twice = read_boat_query("tws=10&tws=12", speed_query_record());
     ASSERT_FALSE(twice.has_value());
     EXPECT_EQ(twice.error(), bad_request("Failed to deserialize query string: duplicate field `tws`"));
-    const auto read = read_query_record(testing_support::query("speed=3&speed=4&twa&TWS=1&tws=10"), keys);
+    const auto read = read_boat_query("speed=3&speed=4&twa&TWS=1&tws=10", speed_query_record());
     ASSERT_TRUE(read.has_value());
-    EXPECT_EQ(read->get("tws"), "10");
-    EXPECT_EQ(read->get("twa"), "");
-    EXPECT_EQ(read->get("speed"), std::nullopt);
-    EXPECT_EQ(read_query_record({}, keys)->get("tws"), std::nullopt);
+    EXPECT_EQ(read->tws, "10");
+    EXPECT_EQ(read->twa, "");
+    EXPECT_EQ(read->stamina, std::nullopt);
+    EXPECT_EQ(read_boat_query("", speed_query_record())->tws, std::nullopt);
 }
 
 }  // namespace

@@ -11,9 +11,8 @@ using nlohmann::ordered_json;
 using testing_support::keys_of;
 using testing_support::packaged_rules;
 using testing_support::parsed;
-using testing_support::query;
 
-ordered_json imoca_polar(std::string_view q) { return parsed(get_boat_polar(packaged_rules(), "imoca", query(q))); }
+ordered_json imoca_polar(std::string_view q) { return parsed(get_boat_polar(packaged_rules(), "imoca", q)); }
 
 std::vector<int> sail_ids(const ordered_json& polar) {
     std::vector<int> ids;
@@ -78,8 +77,8 @@ TEST(BoatPolar, OptionsAndCurrentSail) {
 TEST(BoatPolar, ClampFlags) {
     testing_support::TempDir dir;
     const boat::Rules rules = testing_support::small_rules(dir.path());
-    const ordered_json capped = parsed(get_boat_polar(rules, "capped", query("tws=20&options=all")));
-    const ordered_json unclamped = parsed(get_boat_polar(rules, "capped", query("tws=20&options=all&clamp=0")));
+    const ordered_json capped = parsed(get_boat_polar(rules, "capped", "tws=20&options=all"));
+    const ordered_json unclamped = parsed(get_boat_polar(rules, "capped", "tws=20&options=all&clamp=0"));
     bool any_cut = false;
     bool any_above = false;
     for (std::size_t step = 0; step < 181; ++step) {
@@ -128,7 +127,7 @@ TEST(BoatPolar, Ranges) {
 TEST(BoatPolar, SmallPolarWithoutCapAndWithoutWind) {
     testing_support::TempDir dir;
     const boat::Rules rules = testing_support::small_rules(dir.path());
-    const ordered_json polar = parsed(get_boat_polar(rules, "uncapped", query("tws=0&options=lhr")));
+    const ordered_json polar = parsed(get_boat_polar(rules, "uncapped", "tws=0&options=lhr"));
     EXPECT_TRUE(polar["maxSpeed"].is_null());
     for (const auto& s : polar["sails"]) {
         EXPECT_EQ(s["keep"].dump(), "[]");
@@ -147,7 +146,7 @@ TEST(BoatPolar, NegativeTableSpeedsStayOutOfTheEnvelope) {
     polar.sails.spi[1][1] = -0.2;
     testing_support::TempDir dir;
     const boat::Rules rules = testing_support::one_boat_rules(dir.path(), polar);
-    const ordered_json answer = parsed(get_boat_polar(rules, "one", query("tws=10")));
+    const ordered_json answer = parsed(get_boat_polar(rules, "one", "tws=10"));
     EXPECT_EQ(answer["sails"][0]["speeds"][30].dump(), "-0.15");
     EXPECT_EQ(answer["sails"][1]["speeds"][30].dump(), "-0.1");
     for (std::size_t step = 0; step <= 60; ++step) {
@@ -175,7 +174,7 @@ TEST(BoatPolar, RefusalsInCheckOrder) {
     };
     for (const auto& [q, want] : table) {
         SCOPED_TRACE(q);
-        EXPECT_EQ(testing_support::error_of(get_boat_polar(packaged_rules(), "imoca", query(q))), want);
+        EXPECT_EQ(testing_support::error_of(get_boat_polar(packaged_rules(), "imoca", q)), want);
     }
 }
 

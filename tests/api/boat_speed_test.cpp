@@ -11,12 +11,11 @@ using nlohmann::ordered_json;
 using testing_support::keys_of;
 using testing_support::packaged_rules;
 using testing_support::parsed;
-using testing_support::query;
 
-ordered_json imoca_speed(std::string_view q) { return parsed(get_boat_speed(packaged_rules(), "imoca", query(q))); }
+ordered_json imoca_speed(std::string_view q) { return parsed(get_boat_speed(packaged_rules(), "imoca", q)); }
 
 TEST(BoatSpeed, AnswerKeysWithoutAnAngle) {
-    const auto answer = get_boat_speed(packaged_rules(), "imoca", query("tws=10"));
+    const auto answer = get_boat_speed(packaged_rules(), "imoca", "tws=10");
     ASSERT_TRUE(answer.has_value());
     const ordered_json speed = ordered_json::parse(*answer);
     EXPECT_EQ(keys_of(speed),
@@ -113,8 +112,8 @@ TEST(BoatSpeed, ClampOffNeverCuts) {
     // The small polar's Spi makes 10 kt at 120 degrees in 20 kt, above its cap of 9.
     testing_support::TempDir dir;
     const boat::Rules rules = testing_support::small_rules(dir.path());
-    const ordered_json capped = parsed(get_boat_speed(rules, "capped", query("tws=20&twa=120")));
-    const ordered_json free = parsed(get_boat_speed(rules, "capped", query("tws=20&twa=120&clamp=0")));
+    const ordered_json capped = parsed(get_boat_speed(rules, "capped", "tws=20&twa=120"));
+    const ordered_json free = parsed(get_boat_speed(rules, "capped", "tws=20&twa=120&clamp=0"));
     EXPECT_EQ(capped["maxSpeed"].dump(), "9.0");
     EXPECT_EQ(capped["point"]["clamped"], true);
     EXPECT_EQ(capped["point"]["speed"].dump(), "9.0");
@@ -125,7 +124,7 @@ TEST(BoatSpeed, ClampOffNeverCuts) {
     EXPECT_EQ(free["top"]["clamped"], false);
     EXPECT_EQ(free["point"]["speed"].dump(), "10.0");
     EXPECT_EQ(free["point"]["unclamped"].dump(), "10.0");
-    const ordered_json uncapped = parsed(get_boat_speed(rules, "uncapped", query("tws=20&twa=120")));
+    const ordered_json uncapped = parsed(get_boat_speed(rules, "uncapped", "tws=20&twa=120"));
     EXPECT_TRUE(uncapped["maxSpeed"].is_null());
     EXPECT_EQ(uncapped["point"]["clamped"], false);
 }
@@ -135,13 +134,13 @@ TEST(BoatSpeed, LegacyBoatsFlatTimers) {
     const boat::Rules rules = testing_support::small_rules(dir.path());
     for (const char* q : {"tws=5", "tws=25&stamina=0&options=m"}) {
         SCOPED_TRACE(q);
-        const auto answer = get_boat_speed(rules, "legacy", query(q));
+        const auto answer = get_boat_speed(rules, "legacy", q);
         ASSERT_TRUE(answer.has_value());
         EXPECT_NE(answer->find(R"("tack":{"seconds":240.0,"ratio":0.45,"staminaCost":)"), std::string::npos);
         EXPECT_NE(answer->find(R"("timerLw":240.0,"timerHw":240.0,"curve":0.0,"legacy":true})"), std::string::npos);
         EXPECT_NE(answer->find(R"("tackAndSailChange":{"seconds":480.0,"ratio":0.45,)"), std::string::npos);
     }
-    const auto pro = get_boat_speed(rules, "legacy", query("tws=12&options=w"));
+    const auto pro = get_boat_speed(rules, "legacy", "tws=12&options=w");
     ASSERT_TRUE(pro.has_value());
     EXPECT_NE(pro->find(R"("tack":{"seconds":150.0,"ratio":0.65,)"), std::string::npos);
     EXPECT_NE(pro->find(R"("tackAndSailChange":{"seconds":300.0,"ratio":0.65,)"), std::string::npos);
@@ -171,7 +170,7 @@ TEST(BoatSpeed, RefusalsInCheckOrder) {
     };
     for (const Case& c : table) {
         SCOPED_TRACE(c.id + "?" + c.query);
-        const auto answer = get_boat_speed(packaged_rules(), c.id, query(c.query));
+        const auto answer = get_boat_speed(packaged_rules(), c.id, c.query);
         if (c.want.message.empty()) {
             EXPECT_TRUE(answer.has_value());
         } else {

@@ -11,10 +11,9 @@ using nlohmann::ordered_json;
 using testing_support::keys_of;
 using testing_support::packaged_rules;
 using testing_support::parsed;
-using testing_support::query;
 
 TEST(BoatTable, DefaultGrid) {
-    const auto answer = get_boat_table(packaged_rules(), "imoca", query(""));
+    const auto answer = get_boat_table(packaged_rules(), "imoca", "");
     ASSERT_TRUE(answer.has_value());
     const ordered_json table = ordered_json::parse(*answer);
     EXPECT_EQ(keys_of(table), (std::vector<std::string>{"id", "name", "legacy", "options", "optionsCode", "clamp",
@@ -62,7 +61,7 @@ TEST(BoatTable, Axes) {
     };
     for (const Case& c : table) {
         SCOPED_TRACE(c.query);
-        const auto answer = get_boat_table(packaged_rules(), "imoca", query(c.query));
+        const auto answer = get_boat_table(packaged_rules(), "imoca", c.query);
         if (c.key.empty()) {
             EXPECT_FALSE(answer.has_value());
             continue;
@@ -77,7 +76,7 @@ TEST(BoatTable, Axes) {
     const std::vector<float> seven = table_axis(7.0f, 180.001f);
     EXPECT_EQ(seven.size(), 26u);
     EXPECT_EQ(seven.back(), 175.0f);
-    EXPECT_EQ(parsed(get_boat_table(packaged_rules(), "imoca", query("twaStep=0.5")))["twa"].size(), 361u);
+    EXPECT_EQ(parsed(get_boat_table(packaged_rules(), "imoca", "twaStep=0.5"))["twa"].size(), 361u);
 }
 
 TEST(BoatTable, Refusals) {
@@ -98,22 +97,22 @@ TEST(BoatTable, Refusals) {
     };
     for (const auto& [q, want] : table) {
         SCOPED_TRACE(q);
-        EXPECT_EQ(testing_support::error_of(get_boat_table(packaged_rules(), "imoca", query(q))), want);
+        EXPECT_EQ(testing_support::error_of(get_boat_table(packaged_rules(), "imoca", q)), want);
     }
-    EXPECT_EQ(get_boat_table(packaged_rules(), "Imoca", query("twaStep=0.1")).error().status, 404);
-    EXPECT_TRUE(get_boat_table(packaged_rules(), "imoca", query("twaStep=45&twsStep=0.25&twsMax=70")).has_value());
+    EXPECT_EQ(get_boat_table(packaged_rules(), "Imoca", "twaStep=0.1").error().status, 404);
+    EXPECT_TRUE(get_boat_table(packaged_rules(), "imoca", "twaStep=45&twsStep=0.25&twsMax=70").has_value());
 }
 
 TEST(BoatTable, ClampAndOptions) {
-    const ordered_json lhr = parsed(get_boat_table(packaged_rules(), "imoca", query("options=lhr")));
+    const ordered_json lhr = parsed(get_boat_table(packaged_rules(), "imoca", "options=lhr"));
     EXPECT_EQ(lhr["options"], "light,heavy,reach");
     EXPECT_EQ(lhr["optionsCode"], "lhr");
 
     testing_support::TempDir dir;
     const boat::Rules rules = testing_support::small_rules(dir.path());
     const std::string grid = "twaStep=30&twsStep=10&twsMax=20";
-    const ordered_json capped = parsed(get_boat_table(rules, "capped", query(grid)));
-    const ordered_json free = parsed(get_boat_table(rules, "capped", query(grid + "&clamp=off")));
+    const ordered_json capped = parsed(get_boat_table(rules, "capped", grid));
+    const ordered_json free = parsed(get_boat_table(rules, "capped", grid + "&clamp=off"));
     EXPECT_EQ(capped["max"].dump(), "9.0");
     EXPECT_EQ(free["max"].dump(), "10.0");
     EXPECT_EQ(free["clamp"], false);
@@ -128,7 +127,7 @@ TEST(BoatTable, ClampAndOptions) {
     EXPECT_EQ(capped["speed"][0].dump(), "[0.0,0.0,0.0]");
     EXPECT_EQ(capped["sail"][0].dump(), "[1,1,1]");
 
-    const ordered_json uncapped = parsed(get_boat_table(rules, "uncapped", query(grid)));
+    const ordered_json uncapped = parsed(get_boat_table(rules, "uncapped", grid));
     EXPECT_TRUE(uncapped["maxSpeed"].is_null());
     EXPECT_EQ(uncapped["max"].dump(), "10.0");
 }

@@ -10,7 +10,6 @@
 #include <nlohmann/json.hpp>
 
 #include "api/api_error.hpp"
-#include "api/query_record.hpp"
 #include "boat/boat_fixture.hpp"
 #include "boat/penalty_fixture.hpp"
 #include "boat/rules.hpp"
@@ -95,24 +94,6 @@ inline boat::Rules one_boat_rules(const fs::path& dir, const boat::PolarFile& po
     auto loaded = boat::load_rules(dir, std::nullopt);
     if (!loaded) ADD_FAILURE() << loaded.error().chain();
     return loaded.value_or(boat::Rules{});
-}
-
-// "a=1&b=2" as decoded pairs (no escapes in the tests' queries).
-inline QueryPairs query(std::string_view text) {
-    QueryPairs pairs;
-    std::size_t begin = 0;
-    while (begin <= text.size() && !text.empty()) {
-        const std::size_t amp = std::min(text.find('&', begin), text.size());
-        const std::string_view piece = text.substr(begin, amp - begin);
-        const std::size_t eq = piece.find('=');
-        if (eq == std::string_view::npos) {
-            pairs.emplace_back(std::string(piece), std::string());
-        } else {
-            pairs.emplace_back(std::string(piece.substr(0, eq)), std::string(piece.substr(eq + 1)));
-        }
-        begin = amp + 1;
-    }
-    return pairs;
 }
 
 // The refusal of an answer; status 200 and no message for an answer.
