@@ -1,10 +1,10 @@
 // Answer times of GET /api/grid for a whole 0.25° globe at lead 0: the fixture's GFS runs written
 // to a temporary folder, the API's state and router served in this program, each request sent
-// 20 times over loopback with libcurl, the median printed as a figure.
+// 20 times over loopback with libcurl, the median printed as a figure
+// with the fastest and slowest.
 #include <curl/curl.h>
 #include <stdlib.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -17,6 +17,7 @@
 #include "api/build_state.hpp"
 #include "api/server.hpp"
 #include "base/allocator.hpp"
+#include "bench/figures.hpp"
 #include "fixture_writer.hpp"
 
 namespace {
@@ -48,11 +49,6 @@ double timed_get(CURL* curl, const std::string& url, bool gzip, std::size_t& byt
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     bytes = body.size();
     return code == CURLE_OK && status == 200 ? took.count() : -1;
-}
-
-double median(std::vector<double> v) {
-    std::ranges::sort(v);
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 }  // namespace
@@ -105,7 +101,7 @@ int main() {
         {"grid_temp_png_cold_ms", "&var=temp&format=png", false, empty_cache},
         {"grid_temp_png_warm_ms", "&var=temp&format=png", false, {}},
     };
-    std::vector<std::string> lines;
+    std::vector<std::pair<const char*, mrv::bench::Spread>> spreads;
     for (const Figure& f : figures) {
         std::vector<double> times;
         std::size_t bytes = 0;
@@ -119,12 +115,10 @@ int main() {
             times.push_back(ms);
         }
         std::printf("%s: %zu bytes\n", f.name, bytes);
-        char line[128];
-        std::snprintf(line, sizeof line, "figure: %s %.1f ms", f.name, median(times));
-        lines.emplace_back(line);
+        spreads.emplace_back(f.name, mrv::bench::Spread::of(std::move(times)));
     }
     curl_easy_cleanup(curl);
-    for (const std::string& line : lines) std::printf("%s\n", line.c_str());
+    for (const auto& [name, spread] : spreads) mrv::bench::print_figure(name, spread, "ms", 1);
     std::error_code ec;
     fs::remove_all(root, ec);
     return 0;

@@ -1,13 +1,13 @@
 // Answer times of the weather at points on the 0.25° fixture (one low and one high, display
 // fields at every lead of the 06Z run), the API's state and router served in this program,
-// requests sent over loopback with libcurl, the median of each printed as a figure:
+// requests sent over loopback with libcurl, the median of each printed as a figure
+// with the fastest and slowest:
 //   weather_500_ms    POST /api/weather, 500 points along a 5-day track at hourly times, nothing cached
 //   wind_readout_ms   GET /api/wind at one point, its display fields cached
 //   centres_cold_ms   GET /api/pressure/centres of a whole globe, the field cache empty
 #include <curl/curl.h>
 #include <stdlib.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -24,6 +24,7 @@
 #include "api/build_state.hpp"
 #include "api/server.hpp"
 #include "base/allocator.hpp"
+#include "bench/figures.hpp"
 #include "fetch/catalogue.hpp"
 #include "fixture_runs.hpp"
 #include "fixture_writer.hpp"
@@ -66,11 +67,6 @@ double timed(CURL* curl, const std::string& url, const std::optional<std::string
         return -1;
     }
     return took.count();
-}
-
-double median(std::vector<double> v) {
-    std::ranges::sort(v);
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 // The display fields at every lead of the cycle (the fixture writes them at leads 0 to 6 only).
@@ -158,7 +154,6 @@ int main() {
         {"wind_readout_ms", readout, std::nullopt, {}, true},
         {"centres_cold_ms", "/api/pressure/centres?lead=0", std::nullopt, empty_cache},
     };
-    std::vector<std::string> lines;
     for (const Figure& f : figures) {
         if (f.warm && timed(curl, base + f.path, f.body) < 0) return 1;
         std::vector<double> times;
@@ -168,8 +163,7 @@ int main() {
             if (ms < 0) return 1;
             times.push_back(ms);
         }
-        lines.push_back(fmt::format("figure: {} {:.1f} ms", f.name, median(times)));
-        std::printf("%s\n", lines.back().c_str());
+        mrv::bench::print_figure(f.name, mrv::bench::Spread::of(std::move(times)), "ms", 1);
         std::fflush(stdout);
     }
     curl_easy_cleanup(curl);

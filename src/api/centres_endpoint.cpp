@@ -1,16 +1,15 @@
 #include "api/centres_endpoint.hpp"
 
-#include <algorithm>
 #include <cmath>
 #include <string_view>
 
 #include <fmt/chrono.h>
 #include <fmt/format.h>
-#include <fmt/ranges.h>
 
-#include "api/field_task.hpp"
+#include "api/field_context.hpp"
 #include "api/grid_tag.hpp"
 #include "api/pressure_centres.hpp"
+#include "api/run_lead.hpp"
 #include "api/state_lookup.hpp"
 
 namespace mrv::api {
@@ -23,14 +22,6 @@ Json number_or_null(double value) { return std::isfinite(value) ? Json(value) : 
 std::optional<std::string_view> view(const std::optional<std::string>& text) {
     if (!text) return std::nullopt;
     return std::string_view(*text);
-}
-
-Result<std::optional<SharedCentres>> centres_task(std::shared_ptr<ApiState> state, wind::SharedRun run,
-                                                  std::size_t lead_index) {
-    auto result = pressure_centres(field_context(*state), *run, lead_index);
-    run.reset();
-    state.reset();
-    return result;
 }
 
 }  // namespace
@@ -50,18 +41,14 @@ ApiResult<Response> get_centres(const std::shared_ptr<ApiState>& state, const He
     auto found = resolve_model_run(run_lookup(*state), view(query.model), view(query.cycle));
     if (!found) return std::unexpected(std::move(found.error()));
     const wind::SharedRun run = std::move(*found);
-    const auto at = std::ranges::lower_bound(run->leads, query.lead);
-    if (at == run->leads.end() || *at != query.lead) {
-        return std::unexpected(not_found(
-            fmt::format("lead {} h is not in the run (leads [{}])", query.lead, fmt::join(run->leads, ", "))));
-    }
-    const auto lead_index = static_cast<std::size_t>(at - run->leads.begin());
+    const auto lead_index = requested_lead(*run, query.lead);
+    if (!lead_index) return std::unexpected(std::move(lead_index.error()));
 
     auto tag = make_etag(fmt::format("{}-{}-{:%Y%m%d%H}-{}-centres", state->start, run->model, run->cycle, query.lead));
     if (!tag) return std::unexpected(std::move(tag.error()));
     if (etag_matches(headers, *tag)) return not_modified(*tag);
 
-    auto centres = centres_task(state, run, lead_index);
+    auto centres = pressure_centres(field_context(*state), *run, *lead_index);
     if (!centres) return internal_failure(centres.error());
     if (!*centres) return std::unexpected(not_found("this run has no mean sea level pressure"));
 

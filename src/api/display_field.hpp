@@ -23,6 +23,16 @@ struct DisplayField {
 
 using SharedField = std::shared_ptr<const DisplayField>;
 
+// The field's value at a cell: bilinear in f32. Inline: a weather series reads it per point.
+inline float value_at_cell(std::span<const float> values, std::uint32_t ni, const wind::GridCell& cell) {
+    const auto at = [&](std::uint32_t r, std::uint32_t c) { return values[std::size_t(r) * ni + c]; };
+    const float a = at(cell.row0, cell.col0), b = at(cell.row0, cell.col1);
+    const float c = at(cell.row1, cell.col0), d = at(cell.row1, cell.col1);
+    const float top = a + (b - a) * cell.fcol;
+    const float bottom = c + (d - c) * cell.fcol;
+    return top + (bottom - top) * cell.frow;
+}
+
 // The values of one message: zeros for a message that is not found; the decoded values,
 // checked against the run's grid and times and multiplied by the model's scale otherwise.
 Result<std::vector<float>> decode_field_message(const std::filesystem::path& data_dir, const wind::Run& run,

@@ -1,35 +1,29 @@
 #include "api/display_kinds.hpp"
 
-#include <algorithm>
 #include <array>
+#include <optional>
 
-#include "base/ascii_case.hpp"
-#include "fetch/variable.hpp"
+#include "api/field_kind.hpp"
+#include "api/field_source.hpp"
 
 namespace mrv::api {
 namespace {
 
-constexpr std::array<std::string_view, kKindCount> kKindNames{"clouds", "rain", "temp", "snow", "pressure"};
-
-bool offers(const fetch::Model& model, std::string_view key) {
-    if (!fetch::variable_by_key(key)) return false;
-    return std::ranges::any_of(model.variables,
-                               [&](const fetch::ModelVariable& v) { return ascii_iequals(v.key, key); });
+std::optional<FieldKind> kind_of(std::uint8_t kind) {
+    if (kind >= kKindCount) return std::nullopt;
+    return static_cast<FieldKind>(kind);
 }
 
 }  // namespace
 
-std::string_view kind_name(std::uint8_t kind) { return kind < kKindCount ? kKindNames[kind] : std::string_view(); }
+std::string_view kind_name(std::uint8_t kind) {
+    const auto of = kind_of(kind);
+    return of ? field_kind_name(*of) : std::string_view();
+}
 
 bool kind_has_source(std::uint8_t kind, const fetch::Model& model) {
-    switch (kind) {
-        case 0: return offers(model, "tcdc");
-        case 1: return offers(model, "prate") || offers(model, "apcp");
-        case 2: return offers(model, "tmp2");
-        case 3: return offers(model, "csnow") || (offers(model, "asnow") && offers(model, "apcp"));
-        case 4: return true;
-        default: return false;
-    }
+    const auto of = kind_of(kind);
+    return of && field_source(*of, model).has_value();
 }
 
 std::vector<std::string_view> display_kinds(std::span<const std::uint8_t> kinds, const fetch::Model& model) {

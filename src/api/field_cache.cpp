@@ -30,23 +30,12 @@ std::vector<std::uint32_t> missing_leads(const FieldMessages& messages) {
 
 SharedField take_hit(const FieldContext& context, const FieldKey& key) {
     auto held = context.fields_lock.lock();
-    CachedFields& fields = context.cache.fields;
-    const auto hit = std::ranges::find(fields, key, &CachedFields::value_type::first);
-    if (hit == fields.end()) return nullptr;
-    auto pair = std::move(*hit);
-    fields.erase(hit);
-    fields.push_back(std::move(pair));
-    return fields.back().second;
+    return take_recent(context.cache.fields, key);
 }
 
 void insert(const FieldContext& context, FieldKey key, SharedField field) {
     auto held = context.fields_lock.lock();
-    CachedFields& fields = context.cache.fields;
-    std::erase_if(fields, [&](const auto& pair) { return pair.first == key; });
-    fields.emplace_back(std::move(key), std::move(field));
-    if (fields.size() > context.cache.field_limit) {
-        fields.erase(fields.begin(), fields.begin() + std::ptrdiff_t(fields.size() - context.cache.field_limit));
-    }
+    put_recent(context.cache.fields, std::move(key), std::move(field), context.cache.field_limit);
 }
 
 }  // namespace

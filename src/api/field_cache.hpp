@@ -2,6 +2,7 @@
 // The decoded display fields of the map, shared by all requests, the most recently used kept up
 // to a limit; and the one place where a field's missing messages are asked of the on-demand
 // fetches.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -36,6 +37,27 @@ struct FieldKey {
 };
 
 using CachedFields = std::vector<std::pair<FieldKey, SharedField>>;
+
+// The value of `key` in a list kept least recently used first, moved to the back as the most
+// recent; null when the list lacks it.
+template <class Key, class Value>
+Value take_recent(std::vector<std::pair<Key, Value>>& list, const Key& key) {
+    const auto hit = std::ranges::find(list, key, &std::pair<Key, Value>::first);
+    if (hit == list.end()) return nullptr;
+    auto entry = std::move(*hit);
+    list.erase(hit);
+    list.push_back(std::move(entry));
+    return list.back().second;
+}
+
+// Puts the value at the back of such a list in place of any earlier one of its key, then drops
+// the least recently used beyond `limit`.
+template <class Key, class Value>
+void put_recent(std::vector<std::pair<Key, Value>>& list, Key key, Value value, std::size_t limit) {
+    std::erase_if(list, [&](const auto& entry) { return entry.first == key; });
+    list.emplace_back(std::move(key), std::move(value));
+    if (list.size() > limit) list.erase(list.begin(), list.begin() + std::ptrdiff_t(list.size() - limit));
+}
 
 struct FieldCache {
     std::size_t field_limit = kFieldCacheFields;

@@ -6,7 +6,6 @@
 #include <thread>
 #include <utility>
 
-#include "api/field_task.hpp"
 #include "base/fatal.hpp"
 #include "base/log.hpp"
 
@@ -14,13 +13,6 @@ namespace mrv::api {
 namespace {
 
 constexpr std::array<FieldKind, 4> kReadoutKinds{FieldKind::clouds, FieldKind::rain, FieldKind::temp, FieldKind::snow};
-
-float bilinear(const DisplayField& field, std::uint32_t ni, const wind::GridCell& cell) {
-    const auto at = [&](std::uint32_t r, std::uint32_t c) { return field.values[std::size_t(r) * ni + c]; };
-    const float top = at(cell.row0, cell.col0) + (at(cell.row0, cell.col1) - at(cell.row0, cell.col0)) * cell.fcol;
-    const float bottom = at(cell.row1, cell.col0) + (at(cell.row1, cell.col1) - at(cell.row1, cell.col0)) * cell.fcol;
-    return top + (bottom - top) * cell.frow;
-}
 
 // The outcome of one readout thread, handed back at its join.
 struct ThreadOutcome {
@@ -41,19 +33,14 @@ Result<std::optional<float>> sample_field(const FieldContext& context, const win
     auto first = cached_field(context, run, bracket->i0, kind);
     if (!first) return fail(std::move(first.error()));
     if (!*first) return std::optional<float>();
-    const float x0 = bilinear(**first, run.grid.ni, *cell);
+    const float x0 = value_at_cell((*first)->values, run.grid.ni, *cell);
     if (bracket->i1 == bracket->i0 || bracket->w == 0) return std::optional<float>(x0);
 
     auto second = cached_field(context, run, bracket->i1, kind);
     if (!second) return fail(std::move(second.error()));
     if (!*second) return std::optional<float>();
-    const float x1 = bilinear(**second, run.grid.ni, *cell);
+    const float x1 = value_at_cell((*second)->values, run.grid.ni, *cell);
     return std::optional<float>(x0 + bracket->w * (x1 - x0));
-}
-
-Result<std::optional<float>> readout_thread(const FieldContext& context, const wind::Run& run, FieldKind kind,
-                                            double lat, double lon, double hours) {
-    return sample_field(context, run, kind, lat, lon, hours);
 }
 
 PointReadout readout_fields(const FieldContext& context, const wind::Run& run, double lat, double lon, double hours) {
@@ -64,7 +51,7 @@ PointReadout readout_fields(const FieldContext& context, const wind::Run& run, d
             try {
                 threads[i] = std::jthread([&, i] {
                     try {
-                        outcomes[i].value = readout_thread(context, run, kReadoutKinds[i], lat, lon, hours);
+                        outcomes[i].value = sample_field(context, run, kReadoutKinds[i], lat, lon, hours);
                     } catch (...) {
                         outcomes[i].ended_abnormally = true;
                     }
@@ -87,13 +74,6 @@ PointReadout readout_fields(const FieldContext& context, const wind::Run& run, d
                        outcomes[i].value.error().chain());
         }
     }
-    return out;
-}
-
-PointReadout readout_task(std::shared_ptr<ApiState> state, wind::SharedRun run, double lat, double lon, double hours) {
-    PointReadout out = readout_fields(field_context(*state), *run, lat, lon, hours);
-    run.reset();
-    state.reset();
     return out;
 }
 

@@ -2,10 +2,8 @@
 // Display fields read at one point and time: one field sampled in space and time, and the
 // point readout of the wind answer, whose four kinds are sampled at once on their own threads.
 #include <cstddef>
-#include <memory>
 #include <optional>
 
-#include "api/api_state.hpp"
 #include "api/field_cache.hpp"
 #include "api/field_kind.hpp"
 #include "base/error.hpp"
@@ -29,15 +27,8 @@ struct PointReadout {
 Result<std::optional<float>> sample_field(const FieldContext& context, const wind::Run& run, FieldKind kind, double lat,
                                           double lon, double hours);
 
-// One kind of the readout, as its thread runs it.
-Result<std::optional<float>> readout_thread(const FieldContext& context, const wind::Run& run, FieldKind kind,
-                                            double lat, double lon, double hours);
-
 // The four kinds sampled on four threads; a kind that fails is logged (warning "readout") and
 // left absent.
 PointReadout readout_fields(const FieldContext& context, const wind::Run& run, double lat, double lon, double hours);
-
-// The readout over the state's fields; the shares of the state and the run are released on return.
-PointReadout readout_task(std::shared_ptr<ApiState> state, wind::SharedRun run, double lat, double lon, double hours);
 
 }  // namespace mrv::api

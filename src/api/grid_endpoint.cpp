@@ -1,26 +1,25 @@
 #include "api/grid_endpoint.hpp"
 
-#include <algorithm>
 #include <cmath>
 #include <exception>
 
 #include <fmt/chrono.h>
 #include <fmt/format.h>
-#include <fmt/ranges.h>
 
-#include "api/blocking_pool.hpp"
-#include "api/field_task.hpp"
+#include "api/field_context.hpp"
 #include "api/grid_answer.hpp"
 #include "api/grid_tag.hpp"
 #include "api/grid_window.hpp"
+#include "api/pool_answer.hpp"
 #include "api/request_reading.hpp"
+#include "api/run_lead.hpp"
 #include "api/state_lookup.hpp"
 #include "base/text_forms.hpp"
+#include "wind/run_blend.hpp"
 
 namespace mrv::api {
 namespace {
 
-constexpr float kMetresPerSecondPerKnot = 0.514444f;
 // A whole-globe i16 wind (4 MB) takes about half the time of the default level at level 1, for
 // answers some 15 % larger.
 constexpr int kGridGzipLevel = 1;
@@ -45,12 +44,6 @@ std::optional<std::string_view> view(const std::optional<std::string>& text) {
     return std::string_view(*text);
 }
 
-std::optional<std::size_t> lead_index(const wind::Run& run, std::uint32_t lead) {
-    const auto at = std::ranges::lower_bound(run.leads, lead);
-    if (at == run.leads.end() || *at != lead) return std::nullopt;
-    return std::size_t(at - run.leads.begin());
-}
-
 std::string short_cycle(fetch::Cycle cycle) { return fmt::format("{:%Y%m%d%H}", cycle); }
 
 std::vector<float> wind_diff(const wind::Run& run, std::size_t index, const wind::Run& compared,
@@ -69,7 +62,7 @@ std::vector<float> wind_diff(const wind::Run& run, std::size_t index, const wind
             const auto s = compared.sample(g.la1 - r * g.dj, g.lo1 + c * g.di, *bracket);
             if (!s) continue;
             const std::size_t cell = std::size_t(r) * g.ni + c;
-            out[k] = (s->speed - std::sqrt(u[cell] * u[cell] + v[cell] * v[cell])) / kMetresPerSecondPerKnot;
+            out[k] = (s->speed - std::sqrt(u[cell] * u[cell] + v[cell] * v[cell])) / route::kMsPerKnot;
         }
     }
     return out;
@@ -93,11 +86,8 @@ ApiResult<Response> get_grid(const std::shared_ptr<ApiState>& state, const Heade
     auto found = resolve_model_run(lookup, view(query.model), view(query.cycle));
     if (!found) return std::unexpected(std::move(found.error()));
     const wind::SharedRun run = std::move(*found);
-    const auto index = lead_index(*run, query.lead);
-    if (!index) {
-        return std::unexpected(not_found(
-            fmt::format("lead {} h is not in the run (leads [{}])", query.lead, fmt::join(run->leads, ", "))));
-    }
+    const auto index = requested_lead(*run, query.lead);
+    if (!index) return std::unexpected(std::move(index.error()));
     GridWindow window = whole_grid(run->grid);
     if (query.bbox) {
         auto box = parse_bbox(*query.bbox);
@@ -127,15 +117,15 @@ ApiResult<Response> get_grid(const std::shared_ptr<ApiState>& state, const Heade
         }
         auto other = resolve_model_run(lookup, view(query.model), view(query.blend_cycle));
         if (!other) return std::unexpected(std::move(other.error()));
-        const auto at = lead_index(**other, *query.blend_lead);
-        if (!at) {
+        const wind::LeadIndex at = (*other)->lead_index(*query.blend_lead);
+        if (!at.found) {
             return std::unexpected(
                 not_found(fmt::format("lead {} h is not in the run of {}", *query.blend_lead, *query.blend_cycle)));
         }
         if ((*other)->grid != run->grid) {
             return std::unexpected(bad_request("the two runs of a blend are not on one grid"));
         }
-        blend = Blend{std::move(*other), *at, *query.blend_lead, static_cast<float>(*query.blend_share)};
+        blend = Blend{std::move(*other), at.index, *query.blend_lead, static_cast<float>(*query.blend_share)};
     }
 
     std::string text = fmt::format("{}-{}-{}-{}-{}-{}-{}", state->start, run->model, short_cycle(run->cycle),
@@ -181,7 +171,7 @@ ApiResult<Response> get_grid(const std::shared_ptr<ApiState>& state, const Heade
         }
         Result<SharedField> field = [&]() -> Result<SharedField> {
             try {
-                return field_task(state, run, i, *kind);
+                return cached_field(field_context(*state), *run, i, *kind);
             } catch (const std::exception& e) {
                 return fail(Error(e.what()).context("field task"));
             }
@@ -205,17 +195,10 @@ void add_grid_route(Router& router, std::shared_ptr<ApiState> state) {
         [state](Request request, Reply reply) {
             auto query = query_or_answer(request, grid_query_record(), Family::plain_text);
             if (!query) return reply(std::move(query.error()));
-            auto shared = std::make_shared<Reply>(std::move(reply));
-            blocking_pool().post([state, shared, q = std::move(*query), headers = std::move(request.headers)] {
-                ApiResult<Response> result = [&]() -> ApiResult<Response> {
-                    try {
-                        return get_grid(state, headers, q);
-                    } catch (const std::exception& e) {
-                        return std::unexpected(internal_error(Error(e.what()).context("grid task")));
-                    }
-                }();
-                (*shared)(result ? std::move(*result) : error_response(result.error()));
-            });
+            respond_from_pool(std::move(reply), "grid task",
+                              [state, q = std::move(*query), headers = std::move(request.headers)] {
+                                  return get_grid(state, headers, q);
+                              });
         },
         RouteOptions{.compress = true, .compression_level = kGridGzipLevel});
 }

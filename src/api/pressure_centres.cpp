@@ -10,6 +10,7 @@
 #include <limits>
 #include <thread>
 
+#include "api/pressure_smoothing.hpp"
 #include "base/log.hpp"
 
 namespace mrv::api {
@@ -84,23 +85,12 @@ double centre_longitude(const wind::LatLonGrid& g, std::uint32_t col) {
 
 SharedCentres cache_lookup(const FieldContext& context, const CentresKey& key) {
     auto held = context.fields_lock.lock();
-    CachedCentres& list = context.cache.centres;
-    const auto hit = std::ranges::find(list, key, &CachedCentres::value_type::first);
-    if (hit == list.end()) return nullptr;
-    auto entry = std::move(*hit);
-    list.erase(hit);
-    list.push_back(std::move(entry));
-    return list.back().second;
+    return take_recent(context.cache.centres, key);
 }
 
 void cache_insert(const FieldContext& context, CentresKey key, SharedCentres centres) {
     auto held = context.fields_lock.lock();
-    CachedCentres& list = context.cache.centres;
-    std::erase_if(list, [&](const auto& entry) { return entry.first == key; });
-    list.emplace_back(std::move(key), std::move(centres));
-    if (list.size() > context.cache.centre_limit) {
-        list.erase(list.begin(), list.begin() + std::ptrdiff_t(list.size() - context.cache.centre_limit));
-    }
+    put_recent(context.cache.centres, std::move(key), std::move(centres), context.cache.centre_limit);
 }
 
 }  // namespace
@@ -130,7 +120,7 @@ std::vector<PressureCentre> centres_pass(const wind::LatLonGrid& g, std::span<co
     std::ranges::sort(keys);
     const auto height_of = [&](std::uint64_t key) { return s * smoothed[key & 0xffff'ffffu]; };
     const float top = height_of(keys.back());
-    const bool global = std::abs(double(ni) * g.di - 360.0) < 1e-9;
+    const bool global = grid_is_global(g);
 
     // A region's root is the cell it was born at, and stays so while the region lives (cells and
     // younger regions join it, never the other way): its birth cell is the root itself and its

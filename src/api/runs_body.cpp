@@ -1,9 +1,9 @@
 #include "api/runs_body.hpp"
 
 #include <algorithm>
-#include <cmath>
 
 #include "api/display_kinds.hpp"
+#include "api/pressure_smoothing.hpp"
 #include "api/time_text.hpp"
 #include "fetch/wind_catalogue.hpp"
 
@@ -126,7 +126,7 @@ void run_json(std::span<const wind::SharedRun> runs, std::chrono::nanoseconds de
         grid["lon0"] = g.lo1;
         grid["dlat"] = -g.dj;  // rows run southwards
         grid["dlon"] = g.di;
-        grid["global"] = std::abs(double(g.ni) * g.di - 360.0) < 1e-9;
+        grid["global"] = grid_is_global(g);
         o["grid"] = std::move(grid);
         o["hasMsl"] = run->msl.has_value();
         const std::size_t values = run->u.size() + run->v.size() + (run->msl ? run->msl->size() : 0);

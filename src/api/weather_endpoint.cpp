@@ -8,19 +8,18 @@
 #include <fmt/format.h>
 
 #include "api/chosen_wind.hpp"
-#include "api/field_task.hpp"
+#include "api/field_context.hpp"
 #include "api/request_params.hpp"
 #include "api/run_for_request.hpp"
 #include "api/state_lookup.hpp"
 #include "api/time_text.hpp"
 #include "base/text_forms.hpp"
+#include "wind/run_blend.hpp"
 
 namespace mrv::api {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-constexpr float kMsPerKnot = 0.514444f;
 
 const json::Record<WeatherPoint>& weather_point_record() {
     static const auto record = json::Record<WeatherPoint>("WeatherPoint", json::UnknownKeys::ignore)
@@ -61,18 +60,6 @@ ApiError point_error(std::size_t index, Instant t, double lat, double lon, const
 // The on-demand worker's queue, bound here once the worker runs; without one nothing is queued.
 OnDemandQueue on_demand_queue(ApiState&) { return {}; }
 
-std::vector<DisplayValues> weather_task(std::shared_ptr<ApiState> state, wind::SharedRun run,
-                                        std::vector<PointPlace> places, Result<void>& failure) {
-    auto values = weather_series(field_context(*state), on_demand_queue(*state), *run, places);
-    run.reset();
-    state.reset();
-    if (!values) {
-        failure = fail(std::move(values.error()));
-        return {};
-    }
-    return std::move(*values);
-}
-
 }  // namespace
 
 std::expected<WeatherBody, Refusal> read_weather_body(const Request& request) {
@@ -85,7 +72,7 @@ Json weather_sample_json(const WeatherSample& sample) {
     out["leadHours"] = number_or_null(sample.lead_hours);
     out["lat"] = number_or_null(sample.lat);
     out["lon"] = number_or_null(sample.lon);
-    out["speedKt"] = number_or_null(sample.speed / kMsPerKnot);
+    out["speedKt"] = number_or_null(sample.speed / route::kMsPerKnot);
     out["direction"] = number_or_null(sample.direction);
     out["mslHpa"] = sample.msl ? number_or_null(*sample.msl / 100.0f) : Json(nullptr);
     out["cloudPct"] = optional_number(sample.display[0]);
@@ -148,7 +135,7 @@ ApiResult<Json> post_weather(const std::shared_ptr<ApiState>& state, const Weath
             const auto reading = route::wind_source_sample(game->source, lat, lon, std::floor(seconds_of(t)));
             if (!reading)
                 return std::unexpected(bad_request(fmt::format("point {}: {}", i, reading.error().message())));
-            s.speed = static_cast<float>(reading->tws) * kMsPerKnot;
+            s.speed = static_cast<float>(reading->tws) * route::kMsPerKnot;
             s.direction = static_cast<float>(reading->twd);
         }
         auto pressure = run->pressure_at(lat, lon, hours);
@@ -157,13 +144,12 @@ ApiResult<Json> post_weather(const std::shared_ptr<ApiState>& state, const Weath
         samples.push_back(std::move(s));
     }
 
-    Result<void> failure;
-    std::vector<DisplayValues> values = weather_task(state, run, std::move(places), failure);
-    if (!failure) return internal_failure(failure.error());
+    auto values = weather_series(field_context(*state), on_demand_queue(*state), *run, places);
+    if (!values) return internal_failure(values.error());
 
     Json points = Json::array();
     for (std::size_t i = 0; i < n; ++i) {
-        samples[i].display = values[i];
+        samples[i].display = (*values)[i];
         points.push_back(weather_sample_json(samples[i]));
     }
     Json out = Json::object();

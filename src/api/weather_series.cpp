@@ -79,15 +79,6 @@ std::vector<std::uint32_t> missing_lead_hours(const MessagesMap& messages) {
 
 }  // namespace
 
-float value_at_cell(std::span<const float> values, std::uint32_t ni, const wind::GridCell& cell) {
-    const auto at = [&](std::uint32_t r, std::uint32_t c) { return values[std::size_t(r) * ni + c]; };
-    const float a = at(cell.row0, cell.col0), b = at(cell.row0, cell.col1);
-    const float c = at(cell.row1, cell.col0), d = at(cell.row1, cell.col1);
-    const float top = a + (b - a) * cell.fcol;
-    const float bottom = c + (d - c) * cell.fcol;
-    return top + (bottom - top) * cell.frow;
-}
-
 LeadGroups group_points_by_lead(std::span<const PointPlace> places) {
     LeadGroups groups;
     for (std::size_t i = 0; i < places.size(); ++i) {

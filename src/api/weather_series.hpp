@@ -46,7 +46,4 @@ LeadGroups group_points_by_lead(std::span<const PointPlace> places);
 Result<std::vector<DisplayValues>> weather_series(const FieldContext& context, const OnDemandQueue& queue,
                                                   const wind::Run& run, std::span<const PointPlace> places);
 
-// The field's value at a cell: bilinear in f32.
-float value_at_cell(std::span<const float> values, std::uint32_t ni, const wind::GridCell& cell);
-
 }  // namespace mrv::api

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "api/chosen_wind.hpp"
+#include "api/field_context.hpp"
 #include "api/field_sampling.hpp"
 #include "api/request_params.hpp"
 #include "api/run_errors.hpp"
@@ -18,8 +19,6 @@ namespace mrv::api {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-constexpr float kMsPerKnot = 0.514444f;
 
 Json number_or_null(double value) { return std::isfinite(value) ? Json(value) : Json(nullptr); }
 Json optional_number(std::optional<float> value) {
@@ -136,7 +135,7 @@ ApiResult<Json> get_wind(const std::shared_ptr<ApiState>& state, const WindQuery
         const double seconds = std::floor(seconds_of(*t));
         auto reading = bad_sample(route::wind_source_sample(chosen->game->source, query.lat, query.lon, seconds));
         if (!reading) return std::unexpected(std::move(reading.error()));
-        speed = static_cast<float>(reading->tws) * kMsPerKnot;
+        speed = static_cast<float>(reading->tws) * route::kMsPerKnot;
         direction = static_cast<float>(reading->twd);
         const float radians = direction * (std::numbers::pi_v<float> / 180.0f);
         u = -speed * std::sin(radians);
@@ -147,7 +146,7 @@ ApiResult<Json> get_wind(const std::shared_ptr<ApiState>& state, const WindQuery
     auto pressure = run->pressure_at(query.lat, query.lon, hours);
     if (!pressure) return internal_failure(pressure.error().error());
 
-    const PointReadout readout = readout_task(state, run, query.lat, query.lon, hours);
+    const PointReadout readout = readout_fields(field_context(*state), *run, query.lat, query.lon, hours);
 
     Json out = Json::object();
     out["lat"] = number_or_null(query.lat);
@@ -159,7 +158,7 @@ ApiResult<Json> get_wind(const std::shared_ptr<ApiState>& state, const WindQuery
     out["u"] = number_or_null(u);
     out["v"] = number_or_null(v);
     out["speedMs"] = number_or_null(speed);
-    out["speedKt"] = number_or_null(speed / kMsPerKnot);
+    out["speedKt"] = number_or_null(speed / route::kMsPerKnot);
     // The same length as speedMs: the page reads speedMs, and this key keeps its place.
     out["vectorSpeedMs"] = number_or_null(speed);
     out["direction"] = number_or_null(direction);

@@ -3,7 +3,6 @@
 // ecCodes on a small grid, with runs made in memory on the same grid.
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -18,6 +17,7 @@
 #include "fetch/shared_catalogue.hpp"
 #include "fetch/variable.hpp"
 #include "grib_writer.hpp"
+#include "support/temp_dir.hpp"
 #include "wind/run.hpp"
 
 namespace mrv::api::testing_support {
@@ -42,22 +42,12 @@ inline wind::SharedRun field_run(std::string model, std::vector<std::uint32_t> l
 class FieldData {
 public:
     FieldData() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "mrv-fields-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) ADD_FAILURE() << "mkdtemp failed";
-        dir_ = pattern;
-        auto c = fetch::Catalogue::open(fetch::catalogue_path(dir_));
+        auto c = fetch::Catalogue::open(fetch::catalogue_path(dir()));
         if (!c) throw std::runtime_error(c.error().chain());
         catalogue_.emplace(std::move(*c));
     }
-    FieldData(const FieldData&) = delete;
-    FieldData& operator=(const FieldData&) = delete;
-    ~FieldData() {
-        catalogue_.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
 
-    const std::filesystem::path& dir() const { return dir_; }
+    const std::filesystem::path& dir() const { return dir_.path(); }
     fetch::SharedCatalogue& shared() { return *catalogue_; }
 
     // Writes one message of the variable (by key) at the lead, every value `value`, and
@@ -71,8 +61,8 @@ public:
         if (recipe.values.empty()) recipe.values.assign(std::size_t(recipe.ni * recipe.nj), value);
         const std::string relative =
             std::string(model_id) + "/" + std::string(variable->alias) + "-" + std::to_string(lead) + ".grib2";
-        std::filesystem::create_directories((dir_ / relative).parent_path());
-        auto written = grib_writer::write_file(recipe, dir_ / relative);
+        std::filesystem::create_directories((dir() / relative).parent_path());
+        auto written = grib_writer::write_file(recipe, dir() / relative);
         if (!written) ADD_FAILURE() << written.error().chain();
         fetch::MessageRow row{.model = std::string(model_id),
                               .product = std::string(model->products.front()),
@@ -106,8 +96,8 @@ public:
     }
 
 private:
-    std::filesystem::path dir_;
-    std::optional<fetch::SharedCatalogue> catalogue_;
+    test_support::TempDir dir_{"mrv-fields"};
+    std::optional<fetch::SharedCatalogue> catalogue_;  // closed before its folder is removed
 };
 
 }  // namespace mrv::api::testing_support
