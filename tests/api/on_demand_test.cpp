@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "api/build_state.hpp"
+#include "api/fetch_route.hpp"
+#include "api/field_task.hpp"
 #include "api/on_demand_job.hpp"
 #include "api/state_fixture.hpp"
 #include "fetch/catalogue.hpp"
@@ -239,6 +242,47 @@ TEST_F(OnDemandFixture, AWaiterGivesUpAtTheLimit) {
     auto after = await_on_demand(*worker, gfs(), cycle_0610(), std::vector<std::uint32_t>{1});
     EXPECT_TRUE(after.has_value()) << after.error().chain();
     EXPECT_EQ(catalogued(1), 4u);
+}
+
+}  // namespace
+}  // namespace mrv::api::test
+
+namespace mrv::api::test {
+namespace {
+
+// Through the state: the grid's field access waits on the worker, and /api/fetch lists its job.
+TEST_F(OnDemandFixture, TheStateWaitsOnItsWorkerAndShowsItsJob) {
+    filehost::Script slow;
+    slow["*"].delay_ms = 60;
+    serve({1, 2, 3}, slow);
+    ApiConfig config = base_config(data.path());
+    config.fetch = true;
+    config.display_on_demand = true;
+    config.models = {"gfs"};
+    config.gfs_mirrors = {host->address()};
+    auto built = build_state(config);
+    ASSERT_TRUE(built.has_value()) << built.error().chain();
+    ApiState& state = *built->state;
+    ASSERT_TRUE(state.on_demand);
+    const FieldContext context = field_context(state);
+    ASSERT_TRUE(context.on_demand);
+
+    const std::vector<std::uint32_t> leads{1, 2, 3};
+    auto waiting = std::async(std::launch::async, [&] { return context.on_demand(gfs(), cycle_0610(), leads); });
+    bool listed = false;
+    while (waiting.wait_for(2ms) != std::future_status::ready) {
+        const auto body = nlohmann::json::parse(get_fetch(state).body);
+        for (const auto& pass : body["passes"]) {
+            listed = listed || (pass["model"] == "gfs" && pass["what"] == "display" && pass["total"] == 3 &&
+                                pass["cycle"] == "2026-09-10T06:00:00Z");
+        }
+    }
+    auto done = waiting.get();
+    ASSERT_TRUE(done.has_value()) << done.error().chain();
+    EXPECT_TRUE(listed);
+    EXPECT_TRUE(nlohmann::json::parse(get_fetch(state).body)["passes"].empty());
+    auto catalogue = fetch::Catalogue::open(fetch::catalogue_path(config.data_dir));
+    EXPECT_EQ(catalogue->messages("gfs", "0p25", cycle_0610())->size(), 12u);
 }
 
 }  // namespace
