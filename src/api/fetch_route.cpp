@@ -5,7 +5,6 @@
 #include "api/api_error.hpp"
 #include "api/api_state.hpp"
 #include "api/fetch_status.hpp"
-#include "api/land_index_task.hpp"
 #include "api/on_demand_worker.hpp"
 
 namespace mrv::api {
@@ -16,7 +15,8 @@ Response get_fetch(ApiState& state) {
     const auto passes = fetch_statuses_with_on_demand(state.fetch_status, job);
     auto errors = fetch_statuses(state.fetch_status);
     const auto land = land_description(state);
-    const bool pending = land_download_pending(state);
+    // The same reading of the land as `land`, so the two keys never disagree.
+    const bool pending = state.files_url.has_value() && state.land_is_default && !land.has_value();
     return json_answer(fetch_answer(passes, std::move(errors), land, pending));
 }
 
