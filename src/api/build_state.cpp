@@ -11,6 +11,7 @@
 
 #include "api/land_loading.hpp"
 #include "api/non_blank.hpp"
+#include "api/on_demand_worker.hpp"
 #include "api/run_cycles.hpp"
 #include "base/log.hpp"
 #include "fetch/catalogue.hpp"
@@ -122,6 +123,15 @@ Result<BuiltState> build_state(const ApiConfig& config, UtcClock clock) {
                    .keep_days = config.keep_days,
                    .keep_gfs = config.keep_gfs};
 
+    OnDemandHandle on_demand;
+    if (config.fetch && config.display_on_demand) {
+        auto started = start_on_demand(config.data_dir, fetch::catalogue_path(config.data_dir),
+                                       OnDemandSources{*mirrors, config.mirror_overrides},
+                                       std::max<std::uint64_t>(config.workers, 1), clock);
+        if (!started) return fail(std::move(started.error()));
+        on_demand = std::move(*started);
+    }
+
     const Instant now = clock.now();
     auto state = std::shared_ptr<ApiState>(new ApiState{
         .data_dir = config.data_dir,
@@ -145,7 +155,7 @@ Result<BuiltState> build_state(const ApiConfig& config, UtcClock clock) {
                                       : game_log_off(),
         .races = load_race_list(config.race_list.value_or(fetch::race_list_path(config.data_dir).string()),
                                 config.data_dir, config.files_url),
-        .on_demand = nullptr,
+        .on_demand = std::move(on_demand),
         .land_is_default = config.land == "f",
         .fetching = config.fetch,
         .clock = clock,

@@ -8,7 +8,8 @@
 #include "api/api_error.hpp"
 #include "api/api_state.hpp"
 #include "api/downloads_json.hpp"
-#include "api/on_demand_job.hpp"
+#include "api/land_index_task.hpp"
+#include "api/on_demand_worker.hpp"
 #include "base/time_forms.hpp"
 
 namespace mrv::api {
@@ -29,7 +30,7 @@ Result<DownloadsSnapshot> take_snapshot(ApiState& state) {
         auto held = state.runs_lock.read();
         for (const auto& run : state.runs.runs()) snapshot.in_memory.push_back(run->cycle);
     }
-    snapshot.on_demand = on_demand_job(state);
+    if (state.on_demand) snapshot.on_demand = on_demand_current(*state.on_demand);
     return snapshot;
 }
 
@@ -52,8 +53,8 @@ Response get_downloads(ApiState& state) {
     if (!snapshot) return error_response(internal_error(snapshot.error()));
     const bool on_demand = state.on_demand != nullptr;
     const auto land = land_description(state);
-    const bool pending = state.files_url && state.land_is_default && !land_description(state);
-    const auto land_status = snapshot->statuses.find("land");
+    const bool pending = land_download_pending(state);
+    const auto land_status = snapshot->statuses.find(kLandStatusKey);
 
     nlohmann::ordered_json answer;
     answer["now"] = rfc3339(state.clock.now());

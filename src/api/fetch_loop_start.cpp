@@ -9,6 +9,7 @@
 #include "api/fetch_loop.hpp"
 #include "api/fetch_plan_update.hpp"
 #include "api/fetch_status.hpp"
+#include "api/land_index_task.hpp"
 #include "api/race_list_task.hpp"
 #include "base/fatal.hpp"
 #include "base/log.hpp"
@@ -16,10 +17,6 @@
 
 namespace mrv::api {
 namespace {
-
-// The land index download, started when the index is missing and the file host has it. Its
-// task, land_index_task, is called from here once it exists; until then nothing starts.
-void start_land_index_download(const std::shared_ptr<ApiState>& /*state*/) {}
 
 // One text a mirror: its name, or the address of one the user gave as a URL.
 std::string mirror_texts(const std::vector<fetch::Mirror>& mirrors) {
@@ -43,7 +40,7 @@ void log_fetch_loop_start(const FetchLoopConfig& config, const FetchPlan& plan) 
 
 Result<void> start_fetch_loop(const std::shared_ptr<ApiState>& state, std::optional<FetchLoopConfig> config) {
     if (state->races.address) start_race_list_task(state);
-    start_land_index_download(state);
+    land_index_task(state);
     if (!config) return {};
     const FetchPlan plan = current_plan(*state);
     for (const fetch::Model* model : plan.models) {

@@ -5,14 +5,17 @@
 #include "api/api_error.hpp"
 #include "api/api_state.hpp"
 #include "api/fetch_status.hpp"
+#include "api/on_demand_worker.hpp"
 
 namespace mrv::api {
 
 Response get_fetch(ApiState& state) {
-    // The on-demand worker's job joins the passes once that worker exists.
-    const auto passes = fetch_statuses_with_on_demand(state.fetch_status);
+    std::function<std::optional<PassProgress>()> job;
+    if (state.on_demand) job = [&worker = *state.on_demand] { return on_demand_current(worker); };
+    const auto passes = fetch_statuses_with_on_demand(state.fetch_status, job);
     auto errors = fetch_statuses(state.fetch_status);
     const auto land = land_description(state);
+    // The same reading of the land as `land`, so the two keys never disagree.
     const bool pending = state.files_url.has_value() && state.land_is_default && !land.has_value();
     return json_answer(fetch_answer(passes, std::move(errors), land, pending));
 }

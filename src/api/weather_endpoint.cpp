@@ -9,6 +9,7 @@
 
 #include "api/chosen_wind.hpp"
 #include "api/field_context.hpp"
+#include "api/on_demand_worker.hpp"
 #include "api/request_params.hpp"
 #include "api/run_for_request.hpp"
 #include "api/state_lookup.hpp"
@@ -57,8 +58,14 @@ ApiError point_error(std::size_t index, Instant t, double lat, double lon, const
                                    error.message()));
 }
 
-// The on-demand worker's queue, bound here once the worker runs; without one nothing is queued.
-OnDemandQueue on_demand_queue(ApiState&) { return {}; }
+// Without an on-demand worker nothing is queued.
+OnDemandQueue on_demand_queue(ApiState& state) {
+    if (!state.on_demand) return {};
+    return [worker = state.on_demand](const fetch::Model& model, fetch::Cycle cycle,
+                                      std::span<const std::uint32_t> leads) {
+        request_on_demand(*worker, model, cycle, leads);
+    };
+}
 
 }  // namespace
 

@@ -215,8 +215,29 @@ TEST(BuildState, PlanAndFetchLoopSettings) {
     EXPECT_EQ(loop.workers, 1u);
     EXPECT_TRUE(loop.display_on_demand);
     EXPECT_EQ(loop.mirror_overrides, (fetch::MirrorOverrides{{"icon-eu", "http://127.0.0.1:1/"}}));
-    // No worker runs until display fields on demand are fetched by their own worker.
-    EXPECT_EQ(built->state->on_demand, nullptr);
+    // Fetching with display fields on demand starts the on-demand worker.
+    EXPECT_NE(built->state->on_demand, nullptr);
+
+    struct Case {
+        const char* name;
+        bool fetch;
+        bool on_demand;
+        bool worker;
+    };
+    const Case cases[] = {
+        {"fetching, no fields on demand", true, false, false},
+        {"fields on demand without fetching", false, true, false},
+        {"both", true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ApiConfig other = base_config(dir.path());
+        other.fetch = c.fetch;
+        other.display_on_demand = c.on_demand;
+        auto state = build_state(other);
+        ASSERT_TRUE(state.has_value()) << state.error().chain();
+        EXPECT_EQ(state->state->on_demand != nullptr, c.worker);
+    }
 }
 
 TEST(BuildState, FilesUrl) {

@@ -1,0 +1,292 @@
+#include "api/land_index_task.hpp"
+
+#include <cctype>
+#include <chrono>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "api/build_state.hpp"
+#include "api/state_fixture.hpp"
+#include "fetch/file_download.hpp"
+#include "fetch/sha256.hpp"
+#include "file_host.hpp"
+#include "land_writer.hpp"
+
+namespace mrv::api::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string read_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string index_bytes() {
+    land_writer::LandShapes shapes;
+    shapes.source = "a square island";
+    shapes.add_box(10, 10, 12, 12);
+    return land_writer::build_index(shapes);
+}
+
+std::string upper_digest(std::string_view bytes) {
+    fetch::Sha256 sha;
+    sha.update(bytes);
+    std::string hex = sha.hex();
+    for (char& c : hex) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return hex;
+}
+
+// A state with the default land and no index, its file host on loopback serving `host_root`.
+struct LandDownload {
+    TempDir host_root;
+    TempDir dir;
+    std::unique_ptr<filehost::FileHost> host;
+    std::shared_ptr<ApiState> state;
+    std::string index = index_bytes();
+
+    LandDownload() {
+        ::setenv("NO_PROXY", "127.0.0.1,localhost", 1);
+        auto started = filehost::FileHost::start(host_root.path());
+        if (!started) {
+            ADD_FAILURE() << started.error().chain();
+            return;
+        }
+        host = std::move(*started);
+        ApiConfig config = base_config(dir.path());
+        config.land = "f";
+        config.files_url = host->address();
+        auto built = build_state(config);
+        if (!built) {
+            ADD_FAILURE() << built.error().chain();
+            return;
+        }
+        state = built->state;
+    }
+    fs::path index_path() const { return state->data_dir / "land" / "land-f.bin"; }
+    std::string index_url() const { return host->address() + "land/land-f.bin"; }
+    void serve(const std::string& path, std::string_view bytes) const { write_bytes(host_root.path() / path, bytes); }
+    void serve_index_with_digest() const {
+        serve("land/land-f.bin", index);
+        serve("land/land-f.bin.sha256", upper_digest(index) + "  land-f.bin\n");
+    }
+    ModelStatus land_status() const {
+        auto held = state->fetch_status.lock.lock();
+        const auto found = state->fetch_status.entries.find("land");
+        return found == state->fetch_status.entries.end() ? ModelStatus{} : found->second;
+    }
+    std::size_t requests_of(std::string_view path) const {
+        std::size_t n = 0;
+        for (const auto& e : host->log()) n += e.path == path;
+        return n;
+    }
+    bool installed() const { return land_index(*state) != nullptr; }
+};
+
+TEST(LandIndexTask, DownloadCondition) {
+    struct Case {
+        const char* name;
+        bool host;
+        std::string land;
+        bool loaded;
+        bool pending;
+    };
+    const Case cases[] = {
+        {"host, default land, none loaded", true, "f", false, true},
+        {"no host", false, "f", false, false},
+        {"land not the default", true, "none", false, false},
+        {"an index loaded", true, "f", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        ApiConfig config = base_config(dir.path());
+        config.land = c.land;
+        if (c.host) config.files_url = "http://127.0.0.1:1/";
+        if (c.loaded) {
+            fs::create_directories(config.data_dir / "land");
+            write_bytes(config.data_dir / "land" / "land-f.bin", index_bytes());
+        }
+        auto built = build_state(config);
+        ASSERT_TRUE(built.has_value()) << built.error().chain();
+        EXPECT_EQ(land_download_pending(*built->state), c.pending);
+    }
+}
+
+TEST(LandIndexTask, ACapitalDigestWithAFileNameChecksAndInstalls) {
+    LogCapture log;
+    LandDownload d;
+    ASSERT_TRUE(d.state);
+    d.serve_index_with_digest();
+    std::optional<ModelStatus> while_loading;
+    const LandLoader load = [&](const fs::path& data_dir) {
+        while_loading = d.land_status();
+        return load_default_land(data_dir);
+    };
+    download_land_index(
+        d.host->address(), d.state, [](std::chrono::seconds) { ADD_FAILURE() << "no retry"; }, load);
+
+    EXPECT_TRUE(d.installed());
+    EXPECT_EQ(land_description(*d.state), std::optional<std::string>("a square island"));
+    EXPECT_EQ(read_bytes(d.index_path()), d.index);
+    EXPECT_FALSE(fs::exists(fetch::part_path(d.index_path())));
+    const ModelStatus status = d.land_status();
+    EXPECT_TRUE(status.enabled);
+    EXPECT_FALSE(status.pass);
+    EXPECT_FALSE(status.last_error);
+    EXPECT_FALSE(land_download_pending(*d.state));
+
+    // Once in place, before the load: the pass counts the whole file and reads "load".
+    ASSERT_TRUE(while_loading && while_loading->pass);
+    const PassProgress& pass = *while_loading->pass;
+    EXPECT_EQ(pass.model, "land");
+    EXPECT_EQ(pass.what, "load");
+    EXPECT_EQ(pass.bytes, d.index.size());
+    EXPECT_EQ(pass.done, land_megabytes(static_cast<double>(d.index.size())));
+    EXPECT_EQ(pass.total, pass.done);
+    EXPECT_FALSE(pass.cycle);
+
+    const std::string text = log.text();
+    const std::string mb = std::to_string(d.index.size() / 1'000'000);
+    EXPECT_NE(text.find("the land index downloaded to " + d.index_path().string() + " mb=" + mb + " checked=true"),
+              std::string::npos)
+        << text;
+}
+
+// Each failure is recorded, then the next attempt, a minute later, succeeds once the cause is gone.
+TEST(LandIndexTask, FailedAttemptsAreRecordedAndTriedAgainInAMinute) {
+    struct Case {
+        const char* name;
+        std::function<void(LandDownload&)> serve;  // the host before the first attempt
+        std::function<std::string(const LandDownload&)> error;  // the first attempt's
+        std::function<void(LandDownload&)> mend;  // the host before the second
+        bool checked;  // whether the second attempt compared a digest
+    };
+    const Case cases[] = {
+        {"a digest of 63 digits",
+         [](LandDownload& d) {
+             d.serve("land/land-f.bin", d.index);
+             d.serve("land/land-f.bin.sha256", upper_digest(d.index).substr(1) + "  land-f.bin\n");
+         },
+         [](const LandDownload& d) { return d.index_url() + ".sha256 holds no SHA-256"; },
+         [](LandDownload& d) { d.serve_index_with_digest(); }, true},
+        {"a body cut short of its Content-Length",
+         [](LandDownload& d) {
+             d.serve("land/land-f.bin", std::string(1000, 'x'));
+             filehost::Script script;
+             script["/land/land-f.bin"].cut = 400;
+             d.host->set_script(script);
+         },
+         [](const LandDownload& d) { return d.index_url() + ": 600 bytes of 1000"; },
+         [](LandDownload& d) {
+             d.host->set_script({});
+             d.serve("land/land-f.bin", d.index);
+         },
+         false},
+        {"the index missing on the host", [](LandDownload&) {},
+         [](const LandDownload& d) { return d.index_url() + " answered 404 Not Found"; },
+         [](LandDownload& d) { d.serve("land/land-f.bin", d.index); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        LandDownload d;
+        ASSERT_TRUE(d.state);
+        c.serve(d);
+        std::vector<std::chrono::seconds> waits;
+        download_land_index(d.host->address(), d.state, [&](std::chrono::seconds wait) {
+            waits.push_back(wait);
+            const ModelStatus status = d.land_status();
+            EXPECT_EQ(status.last_error, std::optional<std::string>(c.error(d)));
+            EXPECT_FALSE(status.pass);
+            EXPECT_FALSE(fs::exists(d.index_path()));
+            EXPECT_FALSE(fs::exists(fetch::part_path(d.index_path())));
+            EXPECT_FALSE(d.installed());
+            c.mend(d);
+        });
+        EXPECT_EQ(waits, (std::vector<std::chrono::seconds>{60s}));
+        EXPECT_TRUE(d.installed());
+        EXPECT_FALSE(d.land_status().last_error);
+        EXPECT_EQ(d.requests_of("/land/land-f.bin.sha256"), 2u);
+        const std::string text = log.text();
+        EXPECT_NE(text.find("the land index from " + d.host->address() + ": " + c.error(d) + "; again in a minute"),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find(c.checked ? "checked=true" : "checked=false"), std::string::npos) << text;
+    }
+}
+
+TEST(LandIndexTask, AFileInPlaceIsLoadedWithoutADownload) {
+    LogCapture log;
+    LandDownload d;
+    ASSERT_TRUE(d.state);
+    write_bytes(d.index_path(), d.index);
+    std::optional<ModelStatus> while_loading;
+    const LandLoader load = [&](const fs::path& data_dir) {
+        while_loading = d.land_status();
+        return load_default_land(data_dir);
+    };
+    download_land_index(
+        d.host->address(), d.state, [](std::chrono::seconds) { ADD_FAILURE() << "no retry"; }, load);
+    EXPECT_TRUE(d.installed());
+    EXPECT_TRUE(d.host->log().empty());
+    ASSERT_TRUE(while_loading && while_loading->pass);
+    EXPECT_EQ(while_loading->pass->what, "load");
+    EXPECT_EQ(while_loading->pass->bytes, 0u);
+    EXPECT_TRUE(while_loading->enabled);
+    EXPECT_NE(log.text().find("the land index found in " + d.index_path().string()), std::string::npos);
+}
+
+// A file in place that does not load would fail every attempt forever: it goes aside and the
+// next attempt downloads the index.
+TEST(LandIndexTask, ATruncatedFileInPlaceIsSetAsideAndDownloadedAgain) {
+    LogCapture log;
+    LandDownload d;
+    ASSERT_TRUE(d.state);
+    d.serve_index_with_digest();
+    const std::string truncated = d.index.substr(0, d.index.size() / 2);
+    write_bytes(fs::path(d.index_path().string() + ".bad"), "an older bad file");
+    write_bytes(d.index_path(), truncated);
+    std::vector<std::chrono::seconds> waits;
+    download_land_index(d.host->address(), d.state, [&](std::chrono::seconds wait) {
+        waits.push_back(wait);
+        EXPECT_TRUE(d.land_status().last_error);
+        EXPECT_FALSE(fs::exists(d.index_path()));
+    });
+    EXPECT_EQ(waits, (std::vector<std::chrono::seconds>{60s}));
+    EXPECT_TRUE(d.installed());
+    EXPECT_EQ(read_bytes(fs::path(d.index_path().string() + ".bad")), truncated);
+    EXPECT_EQ(read_bytes(d.index_path()), d.index);
+    EXPECT_FALSE(d.land_status().last_error);
+    EXPECT_NE(log.text().find("does not load: moved to " + d.index_path().string() + ".bad"), std::string::npos);
+}
+
+// A loader that finds no file is a failed attempt, not an installed index.
+TEST(LandIndexTask, AFileGoneBeforeTheLoadIsAFailure) {
+    LandDownload d;
+    ASSERT_TRUE(d.state);
+    d.serve_index_with_digest();
+    const LandLoader nothing = [](const fs::path&) -> Result<SharedLand> { return SharedLand{}; };
+    auto attempt = land_index_attempt(d.host->address(), *d.state, nothing);
+    ASSERT_FALSE(attempt.has_value());
+    EXPECT_EQ(attempt.error().chain(), "the land index " + d.index_path().string() + " went away before it was loaded");
+    EXPECT_FALSE(d.installed());
+
+    int calls = 0;
+    const LandLoader gone_once = [&](const fs::path& data_dir) -> Result<SharedLand> {
+        if (++calls == 1) return SharedLand{};
+        return load_default_land(data_dir);
+    };
+    std::vector<std::chrono::seconds> waits;
+    download_land_index(
+        d.host->address(), d.state, [&](std::chrono::seconds w) { waits.push_back(w); }, gone_once);
+    EXPECT_EQ(waits.size(), 1u);
+    EXPECT_TRUE(d.installed());
+    EXPECT_FALSE(d.land_status().last_error);
+}
+
+}  // namespace
+}  // namespace mrv::api::test
