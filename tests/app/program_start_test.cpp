@@ -71,7 +71,9 @@ TEST(ProgramStart, FirstStartMakesEverythingAndASecondWritesNothingUnderApp) {
 
         const auto page = get(port, "/", {host(port)});
         EXPECT_EQ(page.status, 200);
-        EXPECT_NE(page.body.find("window.__MRV_APP__"), std::string::npos);
+        // The page it carries, as it installed it.
+        EXPECT_EQ(page.body, read_bytes(home.data_dir() / "app" / installs[0] / "web" / "index.html"));
+        EXPECT_NE(page.body.find("<title>Marovane</title>"), std::string::npos) << page.body;
         EXPECT_EQ(get(port, "/api/health", {host(port)}).status, 200);
         const auto boats = get(port, "/api/boats", {host(port)});
         ASSERT_EQ(boats.status, 200);

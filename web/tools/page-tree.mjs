@@ -1,5 +1,6 @@
 // The page tree's extras, written with the build: the map library's module worker under vendor/,
-// licences/packages.json for every npm package whose code or data the tree carries, and
+// licences/packages.json for every npm package whose code or data the tree carries (those a
+// package's own prebuilt bundle holds too, read from the bundle's source map), and
 // licences/libraries.html made from the Debian copyright files of the program's C and C++ libraries.
 import { existsSync, readdirSync, readFileSync } from "node:fs";
 import { dirname, join, sep } from "node:path";
@@ -10,6 +11,8 @@ const modules = join(here, "..", "node_modules");
 // The Debian packages whose libraries the program links, by the name of their copyright file's folder.
 export const debianLibraries = [
   ["SQLite", "libsqlite3-0"],
+  ["zlib", "zlib1g"],
+  ["GLib", "libglib2.0-0"],
   ["libcurl", "libcurl4"],
   ["OpenSSL", "libssl3"],
   ["ecCodes", "libeccodes0"],
@@ -37,9 +40,69 @@ function packageRoot(file) {
   return join(file.slice(0, at + 14), ...names);
 }
 
+// The "License" section of a README, for the packages that ship no licence file of their own.
+function readmeLicence(dir) {
+  const name = readdirSync(dir).find((f) => /^readme(\.|$)/i.test(f));
+  if (!name) return "";
+  const lines = readFileSync(join(dir, name), "utf8").split(/\r?\n/);
+  const start = lines.findIndex((l) => /^#+\s*licen[cs]e\b/i.test(l));
+  if (start < 0) return "";
+  const level = lines[start].match(/^#+/)[0].length;
+  const end = lines.findIndex((l, i) => i > start && /^#+\s/.test(l) && l.match(/^#+/)[0].length <= level);
+  return lines
+    .slice(start, end < 0 ? lines.length : end)
+    .join("\n")
+    .trim();
+}
+
 function licenceText(dir) {
   const name = readdirSync(dir).find((f) => /^(licen[cs]e|copying)(\.|$)/i.test(f));
-  return name ? readFileSync(join(dir, name), "utf8") : "";
+  return name ? readFileSync(join(dir, name), "utf8") : readmeLicence(dir);
+}
+
+// The folder of an installed package as node finds it from another package's folder: its own
+// node_modules first, then each one above it.
+function installedFrom(dir, name) {
+  for (let at = dir; ; at = dirname(at)) {
+    const candidate = at.endsWith(`${sep}node_modules`) ? join(at, name) : join(at, "node_modules", name);
+    if (existsSync(join(candidate, "package.json"))) return candidate;
+    if (dirname(at) === at) return null;
+  }
+}
+
+// The packages whose sources went into a prebuilt file, by the source map beside it.
+export function bundledPackages(file) {
+  const carrier = packageRoot(file);
+  if (!carrier || !existsSync(`${file}.map`)) return [];
+  let map;
+  try {
+    map = JSON.parse(readFileSync(`${file}.map`, "utf8"));
+  } catch {
+    return [];
+  }
+  const base = join(dirname(file), map.sourceRoot ?? "");
+  const roots = new Set();
+  for (const source of map.sources ?? []) {
+    const root = packageRoot(join(base, source));
+    if (!root) continue;
+    const name = root.slice(root.lastIndexOf(`${sep}node_modules${sep}`) + 14);
+    const found = existsSync(join(root, "package.json")) ? root : installedFrom(carrier, name);
+    if (found) roots.add(found);
+  }
+  return [...roots];
+}
+
+// A repository's address as a browser opens it: "github:a/b", "a/b", "git+https://…/b.git" and
+// "git://…" all become https addresses.
+export function repositoryPage(repo) {
+  if (!repo) return "";
+  const shorthand = repo.match(/^(?:github:)?([\w.-]+\/[\w.-]+)$/);
+  if (shorthand) return `https://github.com/${shorthand[1]}`;
+  return repo
+    .replace(/^git\+/, "")
+    .replace(/^git:\/\//, "https://")
+    .replace(/^ssh:\/\/git@/, "https://")
+    .replace(/\.git$/, "");
 }
 
 function describe(dir) {
@@ -49,7 +112,7 @@ function describe(dir) {
     name: pkg.name,
     version: pkg.version,
     licence: typeof pkg.license === "string" ? pkg.license : (pkg.license?.type ?? ""),
-    homepage: pkg.homepage ?? repo ?? "",
+    homepage: pkg.homepage ?? repositoryPage(repo),
     text: licenceText(dir),
   };
 }
@@ -72,34 +135,43 @@ ${sections.join("\n")}
 `;
 }
 
-// Packages the tree carries as files of their own rather than in a bundle: the map library's worker.
-const carriedAsFiles = ["maplibre-gl"];
+// Files the tree carries as they are rather than in a bundle: the map library's module worker.
+const workerFile = join(modules, "maplibre-gl", "dist", "maplibre-gl-worker.mjs");
+
+// The licence records of the packages in the given files of node_modules (the bundle's modules and
+// the files copied whole), one for each package, by name.
+export function carriedPackages(files) {
+  const roots = new Set();
+  for (const file of files) {
+    const root = packageRoot(file);
+    if (!root) continue;
+    roots.add(root);
+    for (const bundled of bundledPackages(file)) roots.add(bundled);
+  }
+  return [...roots]
+    .filter((r) => existsSync(join(r, "package.json")))
+    .map(describe)
+    .filter((p, i, all) => all.findIndex((q) => q.name === p.name) === i)
+    .sort((a, b) => a.name.localeCompare(b.name));
+}
 
 export function pageTree() {
   return {
     name: "marovane-page-tree",
     apply: "build",
     generateBundle(_options, bundle) {
-      const roots = new Set();
+      const files = [workerFile];
       for (const item of Object.values(bundle)) {
         if (item.type !== "chunk") continue;
-        for (const id of item.moduleIds) {
-          const root = packageRoot(id.replace(/^\0/, "").split("?")[0]);
-          if (root) roots.add(root);
-        }
+        for (const id of item.moduleIds) files.push(id.replace(/^\0/, "").split("?")[0]);
       }
-      for (const name of carriedAsFiles) roots.add(join(modules, name));
-      const packages = [...roots]
-        .filter((r) => existsSync(join(r, "package.json")))
-        .map(describe)
-        .filter((p, i, all) => all.findIndex((q) => q.name === p.name) === i)
-        .sort((a, b) => a.name.localeCompare(b.name));
+      const packages = carriedPackages(files);
       this.emitFile({ type: "asset", fileName: "licences/packages.json", source: JSON.stringify({ packages }, null, 1) });
       this.emitFile({ type: "asset", fileName: "licences/libraries.html", source: librariesPage() });
       this.emitFile({
         type: "asset",
         fileName: "vendor/maplibre/maplibre-gl-worker.mjs",
-        source: readFileSync(join(modules, "maplibre-gl", "dist", "maplibre-gl-worker.mjs")),
+        source: readFileSync(workerFile),
       });
     },
   };

@@ -12,6 +12,7 @@ import { handleAppEvent, type ShellDialog } from "../shell/app_event";
 import { hasAppMenu, inShell, linkShell, macTitleBar, openMakerPage, postMenu } from "../shell/shell";
 import type { AppInfo, Settings, UpdateStatus } from "../shell/types";
 import { keys, read, write } from "../storage/keys";
+import { afterNextPaint } from "./after_paint";
 import { WelcomeCard, ModeChooser } from "./Cards";
 import { Dock } from "./Dock";
 import { MainPanel, hudTabsOf, type HudTab } from "./Hud";
@@ -54,10 +55,15 @@ export function App() {
   const theme = resolveTheme(themeChoice, system);
 
   useEffect(() => applyTheme(theme), [theme]);
-  // The map's library loads after the first paint; the map itself comes with the map's own view.
-  useEffect(() => {
-    mapLibrary().catch((error) => setPageError(errorText(error)));
-  }, []);
+  // The map's library loads after the first paint, so that its megabyte is neither compiled nor
+  // run before the cards are on the screen; the map itself comes with the map's own view.
+  useEffect(
+    () =>
+      afterNextPaint(() => {
+        mapLibrary().catch((error) => setPageError(errorText(error)));
+      }),
+    [],
+  );
   useEffect(() => watchSystemTheme(setSystem), []);
   useEffect(() => {
     const resize = (): void => setNarrow(isNarrow(window.innerWidth));
