@@ -26,7 +26,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kRuns = 15;
 constexpr int kBoats = 5'000;
-constexpr int kTrackPoints = 5;
+constexpr int kTrackPoints = 2;  // what fits with 5 000 boats under the body limit of 2 MiB
 const mrv::Instant kNow = std::chrono::sys_days(std::chrono::year(2026) / 9 / 10) + std::chrono::hours(13);
 
 std::int64_t millis(mrv::Instant t) {
@@ -70,6 +70,8 @@ struct Asked {
 Asked ask(CURL* curl, const std::string& url, const std::string* body) {
     Asked out;
     curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
+    // No "Expect: 100-continue" pause before a large body: a browser sends none.
+    headers = curl_slist_append(headers, "Expect:");
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
