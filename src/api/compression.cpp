@@ -86,7 +86,9 @@ std::string compress_body(std::string_view body, Coding coding, int level) {
 }
 
 void compress_answer(Response& response, std::optional<std::string_view> accept_encoding, int level) {
-    if (response.file || response.headers.has("Content-Encoding") || response.headers.has("Content-Range")) return;
+    if (response.file || response.stream || response.headers.has("Content-Encoding") ||
+        response.headers.has("Content-Range"))
+        return;
     if (!compressible(response.headers.find("Content-Type").value_or(""), response.body.size())) return;
     if (response.body.size() > std::numeric_limits<uInt>::max()) return;
     response.headers.add("Vary", "accept-encoding");

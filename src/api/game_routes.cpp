@@ -131,7 +131,8 @@ Response post_game_fleet(ApiState& state, const Request& request) {
     const std::string repeat =
         boats == 0 ? std::string()
                    : fmt::format("{}/{}", boats, rfc3339(fleet_latest_time(body->boats), UtcSuffix::plus_zero));
-    write_game_log(state.game_log, "fleet", repeat, OrderedJson{{"fleet", fleet_json(*body)}});
+    // The fleet's record is large: built only for a log that takes it.
+    if (state.game_log.on()) write_game_log(state.game_log, "fleet", repeat, OrderedJson{{"fleet", fleet_json(*body)}});
     {
         auto held = state.game_lock.lock();
         state.game.heard_at = state.clock.now();

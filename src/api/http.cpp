@@ -4,6 +4,7 @@
 #include <array>
 
 #include "api/api_error.hpp"
+#include "api/body_stream.hpp"
 #include "base/ascii_case.hpp"
 
 namespace mrv::api {
@@ -19,6 +20,11 @@ constexpr std::array<std::pair<Method, std::string_view>, 7> kMethodNames{{
     {Method::patch, "PATCH"},
 }};
 }  // namespace
+
+std::uint64_t Response::body_length() const {
+    if (stream) return stream->length();
+    return file ? file->length : body.size();
+}
 
 std::string_view method_name(Method method) {
     for (const auto& [m, name] : kMethodNames) {

@@ -16,6 +16,8 @@
 
 namespace mrv::api {
 
+class BodyStream;  // body_stream.hpp
+
 enum class Method : std::uint8_t { get, head, post, put, del, options, patch, other };
 
 // "GET", "DELETE", ...; `other` as "OTHER".
@@ -76,8 +78,11 @@ struct Response {
     Headers headers;
     std::string body;
     std::optional<FileBody> file;  // when set, the body is this file range and `body` is ignored
+    // When set, the body comes in parts through this stream, `body` and `file` ignored: the head
+    // goes at once and the connection closes after the body.
+    std::shared_ptr<BodyStream> stream;
 
-    [[nodiscard]] std::uint64_t body_length() const { return file ? file->length : body.size(); }
+    [[nodiscard]] std::uint64_t body_length() const;
 };
 
 // Answers one request, once, from any thread. A reply dropped without answering sends 500, so a

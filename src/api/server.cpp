@@ -14,6 +14,7 @@
 
 #include <restinio/all.hpp>
 
+#include "api/body_stream.hpp"
 #include "base/log.hpp"
 
 namespace mrv::api {
@@ -156,12 +157,64 @@ private:
     int writing_ = 0;
 };
 
+using Answer = restinio::response_builder_t<restinio::user_controlled_output_t>;
+
+// A streamed body's way out: each part is appended and flushed by the producer's thread, one at a
+// time, after the head went from the server's.
+class StreamSink final : public BodyStream::Sink {
+public:
+    StreamSink(Answer answer, std::shared_ptr<Writes> writes)
+        : answer_(std::move(answer)), writes_(std::move(writes)) {}
+    ~StreamSink() override { finish(); }
+    StreamSink(const StreamSink&) = delete;
+    StreamSink& operator=(const StreamSink&) = delete;
+
+    void send(std::string part, std::function<void(bool)> written) override {
+        try {
+            answer_.append_body(std::move(part));
+            answer_.flush([written](const asio::error_code& ec) { written(!ec); });
+        } catch (const std::exception& e) {
+            logger("mrv_api::http")->error("cannot send a part of an answer: {}", e.what());
+            written(false);
+        }
+    }
+
+    void finish() override {
+        if (finished_) return;
+        finished_ = true;
+        try {
+            answer_.done([writes = writes_](const asio::error_code&) { writes->end(); });
+        } catch (const std::exception& e) {
+            logger("mrv_api::http")->error("cannot end an answer: {}", e.what());
+            writes_->end();
+        }
+    }
+
+private:
+    Answer answer_;
+    std::shared_ptr<Writes> writes_;
+    bool finished_ = false;
+};
+
 void write(const LibraryRequest& to, bool head, Response response, const std::shared_ptr<Writes>& writes) {
     auto answer = to->create_response<restinio::user_controlled_output_t>(
         restinio::http_status_line_t{restinio::http_status_code_t{response.status}, reason_phrase(response.status)});
     for (const auto& [name, value] : response.headers.fields()) {
         if (restinio::impl::is_equal_caseless(name, "Content-Length")) continue;
         answer.append_header(name, value);
+    }
+    if (response.stream) {
+        answer.set_content_length(static_cast<std::size_t>(response.stream->length()));
+        // Closing after the body is how a client learns that a body cut short of its length was cut.
+        answer.connection_close();
+        if (head) {
+            response.stream->refuse();
+            answer.done([writes](const asio::error_code&) { writes->end(); });
+            return;
+        }
+        answer.flush();
+        response.stream->attach(std::make_shared<StreamSink>(std::move(answer), writes));
+        return;
     }
     if (response.file) {
         try {
@@ -186,11 +239,16 @@ void write(const LibraryRequest& to, bool head, Response response, const std::sh
 }
 
 void send(const LibraryRequest& to, bool head, Response response, const std::shared_ptr<Writes>& writes) {
-    if (!writes->begin()) return;
+    const std::shared_ptr<BodyStream> stream = response.stream;
+    if (!writes->begin()) {
+        if (stream) stream->refuse();
+        return;
+    }
     try {
         write(to, head, std::move(response), writes);
     } catch (const std::exception& e) {
         logger("mrv_api::http")->error("cannot send an answer: {}", e.what());
+        if (stream) stream->refuse();
         writes->end();
     }
 }

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "api/blocking_pool.hpp"
+#include "api/body_stream.hpp"
 #include "api/file_answer.hpp"
 #include "base/ascii_case.hpp"
 #include "base/log.hpp"
@@ -26,14 +27,48 @@ bool visible_ascii(std::string_view text) {
 }
 
 struct Upstream {
-    std::string body;
+    CURL* easy = nullptr;
+    Reply reply;  // until the answer's head is given
+    std::string body;  // a held body
+    std::shared_ptr<BodyStream> stream;  // a streamed body
     Headers headers;  // the copied ones
     bool too_large = false;
+    bool client_gone = false;
 };
+
+Response relayed_head(long status, const Headers& copied) {
+    Response response;
+    response.status = status >= 100 && status <= 999 ? static_cast<std::uint16_t>(status) : 502;
+    response.headers.set("Accept-Ranges", "bytes");
+    // Never the host's own type: an archive is bytes, never a document the browser would run.
+    response.headers.set("Content-Type", "application/octet-stream");
+    response.headers.set("X-Content-Type-Options", "nosniff");
+    for (const auto& [header, value] : copied.fields()) response.headers.set(header, value);
+    return response;
+}
+
+// At the first bytes of a long body, answers with the head and streams the body from then on.
+void start_stream(Upstream& up) {
+    curl_off_t length = -1;
+    curl_easy_getinfo(up.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    if (length <= static_cast<curl_off_t>(kTileRelayHeldBytes)) return;
+    long status = 0;
+    curl_easy_getinfo(up.easy, CURLINFO_RESPONSE_CODE, &status);
+    Response response = relayed_head(status, up.headers);
+    up.stream = BodyStream::make(static_cast<std::uint64_t>(length));
+    response.stream = up.stream;
+    up.reply(std::move(response));
+}
 
 std::size_t keep_body(char* data, std::size_t size, std::size_t count, void* user) {
     auto* up = static_cast<Upstream*>(user);
     const std::size_t n = size * count;
+    if (!up->reply.answered() && up->body.empty()) start_stream(*up);
+    if (up->stream) {
+        if (up->stream->write(std::string_view(data, n))) return n;
+        up->client_gone = true;
+        return 0;
+    }
     if (up->body.size() + n > kTileRelayMaxBytes) {
         up->too_large = true;
         return 0;
@@ -80,16 +115,18 @@ Response empty_not_found() {
 
 bool is_tile_archive(std::string_view name) { return name == "coast.pmtiles" || name == "coast-gshhg.pmtiles"; }
 
-Response relay_tiles(const std::optional<std::string>& files_url, std::string_view name,
-                     std::optional<std::string_view> range) {
-    if (!is_tile_archive(name) || !files_url) return empty_not_found();
+void relay_tiles(const std::optional<std::string>& files_url, std::string_view name,
+                 std::optional<std::string_view> range, Reply reply) {
+    if (!is_tile_archive(name) || !files_url) return reply(empty_not_found());
     const std::string_view asked = range && visible_ascii(*range) ? *range : std::string_view{};
     auto client = fetch::api_http_client(kRelayTimeout);
-    if (!client) return plain_text(500, client.error().context("building the HTTP client").chain());
+    if (!client) return reply(plain_text(500, client.error().context("building the HTTP client").chain()));
     const std::string address = fetch::join_url(*files_url, fmt::format("map/{}", name));
     auto easy = (*client)->easy_get(address, asked);
-    if (!easy) return plain_text(500, easy.error().chain());
+    if (!easy) return reply(plain_text(500, easy.error().chain()));
     Upstream up;
+    up.easy = *easy;
+    up.reply = std::move(reply);
     curl_easy_setopt(*easy, CURLOPT_WRITEFUNCTION, &keep_body);
     curl_easy_setopt(*easy, CURLOPT_WRITEDATA, &up);
     curl_easy_setopt(*easy, CURLOPT_HEADERFUNCTION, &keep_header);
@@ -98,22 +135,23 @@ Response relay_tiles(const std::optional<std::string>& files_url, std::string_vi
     long status = 0;
     curl_easy_getinfo(*easy, CURLINFO_RESPONSE_CODE, &status);
     fetch::release_easy(*easy);
+    if (up.client_gone) {
+        up.stream->end();
+        return;
+    }
     if (code != CURLE_OK || up.too_large) {
         Error error = up.too_large ? Error::format("the answer is over {} bytes", kTileRelayMaxBytes)
                                    : Error(curl_easy_strerror(code));
         error = std::move(error).context((status == 0 ? "asking " : "reading ") + address);
         logger("mrv_api::files")->warn("the coast tiles from {}: {}", *files_url, error.chain());
-        return plain_text(502, error.chain());
+        // A streamed body ends short of its length, and its connection closes.
+        if (up.stream) return up.stream->end();
+        return up.reply(plain_text(502, error.chain()));
     }
-    Response response;
-    response.status = status >= 100 && status <= 999 ? static_cast<std::uint16_t>(status) : 502;
-    response.headers.set("Accept-Ranges", "bytes");
-    // Never the host's own type: an archive is bytes, never a document the browser would run.
-    response.headers.set("Content-Type", "application/octet-stream");
-    response.headers.set("X-Content-Type-Options", "nosniff");
-    for (const auto& [header, value] : up.headers.fields()) response.headers.set(header, value);
+    if (up.stream) return up.stream->end();
+    Response response = relayed_head(status, up.headers);
     response.body = std::move(up.body);
-    return response;
+    up.reply(std::move(response));
 }
 
 void add_tile_relay(Router& router, std::shared_ptr<ApiState> state) {
@@ -127,7 +165,7 @@ void add_tile_relay(Router& router, std::shared_ptr<ApiState> state) {
             std::error_code ec;
             if (std::filesystem::is_regular_file(file, ec)) return reply(file_answer(file, request));
             blocking_pool().post([state, name, request = std::move(request), reply = std::move(reply)]() mutable {
-                reply(relay_tiles(state->files_url, name, request.headers.find("Range")));
+                relay_tiles(state->files_url, name, request.headers.find("Range"), std::move(reply));
             });
         },
         {.compress = false});

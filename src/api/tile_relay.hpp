@@ -13,16 +13,20 @@
 
 namespace mrv::api {
 
-// A relayed answer is held in memory; a larger one is refused rather than exhausting memory.
+// An answer longer than kTileRelayHeldBytes, as the host declares it, is streamed to the client as
+// it arrives; a shorter one is held whole, so that a break in it still answers 502. One whose host
+// declares no length is held too (a cut stream of unknown length would look whole), up to
+// kTileRelayMaxBytes and refused beyond.
+inline constexpr std::size_t kTileRelayHeldBytes = 1u << 20;
 inline constexpr std::size_t kTileRelayMaxBytes = 256u << 20;
 
 // "coast.pmtiles" and "coast-gshhg.pmtiles", exactly.
 bool is_tile_archive(std::string_view name);
 
-// The answer for an archive of that name from the file host at `files_url`, with the request's
-// Range when it is visible ASCII.
-Response relay_tiles(const std::optional<std::string>& files_url, std::string_view name,
-                     std::optional<std::string_view> range);
+// Answers with the archive of that name from the file host at `files_url`, asked with the request's
+// Range when it is visible ASCII. Blocks until the host's answer is over.
+void relay_tiles(const std::optional<std::string>& files_url, std::string_view name,
+                 std::optional<std::string_view> range, Reply reply);
 
 void add_tile_relay(Router& router, std::shared_ptr<ApiState> state);
 

@@ -10,9 +10,9 @@ namespace {
 
 class TilesServed {
 public:
-    explicit TilesServed(filehost::Script script = {}) {
+    explicit TilesServed(filehost::Script script = {}, std::size_t size = 40'000) {
         ::setenv("NO_PROXY", "127.0.0.1,localhost", 1);
-        std::string tiles(40'000, '\0');
+        std::string tiles(size, '\0');
         for (std::size_t i = 0; i < tiles.size(); ++i) tiles[i] = static_cast<char>(i % 251);
         tiles_ = tiles;
         write_bytes(host_root_.path() / "map" / "coast.pmtiles", tiles);
@@ -83,12 +83,99 @@ TEST(TileRelay, AnArchiveCopiedAfterStartIsServedFromDisk) {
     EXPECT_TRUE(served.host().log().empty());
 }
 
+// Answers that pass the held size are streamed: the head goes first, the body as it arrives,
+// and the connection closes after it.
+TEST(TileRelay, LongAnswersStreamed) {
+    constexpr std::size_t kSize = 6u << 20;
+    TilesServed served({}, kSize);
+    ASSERT_NE(served.port(), 0);
+    struct Case {
+        const char* name;
+        std::vector<std::string> headers;
+        long status;
+        std::size_t first;
+        std::size_t count;
+        std::optional<std::string> content_range;
+        bool closed;
+    };
+    const Case cases[] = {
+        {"the whole archive", {}, 200, 0, kSize, std::nullopt, true},
+        {"a long range",
+         {"Range: bytes=1048576-4194303"},
+         206,
+         1u << 20,
+         3u << 20,
+         "bytes 1048576-4194303/6291456",
+         true},
+        {"a short range is held", {"Range: bytes=0-16383"}, 206, 0, 16'384, "bytes 0-16383/6291456", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto answer = get(served.port(), "/tiles/coast.pmtiles", c.headers);
+        EXPECT_EQ(answer.status, c.status);
+        EXPECT_EQ(answer.body.size(), c.count);
+        EXPECT_TRUE(answer.body == served.tiles().substr(c.first, c.count)) << "the bytes differ";
+        EXPECT_EQ(answer.header("Content-Length"), std::to_string(c.count));
+        EXPECT_EQ(answer.header("Content-Range"), c.content_range);
+        EXPECT_EQ(answer.header("Content-Type"), "application/octet-stream");
+        EXPECT_EQ(answer.header("X-Content-Type-Options"), "nosniff");
+        EXPECT_EQ(answer.header("Accept-Ranges"), "bytes");
+        EXPECT_EQ(answer.header("Connection") == "close", c.closed);
+    }
+    Call head;
+    head.method = "HEAD";
+    head.path = "/tiles/coast.pmtiles";
+    const auto headed = fetch(served.port(), head);
+    EXPECT_EQ(headed.status, 200);
+    EXPECT_EQ(headed.header("Content-Length"), std::to_string(kSize));
+    EXPECT_EQ(get(served.port(), "/tiles/coast.pmtiles", {"Range: bytes=0-3"}).body, served.tiles().substr(0, 4))
+        << "the server still answers after a streamed answer went without its body";
+}
+
+// A host that breaks off: a held answer becomes 502, a streamed one ends short of its length on a
+// closed connection, which the client sees as a failed transfer.
+TEST(TileRelay, AHostBreakingOffMidBody) {
+    struct Case {
+        const char* name;
+        std::size_t size;
+        bool streamed;
+    };
+    for (const Case c : {Case{"held", 40'000, false}, Case{"streamed", 6u << 20, true}}) {
+        SCOPED_TRACE(c.name);
+        filehost::Script script;
+        filehost::PathScript& cut = script["/map/coast.pmtiles"];
+        cut.statuses = {200};
+        cut.cut = 1'000;
+        TilesServed served(std::move(script), c.size);
+        ASSERT_NE(served.port(), 0);
+        const auto answer = get(served.port(), "/tiles/coast.pmtiles");
+        if (c.streamed) {
+            EXPECT_EQ(answer.status, 0) << "the client must not take a cut body for a whole one";
+            EXPECT_EQ(answer.header("Content-Length"), std::to_string(c.size));
+            EXPECT_LE(answer.body.size(), c.size - 1'000);
+            EXPECT_TRUE(answer.body == served.tiles().substr(0, answer.body.size())) << "the bytes differ";
+        } else {
+            EXPECT_EQ(answer.status, 502);
+            EXPECT_EQ(answer.header("Content-Type"), "text/plain; charset=utf-8");
+            EXPECT_TRUE(answer.body.starts_with("reading " + served.host().address() + "map/coast.pmtiles: "))
+                << answer.body;
+        }
+        EXPECT_EQ(get(served.port(), "/tiles/coast.pmtiles", {"Range: bytes=0-3"}).status, 502)
+            << "the server still answers: a held break";
+    }
+}
+
 TEST(TileRelay, HostDownIsABadGateway) {
-    const Response answer = relay_tiles("http://127.0.0.1:1/", "coast.pmtiles", std::nullopt);
+    const auto relayed = [](const std::optional<std::string>& files_url) {
+        Response got;
+        relay_tiles(files_url, "coast.pmtiles", std::nullopt, Reply([&got](Response r) { got = std::move(r); }));
+        return got;
+    };
+    const Response answer = relayed("http://127.0.0.1:1/");
     EXPECT_EQ(answer.status, 502);
     EXPECT_EQ(answer.headers.find("Content-Type"), "text/plain; charset=utf-8");
     EXPECT_TRUE(answer.body.starts_with("asking http://127.0.0.1:1/map/coast.pmtiles: ")) << answer.body;
-    EXPECT_EQ(relay_tiles(std::nullopt, "coast.pmtiles", std::nullopt).status, 404);
+    EXPECT_EQ(relayed(std::nullopt).status, 404);
 }
 
 }  // namespace
