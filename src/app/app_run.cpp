@@ -20,7 +20,7 @@ gboolean quit_on_signal(gpointer loop) {
 
 }  // namespace
 
-int app_run() {
+int app_run(std::function<void(const std::shared_ptr<AppState>&)> started) {
     // The main thread runs GLib's loop, which the window shares; without a display no GTK is set
     // up and the loop waits for a stop signal. Closing the window ends the loop too.
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
@@ -37,9 +37,11 @@ int app_run() {
         spdlog::apply_all([](const std::shared_ptr<spdlog::logger>& l) { l->flush(); });
         std::_Exit(1);
     }
+    if (started) started(running->app);
     g_main_loop_run(loop);
     // Nothing is saved at the end (the settings are written when they change): the process ends
     // without unwinding its threads, and its end closes the server's socket.
+    spdlog::apply_all([](const std::shared_ptr<spdlog::logger>& l) { l->flush(); });
     std::_Exit(0);
 }
 

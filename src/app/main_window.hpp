@@ -24,9 +24,9 @@ public:
     virtual Result<void> restore() = 0;
     // Moves the window with the pointer, as a drag of its title bar would.
     virtual Result<void> begin_drag() = 0;
-    // Hands the script to the web view; `refused` is called with the web view's error text when
-    // it does not take it.
-    virtual void evaluate(const std::string& script, std::move_only_function<void(std::string)> refused) = 0;
+    // Hands the script to the web view; `done` gets the script's value as text, or the web view's
+    // error when it does not take it.
+    virtual void evaluate(const std::string& script, std::move_only_function<void(Result<std::string>)> done) = 0;
 
     // Safe from any thread: the state the window last reported.
     [[nodiscard]] virtual bool is_fullscreen() const = 0;

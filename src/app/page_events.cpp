@@ -38,8 +38,9 @@ void push_to_page(const WindowSlot& slot, std::string script) {
         return;
     }
     window->post([script = std::move(script)](MainWindow& w) {
-        w.evaluate(script,
-                   [script](std::string error) { actions_log()->warn("the page did not take {}: {}", script, error); });
+        w.evaluate(script, [script](Result<std::string> done) {
+            if (!done) actions_log()->warn("the page did not take {}: {}", script, done.error().chain());
+        });
     });
 }
 

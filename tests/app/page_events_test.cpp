@@ -53,9 +53,9 @@ public:
     Result<void> maximise() override { return {}; }
     Result<void> restore() override { return {}; }
     Result<void> begin_drag() override { return {}; }
-    void evaluate(const std::string& script, std::move_only_function<void(std::string)> refused) override {
+    void evaluate(const std::string& script, std::move_only_function<void(Result<std::string>)> done) override {
         scripts.push_back(script);
-        refused("the page is gone");
+        done(fail("the page is gone"));
     }
     [[nodiscard]] bool is_fullscreen() const override { return false; }
 

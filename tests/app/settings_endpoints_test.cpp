@@ -94,13 +94,18 @@ TEST(SettingsEndpoints, PutByTable) {
         {"port as a text", fetching, {refused(R"({"port":"9000"})", 400, "bad settings: ")}, json::object(), true},
         {"port 80", fetching, {ok(R"({"port":80})", kNothingApplied, true)}, {{"port", 8083}}},
         {"a key that is not a setting", fetching, {ok(R"({"colour":"red","welcomed":true})")}, {{"welcomed", true}}},
-        {"dataDir null keeps keepGfs", {{"keepGfs", true}, {"fetch", false}}, {ok(R"({"dataDir":null})")},
+        {"dataDir null keeps keepGfs",
+         {{"keepGfs", true}, {"fetch", false}},
+         {ok(R"({"dataDir":null})")},
          {{"keepGfs", true}, {"dataDir", nullptr}}},
         {"models added, removed, reordered, and the forecast's length, with the fetch loop on",
          fetching,
-         {ok(R"({"models":["gfs","ecmwf-ifs"]})", json::parse(R"({"added":["ecmwf-ifs"],"removed":[],"steps":false,"keepDays":false})")),
-          ok(R"({"models":["gfs"]})", json::parse(R"({"added":[],"removed":["ecmwf-ifs"],"steps":false,"keepDays":false})")),
-          ok(R"({"models":["gfs","gdps","icon-eu"]})", json::parse(R"({"added":["gdps","icon-eu"],"removed":[],"steps":false,"keepDays":false})")),
+         {ok(R"({"models":["gfs","ecmwf-ifs"]})",
+             json::parse(R"({"added":["ecmwf-ifs"],"removed":[],"steps":false,"keepDays":false})")),
+          ok(R"({"models":["gfs"]})",
+             json::parse(R"({"added":[],"removed":["ecmwf-ifs"],"steps":false,"keepDays":false})")),
+          ok(R"({"models":["gfs","gdps","icon-eu"]})",
+             json::parse(R"({"added":["gdps","icon-eu"],"removed":[],"steps":false,"keepDays":false})")),
           ok(R"({"models":["gfs","icon-eu","gdps"]})", kNothingApplied),
           ok(R"({"forecastDays":16})", json::parse(R"({"added":[],"removed":[],"steps":true,"keepDays":false})"))},
          {{"models", {"gfs", "icon-eu", "gdps"}}, {"forecastDays", 16}}},
@@ -109,11 +114,15 @@ TEST(SettingsEndpoints, PutByTable) {
          {ok(R"({"fetch":false,"models":["gfs","gdps"]})", kNothingApplied, true),
           ok(R"({"fetch":true})", kNothingApplied, false)},
          {{"models", {"gfs", "gdps"}}, {"fetch", true}}},
-        {"the fetch loop off since start", {{"fetch", false}, {"models", {"gfs"}}},
+        {"the fetch loop off since start",
+         {{"fetch", false}, {"models", {"gfs"}}},
          {ok(R"({"models":["gfs","ecmwf-ifs"]})", kNothingApplied, false)},
          {{"models", {"gfs", "ecmwf-ifs"}}}},
-        {"a new unknown model", fetching, {refused(R"({"models":["gfs","nowhere"]})", 400, "unknown model nowhere")},
-         {{"models", {"gfs"}}}, true},
+        {"a new unknown model",
+         fetching,
+         {refused(R"({"models":["gfs","nowhere"]})", 400, "unknown model nowhere")},
+         {{"models", {"gfs"}}},
+         true},
         {"an unknown id already saved, with another change",
          {{"fetch", true}, {"models", {"gfs", "nowhere"}}},
          {ok(R"({"models":["gfs","nowhere","ecmwf-ifs"]})",
@@ -193,9 +202,9 @@ TEST(SettingsEndpoints, AppInfoKeysInOrder) {
     const auto info = nlohmann::ordered_json::parse(answer.body);
     std::vector<std::string> keys;
     for (const auto& [key, value] : info.items()) keys.push_back(key);
-    EXPECT_EQ(keys, (std::vector<std::string>{"app", "version", "platform", "port", "wantedPort", "dataDir",
-                                              "defaultDataDir", "logDir", "settingsPath", "land", "restart",
-                                              "fullscreen"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"app", "version", "platform", "port", "wantedPort", "dataDir", "defaultDataDir",
+                                        "logDir", "settingsPath", "land", "restart", "fullscreen"}));
     EXPECT_EQ(info["app"], true);
     EXPECT_EQ(info["version"], "1.3.2");
     EXPECT_EQ(info["platform"], "linux");

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -72,7 +73,7 @@ public:
 
     Result<void> begin_drag() override;
 
-    void evaluate(const std::string& script, std::move_only_function<void(std::string)> refused) override;
+    void evaluate(const std::string& script, std::move_only_function<void(Result<std::string>)> done) override;
 
     [[nodiscard]] bool is_fullscreen() const override { return fullscreen_.load(); }
 
@@ -188,22 +189,25 @@ Result<void> GtkMainWindow::begin_drag() {
 }
 
 struct Evaluation {
-    std::move_only_function<void(std::string)> refused;
+    std::move_only_function<void(Result<std::string>)> done;
 };
 
 void evaluated(GObject* view, GAsyncResult* result, gpointer data) {
-    auto* evaluation = static_cast<Evaluation*>(data);
+    std::unique_ptr<Evaluation> evaluation(static_cast<Evaluation*>(data));
     GError* error = nullptr;
     JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
-    if (value) g_object_unref(value);
-    if (error) evaluation->refused(error_text(error));
-    delete evaluation;
+    if (!value) return evaluation->done(fail("{}", error_text(error)));
+    char* text = jsc_value_to_string(value);
+    std::string answer = text ? text : "";
+    g_free(text);
+    g_object_unref(value);
+    evaluation->done(std::move(answer));
 }
 
-void GtkMainWindow::evaluate(const std::string& script, std::move_only_function<void(std::string)> refused) {
-    if (!view_) return refused("the window is closed");
+void GtkMainWindow::evaluate(const std::string& script, std::move_only_function<void(Result<std::string>)> done) {
+    if (!view_) return done(fail("the window is closed"));
     webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
-                                        nullptr, evaluated, new Evaluation{std::move(refused)});
+                                        nullptr, evaluated, new Evaluation{std::move(done)});
 }
 
 }  // namespace
