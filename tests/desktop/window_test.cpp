@@ -120,6 +120,11 @@ public:
             eventually([&] { return err().find("the API on http://127.0.0.1:") != std::string::npos || ended(); });
         serving_ = serving_ && !ended();
         EXPECT_TRUE(serving_) << err();
+        // Another program may hold the wanted port: the API then serves on a later one.
+        const std::string marker = "the API on http://127.0.0.1:";
+        if (const auto at = err().find(marker); serving_ && at != std::string::npos) {
+            port_ = static_cast<std::uint16_t>(std::stoi(err().substr(at + marker.size())));
+        }
     }
     ~Probe() {
         if (pid_ > 0 && !status_) {
@@ -133,6 +138,7 @@ public:
     Probe& operator=(const Probe&) = delete;
 
     [[nodiscard]] bool serving() const { return serving_; }
+    [[nodiscard]] std::uint16_t port() const { return port_; }
     [[nodiscard]] std::string err() const { return read_bytes(home_.root / "stderr.txt"); }
     [[nodiscard]] const Home& home() const { return home_; }
 
@@ -175,6 +181,7 @@ private:
     int in_ = -1;
     int out_ = -1;
     bool serving_ = false;
+    std::uint16_t port_ = 0;
     std::optional<int> status_;
 };
 
@@ -234,9 +241,9 @@ TEST(DesktopWindow, OneWindowOnItsOwnPage) {
     EXPECT_EQ(trimmed(run("identify -format '%w %h' " + shot)), "1440 900");
 
     // A browser on the same address is not inside the program.
-    const std::string dom =
-        run("chromium --headless --no-sandbox --disable-gpu --no-proxy-server --user-data-dir=" +
-            (probe.home().root / "chromium").string() + " --dump-dom http://127.0.0.1:18701/ 2>/dev/null");
+    const std::string dom = run("chromium --headless --no-sandbox --disable-gpu --no-proxy-server --user-data-dir=" +
+                                (probe.home().root / "chromium").string() +
+                                " --dump-dom http://127.0.0.1:" + std::to_string(probe.port()) + "/ 2>&1");
     EXPECT_NE(dom.find(R"(<code id="inside">false</code>)"), std::string::npos) << dom;
 }
 
@@ -276,10 +283,10 @@ TEST(DesktopWindow, ZoomMaximisesThenRestores) {
     EXPECT_FALSE(maximised(window));
 
     // Another origin never reaches the window.
-    EXPECT_EQ(post(18703, "/api/app/zoom", {"Origin: https://example.com"}).status, 403);
-    EXPECT_EQ(post(18703, "/api/app/zoom").status, 204);
+    EXPECT_EQ(post(probe.port(), "/api/app/zoom", {"Origin: https://example.com"}).status, 403);
+    EXPECT_EQ(post(probe.port(), "/api/app/zoom").status, 204);
     EXPECT_TRUE(eventually([&] { return maximised(window); }));
-    EXPECT_EQ(post(18703, "/api/app/zoom").status, 204);
+    EXPECT_EQ(post(probe.port(), "/api/app/zoom").status, 204);
     EXPECT_TRUE(eventually([&] { return !maximised(window); }));
 }
 
@@ -290,8 +297,11 @@ TEST(DesktopWindow, DownloadsAreLoggedAndClosingEndsTheProgram) {
     EXPECT_EQ(probe.eval("document.getElementById('download').click(), 'clicked'"), "value clicked");
     EXPECT_TRUE(eventually([&] { return probe.err().find("download done") != std::string::npos; })) << probe.err();
     const std::string err = probe.err();
-    EXPECT_NE(err.find("download url=http://127.0.0.1:18704/api/health"), std::string::npos) << err;
-    EXPECT_NE(err.find("download done url=http://127.0.0.1:18704/api/health"), std::string::npos) << err;
+    EXPECT_NE(err.find(fmt::format("download url=http://127.0.0.1:{}/api/health", probe.port())), std::string::npos)
+        << err;
+    EXPECT_NE(err.find(fmt::format("download done url=http://127.0.0.1:{}/api/health", probe.port())),
+              std::string::npos)
+        << err;
     EXPECT_NE(err.find("success=true"), std::string::npos) << err;
 
     std::vector<std::string> windows;
