@@ -87,7 +87,7 @@ public:
             {"NO_PROXY", "127.0.0.1,localhost"},
         };
         for (const char* name : {"DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS", "LIBGL_ALWAYS_SOFTWARE",
-                                 "WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "PATH", "XDG_RUNTIME_DIR"}) {
+                                 "PATH", "XDG_RUNTIME_DIR"}) {
             if (const char* value = std::getenv(name)) env[name] = value;
         }
         int in[2];

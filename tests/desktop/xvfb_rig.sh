@@ -4,8 +4,6 @@
 # Usage: tests/desktop/xvfb_rig.sh COMMAND [ARG...]
 set -euo pipefail
 export LIBGL_ALWAYS_SOFTWARE=1
-# WebKit's sandbox cannot start as root (CI containers run as root): there only, it is turned off.
-if [[ "$(id -u)" == 0 ]]; then export WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1; fi
 exec dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
   openbox --sm-disable >/dev/null 2>&1 &
   wm=$!
