@@ -76,6 +76,17 @@ class Probe {
 public:
     explicit Probe(std::uint16_t port) {
         write_bytes(home_.settings(), fmt::format(R"({{"port": {}, "fetch": false}})", port));
+        // The user's browser, as far as this home knows: it notes each address it is given.
+        const auto opener = home_.root / "browser.sh";
+        write_bytes(opener, fmt::format("#!/bin/sh\necho \"$1\" >> {}\n", opened_path().string()));
+        std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+        write_bytes(home_.data_home() / "applications" / "mrv-test-browser.desktop",
+                    fmt::format("[Desktop Entry]\nType=Application\nName=Browser\nExec={} %u\n"
+                                "MimeType=x-scheme-handler/http;x-scheme-handler/https;\n",
+                                opener.string()));
+        write_bytes(home_.config_home() / "mimeapps.list",
+                    "[Default Applications]\nx-scheme-handler/http=mrv-test-browser.desktop\n"
+                    "x-scheme-handler/https=mrv-test-browser.desktop\n");
         std::map<std::string, std::string> env{
             {"HOME", home_.home().string()},
             {"XDG_CONFIG_HOME", home_.config_home().string()},
@@ -86,8 +97,8 @@ public:
             {"no_proxy", "127.0.0.1,localhost"},
             {"NO_PROXY", "127.0.0.1,localhost"},
         };
-        for (const char* name : {"DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS", "LIBGL_ALWAYS_SOFTWARE",
-                                 "PATH", "XDG_RUNTIME_DIR"}) {
+        for (const char* name : {"DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS", "LIBGL_ALWAYS_SOFTWARE", "PATH",
+                                 "XDG_RUNTIME_DIR"}) {
             if (const char* value = std::getenv(name)) env[name] = value;
         }
         int in[2];
@@ -140,6 +151,9 @@ public:
     [[nodiscard]] bool serving() const { return serving_; }
     [[nodiscard]] std::uint16_t port() const { return port_; }
     [[nodiscard]] std::string err() const { return read_bytes(home_.root / "stderr.txt"); }
+    [[nodiscard]] std::filesystem::path opened_path() const { return home_.root / "opened.txt"; }
+    // The addresses the browser was given, one a line.
+    [[nodiscard]] std::string opened() const { return read_bytes(opened_path()); }
     [[nodiscard]] const Home& home() const { return home_; }
 
     // One command, one line of answer.
@@ -156,6 +170,13 @@ public:
     std::string text_of(const std::string& id) {
         return eval(
             fmt::format("document.getElementById('{}') ? document.getElementById('{}').textContent : ''", id, id));
+    }
+
+    // Ends it with SIGTERM; gives its exit code.
+    std::optional<int> stop() {
+        ::kill(pid_, SIGTERM);
+        wait();
+        return status_;
     }
 
     bool ended() {
@@ -271,6 +292,34 @@ TEST(DesktopWindow, ThePageHearsTheShell) {
     EXPECT_TRUE(eventually([&] { return probe.text_of("loads") == fmt::format("value {}", before + 1); }))
         << probe.text_of("loads");
     EXPECT_TRUE(loaded(probe));
+    EXPECT_EQ(probe.stop(), 0);
+}
+
+// Another origin (localhost is not 127.0.0.1) is the browser's, never the window's.
+TEST(DesktopWindow, OtherSitesGoToTheBrowser) {
+    Probe probe(18705);
+    ASSERT_TRUE(probe.serving());
+    ASSERT_TRUE(eventually([&] { return loaded(probe); }));
+    const std::string away = fmt::format("http://localhost:{}/api/health", probe.port());
+    EXPECT_EQ(probe.eval(fmt::format("(() => {{ const a = document.createElement('a'); a.href = '{}'; "
+                                     "document.body.appendChild(a); a.click(); return 'clicked'; }})()",
+                                     away)),
+              "value clicked");
+    EXPECT_TRUE(eventually([&] { return probe.opened().find(away + "\n") != std::string::npos; })) << probe.err();
+    // A link that opens a new window, clicked by the pointer as a person would.
+    const std::string popup = fmt::format("http://localhost:{}/api/runs", probe.port());
+    EXPECT_EQ(probe.eval(fmt::format("(() => {{ const a = document.createElement('a'); a.href = '{}'; "
+                                     "a.target = '_blank'; a.textContent = 'new window'; a.style.cssText = "
+                                     "'position:fixed;left:0;top:400px;width:600px;height:300px;display:block'; "
+                                     "document.body.appendChild(a); return 'added'; }})()",
+                                     popup)),
+              "value added");
+    std::vector<std::string> windows;
+    ASSERT_TRUE(eventually([&] { return !(windows = marovane_windows()).empty(); }));
+    run("xdotool mousemove --window " + windows.front() + " 300 550 click 1");
+    EXPECT_TRUE(eventually([&] { return probe.opened().find(popup + "\n") != std::string::npos; })) << probe.err();
+    EXPECT_EQ(probe.eval("location.href"), fmt::format("value http://127.0.0.1:{}/", probe.port()));
+    EXPECT_EQ(marovane_windows().size(), 1u);
 }
 
 TEST(DesktopWindow, ZoomMaximisesThenRestores) {
