@@ -1,9 +1,12 @@
 // The main window on a virtual display: the program (with a probe on its standard input) opens
 // its one window on its own page, is told things by the shell, maximises and restores on the
 // page's call, logs downloads, and ends when the window is closed.
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -74,8 +77,11 @@ bool eventually(F check) {
 // The probe program on a temporary home, with the display of the rig.
 class Probe {
 public:
-    explicit Probe(std::uint16_t port) {
-        write_bytes(home_.settings(), fmt::format(R"({{"port": {}, "fetch": false}})", port));
+    // On a home of its own, or on a given folder that an earlier probe used.
+    explicit Probe(std::uint16_t port, std::optional<std::filesystem::path> root = std::nullopt,
+                   std::string data_dir = "null")
+        : home_{root.value_or(dir_.path())} {
+        write_bytes(home_.settings(), fmt::format(R"({{"port": {}, "fetch": false, "dataDir": {}}})", port, data_dir));
         // The user's browser, as far as this home knows: it notes each address it is given.
         const auto opener = home_.root / "browser.sh";
         write_bytes(opener, fmt::format("#!/bin/sh\necho \"$1\" >> {}\n", opened_path().string()));
@@ -197,7 +203,7 @@ private:
     }
 
     TempDir dir_;
-    Home home_{dir_.path()};
+    Home home_;
     pid_t pid_ = -1;
     int in_ = -1;
     int out_ = -1;
@@ -293,6 +299,41 @@ TEST(DesktopWindow, ThePageHearsTheShell) {
         << probe.text_of("loads");
     EXPECT_TRUE(loaded(probe));
     EXPECT_EQ(probe.stop(), 0);
+}
+
+// Whether the port can be bound now, as the program binds it (no address reuse).
+bool port_free(std::uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return bound;
+}
+
+// Local storage lives in the default data folder: it outlives the program and a moved dataDir.
+TEST(DesktopWindow, ThePagesStorageSurvivesARestartAndAMovedDataDir) {
+    TempDir dir;
+    const auto moved = dir.path() / "elsewhere";
+    const auto webview = dir.path() / "share" / "com.marovane.marovane" / "webview";
+    for (const auto& [data_dir, loads] :
+         {std::pair{std::string("null"), "value 1"}, std::pair{"\"" + moved.string() + "\"", "value 2"}}) {
+        SCOPED_TRACE(data_dir);
+        // The page's storage belongs to its origin, port included: the second start must find the
+        // port again once the first one's closed connections have let go of it.
+        for (int i = 0; i < 9 && !port_free(18706); ++i) eventually([] { return port_free(18706); });
+        Probe probe(18706, dir.path(), data_dir);
+        ASSERT_TRUE(probe.serving());
+        EXPECT_EQ(probe.port(), 18706);
+        ASSERT_TRUE(eventually([&] { return loaded(probe); }));
+        EXPECT_EQ(probe.text_of("loads"), loads);
+        EXPECT_EQ(probe.stop(), 0);
+    }
+    EXPECT_TRUE(std::filesystem::exists(moved / "app"));
+    EXPECT_TRUE(std::filesystem::exists(webview / "localstorage" / "http_127.0.0.1_18706.localstorage"));
+    EXPECT_FALSE(std::filesystem::exists(moved / "webview"));
 }
 
 // Another origin (localhost is not 127.0.0.1) is the browser's, never the window's.
