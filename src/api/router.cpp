@@ -3,10 +3,26 @@
 #include <algorithm>
 #include <utility>
 
+#include <fmt/format.h>
+
+#include "base/fatal.hpp"
+
 namespace mrv::api {
 
 Router& Router::add(Method method, std::string_view pattern, Handler handler, RouteOptions options) {
     routes_.push_back({method, RoutePattern(pattern), std::move(handler), options});
+    return *this;
+}
+
+Router& Router::merge(Router other) {
+    for (Route& route : other.routes_) {
+        for (const Route& mine : routes_) {
+            if (mine.method == route.method && mine.pattern.text() == route.pattern.text()) {
+                fatal(fmt::format("two routers declare {} {}", method_name(route.method), route.pattern.text()));
+            }
+        }
+        routes_.push_back(std::move(route));
+    }
     return *this;
 }
 

@@ -28,6 +28,9 @@ public:
     Router& add(Method method, std::string_view pattern, Handler handler, RouteOptions options = {});
     // What answers a path that no route has: the page. Without one, 404 with an empty body.
     Router& fallback(Handler handler);
+    // Takes the other router's routes (not its fallback). A method and path that both declare is a
+    // programming error that ends the process.
+    Router& merge(Router other);
 
     struct Route {
         Method method;

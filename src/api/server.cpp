@@ -1,6 +1,8 @@
 // The server library (RESTinio on standalone Asio) kept behind the plain model of http.hpp.
 #include "api/server.hpp"
 
+#include <fcntl.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -264,8 +266,13 @@ public:
         auto settings = restinio::server_settings_t<Traits>{}
                             .address("127.0.0.1")
                             .port(options.port)
-                            .acceptor_post_bind_hook(
-                                [this](asio::ip::tcp::acceptor& acceptor) { port_ = acceptor.local_endpoint().port(); })
+                            .acceptor_post_bind_hook([this](asio::ip::tcp::acceptor& acceptor) {
+                                port_ = acceptor.local_endpoint().port();
+                                // Programs started later (the web view's helpers, the browser) must
+                                // not inherit the listening socket: they would hold the port after
+                                // this process ends, and the next start would move to another one.
+                                ::fcntl(acceptor.native_handle(), F_SETFD, FD_CLOEXEC);
+                            })
                             // Room for a body one byte over the readers' limit and well beyond, so that it is
                             // answered with its refusal; a longer one, or a request line or headers beyond
                             // any browser's, closes the connection rather than growing a buffer.

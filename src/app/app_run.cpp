@@ -20,9 +20,9 @@ gboolean quit_on_signal(gpointer loop) {
 
 }  // namespace
 
-int app_run() {
-    // The main thread runs GLib's loop (the window will share it); without a display nothing
-    // else of the desktop is set up and the loop waits for a stop signal.
+int app_run(std::function<void(const std::shared_ptr<AppState>&)> started) {
+    // The main thread runs GLib's loop, which the window shares; without a display no GTK is set
+    // up and the loop waits for a stop signal. Closing the window ends the loop too.
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
     g_unix_signal_add(SIGINT, quit_on_signal, loop);
     g_unix_signal_add(SIGTERM, quit_on_signal, loop);
@@ -31,15 +31,17 @@ int app_run() {
     set_log_sinks({});
     // Lives until the process ends: its workers and the server's are never unwound.
     Runtime runtime;
-    auto running = app_setup(runtime);
+    auto running = app_setup(runtime, [loop] { g_main_loop_quit(loop); });
     if (!running) {
         report_start_failure(running.error());
         spdlog::apply_all([](const std::shared_ptr<spdlog::logger>& l) { l->flush(); });
         std::_Exit(1);
     }
+    if (started) started(running->app);
     g_main_loop_run(loop);
     // Nothing is saved at the end (the settings are written when they change): the process ends
     // without unwinding its threads, and its end closes the server's socket.
+    spdlog::apply_all([](const std::shared_ptr<spdlog::logger>& l) { l->flush(); });
     std::_Exit(0);
 }
 

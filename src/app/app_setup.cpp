@@ -12,7 +12,9 @@
 #include "app/file_writing.hpp"
 #include "app/folders.hpp"
 #include "app/install.hpp"
+#include "app/settings_router.hpp"
 #include "app/setup_logging.hpp"
+#include "app/window/gtk_main_window.hpp"
 #include "base/fatal.hpp"
 #include "base/log.hpp"
 
@@ -31,6 +33,13 @@ Result<void> start_background_tasks(Runtime& /*runtime*/, const std::shared_ptr<
     return api::start_fetch_loop(state, fetch_loop);
 }
 
+// The web view's own data (local storage, IndexedDB: the user's routes) stays in the default data
+// folder, so that it survives a moved `dataDir`.
+std::filesystem::path webview_dir() {
+    auto dir = default_data_dir();
+    return dir ? *dir / "webview" : std::filesystem::path();
+}
+
 }  // namespace
 
 void report_start_failure(const Error& error) {
@@ -39,7 +48,7 @@ void report_start_failure(const Error& error) {
     if (!write_all(2, text + "\n")) fatal("writing the start-up failure to standard error");
 }
 
-Result<Running> app_setup(Runtime& runtime) {
+Result<Running> app_setup(Runtime& runtime, std::function<void()> window_closed) {
     set_app_version(built_version());
     auto config = config_dir();
     if (!config) return fail(std::move(config.error()));
@@ -74,17 +83,26 @@ Result<Running> app_setup(Runtime& runtime) {
         return fail(std::move(started.error()));
     }
 
-    auto app = std::make_shared<AppState>(AppState{.started = *settings,
-                                                   .settings_path = settings_path,
-                                                   .data_dir = *data,
-                                                   .log_dir = *logs,
-                                                   .api = built->state,
-                                                   .port = bound->port});
+    auto app = std::make_shared<AppState>();
+    app->started = *settings;
+    app->settings_path = settings_path;
+    app->data_dir = *data;
+    app->log_dir = *logs;
+    app->api = built->state;
+    app->port = bound->port;
+    app->settings = *settings;
 
     auto router = api::build_router(built->state, installed->web);
     if (!router) return fail(std::move(router.error()));
+    router->merge(settings_router(app));
     bound->server->serve(std::make_shared<const api::Router>(std::move(*router)));
     app_log()->info("the API on http://127.0.0.1:{}", bound->port);
+
+    if (has_display()) {
+        auto window = open_main_window({.port = bound->port, .website_data = webview_dir(), .closed = window_closed});
+        if (!window) return fail(std::move(window.error()).context("opening the window"));
+        app->window.set(std::move(*window));
+    }
     return Running{std::move(app), std::move(bound->server)};
 }
 

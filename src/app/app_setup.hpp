@@ -4,32 +4,25 @@
 // succeeds or ends the start.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "api/api_state.hpp"
 #include "api/server.hpp"
+#include "app/app_state.hpp"
 #include "app/runtime.hpp"
 #include "app/settings.hpp"
 #include "base/error.hpp"
 
 namespace mrv::app {
 
-// What the running program holds.
-struct AppState {
-    Settings started;  // the settings as loaded at start
-    std::filesystem::path settings_path;
-    std::filesystem::path data_dir;
-    std::filesystem::path log_dir;
-    std::shared_ptr<api::ApiState> api;
-    std::uint16_t port = 0;  // the port bound; the wanted one is `started.port`
-};
-
 struct Running {
     std::shared_ptr<AppState> app;
     std::unique_ptr<api::Server> server;
 };
 
-Result<Running> app_setup(Runtime& runtime);
+// With a display the main window opens last; `window_closed` runs when the user closes it.
+Result<Running> app_setup(Runtime& runtime, std::function<void()> window_closed);
 
 // The start-up failure report: logged (once logging has started) and written to standard
 // error as "Marovane cannot start: " and the error's whole chain.

@@ -118,6 +118,27 @@ TEST(Router, AHandlerThatDropsItsReplyAnswers500) {
     EXPECT_EQ(answer.body, R"({"error":"the request's handler gave no answer"})");
 }
 
+TEST(Router, MergeTakesTheOtherRoutesAndEndsOnADuplicate) {
+    const auto answer = [](std::uint16_t status) {
+        return answer_now([status](const Request&) {
+            Response response;
+            response.status = status;
+            return response;
+        });
+    };
+    Router first;
+    first.add(Method::get, "/api/a", answer(200));
+    Router second;
+    second.add(Method::post, "/api/a", answer(201)).add(Method::get, "/api/b", answer(202));
+    first.merge(std::move(second));
+    EXPECT_TRUE(std::holds_alternative<Router::Found>(first.find(Method::post, "/api/a")));
+    EXPECT_TRUE(std::holds_alternative<Router::Found>(first.find(Method::get, "/api/b")));
+
+    Router again;
+    again.add(Method::get, "/api/b", answer(200));
+    EXPECT_DEATH(first.merge(std::move(again)), "two routers declare GET /api/b");
+}
+
 TEST(Server, ReportsItsPortAndRefusesATakenOne) {
     TestServer first(table(false));
     ASSERT_NE(first.port(), 0);

@@ -1,0 +1,30 @@
+#pragma once
+// What the running program holds, shared by its endpoints.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+
+#include "api/api_state.hpp"
+#include "app/main_window.hpp"
+#include "app/settings.hpp"
+#include "base/named_lock.hpp"
+
+namespace mrv::app {
+
+struct AppState {
+    Settings started;  // the settings as loaded at start; never changed
+    std::filesystem::path settings_path;
+    std::filesystem::path data_dir;
+    std::filesystem::path log_dir;
+    std::shared_ptr<api::ApiState> api;
+    std::uint16_t port = 0;  // the port bound; the wanted one is `started.port`
+
+    // The saved settings: a copy of `started` at first, then each accepted change. The file
+    // always holds them.
+    NamedMutex settings_lock{"settings lock"};
+    Settings settings;
+
+    WindowSlot window;
+};
+
+}  // namespace mrv::app

@@ -1,0 +1,96 @@
+#include "app/settings_put.hpp"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "api/api_error.hpp"
+#include "api/fetch_plan_update.hpp"
+#include "api/request_reading.hpp"
+#include "app/app_api_config.hpp"
+#include "app/settings_router.hpp"
+#include "fetch/model.hpp"
+
+namespace mrv::app {
+namespace {
+
+using api::ApiError;
+using api::ApiResult;
+
+bool known_model(const std::string& id) { return fetch::model_by_id(id) != nullptr; }
+
+// An id the program does not know is refused unless the saved settings already hold it: a hand
+// edit or an older version's id must never block other changes.
+std::optional<std::string> new_unknown_model(const Settings& saved, const Settings& wanted) {
+    for (const std::string& id : wanted.models) {
+        if (!known_model(id) && std::ranges::find(saved.models, id) == saved.models.end()) return id;
+    }
+    return std::nullopt;
+}
+
+bool plan_changes(const Settings& before, const Settings& after) {
+    return before.models != after.models || before.forecast_days != after.forecast_days ||
+           before.keep_days != after.keep_days;
+}
+
+struct Saved {
+    Settings before;
+    Settings after;
+};
+
+// Merges the body's keys over the saved settings, checks and saves the result, all under the
+// settings lock so that accepted changes follow one another.
+ApiResult<Saved> merge_and_save(AppState& app, const nlohmann::ordered_json& body) {
+    auto held = app.settings_lock.lock();
+    nlohmann::ordered_json merged = settings_serialize(app.settings);
+    for (const auto& [key, value] : body.items()) merged[key] = value;
+
+    auto read = settings_deserialize(merged);
+    if (!read) return std::unexpected(api::bad_request("bad settings: " + read.error().chain()));
+    Settings wanted = std::move(*read);
+    settings_normalise(wanted);
+    if (auto unknown = new_unknown_model(app.settings, wanted)) {
+        return std::unexpected(api::bad_request("unknown model " + *unknown));
+    }
+    if (auto saved = settings_save(wanted, app.settings_path); !saved) {
+        return std::unexpected(api::internal_error(saved.error()));
+    }
+    Saved change{app.settings, wanted};
+    app.settings = std::move(wanted);
+    return change;
+}
+
+ApiResult<api::SettingsApplied> apply_to_plan(AppState& app, const Saved& change) {
+    if (!plan_changes(change.before, change.after) || change.after.fetch != app.started.fetch) return {};
+    // Ids the program does not know stay in the file but never reach the plan, as at start.
+    std::vector<std::string> models;
+    std::ranges::copy_if(change.after.models, std::back_inserter(models), known_model);
+    const char* leads = change.after.forecast_days < 11 ? kLeads10Days : kLeads16Days;
+    auto applied = api::update_fetch_plan(*app.api, models, leads, change.after.keep_days);
+    if (!applied) return std::unexpected(api::internal_error(applied.error()));
+    return std::move(*applied);
+}
+
+}  // namespace
+
+api::Response put_settings(AppState& app, const api::Request& request) {
+    auto body = api::read_body(request, json::any_value());
+    if (!body) return api::refusal_answer(body.error(), api::Family::page);
+    if (!body->is_object()) {
+        return api::error_response(api::bad_request("the body must be a JSON object of settings"));
+    }
+    auto change = merge_and_save(app, *body);
+    if (!change) return api::error_response(change.error());
+    auto applied = apply_to_plan(app, *change);
+    if (!applied) return api::error_response(applied.error());
+
+    nlohmann::ordered_json reply = nlohmann::ordered_json::object();
+    reply["settings"] = settings_serialize(change->after);
+    reply["restart"] = needs_restart(app.started, change->after);
+    reply["applied"] = api::settings_applied_json(*applied);
+    return api::json_answer(reply);
+}
+
+}  // namespace mrv::app

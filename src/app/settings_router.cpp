@@ -1,0 +1,96 @@
+#include "app/settings_router.hpp"
+
+#include <string>
+#include <utility>
+
+#include "api/api_error.hpp"
+#include "app/app_identity.hpp"
+#include "app/folders.hpp"
+#include "app/settings_put.hpp"
+
+namespace mrv::app {
+namespace {
+
+using api::Method;
+using api::Reply;
+using api::Request;
+using api::Response;
+
+Settings saved_settings(AppState& app) {
+    auto held = app.settings_lock.lock();
+    return app.settings;
+}
+
+Response no_content() {
+    Response response;
+    response.status = 204;
+    return response;
+}
+
+nlohmann::ordered_json text_or_null(const std::optional<std::string>& text) {
+    return text ? nlohmann::ordered_json(*text) : nlohmann::ordered_json(nullptr);
+}
+
+Response get_app(AppState& app) {
+    const Settings saved = saved_settings(app);
+    auto window = app.window.get();
+    std::optional<std::string> default_data;
+    if (auto dir = default_data_dir()) default_data = dir->string();
+
+    nlohmann::ordered_json info = nlohmann::ordered_json::object();
+    info["app"] = true;
+    info["version"] = app_version();
+    info["platform"] = "linux";
+    info["port"] = app.port;
+    info["wantedPort"] = app.started.port;
+    info["dataDir"] = app.data_dir.string();
+    info["defaultDataDir"] = text_or_null(default_data);
+    info["logDir"] = app.log_dir.string();
+    info["settingsPath"] = app.settings_path.string();
+    info["land"] = text_or_null(api::land_description(*app.api));
+    info["restart"] = needs_restart(app.started, saved);
+    info["fullscreen"] = window && window->is_fullscreen();
+    return api::json_answer(info);
+}
+
+// The window's answer comes from its own thread; no runtime thread waits for it.
+void on_window(AppState& app, Reply reply, std::move_only_function<Result<void>(MainWindow&)> action) {
+    auto window = app.window.get();
+    if (!window) return reply(api::error_response(api::unavailable("no window")));
+    window->post([reply = std::move(reply), action = std::move(action)](MainWindow& w) mutable {
+        auto done = action(w);
+        reply(done ? no_content() : api::error_response(api::internal_error(done.error())));
+    });
+}
+
+Result<void> toggle_maximised(MainWindow& window) {
+    return window.is_maximised() ? window.restore() : window.maximise();
+}
+
+}  // namespace
+
+bool needs_restart(const Settings& started, const Settings& saved) {
+    return started.port != saved.port || started.data_dir != saved.data_dir || started.keep_gfs != saved.keep_gfs ||
+           started.fetch != saved.fetch || started.display_on_demand != saved.display_on_demand ||
+           started.files_url != saved.files_url || started.update_channel != saved.update_channel ||
+           started.update_url != saved.update_url;
+}
+
+api::Router settings_router(std::shared_ptr<AppState> app) {
+    api::Router router;
+    router.add(Method::get, "/api/app", api::answer_now([app](const Request&) { return get_app(*app); }));
+    router.add(Method::post, "/api/app/drag", [app](Request, Reply reply) {
+        on_window(*app, std::move(reply), [](MainWindow& w) { return w.begin_drag(); });
+    });
+    router.add(Method::post, "/api/app/zoom",
+               [app](Request, Reply reply) { on_window(*app, std::move(reply), toggle_maximised); });
+    router.add(Method::post, "/api/app/language/{lang}", api::answer_now([](const Request&) { return no_content(); }));
+    router.add(Method::get, "/api/settings", api::answer_now([app](const Request&) {
+                   return api::json_answer(settings_serialize(saved_settings(*app)));
+               }));
+    router.add(Method::put, "/api/settings",
+               api::answer_now([app](const Request& request) { return put_settings(*app, request); }));
+    return router;
+}
+
+}  // namespace mrv::app

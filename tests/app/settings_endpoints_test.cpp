@@ -1,0 +1,267 @@
+// The settings and application endpoints of the running program, asked over loopback: GET and
+// PUT /api/settings, GET /api/app, and the window's endpoints, which headless have no window.
+#include <map>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "api/http_client.hpp"
+#include "home_files.hpp"
+#include "program_process.hpp"
+#include "support/temp_dir.hpp"
+
+namespace mrv::app::test {
+namespace {
+
+using api::testing_support::Answer;
+using api::testing_support::Call;
+using api::testing_support::fetch;
+using nlohmann::json;
+using test_support::TempDir;
+
+constexpr const char* kJson = "Content-Type: application/json";
+
+std::string host(std::uint16_t port) { return fmt::format("Host: 127.0.0.1:{}", port); }
+
+// A program on its own home, started with the given settings file (its port added).
+struct Started {
+    TempDir dir;
+    Home home{dir.path()};
+    std::unique_ptr<ProgramProcess> program;
+    std::uint16_t port = 0;
+
+    Started(std::uint16_t wanted, json settings) {
+        settings["port"] = wanted;
+        write_bytes(home.settings(), settings.dump());
+        program = std::make_unique<ProgramProcess>(program_environment(home));
+        port = program->port().value_or(0);
+        EXPECT_EQ(port, wanted) << program->err();
+    }
+
+    Answer call(const std::string& method, const std::string& path, std::optional<std::string> body = {},
+                std::vector<std::string> headers = {}) const {
+        headers.push_back(host(port));
+        if (body) headers.push_back(kJson);
+        return fetch(port, Call{.method = method, .path = path, .headers = headers, .body = std::move(body)});
+    }
+    Answer put(const std::string& body) const { return call("PUT", "/api/settings", body); }
+    json saved() const { return json::parse(call("GET", "/api/settings").body); }
+    json file() const { return json::parse(read_bytes(home.settings())); }
+};
+
+json body_of(const Answer& answer) { return json::parse(answer.body, nullptr, false); }
+
+const json kNothingApplied = json::parse(R"({"added":[],"removed":[],"steps":false,"keepDays":false})");
+
+// One PUT of a case: the body, the status and what the answer holds.
+struct Put {
+    std::string body;
+    long status = 200;
+    json applied = kNothingApplied;  // checked on 200
+    bool restart = false;  // checked on 200
+    std::string error;  // checked otherwise: the start of the error text
+};
+
+Put ok(std::string body, json applied = kNothingApplied, bool restart = false) {
+    return Put{std::move(body), 200, std::move(applied), restart, ""};
+}
+Put refused(std::string body, long status, std::string error) {
+    return Put{std::move(body), status, json(), false, std::move(error)};
+}
+
+struct PutCase {
+    std::string name;
+    json settings;  // the file at start (its port is the case's own)
+    std::vector<Put> puts;
+    // What the saved settings then hold (key by key), and whether the file must be unchanged.
+    json expect_saved = json::object();
+    bool file_unchanged = false;
+};
+
+TEST(SettingsEndpoints, PutByTable) {
+    const json fetching = {{"fetch", true}, {"models", {"gfs"}}, {"forecastDays", 10}};
+    const std::string bad_body = "the body must be a JSON object of settings";
+    const std::vector<PutCase> cases = {
+        {"welcomed alone", fetching, {ok(R"({"welcomed":true})")}, {{"welcomed", true}, {"models", {"gfs"}}}},
+        {"an empty object", fetching, {ok("{}")}, {{"welcomed", false}}},
+        {"an array", fetching, {refused("[1,2]", 400, bad_body)}, json::object(), true},
+        {"a text", fetching, {refused(R"("port")", 400, bad_body)}, json::object(), true},
+        {"a number", fetching, {refused("12", 400, bad_body)}, json::object(), true},
+        {"null", fetching, {refused("null", 400, bad_body)}, json::object(), true},
+        {"port as a text", fetching, {refused(R"({"port":"9000"})", 400, "bad settings: ")}, json::object(), true},
+        {"port 80", fetching, {ok(R"({"port":80})", kNothingApplied, true)}, {{"port", 8083}}},
+        {"a key that is not a setting", fetching, {ok(R"({"colour":"red","welcomed":true})")}, {{"welcomed", true}}},
+        {"dataDir null keeps keepGfs",
+         {{"keepGfs", true}, {"fetch", false}},
+         {ok(R"({"dataDir":null})")},
+         {{"keepGfs", true}, {"dataDir", nullptr}}},
+        {"models added, removed, reordered, and the forecast's length, with the fetch loop on",
+         fetching,
+         {ok(R"({"models":["gfs","ecmwf-ifs"]})",
+             json::parse(R"({"added":["ecmwf-ifs"],"removed":[],"steps":false,"keepDays":false})")),
+          ok(R"({"models":["gfs"]})",
+             json::parse(R"({"added":[],"removed":["ecmwf-ifs"],"steps":false,"keepDays":false})")),
+          ok(R"({"models":["gfs","gdps","icon-eu"]})",
+             json::parse(R"({"added":["gdps","icon-eu"],"removed":[],"steps":false,"keepDays":false})")),
+          ok(R"({"models":["gfs","icon-eu","gdps"]})", kNothingApplied),
+          ok(R"({"forecastDays":16})", json::parse(R"({"added":[],"removed":[],"steps":true,"keepDays":false})"))},
+         {{"models", {"gfs", "icon-eu", "gdps"}}, {"forecastDays", 16}}},
+        {"fetch false with new models",
+         fetching,
+         {ok(R"({"fetch":false,"models":["gfs","gdps"]})", kNothingApplied, true),
+          ok(R"({"fetch":true})", kNothingApplied, false)},
+         {{"models", {"gfs", "gdps"}}, {"fetch", true}}},
+        {"the fetch loop off since start",
+         {{"fetch", false}, {"models", {"gfs"}}},
+         {ok(R"({"models":["gfs","ecmwf-ifs"]})", kNothingApplied, false)},
+         {{"models", {"gfs", "ecmwf-ifs"}}}},
+        {"a new unknown model",
+         fetching,
+         {refused(R"({"models":["gfs","nowhere"]})", 400, "unknown model nowhere")},
+         {{"models", {"gfs"}}},
+         true},
+        {"an unknown id already saved, with another change",
+         {{"fetch", true}, {"models", {"gfs", "nowhere"}}},
+         {ok(R"({"models":["gfs","nowhere","ecmwf-ifs"]})",
+             json::parse(R"({"added":["ecmwf-ifs"],"removed":[],"steps":false,"keepDays":false})")),
+          ok(R"({"welcomed":true})")},
+         {{"models", {"gfs", "nowhere", "ecmwf-ifs"}}, {"welcomed", true}}},
+    };
+
+    std::uint16_t port = 18610;
+    for (const PutCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Started program(port++, c.settings);
+        if (!program.port) continue;
+        const std::string before = read_bytes(program.home.settings());
+        for (const Put& put : c.puts) {
+            SCOPED_TRACE(put.body);
+            const Answer answer = program.put(put.body);
+            EXPECT_EQ(answer.status, put.status) << answer.body;
+            const json reply = body_of(answer);
+            if (put.status == 200) {
+                EXPECT_EQ(reply.value("applied", json()), put.applied);
+                EXPECT_EQ(reply.value("restart", json()), put.restart);
+                // The answer's settings are the saved ones, and the file holds them.
+                EXPECT_EQ(reply.value("settings", json()), program.saved());
+                EXPECT_EQ(program.file(), program.saved());
+            } else {
+                EXPECT_TRUE(reply.value("error", std::string()).starts_with(put.error)) << answer.body;
+            }
+        }
+        const json saved = program.saved();
+        for (const auto& [key, value] : c.expect_saved.items()) EXPECT_EQ(saved.value(key, json()), value) << key;
+        EXPECT_FALSE(saved.contains("colour"));
+        if (c.file_unchanged) {
+            EXPECT_EQ(read_bytes(program.home.settings()), before);
+        }
+    }
+}
+
+TEST(SettingsEndpoints, ARestartIsNeededForAPortOrADataDirAtStart) {
+    Started program(18640, {{"fetch", false}});
+    ASSERT_TRUE(program.port);
+    EXPECT_EQ(program.put(R"({"port":9000})").status, 200);
+    const json app = body_of(program.call("GET", "/api/app"));
+    EXPECT_EQ(app.value("restart", json()), true);
+    EXPECT_EQ(app.value("port", json()), 18640);
+    EXPECT_EQ(app.value("wantedPort", json()), 18640);
+
+    // The default data folder named as a text is still a change from none.
+    Started other(18641, {{"fetch", false}});
+    ASSERT_TRUE(other.port);
+    const Answer answer = other.put(json{{"dataDir", other.home.data_dir().string()}}.dump());
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(body_of(answer).value("restart", json()), true);
+    EXPECT_EQ(body_of(other.call("GET", "/api/app")).value("restart", json()), true);
+}
+
+TEST(SettingsEndpoints, AFailedSaveKeepsTheFormerSettings) {
+    Started program(18642, {{"fetch", false}});
+    ASSERT_TRUE(program.port);
+    const json former = program.saved();
+    const std::string file = read_bytes(program.home.settings());
+    fs::create_directories(program.home.config_dir() / "settings.json.tmp");
+
+    const Answer answer = program.put(R"({"welcomed":true})");
+    EXPECT_EQ(answer.status, 500);
+    EXPECT_TRUE(body_of(answer).value("error", std::string()).starts_with("writing ")) << answer.body;
+    EXPECT_EQ(program.saved(), former);
+    EXPECT_EQ(read_bytes(program.home.settings()), file);
+}
+
+TEST(SettingsEndpoints, AppInfoKeysInOrder) {
+    Started program(18643, {{"fetch", false}});
+    ASSERT_TRUE(program.port);
+    const Answer answer = program.call("GET", "/api/app");
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.header("content-type").value_or(""), "application/json");
+    const auto info = nlohmann::ordered_json::parse(answer.body);
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : info.items()) keys.push_back(key);
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"app", "version", "platform", "port", "wantedPort", "dataDir", "defaultDataDir",
+                                        "logDir", "settingsPath", "land", "restart", "fullscreen"}));
+    EXPECT_EQ(info["app"], true);
+    EXPECT_EQ(info["version"], "1.3.2");
+    EXPECT_EQ(info["platform"], "linux");
+    EXPECT_EQ(info["port"], 18643);
+    EXPECT_EQ(info["wantedPort"], 18643);
+    EXPECT_EQ(info["dataDir"], program.home.data_dir().string());
+    EXPECT_EQ(info["defaultDataDir"], program.home.data_dir().string());
+    EXPECT_EQ(info["logDir"], program.home.log_dir().string());
+    EXPECT_EQ(info["settingsPath"], program.home.settings().string());
+    EXPECT_EQ(info["restart"], false);
+    EXPECT_EQ(info["fullscreen"], false);
+}
+
+// Headless, the window's endpoints say so; other methods are refused; a request from another
+// origin never reaches them.
+TEST(SettingsEndpoints, HeadlessAnswersMethodsAndOrigins) {
+    Started program(18644, {{"fetch", false}});
+    ASSERT_TRUE(program.port);
+    struct Case {
+        std::string method;
+        std::string path;
+        std::vector<std::string> headers;
+        long status;
+        std::string body;
+    };
+    const std::string other_origin = "Origin: https://example.com";
+    const std::vector<Case> cases = {
+        {"POST", "/api/app/drag", {}, 503, R"({"error":"no window"})"},
+        {"POST", "/api/app/zoom", {}, 503, R"({"error":"no window"})"},
+        {"POST", "/api/app/language/fr", {}, 204, ""},
+        {"POST", "/api/app/language/zz-Qq", {}, 204, ""},
+        {"DELETE", "/api/settings", {}, 405, ""},
+        {"POST", "/api/settings", {}, 405, ""},
+        {"PUT", "/api/app", {}, 405, ""},
+        {"GET", "/api/app/zoom", {}, 405, ""},
+        {"DELETE", "/api/app/drag", {}, 405, ""},
+        {"POST", "/api/app/zoom", {other_origin}, 403, ""},
+        {"PUT", "/api/settings", {other_origin}, 403, ""},
+        {"GET", "/api/settings", {other_origin}, 403, ""},
+    };
+    const std::string file = read_bytes(program.home.settings());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method + " " + c.path + (c.headers.empty() ? "" : " from another origin"));
+        const Answer answer = program.call(c.method, c.path, std::nullopt, c.headers);
+        EXPECT_EQ(answer.status, c.status) << answer.body;
+        if (!c.body.empty()) {
+            EXPECT_EQ(answer.body, c.body);
+        }
+        if (c.status == 403) {
+            EXPECT_TRUE(body_of(answer).contains("error")) << answer.body;
+        }
+    }
+    EXPECT_EQ(read_bytes(program.home.settings()), file);
+    EXPECT_EQ(program.program->stop(), 0);
+    // The window's warnings come from the page events; the endpoints' refusals are answers only.
+    EXPECT_EQ(program.program->err().find("cannot start"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace mrv::app::test
