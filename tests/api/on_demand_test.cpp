@@ -8,7 +8,7 @@
 
 #include "api/build_state.hpp"
 #include "api/fetch_route.hpp"
-#include "api/field_task.hpp"
+#include "api/field_context.hpp"
 #include "api/on_demand_job.hpp"
 #include "api/state_fixture.hpp"
 #include "fetch/catalogue.hpp"
