@@ -145,6 +145,34 @@ test("the macOS title bar shows on macos in the shell, not in full screen, never
   }
 });
 
+test("an update status pushed before the start's own answer is not put back by it", async () => {
+  const { context, page } = await inShell();
+  await page.addInitScript(() => localStorage.setItem("mrv.mode", "vr"));
+  // The start's status request is held until the shell has pushed a newer one.
+  let release;
+  const pushed = new Promise((resolve) => (release = resolve));
+  await page.route("**/api/app/update", async (route) => {
+    await pushed;
+    await route.fulfill({ json: { current: "1.3.2", channel: "stable", available: null, installing: null, error: null } });
+  });
+  const answered = page.waitForResponse("**/api/app/update");
+  await page.goto("/");
+  await page.getByRole("toolbar").waitFor();
+  await page.evaluate(() =>
+    window.dispatchEvent(
+      new CustomEvent("mrv:app", {
+        detail: { update: { current: "1.3.2", channel: "stable", available: { version: "1.4.0" }, installing: null, error: null } },
+      }),
+    ),
+  );
+  await page.getByRole("button", { name: "update to 1.4.0" }).waitFor();
+  release();
+  await answered;
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  assert.equal(await page.getByRole("button", { name: "update to 1.4.0" }).count(), 1);
+  await context.close();
+});
+
 test("a detail open=help and an update detail reach the page", async () => {
   const { context, page } = await inShell();
   await page.addInitScript(() => localStorage.setItem("mrv.mode", "vr"));

@@ -71,6 +71,14 @@ export function App() {
     return () => window.removeEventListener("resize", resize);
   }, []);
 
+  // An update status the shell pushed is newer than the one asked for at start, whose answer can
+  // arrive after it: that answer must not put the older status back.
+  const updatePushed = useRef(false);
+  const pushUpdate = useCallback((status: UpdateStatus) => {
+    updatePushed.current = true;
+    setUpdate(status);
+  }, []);
+
   // The shell link, once, cancelled when the page goes.
   useEffect(() => {
     const abort = new AbortController();
@@ -80,7 +88,7 @@ export function App() {
         setFullscreen(facts.app.fullscreen === true);
       }
       if (facts.settings) setSettings(facts.settings);
-      if (facts.update) setUpdate(facts.update);
+      if (facts.update && !updatePushed.current) setUpdate(facts.update);
     });
     return () => abort.abort();
   }, []);
@@ -92,10 +100,10 @@ export function App() {
 
   useEffect(() => {
     const listener = (event: Event): void =>
-      handleAppEvent((event as CustomEvent).detail, { open: openDialog, exportRoutes, update: setUpdate, fullscreen: setFullscreen });
+      handleAppEvent((event as CustomEvent).detail, { open: openDialog, exportRoutes, update: pushUpdate, fullscreen: setFullscreen });
     window.addEventListener("mrv:app", listener);
     return () => window.removeEventListener("mrv:app", listener);
-  }, [openDialog, exportRoutes]);
+  }, [openDialog, exportRoutes, pushUpdate]);
 
   // The hash: written as the view changes, read again when the user edits the address.
   const writer = useRef<HashWriter | null>(null);
