@@ -110,6 +110,12 @@ OnDemandWorker::OnDemandWorker(std::shared_ptr<FailedLeads> failed, std::shared_
 
 OnDemandWorker::~OnDemandWorker() {
     if (jobs) jobs->close_sending();
+    if (!thread.joinable()) return;
+    if (thread.get_id() == std::this_thread::get_id()) {
+        thread.detach();
+    } else {
+        thread.join();
+    }
 }
 
 Result<OnDemandHandle> start_on_demand(std::filesystem::path data_dir, std::filesystem::path catalogue_path,
@@ -125,12 +131,13 @@ Result<OnDemandHandle> start_on_demand(std::filesystem::path data_dir, std::file
                         .failed_leads = failed,
                         .current_job = current,
                         .clock = clock};
+    auto worker = std::make_shared<OnDemandWorker>(failed, current, jobs);
     try {
-        std::thread(run_on_demand_thread, std::move(inputs)).detach();
+        worker->thread = std::thread(run_on_demand_thread, std::move(inputs));
     } catch (const std::system_error& e) {
         return fail(Error(e.what()).context("starting the on-demand fetches"));
     }
-    return std::make_shared<OnDemandWorker>(std::move(failed), std::move(current), std::move(jobs));
+    return worker;
 }
 
 std::vector<std::uint32_t> on_demand_missing(FailedLeads& failed_leads, std::string_view model, fetch::Cycle cycle,

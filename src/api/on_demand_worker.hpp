@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -59,7 +60,8 @@ class OnDemandWorker {
 public:
     OnDemandWorker(std::shared_ptr<FailedLeads> failed_leads, std::shared_ptr<CurrentJob> current_job,
                    std::shared_ptr<JobQueue> jobs);
-    // Closes the queue's sending end: the worker ends once it has taken what is queued.
+    // Closes the queue's sending end and waits for the thread, which ends once it has taken what
+    // is queued: a thread left running could still log while the process takes its logging down.
     ~OnDemandWorker();
     OnDemandWorker(const OnDemandWorker&) = delete;
     OnDemandWorker& operator=(const OnDemandWorker&) = delete;
@@ -69,6 +71,7 @@ public:
     std::shared_ptr<JobQueue> jobs;
     // How long await_on_demand waits; tests shorten it.
     std::chrono::milliseconds wait_limit = kOnDemandWait;
+    std::thread thread;  // "on-demand"
 };
 
 // Where the worker downloads from: GFS from the configured mirrors, any other model from its
