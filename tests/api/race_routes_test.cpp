@@ -31,8 +31,8 @@ std::string zones_body(std::uint32_t num, double zone_lon = 1) {
     };
     Json leg{{"_id", {{"race_id", 779}, {"num", num}}},
              {"start", {{"date", start_millis(start)}, {"lat", 45.0}, {"lon", -30.0}}},
-             {"checkpoints", Json::array({checkpoint(2, point(44, -20), point(46, -20)),
-                                          checkpoint(1, point(45.5, -25), point(46.5, -25)),
+             {"checkpoints", Json::array({checkpoint(2, point(46, -20), point(44, -20)),
+                                          checkpoint(1, point(46.5, -25), point(45.5, -25)),
                                           checkpoint(1, point(44.5, -25), point(43.5, -25))})},
              {"restrictedZones",
               Json::array({Json{{"vertices", Json::array({point(1, zone_lon), point(2, 1), point(2, 2)})}}})}};

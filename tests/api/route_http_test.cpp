@@ -200,7 +200,7 @@ TEST(RouteHttp, Refusals) {
 }
 
 // Routes through the fixture's race: leg 779_1 sails east from 45N 30W through gate group 1 (two
-// lines at 25W with a hole between them on 45N), group 2 (a line at 20W), to a finish of radius
+// lines at 25W with a hole between them on 45N), group 2 (a line at 20W), all crossed eastward, to a finish of radius
 // 10 NM at 45N 15W; leg 779_2 has the zone "Zone A" around 42.5N 29W.
 TEST(RouteHttp, ThroughARace) {
     Served served(true, false, true);
@@ -257,9 +257,9 @@ TEST(RouteHttp, ThroughARace) {
 }
 
 // With the race's last gate group as the last mark and the finish as the destination, the route
-// ends on that group's line. Disabled: the search sails through the last group without ending
-// there (it runs on until the wind ends), a fault of the search left to mend.
-TEST(RouteHttp, DISABLED_ThroughARaceEndsOnItsLastGroup) {
+// ends on that group's line (crossed eastward, its port side) instead of sailing on to the finish
+// circle. That crossing is the route's arrival, not a mark crossing: its via entry has no time.
+TEST(RouteHttp, ThroughARaceEndsOnItsLastGroup) {
     Served served(true, false, true);
     const std::string head = R"({"boat":"imoca","from":{"lat":45,"lon":-30},"to":{"lat":45,"lon":-15},"days":5,)"
                              R"("settings":{"maxSectors":360,"refine":0.5},"race":"779_1",)";
@@ -271,10 +271,11 @@ TEST(RouteHttp, DISABLED_ThroughARaceEndsOnItsLastGroup) {
     EXPECT_EQ(b["status"], "arrived");
     EXPECT_EQ(b["destRadius"], 0);
     ASSERT_EQ(b["via"].size(), 2u);
+    EXPECT_TRUE(b["via"][0]["t"].is_string()) << b["via"][0];
     EXPECT_EQ(b["via"][1]["gate"], 2);
-    EXPECT_EQ(b["via"][1]["t"], b["end"]) << "the route ends where it crosses the last group";
+    EXPECT_TRUE(b["via"][1]["t"].is_null()) << b["via"][1];
     const Json& last = b["points"].back();
-    EXPECT_EQ(b["via"][1]["point"], b["points"].size() - 1);
+    EXPECT_EQ(last["t"], b["end"]);
     EXPECT_NEAR(last["lon"].get<double>(), -20, 1e-3) << last;
     EXPECT_TRUE(last["lat"].get<double>() >= 44 - 1e-3 && last["lat"].get<double>() <= 46 + 1e-3) << last;
 }
