@@ -261,8 +261,7 @@ public:
         : router_(std::move(router)), watch_(std::move(watch)) {}
     ~LibraryServer() override { stop(); }
 
-    // `bare`: the socket keeps the system's default options (the library's own sets address reuse).
-    std::expected<void, ListenFailure> open(const ServerOptions& options, bool bare = false) {
+    std::expected<void, ListenFailure> open(const ServerOptions& options) {
         auto settings = restinio::server_settings_t<Traits>{}
                             .address("127.0.0.1")
                             .port(options.port)
@@ -290,7 +289,11 @@ public:
                             .write_http_response_timelimit(std::chrono::minutes(1))
                             .connection_state_listener(watch_)
                             .request_handler([this](const LibraryRequest& request) { return handle(request); });
-        if (bare) settings.acceptor_options_setter([](restinio::acceptor_options_t&) {});
+        // Address reuse, as this system has it, binds over connections still waiting out their
+        // close (a restart within a minute keeps its port) but never beside a live listener.
+        settings.acceptor_options_setter([](restinio::acceptor_options_t& acceptor) {
+            acceptor.set_option(asio::ip::tcp::acceptor::reuse_address(true));
+        });
         try {
             running_ = restinio::run_async<Traits>(restinio::io_context_holder_t{io_}, std::move(settings),
                                                    options.threads == 0 ? 1 : options.threads);
@@ -376,7 +379,7 @@ Result<std::unique_ptr<Server>> Server::start(std::shared_ptr<const Router> rout
 
 std::expected<std::unique_ptr<Server>, ListenFailure> Server::listen(ServerOptions options) {
     auto server = std::make_unique<LibraryServer>(nullptr, std::make_shared<ConnectionWatch>());
-    if (auto opened = server->open(options, true); !opened) return std::unexpected(std::move(opened.error()));
+    if (auto opened = server->open(options); !opened) return std::unexpected(std::move(opened.error()));
     return server;
 }
 

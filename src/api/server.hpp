@@ -30,7 +30,7 @@ class Server {
 public:
     // Binds 127.0.0.1:port and starts answering, or fails with the reason.
     static Result<std::unique_ptr<Server>> start(std::shared_ptr<const Router> router, ServerOptions options);
-    // Binds 127.0.0.1:port with the system's default socket options (no address reuse) and
+    // Binds 127.0.0.1:port (refused while another socket listens there) and
     // listens; the requests that arrive wait until serve() gives the router.
     static std::expected<std::unique_ptr<Server>, ListenFailure> listen(ServerOptions options);
 

@@ -1,5 +1,8 @@
 // The API's server bound before it has its router: requests that come early wait for it, and a
 // taken address is told apart from other failures.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <future>
@@ -46,6 +49,47 @@ TEST(ServerListen, ATakenAddressIsToldApart) {
         ASSERT_FALSE(refused);
         EXPECT_FALSE(refused.error().address_in_use) << refused.error().error.chain();
     }
+}
+
+// A client connection to 127.0.0.1:port that has read one answer and stays open.
+int connected_after_one_answer(std::uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) return -1;
+    const std::string ask = "GET /api/early HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    if (::write(fd, ask.data(), ask.size()) != static_cast<ssize_t>(ask.size())) return -1;
+    char buffer[512];
+    if (::read(fd, buffer, sizeof buffer) <= 0) return -1;
+    return fd;
+}
+
+// The program closing first leaves its side of the open connections waiting out their close for a
+// minute; a restart in that minute must still get its port (the extension posts to it, and the
+// page's stored routes belong to its address), while a second live listener is still refused.
+TEST(ServerListen, ARestartGetsThePortItsLastConnectionsWaitOn) {
+    auto server = api::Server::listen({.port = 0, .threads = 1});
+    ASSERT_TRUE(server) << server.error().error.chain();
+    const std::uint16_t port = (*server)->port();
+    api::Router router;
+    router.add(api::Method::get, "/api/early", api::answer_now([](const api::Request&) {
+                   api::Response response;
+                   response.status = 200;
+                   return response;
+               }));
+    (*server)->serve(std::make_shared<const api::Router>(std::move(router)));
+    const int client = connected_after_one_answer(port);
+    ASSERT_GE(client, 0);
+    server->reset();  // the server closes first
+    ::close(client);
+
+    auto again = api::Server::listen({.port = port, .threads = 1});
+    ASSERT_TRUE(again) << again.error().error.chain();
+    auto second = api::Server::listen({.port = port, .threads = 1});
+    ASSERT_FALSE(second);
+    EXPECT_TRUE(second.error().address_in_use) << second.error().error.chain();
 }
 
 }  // namespace

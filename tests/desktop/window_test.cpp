@@ -301,9 +301,12 @@ TEST(DesktopWindow, ThePageHearsTheShell) {
     EXPECT_EQ(probe.stop(), 0);
 }
 
-// Whether the port can be bound now, as the program binds it (no address reuse).
+// Whether the port can be bound now, as the program binds it (with address reuse: only another
+// listener holds it).
 bool port_free(std::uint16_t port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int reuse = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
@@ -321,8 +324,8 @@ TEST(DesktopWindow, ThePagesStorageSurvivesARestartAndAMovedDataDir) {
     for (const auto& [data_dir, loads] :
          {std::pair{std::string("null"), "value 1"}, std::pair{"\"" + moved.string() + "\"", "value 2"}}) {
         SCOPED_TRACE(data_dir);
-        // The page's storage belongs to its origin, port included: the second start must find the
-        // port again once the first one's closed connections have let go of it.
+        // The page's storage belongs to its origin, port included: the second start must get the
+        // same port, which the first one's closed connections do not hold.
         for (int i = 0; i < 9 && !port_free(18706); ++i) eventually([] { return port_free(18706); });
         Probe probe(18706, dir.path(), data_dir);
         ASSERT_TRUE(probe.serving());
