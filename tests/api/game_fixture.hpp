@@ -10,11 +10,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "api/build_router.hpp"
-#include "api/build_state.hpp"
 #include "api/http_client.hpp"
-#include "api/test_server.hpp"
-#include "state_fixture.hpp"
+#include "api/served_router.hpp"
 
 namespace mrv::api::test {
 
@@ -28,28 +25,9 @@ using Json = nlohmann::ordered_json;
 inline const Instant kNow = sys_days(year(2026) / 9 / 10) + hours(13);
 inline const std::vector<std::string> kJson{"Content-Type: application/json"};
 
-class GameServed {
+class GameServed : public ServedRouter {
 public:
-    explicit GameServed(bool game_watch = false) {
-        ApiConfig config = base_config(dir_.path());
-        config.game_watch = game_watch;
-        auto built = build_state(config, UtcClock::starting_at(kNow));
-        if (!built) {
-            ADD_FAILURE() << built.error().chain();
-            return;
-        }
-        state_ = built->state;
-        auto router = build_router(state_, std::nullopt);
-        if (!router) {
-            ADD_FAILURE() << router.error().chain();
-            return;
-        }
-        router_ = std::make_shared<Router>(*router);
-        server_ = std::make_unique<TestServer>(std::move(*router));
-    }
-    const fs::path& root() const { return dir_.path(); }
-    std::uint16_t port() const { return server_ ? server_->port() : 0; }
-    const std::shared_ptr<ApiState>& state() const { return state_; }
+    explicit GameServed(bool game_watch = false) : ServedRouter(kNow, {.runs = false, .game_watch = game_watch}) {}
 
     // The router asked in process, as if the request came from `peer`.
     Response from_peer(std::string peer, Method method, std::string path, std::string body,
@@ -67,15 +45,9 @@ public:
         request.peer = std::move(peer);
         std::promise<Response> answered;
         auto future = answered.get_future();
-        router_->handle(std::move(request), Reply([&answered](Response r) { answered.set_value(std::move(r)); }));
+        router().handle(std::move(request), Reply([&answered](Response r) { answered.set_value(std::move(r)); }));
         return future.get();
     }
-
-private:
-    testing_support::TempDir dir_;
-    std::shared_ptr<ApiState> state_;
-    std::shared_ptr<Router> router_;
-    std::unique_ptr<TestServer> server_;
 };
 
 struct Step {

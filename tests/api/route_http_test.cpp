@@ -13,15 +13,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "api/build_router.hpp"
-#include "api/build_state.hpp"
 #include "api/held_route.hpp"
 #include "api/http_client.hpp"
 #include "api/live_routes.hpp"
-#include "api/test_server.hpp"
-#include "fixture_races.hpp"
-#include "fixture_writer.hpp"
-#include "state_fixture.hpp"
+#include "api/served_router.hpp"
 
 namespace mrv::api::test {
 namespace {
@@ -32,7 +27,6 @@ using testing_support::Answer;
 using testing_support::Call;
 using testing_support::fetch;
 using testing_support::get;
-using testing_support::TestServer;
 
 const Instant kNow = sys_days(year(2026) / 9 / 10) + hours(13);
 const std::string kJson = "Content-Type: application/json";
@@ -47,36 +41,10 @@ std::string long_route(const std::string& live) {
            live + R"("})";
 }
 
-class Served {
+class Served : public ServedRouter {
 public:
-    explicit Served(bool runs = true, bool game_watch = false, bool races = false) {
-        if (runs) {
-            auto w = fixture::write_runs(dir_.path() / "data", kNow);
-            if (!w) ADD_FAILURE() << w.error().chain();
-        }
-        if (races) {
-            auto w = fixture::write_races(dir_.path() / "data", kNow);
-            if (!w) ADD_FAILURE() << w.error().chain();
-        }
-        ApiConfig config = base_config(dir_.path());
-        config.game_watch = game_watch;
-        auto built = build_state(config, UtcClock::starting_at(kNow));
-        if (!built) {
-            ADD_FAILURE() << built.error().chain();
-            return;
-        }
-        state_ = built->state;
-        auto router = build_router(state_, std::nullopt);
-        if (!router) {
-            ADD_FAILURE() << router.error().chain();
-            return;
-        }
-        server_ = std::make_unique<TestServer>(std::move(*router));
-    }
-
-    std::uint16_t port() const { return server_ ? server_->port() : 0; }
-    fs::path data() const { return dir_.path() / "data"; }
-    ApiState& state() const { return *state_; }
+    explicit Served(bool runs = true, bool game_watch = false, bool races = false)
+        : ServedRouter(kNow, {.runs = runs, .races = races, .game_watch = game_watch}) {}
 
     Answer post(const std::string& path, const std::string& body, std::string type = kJson) const {
         return fetch(port(), Call{.method = "POST", .path = path, .headers = {std::move(type)}, .body = body});
@@ -100,19 +68,14 @@ public:
         return false;
     }
     std::shared_ptr<LiveRoute> live(const std::string& name) const {
-        auto lock = state_->routing_lock.lock();
-        const auto it = state_->routing.find(name);
-        return it == state_->routing.end() ? nullptr : it->second;
+        auto lock = state()->routing_lock.lock();
+        const auto it = state()->routing.find(name);
+        return it == state()->routing.end() ? nullptr : it->second;
     }
     std::size_t held() const {
-        auto lock = state_->routes_lock.lock();
-        return state_->routes.size();
+        auto lock = state()->routes_lock.lock();
+        return state()->routes.size();
     }
-
-private:
-    TempDir dir_;
-    std::shared_ptr<ApiState> state_;
-    std::unique_ptr<TestServer> server_;
 };
 
 TEST(RouteHttp, TheMainPath) {
@@ -134,10 +97,10 @@ TEST(RouteHttp, TheMainPath) {
     EXPECT_GT(body["points"].size(), 1u);
     EXPECT_GT(body["summary"]["distance"].get<double>(), 40);
     ASSERT_EQ(served.held(), 1u);
-    EXPECT_EQ(served.state().routes.front()->id, body["id"]);
-    EXPECT_EQ(served.state().routes.front()->model, "gfs");
-    EXPECT_TRUE(served.state().routes.front()->game_wind.has_value());
-    EXPECT_TRUE(served.state().routing.empty());
+    EXPECT_EQ(served.state()->routes.front()->id, body["id"]);
+    EXPECT_EQ(served.state()->routes.front()->model, "gfs");
+    EXPECT_TRUE(served.state()->routes.front()->game_wind.has_value());
+    EXPECT_TRUE(served.state()->routing.empty());
 }
 
 TEST(RouteHttp, TheNightRuleAndItsComparison) {
@@ -196,7 +159,7 @@ TEST(RouteHttp, Refusals) {
         }
     }
     EXPECT_EQ(served.held(), 0u);
-    EXPECT_TRUE(served.state().routing.empty());
+    EXPECT_TRUE(served.state()->routing.empty());
 }
 
 // Routes through the fixture's race: leg 779_1 sails east from 45N 30W through gate group 1 (two

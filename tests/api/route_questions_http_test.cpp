@@ -9,14 +9,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "api/build_router.hpp"
-#include "api/build_state.hpp"
 #include "api/held_route.hpp"
 #include "api/http_client.hpp"
-#include "api/test_server.hpp"
+#include "api/served_router.hpp"
 #include "api/time_text.hpp"
 #include "fixture_writer.hpp"
-#include "state_fixture.hpp"
 
 namespace mrv::api::test {
 namespace {
@@ -27,7 +24,6 @@ using testing_support::Answer;
 using testing_support::Call;
 using testing_support::fetch;
 using testing_support::get;
-using testing_support::TestServer;
 
 const Instant kNow = sys_days(year(2026) / 9 / 10) + hours(13);
 const std::string kJson = "Content-Type: application/json";
@@ -39,26 +35,9 @@ const std::string kShort =
 // Downwind for well over a day, with the search's own steps: its fronts fall on every whole hour.
 const std::string kLong = R"({"boat":"imoca","from":{"lat":45,"lon":-30},"to":{"lat":45,"lon":-15},"days":3})";
 
-class Served {
+class Served : public ServedRouter {
 public:
-    Served() {
-        if (auto w = fixture::write_runs(data(), kNow); !w) ADD_FAILURE() << w.error().chain();
-        auto built = build_state(base_config(dir_.path()), UtcClock::starting_at(kNow));
-        if (!built) {
-            ADD_FAILURE() << built.error().chain();
-            return;
-        }
-        state_ = built->state;
-        auto router = build_router(state_, std::nullopt);
-        if (!router) {
-            ADD_FAILURE() << router.error().chain();
-            return;
-        }
-        server_ = std::make_unique<TestServer>(std::move(*router));
-    }
-
-    std::uint16_t port() const { return server_ ? server_->port() : 0; }
-    fs::path data() const { return dir_.path() / "data"; }
+    Served() : ServedRouter(kNow) {}
 
     Answer post(const std::string& path, const std::string& body) const {
         return fetch(port(), Call{.method = "POST", .path = path, .headers = {kJson}, .body = body});
@@ -70,17 +49,12 @@ public:
         return a.status == 200 ? Json::parse(a.body)["id"].get<std::string>() : "";
     }
     std::shared_ptr<const HeldRoute> held(const std::string& id) const {
-        auto found = held_route(*state_, id);
+        auto found = held_route(*state(), id);
         return found ? *found : nullptr;
     }
     Answer program(const std::string& id, const std::string& body) const {
         return post("/api/route/" + id + "/program", body);
     }
-
-private:
-    TempDir dir_;
-    std::shared_ptr<ApiState> state_;
-    std::unique_ptr<TestServer> server_;
 };
 
 const std::string kGone =

@@ -3,19 +3,14 @@
 // GFS cycles of uniform 15 kt west wind at 1°) with a small square island east of 45 N, 30 W,
 // its router on loopback, the API's clock at 2026-09-10 13:00 UTC.
 #include <chrono>
-#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "api/build_router.hpp"
-#include "api/build_state.hpp"
 #include "api/http_client.hpp"
-#include "api/test_server.hpp"
-#include "fixture_writer.hpp"
+#include "api/served_router.hpp"
 #include "land_writer.hpp"
-#include "state_fixture.hpp"
 
 namespace mrv::api::test {
 
@@ -24,34 +19,9 @@ inline constexpr std::string_view kIsland = "an island east of the start";
 // The island: 28.5 W to 28 W, 44 N to 46 N.
 inline constexpr double kIslandWest = -28.5;
 
-class SailServed {
+class SailServed : public ServedRouter {
 public:
-    SailServed() {
-        const fs::path data = dir_.path() / "data";
-        if (auto w = fixture::write_runs(data, kSailNow); !w) ADD_FAILURE() << w.error().chain();
-        land_writer::LandShapes shapes;
-        shapes.source = std::string(kIsland);
-        shapes.add_box(kIslandWest, 44, -28, 46);
-        if (auto w = land_writer::write_index(shapes, (data / "land" / "land-f.bin").string()); !w) {
-            ADD_FAILURE() << w.error().chain();
-        }
-        ApiConfig config = base_config(dir_.path());
-        config.land = "f";
-        auto built = build_state(config, UtcClock::starting_at(kSailNow));
-        if (!built) {
-            ADD_FAILURE() << built.error().chain();
-            return;
-        }
-        state_ = built->state;
-        auto router = build_router(state_, std::nullopt);
-        if (!router) {
-            ADD_FAILURE() << router.error().chain();
-            return;
-        }
-        server_ = std::make_unique<testing_support::TestServer>(std::move(*router));
-    }
-
-    std::uint16_t port() const { return server_ ? server_->port() : 0; }
+    SailServed() : ServedRouter(kSailNow, {}, add_island) {}
 
     testing_support::Answer post(const std::string& path, const std::string& body) const {
         return testing_support::fetch(
@@ -72,9 +42,14 @@ public:
     }
 
 private:
-    TempDir dir_;
-    std::shared_ptr<ApiState> state_;
-    std::unique_ptr<testing_support::TestServer> server_;
+    static void add_island(ApiConfig& config) {
+        land_writer::LandShapes shapes;
+        shapes.source = std::string(kIsland);
+        shapes.add_box(kIslandWest, 44, -28, 46);
+        const fs::path index = config.data_dir / "land" / "land-f.bin";
+        if (auto w = land_writer::write_index(shapes, index.string()); !w) ADD_FAILURE() << w.error().chain();
+        config.land = "f";
+    }
 };
 
 }  // namespace mrv::api::test

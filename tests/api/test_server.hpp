@@ -10,9 +10,11 @@ namespace mrv::api::testing_support {
 
 class TestServer {
 public:
-    explicit TestServer(Router router, std::size_t threads = 2) {
-        auto started =
-            Server::start(std::make_shared<const Router>(std::move(router)), {.port = 0, .threads = threads});
+    explicit TestServer(Router router, std::size_t threads = 2)
+        : TestServer(std::make_shared<const Router>(std::move(router)), threads) {}
+    // Answers through a router the test also asks in process.
+    explicit TestServer(std::shared_ptr<const Router> router, std::size_t threads = 2) {
+        auto started = Server::start(std::move(router), {.port = 0, .threads = threads});
         if (!started) {
             ADD_FAILURE() << started.error().chain();
             return;
