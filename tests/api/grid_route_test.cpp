@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <memory>
 #include <optional>
 #include <regex>
 #include <string>
@@ -15,12 +14,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "api/build_router.hpp"
-#include "api/build_state.hpp"
 #include "api/http_client.hpp"
-#include "api/test_server.hpp"
-#include "fixture_writer.hpp"
-#include "state_fixture.hpp"
+#include "api/served_router.hpp"
 
 namespace mrv::api::test {
 namespace {
@@ -28,38 +23,20 @@ namespace {
 using namespace std::chrono;
 using testing_support::Answer;
 using testing_support::get;
-using testing_support::TestServer;
 using Json = nlohmann::json;
 
 const Instant kNow = sys_days(year(2026) / 9 / 10) + hours(13);
 
-class Served {
+class Served : public ServedRouter {
 public:
-    Served() {
-        const fs::path data = dir_.path() / "data";
-        if (auto w = fixture::write_runs(data, kNow); !w) ADD_FAILURE() << w.error().chain();
-        auto built = build_state(base_config(dir_.path()), UtcClock::starting_at(kNow));
-        if (!built) {
-            ADD_FAILURE() << built.error().chain();
-            return;
-        }
-        start_ = built->state->start;
-        state_ = built->state;
-        auto router = build_router(built->state, std::nullopt);
-        if (!router) {
-            ADD_FAILURE() << router.error().chain();
-            return;
-        }
-        server_ = std::make_unique<TestServer>(std::move(*router));
-    }
-    std::uint16_t port() const { return server_ ? server_->port() : 0; }
-    std::int64_t start() const { return start_; }
+    Served() : ServedRouter(kNow) {}
+    std::int64_t start() const { return state()->start; }
 
     // The newest GFS run gains one lead after its last, a copy of it, as when the fetch loop loads
     // the next lead of a cycle; gives the last lead before and after.
     std::pair<std::uint32_t, std::uint32_t> grow_newest_run() {
-        const auto held = state_->runs_lock.write();
-        wind::Run grown = *state_->runs.runs().back();
+        const auto held = state()->runs_lock.write();
+        wind::Run grown = *state()->runs.runs().back();
         const std::uint32_t last = grown.leads.back();
         const std::size_t at = grown.leads.size() - 1;
         grown.leads.push_back(last + 3);
@@ -72,15 +49,9 @@ public:
         repeat_last(grown.v);
         if (grown.msl) repeat_last(*grown.msl);
         if (grown.scales) grown.scales->push_back(grown.scales->back());
-        state_->runs.insert(std::move(grown));
+        state()->runs.insert(std::move(grown));
         return {last, last + 3};
     }
-
-private:
-    TempDir dir_;
-    std::unique_ptr<TestServer> server_;
-    std::shared_ptr<ApiState> state_;
-    std::int64_t start_ = 0;
 };
 
 // Each server lives until the process ends (blocking-pool threads may still hold a request).
