@@ -4,7 +4,6 @@
 // ICON-EU run, a state built at 2026-09-10 13:00 UTC, its router on loopback.
 #include <chrono>
 #include <cmath>
-#include <memory>
 #include <optional>
 #include <regex>
 #include <string>
@@ -13,12 +12,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "api/build_router.hpp"
-#include "api/build_state.hpp"
 #include "api/http_client.hpp"
-#include "api/test_server.hpp"
-#include "fixture_writer.hpp"
-#include "state_fixture.hpp"
+#include "api/served_router.hpp"
 
 namespace mrv::api::test {
 namespace {
@@ -26,41 +21,24 @@ namespace {
 using namespace std::chrono;
 using testing_support::Answer;
 using testing_support::Call;
-using testing_support::TestServer;
 using Json = nlohmann::json;
 
 const Instant kNow = sys_days(year(2026) / 9 / 10) + hours(13);
 
 enum class Data : std::uint8_t { uniform, lowhigh, empty };
 
-class Served {
+class Served : public ServedRouter {
 public:
-    explicit Served(Data data) {
-        const fs::path dir = dir_.path() / "data";
-        fs::create_directories(dir);
-        if (data != Data::empty) {
-            if (auto w = fixture::write_runs(dir, kNow, 1, data == Data::lowhigh); !w)
-                ADD_FAILURE() << w.error().chain();
-            const std::vector<const fetch::Model*> with{fetch::model_by_id("icon-eu")};
-            if (auto w = fixture::write_other_runs(dir, with, kNow); !w) ADD_FAILURE() << w.error().chain();
-        }
-        auto built = build_state(base_config(dir_.path()), UtcClock::starting_at(kNow));
-        if (!built) {
-            ADD_FAILURE() << built.error().chain();
-            return;
-        }
-        auto router = build_router(built->state, std::nullopt);
-        if (!router) {
-            ADD_FAILURE() << router.error().chain();
-            return;
-        }
-        server_ = std::make_unique<TestServer>(std::move(*router));
-    }
-    std::uint16_t port() const { return server_ ? server_->port() : 0; }
+    explicit Served(Data data)
+        : ServedRouter(kNow, {.runs = false}, [data](ApiConfig& config) { write_data(data, config.data_dir); }) {}
 
 private:
-    TempDir dir_;
-    std::unique_ptr<TestServer> server_;
+    static void write_data(Data data, const fs::path& dir) {
+        if (data == Data::empty) return;
+        if (auto w = fixture::write_runs(dir, kNow, 1, data == Data::lowhigh); !w) ADD_FAILURE() << w.error().chain();
+        const std::vector<const fetch::Model*> with{fetch::model_by_id("icon-eu")};
+        if (auto w = fixture::write_other_runs(dir, with, kNow); !w) ADD_FAILURE() << w.error().chain();
+    }
 };
 
 // Each server lives until the process ends (blocking-pool threads may still hold a request).
