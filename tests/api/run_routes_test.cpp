@@ -2,19 +2,14 @@
 // data directory (GFS cycles 00Z and 06Z, a short ECMWF IFS run), its router on loopback, asked
 // as curl asks, with the API's clock at 2026-09-10 13:00 UTC.
 #include <chrono>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "api/build_router.hpp"
-#include "api/build_state.hpp"
 #include "api/http_client.hpp"
+#include "api/served_router.hpp"
 #include "api/state_lookup.hpp"
-#include "api/test_server.hpp"
-#include "fixture_writer.hpp"
-#include "state_fixture.hpp"
 
 namespace mrv::api::test {
 namespace {
@@ -23,43 +18,23 @@ using namespace std::chrono;
 using testing_support::Call;
 using testing_support::fetch;
 using testing_support::get;
-using testing_support::TestServer;
 
 const Instant kNow = sys_days(year(2026) / 9 / 10) + hours(13);
 
 // A fixture's data directory served over a state built at kNow.
-class Served {
+class Served : public ServedRouter {
 public:
     enum class Runs { gfs_and_ecmwf, none };
 
-    explicit Served(Runs runs) {
-        const fs::path data = dir_.path() / "data";
-        if (runs == Runs::gfs_and_ecmwf) {
-            auto w = fixture::write_runs(data, kNow);
-            if (!w) ADD_FAILURE() << w.error().chain();
-            const std::vector<const fetch::Model*> with{fetch::model_by_id("ecmwf-ifs")};
-            w = fixture::write_other_runs(data, with, kNow);
-            if (!w) ADD_FAILURE() << w.error().chain();
-        }
-        auto built = build_state(base_config(dir_.path()), UtcClock::starting_at(kNow));
-        if (!built) {
-            ADD_FAILURE() << built.error().chain();
-            return;
-        }
-        auto router = build_router(built->state, std::nullopt);
-        if (!router) {
-            ADD_FAILURE() << router.error().chain();
-            return;
-        }
-        server_ = std::make_unique<TestServer>(std::move(*router));
+    explicit Served(Runs runs)
+        : ServedRouter(kNow, {.runs = runs == Runs::gfs_and_ecmwf}, runs == Runs::gfs_and_ecmwf ? add_ecmwf : nullptr) {
     }
 
-    std::uint16_t port() const { return server_ ? server_->port() : 0; }
-    fs::path data() const { return dir_.path() / "data"; }
-
 private:
-    TempDir dir_;
-    std::unique_ptr<TestServer> server_;
+    static void add_ecmwf(ApiConfig& config) {
+        const std::vector<const fetch::Model*> with{fetch::model_by_id("ecmwf-ifs")};
+        if (auto w = fixture::write_other_runs(config.data_dir, with, kNow); !w) ADD_FAILURE() << w.error().chain();
+    }
 };
 
 TEST(FramesRoute, RefusalsAndBounds) {
