@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "api/build_router.hpp"
 #include "api/game_fixture.hpp"
 #include "fixture_lab.hpp"
 
@@ -77,32 +76,17 @@ TEST(LabListing, FixtureFolderAndLinks) {
     EXPECT_EQ(lab_json(lab_listing(lab.path() / "none")).dump(), R"({"host":1,"plugins":[]})");
 }
 
-class LabServed {
-public:
-    LabServed() {
-        (void)fixture::write_lab(dir_.path() / "lab");
-        write_bytes(dir_.path() / "secret", "secret");
-        fs::create_symlink(dir_.path() / "secret", dir_.path() / "lab" / "good-one" / "out.js");
-        ApiConfig config = base_config(dir_.path());
-        config.lab_dir = dir_.path() / "lab";
-        auto built = build_state(config, UtcClock::starting_at(kNow));
-        if (!built) {
-            ADD_FAILURE() << built.error().chain();
-            return;
-        }
-        auto router = build_router(built->state, std::nullopt);
-        if (!router) return;
-        server_ = std::make_unique<TestServer>(std::move(*router));
-    }
-    std::uint16_t port() const { return server_ ? server_->port() : 0; }
-
-private:
-    TempDir dir_;
-    std::unique_ptr<TestServer> server_;
-};
+// A lab beside the data directory, and a file outside the lab that a link in a plugin points to.
+void add_lab(ApiConfig& config) {
+    const fs::path root = config.data_dir.parent_path();
+    if (auto w = fixture::write_lab(root / "lab"); !w) ADD_FAILURE() << w.error().chain();
+    write_bytes(root / "secret", "secret");
+    fs::create_symlink(root / "secret", root / "lab" / "good-one" / "out.js");
+    config.lab_dir = root / "lab";
+}
 
 TEST(LabFiles, ServedInsideThePluginOnly) {
-    LabServed served;
+    const ServedRouter served(kNow, {.runs = false}, add_lab);
     struct Case {
         const char* path;
         long status;
