@@ -8,42 +8,45 @@
 namespace mrv::api::test {
 namespace {
 
+// Bytes counting 0 to 250 over and over: a slice shows where it was cut from.
+std::string tile_bytes(std::size_t size) {
+    std::string tiles(size, '\0');
+    for (std::size_t i = 0; i < tiles.size(); ++i) tiles[i] = static_cast<char>(i % 251);
+    return tiles;
+}
+
+// A loopback file host serving `tiles` as the coast archive.
+std::unique_ptr<filehost::FileHost> host_tiles(const fs::path& root, const std::string& tiles,
+                                               filehost::Script script) {
+    ::setenv("NO_PROXY", "127.0.0.1,localhost", 1);
+    write_bytes(root / "map" / "coast.pmtiles", tiles);
+    auto host = filehost::FileHost::start(root, std::move(script));
+    if (!host) {
+        ADD_FAILURE() << host.error().chain();
+        return nullptr;
+    }
+    return std::move(*host);
+}
+
+// The program served with its files read from a host that is up before its state is built.
 class TilesServed {
 public:
-    explicit TilesServed(filehost::Script script = {}, std::size_t size = 40'000) {
-        ::setenv("NO_PROXY", "127.0.0.1,localhost", 1);
-        std::string tiles(size, '\0');
-        for (std::size_t i = 0; i < tiles.size(); ++i) tiles[i] = static_cast<char>(i % 251);
-        tiles_ = tiles;
-        write_bytes(host_root_.path() / "map" / "coast.pmtiles", tiles);
-        auto host = filehost::FileHost::start(host_root_.path(), std::move(script));
-        if (!host) {
-            ADD_FAILURE() << host.error().chain();
-            return;
-        }
-        host_ = std::move(*host);
-        ApiConfig config = base_config(dir_.path());
-        config.files_url = host_->address();
-        auto built = build_state(config, UtcClock::starting_at(kNow));
-        if (!built) {
-            ADD_FAILURE() << built.error().chain();
-            return;
-        }
-        auto router = build_router(built->state, std::nullopt);
-        if (!router) return;
-        server_ = std::make_unique<TestServer>(std::move(*router));
-    }
-    std::uint16_t port() const { return server_ ? server_->port() : 0; }
+    explicit TilesServed(filehost::Script script = {}, std::size_t size = 40'000)
+        : tiles_(tile_bytes(size)),
+          host_(host_tiles(host_root_.path(), tiles_, std::move(script))),
+          served_(kNow, {.runs = false}, [this](ApiConfig& config) {
+              if (host_) config.files_url = host_->address();
+          }) {}
+    std::uint16_t port() const { return served_.port(); }
     const filehost::FileHost& host() const { return *host_; }
     const std::string& tiles() const { return tiles_; }
-    fs::path data() const { return dir_.path() / "data"; }
+    fs::path data() const { return served_.data(); }
 
 private:
     TempDir host_root_;
-    TempDir dir_;
     std::string tiles_;
     std::unique_ptr<filehost::FileHost> host_;
-    std::unique_ptr<TestServer> server_;
+    ServedRouter served_;
 };
 
 TEST(TileRelay, RangesRelayedAsBytes) {
