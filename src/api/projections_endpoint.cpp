@@ -23,16 +23,6 @@ using Json = nlohmann::ordered_json;
 
 constexpr double kBin = 600;  // seconds: one path point a bin, counted from the start
 
-std::optional<std::string_view> view(const std::optional<std::string>& text) {
-    if (!text) return std::nullopt;
-    return std::string_view(*text);
-}
-
-template <class T>
-std::unexpected<ApiError> refuse(T&& result) {
-    return std::unexpected(std::move(result.error()));
-}
-
 const char* end_text(route::ProjectionEnd end) {
     switch (end) {
         case route::ProjectionEnd::arrived: return "arrived";

@@ -25,16 +25,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::optional<std::string_view> view(const std::optional<std::string>& text) {
-    if (!text) return std::nullopt;
-    return std::string_view(*text);
-}
-
-template <class T>
-std::unexpected<ApiError> refuse(T&& result) {
-    return std::unexpected(std::move(result.error()));
-}
-
 // What either branch settles before the programme: the boat, the start, the wind and the run.
 struct Prepared {
     route::WindSource wind;
