@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <expected>
 #include <string>
+#include <utility>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -30,6 +31,12 @@ ApiError unavailable(std::string message);
 ApiError internal_error(const Error& error);
 // The same, as the failed side of a result.
 inline std::unexpected<ApiError> internal_failure(const Error& error) { return std::unexpected(internal_error(error)); }
+
+// A failed result's ApiError, passed on as the failed side of the caller's own result.
+template <class T>
+std::unexpected<ApiError> refuse(T&& result) {
+    return std::unexpected(std::move(result.error()));
+}
 
 // The error answer: the status, Content-Type application/json, body {"error": message}.
 Response error_response(const ApiError& error);

@@ -1,7 +1,6 @@
 #include "api/centres_endpoint.hpp"
 
 #include <cmath>
-#include <string_view>
 
 #include <fmt/chrono.h>
 #include <fmt/format.h>
@@ -9,6 +8,7 @@
 #include "api/field_context.hpp"
 #include "api/grid_tag.hpp"
 #include "api/pressure_centres.hpp"
+#include "api/request_params.hpp"
 #include "api/run_lead.hpp"
 #include "api/state_lookup.hpp"
 
@@ -18,11 +18,6 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 Json number_or_null(double value) { return std::isfinite(value) ? Json(value) : Json(nullptr); }
-
-std::optional<std::string_view> view(const std::optional<std::string>& text) {
-    if (!text) return std::nullopt;
-    return std::string_view(*text);
-}
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include "api/grid_tag.hpp"
 #include "api/grid_window.hpp"
 #include "api/pool_answer.hpp"
+#include "api/request_params.hpp"
 #include "api/request_reading.hpp"
 #include "api/run_lead.hpp"
 #include "api/state_lookup.hpp"
@@ -37,11 +38,6 @@ const json::Record<GridQuery>& grid_query_record() {
                                    .optional("blend_lead", &GridQuery::blend_lead, json::integer<std::uint32_t>())
                                    .optional("blend_share", &GridQuery::blend_share, json::number());
     return record;
-}
-
-std::optional<std::string_view> view(const std::optional<std::string>& text) {
-    if (!text) return std::nullopt;
-    return std::string_view(*text);
 }
 
 std::string short_cycle(fetch::Cycle cycle) { return fmt::format("{:%Y%m%d%H}", cycle); }

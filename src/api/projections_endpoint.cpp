@@ -23,16 +23,6 @@ using Json = nlohmann::ordered_json;
 
 constexpr double kBin = 600;  // seconds: one path point a bin, counted from the start
 
-std::optional<std::string_view> view(const std::optional<std::string>& text) {
-    if (!text) return std::nullopt;
-    return std::string_view(*text);
-}
-
-template <class T>
-std::unexpected<ApiError> refuse(T&& result) {
-    return std::unexpected(std::move(result.error()));
-}
-
 const char* end_text(route::ProjectionEnd end) {
     switch (end) {
         case route::ProjectionEnd::arrived: return "arrived";
@@ -176,21 +166,10 @@ ApiResult<Json> post_projections(ApiState& state, const ProjectionsBody& body) {
     double twa = std::round(route::wrap180(wind->twd - heading));
     twa = route::wrap180(twa);
 
-    route::SailState s;
-    s.time = start;
-    s.lat = body.from.lat;
-    s.lon = body.from.lon;
-    s.heading = 0;
-    s.twa = rb->tack == kTackPort ? -90 : 90;
-    s.penalty_left = 0;
-    s.penalty_ratio = 1;
-    s.stamina = std::clamp(rb->stamina, 0.0, 100.0);
-    s.sail = rb->sail != 0 ? rb->sail : 1;
-    s.tack = rb->tack != kTackPort;
     const route::BoatFlags flags{.clamp = true, .stamina = !rb->no_stamina};
     const ProjectionJob job{.wind = chosen->source,
                             .setup = route::BoatSetup::make(rb->boat, rb->options, flags, true),
-                            .start = s,
+                            .start = boat_start(*rb, start, body.from.lat, body.from.lon),
                             .land = land.get(),
                             .to = body.to,
                             .heading = heading,

@@ -1,5 +1,6 @@
 #include "api/request_boat.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -77,6 +78,21 @@ std::optional<ApiError> check_coverage(const fetch::Model& model, std::span<cons
                         plain_number(box.west), plain_number(box.east)));
     }
     return std::nullopt;
+}
+
+route::FrontPoint boat_start(const RequestBoat& boat, double time, double lat, double lon) {
+    route::FrontPoint p;
+    p.time = time;
+    p.lat = lat;
+    p.lon = lon;
+    p.heading = 0;
+    p.twa = boat.tack == kTackPort ? -90 : 90;
+    p.penalty_left = 0;
+    p.penalty_ratio = 1;
+    p.stamina = std::clamp(boat.stamina, 0.0, 100.0);
+    p.sail = boat.sail != 0 ? boat.sail : 1;
+    p.tack = boat.tack != kTackPort;
+    return p;
 }
 
 }  // namespace mrv::api

@@ -11,6 +11,7 @@
 #include "boat/options.hpp"
 #include "boat/rules.hpp"
 #include "fetch/model.hpp"
+#include "search/search_node.hpp"
 
 namespace mrv::api {
 
@@ -39,6 +40,10 @@ struct RequestBoatParams {
 // The boat (404 when the rules lack it), then the options, the sail and whether the options
 // allow it, the tack and the stamina, in that order (400 for each).
 ApiResult<RequestBoat> request_boat(const boat::Rules& rules, const RequestBoatParams& params);
+
+// The boat's state where and when it starts: no penalty running, its stamina within 0..100, a
+// sail left to the search as sail 1 and a free tack as starboard until the search chooses.
+route::FrontPoint boat_start(const RequestBoat& boat, double time, double lat, double lon);
 
 struct NamedPoint {
     std::string_view name;  // "start", "destination", "waypoint"

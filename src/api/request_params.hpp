@@ -18,6 +18,12 @@ namespace mrv::api {
 // Which wind a readout samples: the game's blend of the GFS runs, or one run alone.
 enum class WindChoice : std::uint8_t { game = 0, newest = 1 };
 
+// A body's or query's optional text as the readers below take it.
+inline std::optional<std::string_view> view(const std::optional<std::string>& text) {
+    if (!text) return std::nullopt;
+    return std::string_view(*text);
+}
+
 // The model a request names: GFS when absent, empty or blank; ids without regard to ASCII case.
 ApiResult<const fetch::Model*> model_param(std::optional<std::string_view> text);
 

@@ -64,25 +64,10 @@ private:
     bool held_ = false;
 };
 
-route::FrontPoint start_point(const CheckedRoute& c, Position from) {
-    route::FrontPoint p;
-    p.time = c.start;
-    p.lat = from.lat;
-    p.lon = from.lon;
-    p.heading = 0;
-    p.twa = c.boat.tack == kTackPort ? -90 : 90;
-    p.penalty_left = 0;
-    p.penalty_ratio = 1;
-    p.stamina = std::clamp(c.boat.stamina, 0.0, 100.0);
-    p.sail = c.boat.sail != 0 ? c.boat.sail : 1;
-    p.tack = c.boat.tack != kTackPort;
-    return p;
-}
-
 RouteJob route_job(const CheckedRoute& c, const RouteBody& body, const ChosenWind& wind, std::stop_source stop,
                    std::shared_ptr<route::LiveProgress> progress) {
     route::SearchStart input;
-    input.start = start_point(c, body.from);
+    input.start = boat_start(c.boat, c.start, body.from.lat, body.from.lon);
     input.obstacles = c.marks.gate_beyond;
     input.passed_gate = c.marks.gate_passed;
     input.land = c.land;

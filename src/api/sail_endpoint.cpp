@@ -25,16 +25,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::optional<std::string_view> view(const std::optional<std::string>& text) {
-    if (!text) return std::nullopt;
-    return std::string_view(*text);
-}
-
-template <class T>
-std::unexpected<ApiError> refuse(T&& result) {
-    return std::unexpected(std::move(result.error()));
-}
-
 // What either branch settles before the programme: the boat, the start, the wind and the run.
 struct Prepared {
     route::WindSource wind;
@@ -111,21 +101,10 @@ ApiResult<Prepared> from_boat(ApiState& state, const SailBody& body, double hour
     auto chosen = run_for_request(run_lookup(state), **model, view(body.cycle), start, start + hours * 3600, *step);
     if (!chosen) return refuse(chosen);
 
-    route::SailState s;
-    s.time = start;
-    s.lat = from.lat;
-    s.lon = from.lon;
-    s.heading = 0;
-    s.twa = rb->tack == kTackPort ? -90 : 90;
-    s.penalty_left = 0;
-    s.penalty_ratio = 1;
-    s.stamina = std::clamp(rb->stamina, 0.0, 100.0);
-    s.sail = rb->sail != 0 ? rb->sail : 1;
-    s.tack = rb->tack != kTackPort;
     const route::BoatFlags flags{.clamp = true, .stamina = !rb->no_stamina};
     return Prepared{.wind = chosen->source,
                     .setup = route::BoatSetup::make(rb->boat, rb->options, flags, true),
-                    .start = s,
+                    .start = boat_start(*rb, start, from.lat, from.lon),
                     .run = wind_source_json(*chosen),
                     .request_sail = rb->sail,
                     .free_sail = rb->sail == 0,

@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <string_view>
 
 #include <fmt/chrono.h>
 #include <fmt/format.h>
@@ -44,11 +43,6 @@ const json::Record<WeatherBody>& weather_body_record() {
 Json number_or_null(double value) { return std::isfinite(value) ? Json(value) : Json(nullptr); }
 Json optional_number(std::optional<float> value) {
     return value ? number_or_null(static_cast<double>(*value)) : Json(nullptr);
-}
-
-std::optional<std::string_view> view(const std::optional<std::string>& text) {
-    if (!text) return std::nullopt;
-    return std::string_view(*text);
 }
 
 // "point 3 (2026-09-10T05:00:00Z, 45, -30): " in front of a sampling error.

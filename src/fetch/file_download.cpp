@@ -147,6 +147,32 @@ std::size_t write_file(char* data, std::size_t size, std::size_t count, void* us
 
 std::string curl_text(CURLcode code, const char* buffer) { return buffer[0] ? buffer : curl_easy_strerror(code); }
 
+// A transfer that got an answer: curl's code, the answer's status and curl's account of the code.
+struct Transfer {
+    CURLcode code = CURLE_OK;
+    long status = 0;
+    std::string curl_error;
+
+    Error reading(const std::string& address) const { return Error(curl_error).context("reading " + address); }
+};
+
+// Performs the transfer on `easy`, handing the body to `write` with `sink`. No answer at all
+// (status 0) fails as "asking" the address.
+Result<Transfer> perform_into(CURL* easy, const std::string& address, curl_write_callback write, void* sink) {
+    char error_buffer[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, write);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, sink);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error_buffer);
+    Transfer done;
+    done.code = curl_easy_perform(easy);
+    // The buffer ends with this call; the handle lives on in the caller.
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, static_cast<char*>(nullptr));
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &done.status);
+    done.curl_error = curl_text(done.code, error_buffer);
+    if (done.status == 0) return fail(Error(std::move(done.curl_error)).context("asking " + address));
+    return done;
+}
+
 }  // namespace
 
 std::string answered_text(std::string_view address, long status) {
@@ -165,20 +191,14 @@ Result<std::optional<std::string>> fetch_sha256(const HttpClient& client, const 
     if (!easy) return fail(std::move(easy.error()).context("asking " + address));
     const EasyHandle held{*easy};
     TextSink sink;
-    char error_buffer[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(held.easy, CURLOPT_WRITEFUNCTION, &keep_text);
-    curl_easy_setopt(held.easy, CURLOPT_WRITEDATA, &sink);
-    curl_easy_setopt(held.easy, CURLOPT_ERRORBUFFER, error_buffer);
-    const CURLcode code = curl_easy_perform(held.easy);
-    long status = 0;
-    curl_easy_getinfo(held.easy, CURLINFO_RESPONSE_CODE, &status);
-    if (status == 0) return fail(Error(curl_text(code, error_buffer)).context("asking " + address));
-    if (status == 404) return std::optional<std::string>{};
-    if (!is_success(status)) return fail(Error(answered_text(address, status)));
+    auto done = perform_into(held.easy, address, &keep_text, &sink);
+    if (!done) return fail(std::move(done.error()));
+    if (done->status == 404) return std::optional<std::string>{};
+    if (!is_success(done->status)) return fail(Error(answered_text(address, done->status)));
     if (sink.too_long) {
         return fail(Error::format("the answer is over {} bytes", kMaxDigestBody).context("reading " + address));
     }
-    if (code != CURLE_OK) return fail(Error(curl_text(code, error_buffer)).context("reading " + address));
+    if (done->code != CURLE_OK) return fail(done->reading(address));
     const std::string word = ascii_lower(first_word(sink.body));
     if (!is_sha256_hex(word)) return fail("{} holds no SHA-256", address);
     return std::optional<std::string>(word);
@@ -195,25 +215,19 @@ Result<std::uint64_t> download_file(const HttpClient& client, const std::string&
     sink.path = &path;
     sink.part = part_path(path);
     sink.progress = &progress;
-    char error_buffer[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(held.easy, CURLOPT_WRITEFUNCTION, &write_file);
-    curl_easy_setopt(held.easy, CURLOPT_WRITEDATA, &sink);
-    curl_easy_setopt(held.easy, CURLOPT_ERRORBUFFER, error_buffer);
-    const CURLcode code = curl_easy_perform(held.easy);
-    long status = 0;
-    curl_easy_getinfo(held.easy, CURLINFO_RESPONSE_CODE, &status);
-
-    if (status == 0) return fail(Error(curl_text(code, error_buffer)).context("asking " + address));
+    auto done = perform_into(held.easy, address, &write_file, &sink);
+    if (!done) return fail(std::move(done.error()));
+    const long status = done->status;
     if (sink.refused || !is_success(status)) return fail(Error(answered_text(address, status)));
     if (sink.error) {
         sink.discard();
         return fail(std::move(*sink.error));
     }
     // An answer cut short before its first byte still had a good status: the body failed.
-    const bool short_body = code == CURLE_PARTIAL_FILE;
-    if (code != CURLE_OK && !short_body) {
+    const bool short_body = done->code == CURLE_PARTIAL_FILE;
+    if (done->code != CURLE_OK && !short_body) {
         sink.discard();
-        return fail(Error(curl_text(code, error_buffer)).context("reading " + address));
+        return fail(done->reading(address));
     }
     // An empty body calls no writer: the part file is made here.
     if (!sink.decided && !sink.begin()) {
@@ -232,7 +246,7 @@ Result<std::uint64_t> download_file(const HttpClient& client, const std::string&
     if (short_body) {
         // Cut short with no length announced: what came cannot be trusted.
         sink.discard();
-        return fail(Error(curl_text(code, error_buffer)).context("reading " + address));
+        return fail(done->reading(address));
     }
     if (digest) {
         const std::string computed = sink.digest.hex();

@@ -27,12 +27,22 @@ json model_of(const json& models, std::string_view id) {
     return nullptr;
 }
 
+// A model's object when nothing is known of it, with the values of `changed` in place of its own;
+// a key the object lacks throws, so a misspelt change cannot pass unseen.
+json unknown_model(std::string_view id, const json& changed = json::object()) {
+    json out = {
+        {"id", id},        {"fetched", false},          {"retiring", false}, {"status", nullptr}, {"onDemand", nullptr},
+        {"disk", nullptr}, {"inMemory", json::array()},
+    };
+    for (const auto& [key, value] : changed.items()) out.at(key) = value;
+    return out;
+}
+
 TEST(DownloadsJson, Cases) {
     struct Case {
         std::string name;
         std::function<void(DownloadsSnapshot&)> change;
-        std::string id;  // the model looked at
-        json expected;  // its object whole
+        json expected;  // the object of the model it names, whole
     };
     ModelStatus gfs_status;
     gfs_status.enabled = true;
@@ -45,40 +55,21 @@ TEST(DownloadsJson, Cases) {
     job.done = 1;
     job.total = 3;
     const std::vector<Case> cases = {
-        {"an empty catalogue, nothing planned",
-         [](DownloadsSnapshot&) {},
-         "ecmwf-ifs",
-         {{"id", "ecmwf-ifs"},
-          {"fetched", false},
-          {"retiring", false},
-          {"status", nullptr},
-          {"onDemand", nullptr},
-          {"disk", nullptr},
-          {"inMemory", json::array()}}},
+        {"an empty catalogue, nothing planned", [](DownloadsSnapshot&) {}, unknown_model("ecmwf-ifs")},
         {"a model planned, never fetched",
          [](DownloadsSnapshot& s) { s.plan.models.push_back(fetch::model_by_id("icon-eu")); },
-         "icon-eu",
-         {{"id", "icon-eu"},
-          {"fetched", true},
-          {"retiring", false},
-          {"status", nullptr},
-          {"onDemand", nullptr},
-          {"disk", nullptr},
-          {"inMemory", json::array()}}},
+         unknown_model("icon-eu", {{"fetched", true}})},
         {"a retiring model still on disk",
          [](DownloadsSnapshot& s) {
              s.plan.dropped_models.push_back(fetch::model_by_id("aigfs"));
              s.summary.push_back({"aigfs", 2, 5000, cycle("2026090918"), cycle("2026091000")});
          },
-         "aigfs",
-         {{"id", "aigfs"},
-          {"fetched", false},
-          {"retiring", true},
-          {"status", nullptr},
-          {"onDemand", nullptr},
-          {"disk",
-           {{"cycles", 2}, {"bytes", 5000}, {"oldest", "2026-09-09T18:00:00Z"}, {"newest", "2026-09-10T00:00:00Z"}}},
-          {"inMemory", json::array()}}},
+         unknown_model("aigfs", {{"retiring", true},
+                                 {"disk",
+                                  {{"cycles", 2},
+                                   {"bytes", 5000},
+                                   {"oldest", "2026-09-09T18:00:00Z"},
+                                   {"newest", "2026-09-10T00:00:00Z"}}}})},
         {"gfs fetched, on disk and in memory",
          [&](DownloadsSnapshot& s) {
              s.plan.models.push_back(&fetch::gfs_model());
@@ -86,45 +77,19 @@ TEST(DownloadsJson, Cases) {
              s.summary.push_back({"gfs", 1, 900, cycle("2026091006"), cycle("2026091006")});
              s.in_memory = {cycle("2026091000"), cycle("2026091006")};
          },
-         "gfs",
-         {{"id", "gfs"},
-          {"fetched", true},
-          {"retiring", false},
-          {"status", model_status_json(gfs_status)},
-          {"onDemand", nullptr},
-          {"disk",
-           {{"cycles", 1}, {"bytes", 900}, {"oldest", "2026-09-10T06:00:00Z"}, {"newest", "2026-09-10T06:00:00Z"}}},
-          {"inMemory", {"2026-09-10T00:00:00Z", "2026-09-10T06:00:00Z"}}}},
+         unknown_model(
+             "gfs",
+             {{"fetched", true},
+              {"status", model_status_json(gfs_status)},
+              {"disk",
+               {{"cycles", 1}, {"bytes", 900}, {"oldest", "2026-09-10T06:00:00Z"}, {"newest", "2026-09-10T06:00:00Z"}}},
+              {"inMemory", {"2026-09-10T00:00:00Z", "2026-09-10T06:00:00Z"}}})},
         {"gfs runs in memory are never another model's",
-         [&](DownloadsSnapshot& s) { s.in_memory = {cycle("2026091006")}; },
-         "ecmwf-aifs",
-         {{"id", "ecmwf-aifs"},
-          {"fetched", false},
-          {"retiring", false},
-          {"status", nullptr},
-          {"onDemand", nullptr},
-          {"disk", nullptr},
-          {"inMemory", json::array()}}},
-        {"the on-demand job on its model",
-         [&](DownloadsSnapshot& s) { s.on_demand = job; },
-         "gdps",
-         {{"id", "gdps"},
-          {"fetched", false},
-          {"retiring", false},
-          {"status", nullptr},
-          {"onDemand", pass_json(job)},
-          {"disk", nullptr},
-          {"inMemory", json::array()}}},
-        {"the on-demand job not on another model",
-         [&](DownloadsSnapshot& s) { s.on_demand = job; },
-         "icon-eu",
-         {{"id", "icon-eu"},
-          {"fetched", false},
-          {"retiring", false},
-          {"status", nullptr},
-          {"onDemand", nullptr},
-          {"disk", nullptr},
-          {"inMemory", json::array()}}},
+         [&](DownloadsSnapshot& s) { s.in_memory = {cycle("2026091006")}; }, unknown_model("ecmwf-aifs")},
+        {"the on-demand job on its model", [&](DownloadsSnapshot& s) { s.on_demand = job; },
+         unknown_model("gdps", {{"onDemand", pass_json(job)}})},
+        {"the on-demand job not on another model", [&](DownloadsSnapshot& s) { s.on_demand = job; },
+         unknown_model("icon-eu")},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -134,11 +99,11 @@ TEST(DownloadsJson, Cases) {
         snapshot.statuses.emplace("land", land);
         k.change(snapshot);
         const json models = downloads_json(snapshot);
-        ASSERT_EQ(models.size(), 6u);
+        EXPECT_EQ(models.size(), 6u);
         std::vector<std::string> ids;
         for (const json& m : models) ids.push_back(m["id"]);
         EXPECT_EQ(ids, (std::vector<std::string>{"gfs", "ecmwf-ifs", "ecmwf-aifs", "aigfs", "gdps", "icon-eu"}));
-        EXPECT_EQ(model_of(models, k.id).dump(), k.expected.dump());
+        EXPECT_EQ(model_of(models, k.expected.at("id").get<std::string>()).dump(), k.expected.dump());
     }
 }
 
