@@ -39,6 +39,9 @@ long accent_pixels(const std::string& shot) {
 // mode card, under 2 000.
 constexpr long kStartButton = 5'000;
 
+// Screenshots until one passes the check: each try takes a second or so.
+constexpr int kShotTries = 120;
+
 TEST(DesktopPage, AFreshStartShowsTheWelcomeCard) {
     TempDir dir("mrv-desktop-page");
     const Home home{dir.path()};
@@ -75,11 +78,13 @@ TEST(DesktopPage, AFreshStartShowsTheWelcomeCard) {
     std::filesystem::create_directories(kShots);
     const std::string welcome = (kShots / "window-welcome.png").string();
     long filled = 0;
-    EXPECT_TRUE(eventually([&] {
-        run(fmt::format("import -window {} {}", window, welcome));
-        return (filled = accent_pixels(welcome)) > kStartButton;
-    })) << filled
-        << " accent pixels in " << welcome;
+    EXPECT_TRUE(eventually(
+        [&] {
+            run(fmt::format("import -window {} {}", window, welcome));
+            return (filled = accent_pixels(welcome)) > kStartButton;
+        },
+        kShotTries))
+        << filled << " accent pixels in " << welcome;
     EXPECT_EQ(trimmed(run("identify -format '%w %h' " + welcome)), "1440 900");
     EXPECT_NE(read_bytes(home.settings()).find(R"("welcomed": false)"), std::string::npos);
 
@@ -91,11 +96,13 @@ TEST(DesktopPage, AFreshStartShowsTheWelcomeCard) {
     })) << read_bytes(home.settings());
     // The card gives way to the mode chooser.
     const std::string started = (kShots / "window-started.png").string();
-    EXPECT_TRUE(eventually([&] {
-        run(fmt::format("import -window {} {}", window, started));
-        return (filled = accent_pixels(started)) < kStartButton;
-    })) << filled
-        << " accent pixels in " << started;
+    EXPECT_TRUE(eventually(
+        [&] {
+            run(fmt::format("import -window {} {}", window, started));
+            return (filled = accent_pixels(started)) < kStartButton;
+        },
+        kShotTries))
+        << filled << " accent pixels in " << started;
     EXPECT_EQ(program.stop(), 0);
 }
 

@@ -45,10 +45,11 @@ inline std::string trimmed(std::string text) {
 }
 
 // Waits for a condition that the window reaches by itself (a page load, a window manager's
-// change), giving up after many tries; how long it took is never checked.
+// change), giving up after many tries (fewer for a check that takes a screenshot, itself slow);
+// how long it took is never checked.
 template <class F>
-bool eventually(F check) {
-    for (int i = 0; i < 600; ++i) {
+bool eventually(F check, int tries = 600) {
+    for (int i = 0; i < tries; ++i) {
         if (check()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
