@@ -67,6 +67,8 @@ TEST(DesktopPage, AFreshStartShowsTheWelcomeCard) {
     EXPECT_TRUE(eventually([&] { return answered("method=GET path=/api/app/update"); })) << program.err();
     EXPECT_TRUE(answered("method=GET path=/api/app")) << program.err();
     EXPECT_TRUE(answered("method=GET path=/api/settings")) << program.err();
+    const std::string log = program.err();
+    EXPECT_LT(log.find("answer method=GET path=/api/app status="), log.find("request method=GET path=/api/settings"));
 
     // One window on view (GTK's hidden leader window carries the program's name too).
     std::vector<std::string> windows;
