@@ -2,31 +2,22 @@
 // its one window on its own page, is told things by the shell, maximises and restores on the
 // page's call, logs downloads, and ends when the window is closed.
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
+#include <cstdint>
 #include <filesystem>
-#include <map>
-#include <memory>
 #include <optional>
 #include <string>
-#include <thread>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "api/http_client.hpp"
-#include "app/home_files.hpp"
+#include "desktop/window_program.hpp"
 #include "support/temp_dir.hpp"
 
 namespace mrv::app::test {
@@ -36,51 +27,39 @@ using api::testing_support::Answer;
 using api::testing_support::Call;
 using test_support::TempDir;
 
-// The program's folders inside one test folder.
-struct Home {
-    std::filesystem::path root;
-
-    [[nodiscard]] std::filesystem::path home() const { return root / "home"; }
-    [[nodiscard]] std::filesystem::path config_home() const { return root / "config"; }
-    [[nodiscard]] std::filesystem::path data_home() const { return root / "share"; }
-    [[nodiscard]] std::filesystem::path settings() const {
-        return config_home() / "com.marovane.marovane" / "settings.json";
-    }
-};
-
-// Output of a command of the desktop's tools (xdotool, xprop, ImageMagick, chromium).
-std::string run(const std::string& command) {
-    std::string out;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-    if (!pipe) return out;
-    std::array<char, 4096> buffer{};
-    while (auto n = std::fread(buffer.data(), 1, buffer.size(), pipe.get())) out.append(buffer.data(), n);
-    return out;
-}
-
-std::string trimmed(std::string text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-    return text;
-}
-
-// Waits for a condition that the window reaches by itself (a page load, a window manager's
-// change), giving up after many tries; how long it took is never checked.
-template <class F>
-bool eventually(F check) {
-    for (int i = 0; i < 600; ++i) {
-        if (check()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
-}
-
 // The probe program on a temporary home, with the display of the rig.
 class Probe {
 public:
     // On a home of its own, or on a given folder that an earlier probe used.
     explicit Probe(std::uint16_t port, std::optional<std::filesystem::path> root = std::nullopt,
                    std::string data_dir = "null")
-        : home_{root.value_or(dir_.path())} {
+        : home_{root.value_or(dir_.path())}, program_{start(port, data_dir)} {}
+
+    [[nodiscard]] bool serving() const { return program_.serving(); }
+    [[nodiscard]] std::uint16_t port() const { return program_.port(); }
+    [[nodiscard]] std::string err() const { return program_.err(); }
+    [[nodiscard]] std::filesystem::path opened_path() const { return home_.root / "opened.txt"; }
+    // The addresses the browser was given, one a line.
+    [[nodiscard]] std::string opened() const { return read_bytes(opened_path()); }
+    [[nodiscard]] const Home& home() const { return home_; }
+
+    // One command, one line of answer.
+    std::string command(const std::string& line) { return program_.command(line); }
+    std::string eval(const std::string& script) { return command("eval " + script); }
+    // The text of an element of the page, once it has one.
+    std::string text_of(const std::string& id) {
+        return eval(
+            fmt::format("document.getElementById('{}') ? document.getElementById('{}').textContent : ''", id, id));
+    }
+
+    // Ends it with SIGTERM; gives its exit code.
+    std::optional<int> stop() { return program_.stop(); }
+    bool ended() { return program_.ended(); }
+    std::optional<int> exit_code() const { return program_.exit_code(); }
+
+private:
+    // Its settings and the user's browser in the home, then the probe on them.
+    WindowProgram start(std::uint16_t port, const std::string& data_dir) {
         write_bytes(home_.settings(), fmt::format(R"({{"port": {}, "fetch": false, "dataDir": {}}})", port, data_dir));
         // The user's browser, as far as this home knows: it notes each address it is given.
         const auto opener = home_.root / "browser.sh";
@@ -93,139 +72,14 @@ public:
         write_bytes(home_.config_home() / "mimeapps.list",
                     "[Default Applications]\nx-scheme-handler/http=mrv-test-browser.desktop\n"
                     "x-scheme-handler/https=mrv-test-browser.desktop\n");
-        std::map<std::string, std::string> env{
-            {"HOME", home_.home().string()},
-            {"XDG_CONFIG_HOME", home_.config_home().string()},
-            {"XDG_DATA_HOME", home_.data_home().string()},
-            {"XDG_DOWNLOAD_DIR", (home_.root / "downloads").string()},
-            {"http_proxy", "http://127.0.0.1:9"},
-            {"https_proxy", "http://127.0.0.1:9"},
-            {"no_proxy", "127.0.0.1,localhost"},
-            {"NO_PROXY", "127.0.0.1,localhost"},
-        };
-        for (const char* name : {"DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS", "LIBGL_ALWAYS_SOFTWARE", "PATH",
-                                 "XDG_RUNTIME_DIR"}) {
-            if (const char* value = std::getenv(name)) env[name] = value;
-        }
-        int in[2];
-        int out[2];
-        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) {
-            ADD_FAILURE() << "pipe failed";
-            return;
-        }
-        const std::string err_path = (home_.root / "stderr.txt").string();
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        std::vector<std::string> texts;
-        for (const auto& [key, value] : env) texts.push_back(key + "=" + value);
-        std::vector<char*> envp;
-        for (auto& text : texts) envp.push_back(text.data());
-        envp.push_back(nullptr);
-        const std::string program = MRV_WINDOW_PROBE;
-        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(in[0]);
-        ::close(out[1]);
-        in_ = in[1];
-        out_ = out[0];
-        EXPECT_GT(pid_, 0) << "cannot run " << program;
-        serving_ =
-            eventually([&] { return err().find("the API on http://127.0.0.1:") != std::string::npos || ended(); });
-        serving_ = serving_ && !ended();
-        EXPECT_TRUE(serving_) << err();
-        // Another program may hold the wanted port: the API then serves on a later one.
-        const std::string marker = "the API on http://127.0.0.1:";
-        if (const auto at = err().find(marker); serving_ && at != std::string::npos) {
-            port_ = static_cast<std::uint16_t>(std::stoi(err().substr(at + marker.size())));
-        }
-    }
-    ~Probe() {
-        if (pid_ > 0 && !status_) {
-            ::kill(pid_, SIGTERM);
-            wait();
-        }
-        ::close(in_);
-        ::close(out_);
-    }
-    Probe(const Probe&) = delete;
-    Probe& operator=(const Probe&) = delete;
-
-    [[nodiscard]] bool serving() const { return serving_; }
-    [[nodiscard]] std::uint16_t port() const { return port_; }
-    [[nodiscard]] std::string err() const { return read_bytes(home_.root / "stderr.txt"); }
-    [[nodiscard]] std::filesystem::path opened_path() const { return home_.root / "opened.txt"; }
-    // The addresses the browser was given, one a line.
-    [[nodiscard]] std::string opened() const { return read_bytes(opened_path()); }
-    [[nodiscard]] const Home& home() const { return home_; }
-
-    // One command, one line of answer.
-    std::string command(const std::string& line) {
-        const std::string text = line + "\n";
-        if (::write(in_, text.data(), text.size()) < 0) return "error write";
-        std::string answer;
-        char c = 0;
-        while (::read(out_, &c, 1) == 1 && c != '\n') answer += c;
-        return answer;
-    }
-    std::string eval(const std::string& script) { return command("eval " + script); }
-    // The text of an element of the page, once it has one.
-    std::string text_of(const std::string& id) {
-        return eval(
-            fmt::format("document.getElementById('{}') ? document.getElementById('{}').textContent : ''", id, id));
-    }
-
-    // Ends it with SIGTERM; gives its exit code.
-    std::optional<int> stop() {
-        ::kill(pid_, SIGTERM);
-        wait();
-        return status_;
-    }
-
-    bool ended() {
-        if (status_) return true;
-        int status = 0;
-        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-            status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            return true;
-        }
-        return false;
-    }
-    std::optional<int> exit_code() const { return status_; }
-
-private:
-    void wait() {
-        int status = 0;
-        if (::waitpid(pid_, &status, 0) == pid_) status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        const auto env = window_environment(home_, {{"XDG_DOWNLOAD_DIR", (home_.root / "downloads").string()}});
+        return WindowProgram(MRV_WINDOW_PROBE, home_, env, /*talk=*/true);
     }
 
     TempDir dir_;
     Home home_;
-    pid_t pid_ = -1;
-    int in_ = -1;
-    int out_ = -1;
-    bool serving_ = false;
-    std::uint16_t port_ = 0;
-    std::optional<int> status_;
+    WindowProgram program_;
 };
-
-// The ids of the windows named exactly "Marovane".
-std::vector<std::string> marovane_windows() {
-    std::vector<std::string> ids;
-    std::string out = run("xdotool search --name '^Marovane$' 2>/dev/null");
-    std::size_t at = 0;
-    while (at < out.size()) {
-        const auto end = out.find('\n', at);
-        std::string id = out.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        if (!id.empty()) ids.push_back(id);
-        if (end == std::string::npos) break;
-        at = end + 1;
-    }
-    return ids;
-}
 
 Answer post(std::uint16_t port, const std::string& path, std::vector<std::string> headers = {}) {
     headers.push_back(fmt::format("Host: 127.0.0.1:{}", port));

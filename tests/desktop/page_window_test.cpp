@@ -1,0 +1,112 @@
+// The real program on a virtual display, with the page it carries: a first start (a fresh settings
+// file that has not welcomed the user) opens its window on the welcome card, whose Start button
+// takes the keyboard and saves the welcome.
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "desktop/window_program.hpp"
+#include "support/temp_dir.hpp"
+
+namespace mrv::app::test {
+namespace {
+
+using test_support::TempDir;
+
+// The screenshots stay in the build folder, beside the page's other screenshots.
+const std::filesystem::path kShots = MRV_SHOTS_DIR;
+
+// Pixels of the page's accent fill (the dark theme's or the light one's, as the system prefers):
+// the welcome card's Start button is the only large block of it; the mode chooser draws a focus
+// ring of it, the stand-in page none.
+long accent_pixels(const std::string& shot) {
+    long most = 0;
+    for (const char* accent : {"#4aa3ff", "#1f6fd1"}) {
+        const std::string count =
+            trimmed(run(fmt::format("convert {} -fuzz 2% -fill black +opaque '{}' -fill white -opaque '{}' -format "
+                                    "'%[fx:round(mean*w*h)]' info:",
+                                    shot, accent, accent)));
+        if (!count.empty()) most = std::max(most, std::stol(count));
+    }
+    return most;
+}
+
+// A filled button 32 px high across the card is more than 10 000 pixels; a focus ring around a
+// mode card, under 2 000.
+constexpr long kStartButton = 5'000;
+
+// Screenshots until one passes the check: each try takes a second or so.
+constexpr int kShotTries = 120;
+
+TEST(DesktopPage, AFreshStartShowsTheWelcomeCard) {
+    TempDir dir("mrv-desktop-page");
+    const Home home{dir.path()};
+    // The weather the card names: a fixture data folder.
+    const auto fixture = dir.path() / "fixture";
+    const std::string written = run(fmt::format("{} {} 2>&1 && echo fixture-written", MRV_FIXTURE, fixture.string()));
+    ASSERT_NE(written.find("fixture-written"), std::string::npos) << written;
+    const auto data_dir = fixture / "data";
+    ASSERT_TRUE(std::filesystem::is_directory(data_dir));
+    // A first start: nothing fetched, the file host and the updates on a closed loopback port.
+    write_bytes(home.settings(),
+                fmt::format(R"({{"port": 18707, "fetch": false, "dataDir": "{}", "filesUrl": "http://127.0.0.1:9/", )"
+                            R"("updateUrl": "http://127.0.0.1:9/latest.json", "welcomed": false}})",
+                            data_dir.string()));
+    // The request log shows the page's own calls.
+    WindowProgram program(MRV_PROGRAM, home, window_environment(home, {{"SPDLOG_LEVEL", "info,mrv_api::http=debug"}}));
+    ASSERT_TRUE(program.serving());
+
+    // Inside the shell, the page asks for the application, then the settings, then the updates.
+    const auto answered = [&](const std::string& call) {
+        return program.err().find(fmt::format("answer {} status=200", call)) != std::string::npos;
+    };
+    EXPECT_TRUE(eventually([&] { return answered("method=GET path=/api/app/update"); })) << program.err();
+    EXPECT_TRUE(answered("method=GET path=/api/app")) << program.err();
+    EXPECT_TRUE(answered("method=GET path=/api/settings")) << program.err();
+    const std::string log = program.err();
+    EXPECT_LT(log.find("answer method=GET path=/api/app status="), log.find("request method=GET path=/api/settings"));
+
+    // One window on view (GTK's hidden leader window carries the program's name too).
+    std::vector<std::string> windows;
+    ASSERT_TRUE(eventually([&] { return !(windows = marovane_windows(/*visible_only=*/true)).empty(); }));
+    ASSERT_EQ(windows.size(), 1u);
+    const std::string window = windows.front();
+
+    // The card is drawn a moment after the page has its answers.
+    std::filesystem::create_directories(kShots);
+    const std::string welcome = (kShots / "window-welcome.png").string();
+    long filled = 0;
+    EXPECT_TRUE(eventually(
+        [&] {
+            run(fmt::format("import -window {} {}", window, welcome));
+            return (filled = accent_pixels(welcome)) > kStartButton;
+        },
+        kShotTries))
+        << filled << " accent pixels in " << welcome;
+    EXPECT_EQ(trimmed(run("identify -format '%w %h' " + welcome)), "1440 900");
+    EXPECT_NE(read_bytes(home.settings()).find(R"("welcomed": false)"), std::string::npos);
+
+    // Start has the focus: Return welcomes the user, which only the card's Start saves.
+    run(fmt::format("xdotool windowactivate --sync {} key --clearmodifiers Return", window));
+    EXPECT_TRUE(eventually([&] { return answered("method=PUT path=/api/settings"); })) << program.err();
+    EXPECT_TRUE(eventually([&] {
+        return read_bytes(home.settings()).find(R"("welcomed": true)") != std::string::npos;
+    })) << read_bytes(home.settings());
+    // The card gives way to the mode chooser.
+    const std::string started = (kShots / "window-started.png").string();
+    EXPECT_TRUE(eventually(
+        [&] {
+            run(fmt::format("import -window {} {}", window, started));
+            return (filled = accent_pixels(started)) < kStartButton;
+        },
+        kShotTries))
+        << filled << " accent pixels in " << started;
+    EXPECT_EQ(program.stop(), 0);
+}
+
+}  // namespace
+}  // namespace mrv::app::test
