@@ -7,9 +7,15 @@ add_compile_options(-ffp-contract=off -fno-fast-math -Wall -Wextra)
 option(MRV_WERROR "Make the strict warnings of our own targets errors" ON)
 set(MRV_STRICT_WARNINGS -Wshadow -Wconversion -Wsign-conversion -Wold-style-cast -Wpedantic)
 # mrv_strict(target...): the strict warnings (and -Werror) on the sources of these targets.
+# g++ 12 at -O3 (the release build) reports false overlaps in string appends and false
+# uninitialised reads in moved optionals, inside the standard library's own code: they stay
+# warnings there.
+set(MRV_OPTIMISER_FALSE_ALARMS
+    $<$<AND:$<CXX_COMPILER_ID:GNU>,$<CONFIG:Release>>:-Wno-error=restrict;-Wno-error=maybe-uninitialized>)
 function(mrv_strict)
   foreach(t ${ARGN})
-    target_compile_options(${t} PRIVATE ${MRV_STRICT_WARNINGS} $<$<BOOL:${MRV_WERROR}>:-Werror>)
+    target_compile_options(${t} PRIVATE ${MRV_STRICT_WARNINGS} $<$<BOOL:${MRV_WERROR}>:-Werror>
+                                        "${MRV_OPTIMISER_FALSE_ALARMS}")
   endforeach()
 endfunction()
 
