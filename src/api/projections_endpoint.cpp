@@ -9,8 +9,7 @@
 #include "api/request_boat.hpp"
 #include "api/request_params.hpp"
 #include "api/route_answer.hpp"
-#include "api/run_for_request.hpp"
-#include "api/state_lookup.hpp"
+#include "api/start_wind.hpp"
 #include "api/time_text.hpp"
 #include "base/text_forms.hpp"
 #include "geometry/geodesy.hpp"
@@ -32,11 +31,6 @@ const char* end_text(route::ProjectionEnd end) {
         case route::ProjectionEnd::end_time: break;
     }
     return "length";
-}
-
-std::optional<ApiError> bad_position(const char* which, const Position& p) {
-    if (std::isfinite(p.lat) && std::fabs(p.lat) <= 85 && std::isfinite(p.lon)) return std::nullopt;
-    return bad_request(fmt::format("bad {}: latitude within \u00b185\u00b0, finite longitude", which));
 }
 
 Json lat_lon(const Position& p) {
@@ -135,8 +129,8 @@ ApiResult<Json> post_projections(ApiState& state, const ProjectionsBody& body) {
                                          .stamina = body.stamina,
                                          .no_stamina = body.no_stamina.value_or(false)});
     if (!rb) return refuse(rb);
-    if (auto bad = bad_position("from", body.from)) return std::unexpected(*bad);
-    if (auto bad = bad_position("to", body.to)) return std::unexpected(*bad);
+    if (auto bad = bad_position("from", body.from.lat, body.from.lon)) return std::unexpected(*bad);
+    if (auto bad = bad_position("to", body.to.lat, body.to.lon)) return std::unexpected(*bad);
     const double hours = body.hours.value_or(24);
     if (!(hours > 0 && hours <= 72)) {
         return std::unexpected(bad_request(fmt::format("bad hours {}: more than 0, at most 72", plain_number(hours))));
@@ -146,20 +140,14 @@ ApiResult<Json> post_projections(ApiState& state, const ProjectionsBody& body) {
     const NamedPoint start_point{"start", body.from.lat, body.from.lon};
     if (auto outside = check_coverage(**model, std::span(&start_point, 1))) return std::unexpected(*outside);
     const SharedLand land = body.no_land.value_or(false) ? nullptr : land_index(state);
-    if (land && land->land_at(body.from.lat, body.from.lon)) {
-        return std::unexpected(bad_request(fmt::format("the boat's position {:.4f}, {:.4f} is on land ({})",
-                                                       body.from.lat, body.from.lon, land->source())));
-    }
+    if (auto on_land = start_on_land(land.get(), body.from.lat, body.from.lon)) return std::unexpected(*on_land);
     const route::RhumbLine line = route::rhumb(body.from.lat, body.from.lon, body.to.lat, body.to.lon);
     if (line.distance < 0.01) return std::unexpected(bad_request("the point aimed at is the boat's position"));
-    auto at = parse_time_param(view(body.time), state.clock.now());
-    if (!at) return refuse(at);
-    const double start = seconds_of(*at);
-    auto step = parse_wind_step(body.wind_step, "windStep");
-    if (!step) return refuse(step);
-    auto chosen = run_for_request(run_lookup(state), **model, view(body.cycle), start, start + hours * 3600, *step);
-    if (!chosen) return refuse(chosen);
-    const auto wind = route::wind_source_sample(chosen->source, body.from.lat, body.from.lon, start);
+    auto begun = start_wind(state, **model, view(body.time), body.wind_step, view(body.cycle), hours);
+    if (!begun) return refuse(begun);
+    const double start = begun->start;
+    const ChosenWind& chosen = begun->chosen;
+    const auto wind = route::wind_source_sample(chosen.source, body.from.lat, body.from.lon, start);
     if (!wind) return std::unexpected(bad_request(fmt::format("the wind at the boat: {}", wind.error().message())));
 
     const double heading = route::wrap360(std::round(line.bearing));
@@ -167,7 +155,7 @@ ApiResult<Json> post_projections(ApiState& state, const ProjectionsBody& body) {
     twa = route::wrap180(twa);
 
     const route::BoatFlags flags{.clamp = true, .stamina = !rb->no_stamina};
-    const ProjectionJob job{.wind = chosen->source,
+    const ProjectionJob job{.wind = chosen.source,
                             .setup = route::BoatSetup::make(rb->boat, rb->options, flags, true),
                             .start = boat_start(*rb, start, body.from.lat, body.from.lon),
                             .land = land.get(),
@@ -196,7 +184,7 @@ ApiResult<Json> post_projections(ApiState& state, const ProjectionsBody& body) {
     w["tws"] = rounded(wind->tws, 2);
     out["wind"] = std::move(w);
     out["distance"] = rounded(route::distance_nm(body.from.lat, body.from.lon, body.to.lat, body.to.lon), 1);
-    out["run"] = wind_source_json(*chosen);
+    out["run"] = wind_source_json(chosen);
     out["land"] = land ? Json(land->source()) : Json(nullptr);
     Json array = Json::array();
     for (const ProjectionLine& l : lines) array.push_back(projection_line_json(l, start));

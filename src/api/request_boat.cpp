@@ -10,6 +10,7 @@
 #include "base/text_forms.hpp"
 #include "base/unicode_trim.hpp"
 #include "boat/sail.hpp"
+#include "land/land_index.hpp"
 
 namespace mrv::api {
 namespace {
@@ -93,6 +94,16 @@ route::FrontPoint boat_start(const RequestBoat& boat, double time, double lat, d
     p.sail = boat.sail != 0 ? boat.sail : 1;
     p.tack = boat.tack != kTackPort;
     return p;
+}
+
+std::optional<ApiError> bad_position(std::string_view which, double lat, double lon) {
+    if (lat >= -85 && lat <= 85 && std::isfinite(lon)) return std::nullopt;
+    return bad_request(fmt::format("bad {}: latitude within \u00b185\u00b0, finite longitude", which));
+}
+
+std::optional<ApiError> start_on_land(const route::LandIndex* land, double lat, double lon) {
+    if (land == nullptr || !land->land_at(lat, lon)) return std::nullopt;
+    return bad_request(fmt::format("the boat's position {:.4f}, {:.4f} is on land ({})", lat, lon, land->source()));
 }
 
 }  // namespace mrv::api

@@ -13,6 +13,10 @@
 #include "fetch/model.hpp"
 #include "search/search_node.hpp"
 
+namespace mrv::route {
+class LandIndex;
+}
+
 namespace mrv::api {
 
 inline constexpr std::uint8_t kTackPort = 0;
@@ -50,6 +54,14 @@ struct NamedPoint {
     double lat = 0;
     double lon = 0;
 };
+
+// Nothing when the latitude is within ±85° and the longitude finite; else 400 naming the point
+// ("from", "to", "via").
+std::optional<ApiError> bad_position(std::string_view which, double lat, double lon);
+
+// Nothing when there is no land index or the boat's position is at sea; else 400 naming the
+// position and the index.
+std::optional<ApiError> start_on_land(const route::LandIndex* land, double lat, double lon);
 
 // Nothing when the model is global or every point lies in its box; else 400 naming the first
 // point outside.

@@ -20,17 +20,12 @@ bool is_live_char(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
 }
 
-bool position_ok(double lat, double lon) { return lat >= -85 && lat <= 85 && std::isfinite(lon); }
-
 std::optional<ApiError> check_positions(const RouteBody& body) {
-    auto bad = [](std::string_view which) {
-        return bad_request(fmt::format("bad {}: latitude within ±85°, finite longitude", which));
-    };
-    if (!position_ok(body.from.lat, body.from.lon)) return bad("from");
-    if (!position_ok(body.to.lat, body.to.lon)) return bad("to");
+    if (auto bad = bad_position("from", body.from.lat, body.from.lon)) return bad;
+    if (auto bad = bad_position("to", body.to.lat, body.to.lon)) return bad;
     if (body.via) {
         for (const Via& v : *body.via) {
-            if (!position_ok(v.lat, v.lon)) return bad("via");
+            if (auto bad = bad_position("via", v.lat, v.lon)) return bad;
         }
     }
     return std::nullopt;
@@ -174,9 +169,8 @@ ApiResult<CheckedRoute> check_route(const RouteBody& body, const RouteRequestCon
     }
 
     if (!body.no_land.value_or(false) && context.land) {
-        if (context.land->land_at(body.from.lat, body.from.lon)) {
-            return std::unexpected(bad_request(fmt::format("the boat's position {:.4f}, {:.4f} is on land ({})",
-                                                           body.from.lat, body.from.lon, context.land->source())));
+        if (auto on_land = start_on_land(context.land.get(), body.from.lat, body.from.lon)) {
+            return std::unexpected(*on_land);
         }
         out.land = context.land;
         out.dest_on_land = context.land->land_at(body.to.lat, body.to.lon);

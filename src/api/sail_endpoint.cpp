@@ -12,10 +12,9 @@
 #include "api/request_boat.hpp"
 #include "api/request_params.hpp"
 #include "api/route_answer.hpp"
-#include "api/run_for_request.hpp"
 #include "api/sail_points.hpp"
 #include "api/sail_simulation.hpp"
-#include "api/state_lookup.hpp"
+#include "api/start_wind.hpp"
 #include "api/time_text.hpp"
 #include "base/text_forms.hpp"
 #include "plans/route_from.hpp"
@@ -82,30 +81,22 @@ ApiResult<Prepared> from_boat(ApiState& state, const SailBody& body, double hour
     if (!rb) return refuse(rb);
     if (!body.from) return std::unexpected(bad_request("from: the boat's position"));
     const Position from = *body.from;
-    if (!(std::isfinite(from.lat) && std::fabs(from.lat) <= 85 && std::isfinite(from.lon))) {
-        return std::unexpected(bad_request("bad from: latitude within \u00b185\u00b0, finite longitude"));
-    }
+    if (auto bad = bad_position("from", from.lat, from.lon)) return std::unexpected(*bad);
     auto model = model_param(view(body.model));
     if (!model) return refuse(model);
     const NamedPoint start_point{"start", from.lat, from.lon};
     if (auto outside = check_coverage(**model, std::span(&start_point, 1))) return std::unexpected(*outside);
-    if (land && land->land_at(from.lat, from.lon)) {
-        return std::unexpected(bad_request(
-            fmt::format("the boat's position {:.4f}, {:.4f} is on land ({})", from.lat, from.lon, land->source())));
-    }
-    auto at = parse_time_param(view(body.time), state.clock.now());
-    if (!at) return refuse(at);
-    const double start = seconds_of(*at);
-    auto step = parse_wind_step(body.wind_step, "windStep");
-    if (!step) return refuse(step);
-    auto chosen = run_for_request(run_lookup(state), **model, view(body.cycle), start, start + hours * 3600, *step);
-    if (!chosen) return refuse(chosen);
+    if (auto on_land = start_on_land(land.get(), from.lat, from.lon)) return std::unexpected(*on_land);
+    auto begun = start_wind(state, **model, view(body.time), body.wind_step, view(body.cycle), hours);
+    if (!begun) return refuse(begun);
+    const double start = begun->start;
+    const ChosenWind& chosen = begun->chosen;
 
     const route::BoatFlags flags{.clamp = true, .stamina = !rb->no_stamina};
-    return Prepared{.wind = chosen->source,
+    return Prepared{.wind = chosen.source,
                     .setup = route::BoatSetup::make(rb->boat, rb->options, flags, true),
                     .start = boat_start(*rb, start, from.lat, from.lon),
-                    .run = wind_source_json(*chosen),
+                    .run = wind_source_json(chosen),
                     .request_sail = rb->sail,
                     .free_sail = rb->sail == 0,
                     .free_tack = rb->tack == kTackFree};

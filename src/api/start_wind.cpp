@@ -1,0 +1,25 @@
+#include "api/start_wind.hpp"
+
+#include <utility>
+
+#include "api/request_params.hpp"
+#include "api/run_for_request.hpp"
+#include "api/state_lookup.hpp"
+#include "api/time_text.hpp"
+
+namespace mrv::api {
+
+ApiResult<StartWind> start_wind(ApiState& state, const fetch::Model& model, std::optional<std::string_view> time,
+                                std::optional<std::uint32_t> wind_step, std::optional<std::string_view> cycle,
+                                double hours) {
+    auto at = parse_time_param(time, state.clock.now());
+    if (!at) return refuse(at);
+    const double start = seconds_of(*at);
+    auto step = parse_wind_step(wind_step, "windStep");
+    if (!step) return refuse(step);
+    auto chosen = run_for_request(run_lookup(state), model, cycle, start, start + hours * 3600, *step);
+    if (!chosen) return refuse(chosen);
+    return StartWind{start, std::move(*chosen)};
+}
+
+}  // namespace mrv::api
