@@ -2,10 +2,7 @@
 // from its start (POST /api/projections, unclipped), each asked 20 times over loopback on the
 // route_api scene: the 0.25° run, Natural Earth's land, the IMOCA with every option.
 //   mrv_bench_sail_projection [repetitions]   (20 by default)
-#include <curl/curl.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -16,54 +13,27 @@
 #include "base/allocator.hpp"
 #include "bench/figures.hpp"
 #include "bench/route_api/api_scene.hpp"
+#include "bench/route_questions/question_scene.hpp"
 
 namespace fs = std::filesystem;
 using namespace mrv;
 using namespace mrv::bench;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
-std::size_t on_body(char* data, std::size_t size, std::size_t count, void* out) {
-    static_cast<std::string*>(out)->append(data, size * count);
-    return size * count;
-}
-
-// The answer's body, or empty after telling the failure on stderr.
+// The answer's body, or empty once post_json has told the failure on stderr.
 std::string post(std::uint16_t port, const std::string& path, const std::string& body) {
-    std::string answer;
-    CURL* curl = curl_easy_init();
-    if (curl == nullptr) return answer;
-    const std::string url = "http://127.0.0.1:" + std::to_string(port) + path;
-    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer);
-    long status = 0;
-    if (curl_easy_perform(curl) == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
-    if (status != 200) {
-        std::fprintf(stderr, "POST %s answered %ld: %s\n", path.c_str(), status, answer.substr(0, 300).c_str());
-        answer.clear();
-    }
-    return answer;
+    Posted answer = post_json(port, path, body);
+    return answer.status == 200 ? std::move(answer.body) : std::string();
 }
 
 // Milliseconds of each of `n` posts; empty when one fails.
 std::vector<double> timed_posts(std::uint16_t port, const std::string& path, const std::string& body, int n,
                                 std::string& last) {
-    std::vector<double> ms;
-    for (int i = 0; i < n; ++i) {
-        const auto t0 = Clock::now();
+    return time_ms(n, [&] {
         last = post(port, path, body);
-        if (last.empty()) return {};
-        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-    }
-    return ms;
+        return !last.empty();
+    });
 }
 
 }  // namespace
