@@ -84,6 +84,17 @@ struct LandDownload {
         return n;
     }
     bool installed() const { return land_index(*state) != nullptr; }
+    // Runs the task once, no retry expected; the land's status as it stood while the index loaded.
+    std::optional<ModelStatus> download_once() const {
+        std::optional<ModelStatus> while_loading;
+        const LandLoader load = [&](const fs::path& data_dir) {
+            while_loading = land_status();
+            return load_default_land(data_dir);
+        };
+        download_land_index(
+            host->address(), state, [](std::chrono::seconds) { ADD_FAILURE() << "no retry"; }, load);
+        return while_loading;
+    }
 };
 
 TEST(LandIndexTask, DownloadCondition) {
@@ -121,13 +132,7 @@ TEST(LandIndexTask, ACapitalDigestWithAFileNameChecksAndInstalls) {
     LandDownload d;
     ASSERT_TRUE(d.state);
     d.serve_index_with_digest();
-    std::optional<ModelStatus> while_loading;
-    const LandLoader load = [&](const fs::path& data_dir) {
-        while_loading = d.land_status();
-        return load_default_land(data_dir);
-    };
-    download_land_index(
-        d.host->address(), d.state, [](std::chrono::seconds) { ADD_FAILURE() << "no retry"; }, load);
+    const std::optional<ModelStatus> while_loading = d.download_once();
 
     EXPECT_TRUE(d.installed());
     EXPECT_EQ(land_description(*d.state), std::optional<std::string>("a square island"));
@@ -224,13 +229,7 @@ TEST(LandIndexTask, AFileInPlaceIsLoadedWithoutADownload) {
     LandDownload d;
     ASSERT_TRUE(d.state);
     write_bytes(d.index_path(), d.index);
-    std::optional<ModelStatus> while_loading;
-    const LandLoader load = [&](const fs::path& data_dir) {
-        while_loading = d.land_status();
-        return load_default_land(data_dir);
-    };
-    download_land_index(
-        d.host->address(), d.state, [](std::chrono::seconds) { ADD_FAILURE() << "no retry"; }, load);
+    const std::optional<ModelStatus> while_loading = d.download_once();
     EXPECT_TRUE(d.installed());
     EXPECT_TRUE(d.host->log().empty());
     ASSERT_TRUE(while_loading && while_loading->pass);
