@@ -22,7 +22,7 @@ const std::string kFleet =
 const std::string kTrack = R"({"userId":"u1","race":"779_1","points":[{"ts":5,"lat":10,"lon":20}]})";
 
 // A post of leg 779_1's zones as the fixture draws the leg, its one zone's first vertex at `lon`.
-std::string zones_body(double lon) {
+std::string zones_body(double first_lon) {
     const Instant start = floor<hours>(kNow) - hours{6};
     auto point = [](double lat, double lon) { return Json{{"lat", lat}, {"lon", lon}}; };
     auto checkpoint = [&](int group, Json from, Json to) {
@@ -34,7 +34,8 @@ std::string zones_body(double lon) {
         {"checkpoints",
          Json::array({checkpoint(2, point(46, -20), point(44, -20)), checkpoint(1, point(46.5, -25), point(45.5, -25)),
                       checkpoint(1, point(44.5, -25), point(43.5, -25))})},
-        {"restrictedZones", Json::array({Json{{"vertices", Json::array({point(1, lon), point(2, 1), point(2, 2)})}}})}};
+        {"restrictedZones",
+         Json::array({Json{{"vertices", Json::array({point(1, first_lon), point(2, 1), point(2, 2)})}}})}};
     return Json{{"leg", leg}}.dump();
 }
 

@@ -48,7 +48,7 @@ TEST(RequestEdges, TwoHostHeadersAre400) {
 // A handler that, like a route search, gives up its reply when its client goes away: the
 // unanswered reply becomes a 500 nobody reads, logged at info as the client's leaving.
 TEST(RequestEdges, AClientThatGoesAwayIsLoggedAtInfo) {
-    testing_support::LogCapture log;
+    mrv::testing_support::LogCapture log;
     std::promise<void> started;
     std::promise<void> dropped;
     Router router;
