@@ -65,12 +65,14 @@ export interface View {
 }
 
 // Defaults that come from storage (model, units, fps, coast) are passed in.
-export function defaultView(stored: Pick<View, "model" | "units" | "fps" | "coast"> = {
-  model: "gfs",
-  units: defaultUnits,
-  fps: null,
-  coast: "osm",
-}): View {
+export function defaultView(
+  stored: Pick<View, "model" | "units" | "fps" | "coast"> = {
+    model: "gfs",
+    units: defaultUnits,
+    fps: null,
+    coast: "osm",
+  },
+): View {
   return {
     proj: "globe",
     center: { lon: -30, lat: 30, zoom: 1.8 },

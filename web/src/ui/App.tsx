@@ -258,7 +258,13 @@ export function App() {
         <WelcomeCard dataDir={app.dataDir} onWelcomed={setSettings} onPrivacy={() => openMakerPage("privacy", app.platform)} />
       )}
       {chooser && <ModeChooser onChoose={chooseMode} />}
-      <div className="dialogs" data-open={Object.entries(dialogs).filter(([, on]) => on).map(([d]) => d).join(" ")} />
+      <div
+        className="dialogs"
+        data-open={Object.entries(dialogs)
+          .filter(([, on]) => on)
+          .map(([d]) => d)
+          .join(" ")}
+      />
     </div>
   );
 }

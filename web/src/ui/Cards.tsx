@@ -74,7 +74,13 @@ export function ModeChooser({ onChoose }: { onChoose: (mode: "weather" | "vr") =
         <h1 id="modes-title">{translate("modes.question")}</h1>
         <div className="mode-cards">
           {(["weather", "vr"] as const).map((mode, i) => (
-            <button key={mode} type="button" className="mode-card" ref={(el) => void (cards.current[i] = el)} onClick={() => onChoose(mode)}>
+            <button
+              key={mode}
+              type="button"
+              className="mode-card"
+              ref={(el) => void (cards.current[i] = el)}
+              onClick={() => onChoose(mode)}
+            >
               <strong>{translate(`modes.${mode}`)}</strong>
               <span>{translate(`modes.${mode}Text`)}</span>
             </button>

@@ -13,7 +13,8 @@ export function keepFocus(event: PointerEvent<HTMLElement>): void {
   if (!button) return;
   event.preventDefault();
   const active = document.activeElement;
-  const text = active instanceof HTMLTextAreaElement || (active instanceof HTMLInputElement && active.type !== "range" && active.type !== "checkbox");
+  const text =
+    active instanceof HTMLTextAreaElement || (active instanceof HTMLInputElement && active.type !== "range" && active.type !== "checkbox");
   if (text) (active as HTMLElement).blur();
 }
 
@@ -83,7 +84,13 @@ export function Toolbar(p: ToolbarProps) {
         >
           <Icon d={icons.side} />
         </button>
-        <button type="button" className="icon" aria-label={translate("toolbar.help")} data-tip={translate("toolbar.helpTip")} onClick={p.onHelp}>
+        <button
+          type="button"
+          className="icon"
+          aria-label={translate("toolbar.help")}
+          data-tip={translate("toolbar.helpTip")}
+          onClick={p.onHelp}
+        >
           <Icon d={icons.help} />
         </button>
       </Group>
