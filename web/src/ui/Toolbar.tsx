@@ -20,6 +20,7 @@ export function keepFocus(event: PointerEvent<HTMLElement>): void {
 
 export function Group({ name, label, children }: { name: string; label?: string; children: ReactNode }) {
   return (
+    // biome-ignore lint/a11y/useSemanticElements: a toolbar's group of buttons, not a form's <fieldset>.
     <div className={`tb-group ${name}`} role="group" aria-label={label}>
       {children}
     </div>
