@@ -3,6 +3,7 @@
 // route, so the reference cannot drift from the code.
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <regex>
