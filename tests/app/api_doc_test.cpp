@@ -58,7 +58,8 @@ std::string read_doc() {
 // shell's merged in, as the program's start does.
 struct ProgramRouter {
     api::test::TempDir dir;
-    std::optional<api::Router> router;
+    api::Router router;
+    bool ok = false;
 
     // `before` touches the data folder before the state is built.
     explicit ProgramRouter(const std::function<void(const fs::path& data)>& before = {}) {
@@ -78,11 +79,12 @@ struct ProgramRouter {
         app->api = built->state;
         made->merge(settings_router(app));
         router = std::move(*made);
+        ok = true;
     }
 
     std::vector<std::string> routes() const {
         std::vector<std::string> out;
-        for (const auto& r : router->routes()) {
+        for (const auto& r : router.routes()) {
             out.push_back(std::string(api::method_name(r.method)) + " " + r.pattern.text());
         }
         return out;
@@ -100,7 +102,7 @@ TEST(ApiDoc, HeadingsAreRoutesEachOnce) {
 
 TEST(ApiDoc, DocumentsExactlyTheRoutesOfTheProgram) {
     const ProgramRouter program;
-    ASSERT_TRUE(program.router);
+    ASSERT_TRUE(program.ok);
     const std::vector<std::string> actual = program.routes();
     const std::vector<std::string> listed = doc_routes(read_doc()).routes;
     const std::set<std::string> held(actual.begin(), actual.end());
@@ -121,10 +123,10 @@ TEST(ApiDoc, RoutesAddedForFilesPresentAtStartFallUnderADocumentedPattern) {
             std::ofstream(data / "map" / name, std::ios::binary) << "PMTiles";
         }
     });
-    ASSERT_TRUE(plain.router && with_tiles.router);
+    ASSERT_TRUE(plain.ok && with_tiles.ok);
     const std::vector<std::string> base = plain.routes();
     std::vector<const api::Router::Route*> extra;
-    for (const auto& r : with_tiles.router->routes()) {
+    for (const auto& r : with_tiles.router.routes()) {
         const std::string key = std::string(api::method_name(r.method)) + " " + r.pattern.text();
         if (std::ranges::find(base, key) == base.end()) extra.push_back(&r);
     }
