@@ -3,6 +3,7 @@
 // compression on the API's routes.
 #include <chrono>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "api/api_error.hpp"
@@ -44,7 +45,8 @@ Reply traced(const Request& request, Reply reply) {
 Reply with_cross_origin(Reply reply, std::optional<std::string> origin) {
     return Reply([reply = std::move(reply), origin = std::move(origin)](Response response) mutable {
         if (origin) add_cross_origin_headers(response, *origin);
-        response.headers.add("Vary", "origin");
+        const auto vary = response.headers.find("Vary");
+        response.headers.set("Vary", vary ? std::string(*vary) + ", origin" : std::string("origin"));
         reply(std::move(response));
     });
 }

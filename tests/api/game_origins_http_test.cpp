@@ -77,11 +77,14 @@ public:
     }
 
     // Everything the routes store, as the page and the disk show it.
+    // (/api/runs for the game's wind times, without its clock)
     std::vector<std::string> stored() const {
+        Json runs = Json::parse(get(port(), "/api/runs").body);
+        runs.erase("now");
         return {get(port(), "/api/game/boat").body,
                 get(port(), "/api/game/fleet").body,
                 get(port(), "/api/game/track").body,
-                get(port(), "/api/runs").body,
+                runs.dump(),
                 read_text_file(root() / "data" / "races" / "zones.json").value_or("none"),
                 Json::parse(get(port(), "/api/races").body)["races"][0]["zones"].dump()};
     }
