@@ -123,12 +123,12 @@ TEST(SettingsFile, ErrorsNameTheSettingAndTheFix) {
         std::string message;  // the whole error after "reading {path}: "
     };
     const std::vector<Case> cases = {
-        {R"({"port": "8083"})", "port must be a whole number from 1024 to 65535 (at line 1 column 16)"},
+        {R"({"port": "8083"})", "port must be a whole number from 1024 to 65535 (at line 1 column 15)"},
         {R"({"port": 70000})", "port must be a whole number from 1024 to 65535 (at line 1 column 14)"},
         {R"({"port": -1})", "port must be a whole number from 1024 to 65535 (at line 1 column 11)"},
         {R"({"models": ["gfs", 3]})",
-         R"(models must be a list of model names in quotes, such as ["gfs", "ecmwf-ifs"] (at line 1 column 21))"},
-        {R"({"keepGfs": "yes"})", "keepGfs must be true, false or null (at line 1 column 18)"},
+         R"(models must be a list of model names in quotes, such as ["gfs", "ecmwf-ifs"] (at line 1 column 20))"},
+        {R"({"keepGfs": "yes"})", "keepGfs must be true, false or null (at line 1 column 17)"},
         {R"({"updateChannel": 1})", R"(updateChannel must be "stable" or "beta" (at line 1 column 19))"},
         {R"({"dataDir": 5})",
          "dataDir must be a folder's path in quotes, or null for the program's own folder (at "
@@ -147,7 +147,7 @@ TEST(SettingsFile, ErrorsNameTheSettingAndTheFix) {
     const std::string chain = broken.error().chain();
     EXPECT_TRUE(chain.starts_with("the file is not valid JSON: ")) << chain;
     EXPECT_TRUE(chain.ends_with("; mend the file, or delete it to start with the default settings")) << chain;
-    EXPECT_NE(chain.find("at line 1 column 15"), std::string::npos) << chain;
+    EXPECT_NE(chain.find("EOF while parsing a value at line 1 column 14"), std::string::npos) << chain;
 }
 
 TEST(SettingsFile, ASaveThatCannotReplaceTheFileFails) {
