@@ -12,6 +12,7 @@
 #include "api/held_route.hpp"
 #include "api/live_routes.hpp"
 #include "api/race_list.hpp"
+#include "api/request_land.hpp"
 #include "api/request_reading.hpp"
 #include "api/route_answer.hpp"
 #include "api/route_body.hpp"
@@ -211,11 +212,13 @@ void post_route(const std::shared_ptr<ApiState>& state, Request request, Reply r
         if (auto bad = check_live_name(*body->live)) return reply(error_response(*bad));
         progress = register_live(*guard, state, *body->live);
     }
+    auto land = land_for_request(*state, body->no_land.value_or(false));
+    if (!land) return reply(error_response(land.error()));
     const RouteRequestContext context{
         .rules = state->rules,
         .find_race =
             [state](std::string_view id) { return find_race(state->races, state->rules, id, state->clock.now()); },
-        .land = land_index(*state),
+        .land = std::move(*land),
         .now = state->clock.now(),
     };
     auto checked = check_route(*body, context);
