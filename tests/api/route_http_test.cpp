@@ -363,7 +363,9 @@ TEST(RouteHttp, RoutesWaitInLineForASlot) {
     const Answer full = served.route(kShort + "}");
     EXPECT_EQ(full.status, 503);
     EXPECT_EQ(full.body, R"({"error":"16 routes are waiting: try again when one ends"})");
-    const Answer bad = served.route(kShort + R"(,"days":0})");
+    std::string no_days = kShort + "}";
+    no_days.replace(no_days.find(R"("days":3)"), 8, R"("days":0)");
+    const Answer bad = served.route(no_days);
     EXPECT_EQ(bad.status, 400);
     EXPECT_EQ(bad.body, R"({"error":"bad days 0: more than 0, at most 16"})");
     EXPECT_EQ(get(served.port(), "/api/runs").status, 200);
