@@ -11,6 +11,7 @@
 #include "app/runtime.hpp"
 #include "app/window/gtk_main_window.hpp"
 #include "app/window/start_failure_dialog.hpp"
+#include "base/allocator.hpp"
 #include "base/log.hpp"
 
 namespace mrv::app {
@@ -24,6 +25,8 @@ gboolean quit_on_signal(gpointer loop) {
 }  // namespace
 
 int app_run(std::function<void(const std::shared_ptr<AppState>&)> started) {
+    // Before any thread starts (see base/allocator.hpp).
+    tune_allocator();
     // The main thread runs GLib's loop, which the window shares; without a display no GTK is set
     // up and the loop waits for a stop signal. Closing the window ends the loop too.
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
