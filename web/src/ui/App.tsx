@@ -215,9 +215,10 @@ export function App() {
   const sideTabShown = sideTabsOf(vr).includes(sideTab) ? sideTab : sideTabsOf(vr)[0];
 
   return (
+    // biome-ignore lint/a11y/noStaticElementInteractions: the shell's title bar gestures (drag the window, double-click to zoom it), which the window's own controls also offer.
     <div className={classes} data-mode={mode ?? "none"} data-shell={inShell() ? "yes" : "no"} onPointerDown={drag} onDoubleClick={zoom}>
       {titleBar && <div className="app-titlebar" />}
-      <div className="stage" data-map-theme={mapTheme(mapMode, theme)} aria-label={translate("app.stage")}>
+      <section className="stage" data-map-theme={mapTheme(mapMode, theme)} aria-label={translate("app.stage")}>
         <div className="hud">
           <Toolbar
             mode={mode}
@@ -236,7 +237,7 @@ export function App() {
         </div>
         <Dock app={app} pageError={pageError} />
         <div className="legend-area" />
-      </div>
+      </section>
       {sideOpen ? (
         <SidePanel
           vr={vr}
@@ -258,7 +259,13 @@ export function App() {
         <WelcomeCard dataDir={app.dataDir} onWelcomed={setSettings} onPrivacy={() => openMakerPage("privacy", app.platform)} />
       )}
       {chooser && <ModeChooser onChoose={chooseMode} />}
-      <div className="dialogs" data-open={Object.entries(dialogs).filter(([, on]) => on).map(([d]) => d).join(" ")} />
+      <div
+        className="dialogs"
+        data-open={Object.entries(dialogs)
+          .filter(([, on]) => on)
+          .map(([d]) => d)
+          .join(" ")}
+      />
     </div>
   );
 }

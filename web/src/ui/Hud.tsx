@@ -7,7 +7,14 @@ import { TooltipView, useTooltip } from "./Tooltip";
 export type HudTab = "weather" | "map" | "router" | "routes";
 export const hudTabsOf = (vr: boolean): HudTab[] => (vr ? ["weather", "map", "router", "routes"] : ["weather", "map"]);
 
-export function MainPanel(p: { vr: boolean; open: boolean; tab: HudTab; onTab: (t: HudTab) => void; onClose: () => void; onHelp: (t: HudTab) => void }) {
+export function MainPanel(p: {
+  vr: boolean;
+  open: boolean;
+  tab: HudTab;
+  onTab: (t: HudTab) => void;
+  onClose: () => void;
+  onHelp: (t: HudTab) => void;
+}) {
   const box = useRef<HTMLDivElement>(null);
   const tip = useTooltip(box);
   const tabs = hudTabsOf(p.vr);
