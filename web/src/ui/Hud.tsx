@@ -1,13 +1,21 @@
 // The heads-up display's main panel: the mode's tabs; a click opens the panel on a tab, a click on
 // the open tab closes it. The tabs' bodies come with their features.
-import { useRef } from "react";
+import { useRef, type ReactNode } from "react";
 import { translate } from "../i18n/messages";
 import { TooltipView, useTooltip } from "./Tooltip";
 
 export type HudTab = "weather" | "map" | "router" | "routes";
 export const hudTabsOf = (vr: boolean): HudTab[] => (vr ? ["weather", "map", "router", "routes"] : ["weather", "map"]);
 
-export function MainPanel(p: { vr: boolean; open: boolean; tab: HudTab; onTab: (t: HudTab) => void; onClose: () => void; onHelp: (t: HudTab) => void }) {
+export function MainPanel(p: {
+  vr: boolean;
+  open: boolean;
+  tab: HudTab;
+  onTab: (t: HudTab) => void;
+  onClose: () => void;
+  onHelp: (t: HudTab) => void;
+  children?: (t: HudTab) => ReactNode;
+}) {
   const box = useRef<HTMLDivElement>(null);
   const tip = useTooltip(box);
   const tabs = hudTabsOf(p.vr);
@@ -45,7 +53,11 @@ export function MainPanel(p: { vr: boolean; open: boolean; tab: HudTab; onTab: (
           </>
         )}
       </div>
-      {p.open && <div className="tab-body" data-tab={tab} />}
+      {p.open && (
+        <div className="tab-body" data-tab={tab}>
+          {p.children?.(tab)}
+        </div>
+      )}
       <TooltipView shown={tip} />
     </div>
   );
