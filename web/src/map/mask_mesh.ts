@@ -32,6 +32,7 @@ export function edgeDegrees(ax: number, ay: number, bx: number, by: number): num
 class Growable {
   data = new Float32Array(1 << 16);
   length = 0;
+  capped = 0; // triangles left longer than the tolerance at the depth limit
   push6(a: number, b: number, c: number, d: number, e: number, f: number): void {
     if (this.length + 6 > this.data.length) {
       const next = new Float32Array(this.data.length * 2);
@@ -55,6 +56,7 @@ function subdivide(out: Growable, ax: number, ay: number, bx: number, by: number
   const ca = edgeDegrees(cx, cy, ax, ay);
   const longest = Math.max(ab, bc, ca);
   if (longest <= tolerance || depth >= maxDepth) {
+    if (longest > tolerance) out.capped++;
     out.push6(ax, ay, bx, by, cx, cy);
     return;
   }
@@ -79,6 +81,7 @@ function subdivide(out: Growable, ax: number, ay: number, bx: number, by: number
 export interface MaskMesh {
   vertices: Float32Array; // x, y per vertex, three vertices per triangle
   triangles: number;
+  capped: number;
 }
 
 export function maskMesh(polygons: PolygonRings[], level: MaskLevel): MaskMesh {
@@ -100,5 +103,5 @@ export function maskMesh(polygons: PolygonRings[], level: MaskLevel): MaskMesh {
     }
   }
   const vertices = out.data.slice(0, out.length);
-  return { vertices, triangles: vertices.length / 6 };
+  return { vertices, triangles: vertices.length / 6, capped: out.capped };
 }
