@@ -59,7 +59,6 @@ describe("without a coast archive", () => {
         await page.keyboard.press("g");
         await page.waitForFunction(() => window.mrv.map.getProjection().type === "mercator");
         await mapIdle(page);
-        await page.evaluate(() => new Promise((r) => window.mrv.map.once("idle", r)).then(() => undefined));
       }
       assert.deepEqual(await coloursAt(page, [sea, sahara]), [dark.sea, dark.land]);
       const later = recordPaths(page, ["/"]);
