@@ -159,8 +159,14 @@ TEST(DesktopPage, PastTheModeChooserTheWindowShowsTheGlobe) {
         kShotTries))
         << filled << " pixels of sea or land in " << globe << "\n"
         << program.err();
-    EXPECT_TRUE(eventually([&] { return program.err().find("path=/data/cities.json status=200") != std::string::npos; }))
-        << program.err();
+    EXPECT_TRUE(eventually([&] {
+        return program.err().find("path=/data/cities.json status=200") != std::string::npos;
+    })) << program.err();
+    // A few seconds on, the map has settled: this is the picture to look at.
+    run("sleep 8");
+    const std::string settled = (kShots / "window-globe-settled.png").string();
+    run(fmt::format("import -window {} {}", window, settled));
+    EXPECT_GT(globe_pixels(settled), kGlobeArea) << settled;
     EXPECT_EQ(program.stop(), 0);
 }
 
