@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 import { freshPage, launch, shot } from "./browser.mjs";
-import { coloursAt, jumpTo, mapIdle, openMap, recordPaths } from "./map.mjs";
+import { coloursAt, jumpTo, mapIdle, openMap, recordPaths, settle } from "./map.mjs";
 import { startProgram } from "./program.mjs";
 
 const sea = [-35.5, 25.5]; // the middle of the North Atlantic
@@ -64,7 +64,7 @@ describe("without a coast archive", () => {
       const later = recordPaths(page, ["/"]);
       await page.keyboard.press("d");
       await page.waitForFunction(() => document.documentElement.dataset.theme === "light");
-      await page.evaluate(() => new Promise((r) => window.mrv.map.once("idle", r)));
+      await settle(page);
       assert.deepEqual(await coloursAt(page, [sea, sahara]), [light.sea, light.land]);
       assert.deepEqual(later, []);
       assert.equal(await page.locator(".stage").getAttribute("data-map-theme"), "light");

@@ -17,24 +17,37 @@ export async function openMap(page, { hash = "#overlay=0&particles=0", theme = "
   await mapIdle(page);
 }
 
-// Waits for the map to exist and to have drawn everything it has asked for.
-export async function mapIdle(page, timeout = 60_000) {
-  await page.waitForFunction(() => window.mrv?.map !== undefined, null, { timeout });
+// Waits for the map to exist and load, then for a frame drawn with nothing left to load.
+export async function mapIdle(page, timeout = 90_000) {
+  await page.waitForFunction(() => window.mrv?.map?.loaded() === true, null, { timeout });
+  await settle(page);
+}
+
+// Redraws the map and waits until it is idle again: the listener is set before the redraw, so an
+// idle map cannot be missed.
+export async function settle(page) {
   await page.evaluate(
     () =>
       new Promise((resolve) => {
         const map = window.mrv.map;
-        const done = () => requestAnimationFrame(() => requestAnimationFrame(resolve));
-        if (map.loaded() && map.areTilesLoaded() && !map.isMoving()) done();
-        else map.once("idle", done);
+        map.once("idle", () => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+        map.triggerRepaint();
       }),
   );
 }
 
 // Jumps to a view and waits for it to settle.
 export async function jumpTo(page, view) {
-  await page.evaluate((v) => window.mrv.map.jumpTo({ center: v.center, zoom: v.zoom }), view);
-  await page.evaluate(() => new Promise((r) => window.mrv.map.once("idle", r)));
+  await page.evaluate(
+    (v) =>
+      new Promise((resolve) => {
+        const map = window.mrv.map;
+        map.once("idle", resolve);
+        map.jumpTo({ center: v.center, zoom: v.zoom });
+        map.triggerRepaint();
+      }),
+    view,
+  );
 }
 
 // The colours (#rrggbb) of the screen at points given in longitude and latitude.
