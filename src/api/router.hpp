@@ -55,6 +55,9 @@ public:
     // Answers a request through every layer.
     void handle(Request request, Reply reply) const;
 
+    // The routes in the order added (docs/api.md is checked against them).
+    [[nodiscard]] const std::vector<Route>& routes() const { return routes_; }
+
 private:
     std::vector<Route> routes_;
     std::optional<Handler> fallback_;

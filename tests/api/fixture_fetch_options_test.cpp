@@ -68,5 +68,35 @@ TEST(FixtureFetchOptions, ReadAndWrittenForTheServer) {
     }
 }
 
+// Fetching without --models fetches what the fixture writes: GFS and the models of --with; a
+// list given is kept as given, and without --fetch none is written.
+TEST(FixtureFetchOptions, ModelsFetchedByDefault) {
+    struct Case {
+        std::string name;
+        std::vector<std::string_view> args;  // after the folder
+        std::vector<std::string> models;  // as the server reads them
+    };
+    const std::vector<Case> cases = {
+        {"--fetch alone", {"--fetch"}, {"gfs"}},
+        {"--fetch with other models", {"--with", "icon-eu,ecmwf-ifs", "--fetch"}, {"gfs", "icon-eu", "ecmwf-ifs"}},
+        {"--fetch on an empty fixture", {"--empty", "--fetch"}, {"gfs"}},
+        {"--models given", {"--fetch", "--with", "icon-eu", "--models", "gdps"}, {"gdps"}},
+        {"no --fetch", {"--with", "icon-eu"}, headless::HeadlessConfig{}.models},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        TempDir dir;
+        const std::string folder = dir.path().string();
+        std::vector<std::string_view> args{folder};
+        args.insert(args.end(), k.args.begin(), k.args.end());
+        auto options = fixture::parse_fixture_options(args);
+        ASSERT_TRUE(options) << options.error().chain();
+        ASSERT_TRUE(fixture::write_headless_config(*options));
+        auto config = headless::read_headless_config(dir.path() / "headless.json");
+        ASSERT_TRUE(config) << config.error().chain();
+        EXPECT_EQ(config->models, k.models);
+    }
+}
+
 }  // namespace
 }  // namespace mrv::api::test

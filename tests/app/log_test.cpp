@@ -11,6 +11,7 @@
 #include "app/settings.hpp"
 #include "home_files.hpp"
 #include "program_process.hpp"
+#include "support/free_ports.hpp"
 #include "support/temp_dir.hpp"
 
 namespace mrv::app::test {
@@ -119,12 +120,11 @@ TEST(ProgramLog, FilterAndColours) {
         {"NO_COLOR=1", {{"NO_COLOR", "1"}}, false, false},
         {"NO_COLOR empty", {{"NO_COLOR", ""}}, false, true},
     };
-    std::uint16_t port = 23201;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir("mrv-app");
         const Home home{dir.path()};
-        write_bytes(home.settings(), quiet_settings(port));
+        write_bytes(home.settings(), quiet_settings(test_support::free_ports()));
         ProgramProcess program(program_environment(home, c.env));
         ASSERT_TRUE(program.running()) << program.err();
         const std::uint16_t at = *program.port();
@@ -136,7 +136,6 @@ TEST(ProgramLog, FilterAndColours) {
         EXPECT_EQ(program.err().find("path=/api/health") != std::string::npos, c.debug) << program.err();
         EXPECT_EQ(file.find('\x1b'), std::string::npos);
         EXPECT_EQ(program.err().find('\x1b') != std::string::npos, c.colour);
-        port = static_cast<std::uint16_t>(port + 1);
     }
 }
 

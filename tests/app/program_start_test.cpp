@@ -17,12 +17,14 @@
 #include "app/settings.hpp"
 #include "home_files.hpp"
 #include "program_process.hpp"
+#include "support/free_ports.hpp"
 #include "support/temp_dir.hpp"
 
 namespace mrv::app::test {
 namespace {
 
 using api::testing_support::get;
+using test_support::free_ports;
 using test_support::TempDir;
 
 std::string host(std::uint16_t port) { return fmt::format("Host: 127.0.0.1:{}", port); }
@@ -206,26 +208,26 @@ TEST(ProgramStart, FailuresEndWithStatusOneAndTheirLine) {
 TEST(ProgramStart, ATakenPortGivesTheNextFreeOne) {
     struct Case {
         std::string name;
-        std::uint16_t wanted;
         bool listening;  // held by a listener, else by a socket only bound
     };
     const std::vector<Case> cases = {
-        {"a listener on the wanted port", 23101, true},
-        {"a socket bound but not listening", 23131, false},
+        {"a listener on the wanted port", true},
+        {"a socket bound but not listening", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir("mrv-app");
         const Home home{dir.path()};
-        write_bytes(home.settings(), settings_with_port(c.wanted));
-        HeldPort held(c.wanted, c.listening);
+        const std::uint16_t wanted = free_ports(2);
+        write_bytes(home.settings(), settings_with_port(wanted));
+        HeldPort held(wanted, c.listening);
         ASSERT_TRUE(held.bound());
         ProgramProcess program(program_environment(home));
         ASSERT_TRUE(program.running()) << program.err();
-        EXPECT_EQ(program.port(), c.wanted + 1);
+        EXPECT_EQ(program.port(), wanted + 1);
         EXPECT_NE(program.err().find(fmt::format("port {} is taken (another marovane, or mrv-api?): listening on {}, "
                                                  "where the extension cannot post",
-                                                 c.wanted, c.wanted + 1)),
+                                                 wanted, wanted + 1)),
                   std::string::npos)
             << program.err();
         EXPECT_EQ(program.stop(), 0);
@@ -235,17 +237,17 @@ TEST(ProgramStart, ATakenPortGivesTheNextFreeOne) {
 TEST(ProgramStart, ASecondCopyOnTheSameFoldersServesOnTheNextPort) {
     TempDir dir("mrv-app");
     const Home home{dir.path()};
-    constexpr std::uint16_t kWanted = 23161;
-    write_bytes(home.settings(), settings_with_port(kWanted));
+    const std::uint16_t wanted = free_ports(2);
+    write_bytes(home.settings(), settings_with_port(wanted));
     ProgramProcess first(program_environment(home));
     ASSERT_TRUE(first.running()) << first.err();
-    EXPECT_EQ(first.port(), kWanted);
+    EXPECT_EQ(first.port(), wanted);
     EXPECT_EQ(first.err().find("is taken"), std::string::npos);
     ProgramProcess second(program_environment(home));
     ASSERT_TRUE(second.running()) << second.err();
-    EXPECT_EQ(second.port(), kWanted + 1);
-    EXPECT_EQ(get(kWanted, "/api/health", {host(kWanted)}).status, 200);
-    EXPECT_EQ(get(kWanted + 1, "/api/health", {host(kWanted + 1)}).status, 200);
+    EXPECT_EQ(second.port(), wanted + 1);
+    EXPECT_EQ(get(wanted, "/api/health", {host(wanted)}).status, 200);
+    EXPECT_EQ(get(wanted + 1, "/api/health", {host(wanted + 1)}).status, 200);
     EXPECT_EQ(second.stop(), 0);
     EXPECT_EQ(first.stop(), 0);
 }

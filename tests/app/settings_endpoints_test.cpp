@@ -11,6 +11,7 @@
 #include "api/http_client.hpp"
 #include "home_files.hpp"
 #include "program_process.hpp"
+#include "support/free_ports.hpp"
 #include "support/temp_dir.hpp"
 
 namespace mrv::app::test {
@@ -20,20 +21,23 @@ using api::testing_support::Answer;
 using api::testing_support::Call;
 using api::testing_support::fetch;
 using nlohmann::json;
+using test_support::free_ports;
 using test_support::TempDir;
 
 constexpr const char* kJson = "Content-Type: application/json";
 
 std::string host(std::uint16_t port) { return fmt::format("Host: 127.0.0.1:{}", port); }
 
-// A program on its own home, started with the given settings file (its port added).
+// A program on its own home, started with the given settings file (its port added: one free
+// now, so that it gets the port it wants).
 struct Started {
     TempDir dir;
     Home home{dir.path()};
     std::unique_ptr<ProgramProcess> program;
+    std::uint16_t wanted = free_ports();
     std::uint16_t port = 0;
 
-    Started(std::uint16_t wanted, json settings) {
+    explicit Started(json settings) {
         settings["port"] = wanted;
         write_bytes(home.settings(), settings.dump());
         program = std::make_unique<ProgramProcess>(program_environment(home));
@@ -131,10 +135,9 @@ TEST(SettingsEndpoints, PutByTable) {
          {{"models", {"gfs", "nowhere", "ecmwf-ifs"}}, {"welcomed", true}}},
     };
 
-    std::uint16_t port = 18610;
     for (const PutCase& c : cases) {
         SCOPED_TRACE(c.name);
-        Started program(port++, c.settings);
+        Started program(c.settings);
         if (!program.port) continue;
         const std::string before = read_bytes(program.home.settings());
         for (const Put& put : c.puts) {
@@ -162,16 +165,16 @@ TEST(SettingsEndpoints, PutByTable) {
 }
 
 TEST(SettingsEndpoints, ARestartIsNeededForAPortOrADataDirAtStart) {
-    Started program(18640, {{"fetch", false}});
+    Started program(json{{"fetch", false}});
     ASSERT_TRUE(program.port);
     EXPECT_EQ(program.put(R"({"port":9000})").status, 200);
     const json app = body_of(program.call("GET", "/api/app"));
     EXPECT_EQ(app.value("restart", json()), true);
-    EXPECT_EQ(app.value("port", json()), 18640);
-    EXPECT_EQ(app.value("wantedPort", json()), 18640);
+    EXPECT_EQ(app.value("port", json()), program.wanted);
+    EXPECT_EQ(app.value("wantedPort", json()), program.wanted);
 
     // The default data folder named as a text is still a change from none.
-    Started other(18641, {{"fetch", false}});
+    Started other(json{{"fetch", false}});
     ASSERT_TRUE(other.port);
     const Answer answer = other.put(json{{"dataDir", other.home.data_dir().string()}}.dump());
     EXPECT_EQ(answer.status, 200);
@@ -180,7 +183,7 @@ TEST(SettingsEndpoints, ARestartIsNeededForAPortOrADataDirAtStart) {
 }
 
 TEST(SettingsEndpoints, AFailedSaveKeepsTheFormerSettings) {
-    Started program(18642, {{"fetch", false}});
+    Started program(json{{"fetch", false}});
     ASSERT_TRUE(program.port);
     const json former = program.saved();
     const std::string file = read_bytes(program.home.settings());
@@ -194,7 +197,7 @@ TEST(SettingsEndpoints, AFailedSaveKeepsTheFormerSettings) {
 }
 
 TEST(SettingsEndpoints, AppInfoKeysInOrder) {
-    Started program(18643, {{"fetch", false}});
+    Started program(json{{"fetch", false}});
     ASSERT_TRUE(program.port);
     const Answer answer = program.call("GET", "/api/app");
     EXPECT_EQ(answer.status, 200);
@@ -208,8 +211,8 @@ TEST(SettingsEndpoints, AppInfoKeysInOrder) {
     EXPECT_EQ(info["app"], true);
     EXPECT_EQ(info["version"], "1.3.2");
     EXPECT_EQ(info["platform"], "linux");
-    EXPECT_EQ(info["port"], 18643);
-    EXPECT_EQ(info["wantedPort"], 18643);
+    EXPECT_EQ(info["port"], program.wanted);
+    EXPECT_EQ(info["wantedPort"], program.wanted);
     EXPECT_EQ(info["dataDir"], program.home.data_dir().string());
     EXPECT_EQ(info["defaultDataDir"], program.home.data_dir().string());
     EXPECT_EQ(info["logDir"], program.home.log_dir().string());
@@ -221,7 +224,7 @@ TEST(SettingsEndpoints, AppInfoKeysInOrder) {
 // Headless, the window's endpoints say so; other methods are refused; a request from another
 // origin never reaches them.
 TEST(SettingsEndpoints, HeadlessAnswersMethodsAndOrigins) {
-    Started program(18644, {{"fetch", false}});
+    Started program(json{{"fetch", false}});
     ASSERT_TRUE(program.port);
     struct Case {
         std::string method;

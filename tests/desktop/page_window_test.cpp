@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "desktop/window_program.hpp"
+#include "support/free_ports.hpp"
 #include "support/temp_dir.hpp"
 
 namespace mrv::app::test {
@@ -54,9 +55,9 @@ TEST(DesktopPage, AFreshStartShowsTheWelcomeCard) {
     ASSERT_TRUE(std::filesystem::is_directory(data_dir));
     // A first start: nothing fetched, the file host and the updates on a closed loopback port.
     write_bytes(home.settings(),
-                fmt::format(R"({{"port": 18707, "fetch": false, "dataDir": "{}", "filesUrl": "http://127.0.0.1:9/", )"
+                fmt::format(R"({{"port": {}, "fetch": false, "dataDir": "{}", "filesUrl": "http://127.0.0.1:9/", )"
                             R"("updateUrl": "http://127.0.0.1:9/latest.json", "welcomed": false}})",
-                            data_dir.string()));
+                            test_support::free_ports(), data_dir.string()));
     // The request log shows the page's own calls.
     WindowProgram program(MRV_PROGRAM, home, window_environment(home, {{"SPDLOG_LEVEL", "info,mrv_api::http=debug"}}));
     ASSERT_TRUE(program.serving());

@@ -18,6 +18,7 @@
 
 #include "api/http_client.hpp"
 #include "desktop/window_program.hpp"
+#include "support/free_ports.hpp"
 #include "support/temp_dir.hpp"
 
 namespace mrv::app::test {
@@ -25,6 +26,7 @@ namespace {
 
 using api::testing_support::Answer;
 using api::testing_support::Call;
+using test_support::free_ports;
 using test_support::TempDir;
 
 // The probe program on a temporary home, with the display of the rig.
@@ -96,7 +98,7 @@ bool maximised(const std::string& window) {
 bool loaded(Probe& probe) { return probe.text_of("inside") == "value true"; }
 
 TEST(DesktopWindow, OneWindowOnItsOwnPage) {
-    Probe probe(18701);
+    Probe probe(free_ports());
     ASSERT_TRUE(probe.serving());
     ASSERT_TRUE(eventually([&] { return loaded(probe); })) << probe.text_of("inside");
     std::vector<std::string> windows;
@@ -129,7 +131,7 @@ TEST(DesktopWindow, OneWindowOnItsOwnPage) {
 }
 
 TEST(DesktopWindow, ThePageHearsTheShell) {
-    Probe probe(18702);
+    Probe probe(free_ports());
     ASSERT_TRUE(probe.serving());
     ASSERT_TRUE(eventually([&] { return loaded(probe); }));
     const std::string details =
@@ -173,6 +175,7 @@ bool port_free(std::uint16_t port) {
 // Local storage lives in the default data folder: it outlives the program and a moved dataDir.
 TEST(DesktopWindow, ThePagesStorageSurvivesARestartAndAMovedDataDir) {
     TempDir dir;
+    const std::uint16_t port = free_ports();
     const auto moved = dir.path() / "elsewhere";
     const auto webview = dir.path() / "share" / "com.marovane.marovane" / "webview";
     for (const auto& [data_dir, loads] :
@@ -180,22 +183,23 @@ TEST(DesktopWindow, ThePagesStorageSurvivesARestartAndAMovedDataDir) {
         SCOPED_TRACE(data_dir);
         // The page's storage belongs to its origin, port included: the second start must get the
         // same port, which the first one's closed connections do not hold.
-        for (int i = 0; i < 9 && !port_free(18706); ++i) eventually([] { return port_free(18706); });
-        Probe probe(18706, dir.path(), data_dir);
+        for (int i = 0; i < 9 && !port_free(port); ++i) eventually([port] { return port_free(port); });
+        Probe probe(port, dir.path(), data_dir);
         ASSERT_TRUE(probe.serving());
-        EXPECT_EQ(probe.port(), 18706);
+        EXPECT_EQ(probe.port(), port);
         ASSERT_TRUE(eventually([&] { return loaded(probe); }));
         EXPECT_EQ(probe.text_of("loads"), loads);
         EXPECT_EQ(probe.stop(), 0);
     }
     EXPECT_TRUE(std::filesystem::exists(moved / "app"));
-    EXPECT_TRUE(std::filesystem::exists(webview / "localstorage" / "http_127.0.0.1_18706.localstorage"));
+    EXPECT_TRUE(
+        std::filesystem::exists(webview / "localstorage" / fmt::format("http_127.0.0.1_{}.localstorage", port)));
     EXPECT_FALSE(std::filesystem::exists(moved / "webview"));
 }
 
 // Another origin (localhost is not 127.0.0.1) is the browser's, never the window's.
 TEST(DesktopWindow, OtherSitesGoToTheBrowser) {
-    Probe probe(18705);
+    Probe probe(free_ports());
     ASSERT_TRUE(probe.serving());
     ASSERT_TRUE(eventually([&] { return loaded(probe); }));
     const std::string away = fmt::format("http://localhost:{}/api/health", probe.port());
@@ -221,7 +225,7 @@ TEST(DesktopWindow, OtherSitesGoToTheBrowser) {
 }
 
 TEST(DesktopWindow, ZoomMaximisesThenRestores) {
-    Probe probe(18703);
+    Probe probe(free_ports());
     ASSERT_TRUE(probe.serving());
     ASSERT_TRUE(eventually([&] { return loaded(probe); }));
     std::vector<std::string> windows;
@@ -238,7 +242,7 @@ TEST(DesktopWindow, ZoomMaximisesThenRestores) {
 }
 
 TEST(DesktopWindow, DownloadsAreLoggedAndClosingEndsTheProgram) {
-    Probe probe(18704);
+    Probe probe(free_ports());
     ASSERT_TRUE(probe.serving());
     ASSERT_TRUE(eventually([&] { return loaded(probe); }));
     EXPECT_EQ(probe.eval("document.getElementById('download').click(), 'clicked'"), "value clicked");

@@ -42,9 +42,13 @@ describe("without a coast archive", () => {
     assert.ok(bottom.includes("30°W") || bottom.includes("40°W"), bottom.join(" "));
     assert.match(await page.locator(".scale-bar").textContent(), /^[125]0* nm$|^\d{1,3}( \d{3})* nm$/);
     const got = paths.map((p) => p.path);
-    for (const path of ["/data/cities.json", "/data/countries.json", "/fonts/Noto%20Sans%20Regular/0-255.pbf"]) assert.ok(got.includes(path), `${path} in ${got}`);
+    for (const path of ["/data/cities.json", "/data/countries.json", "/fonts/Noto%20Sans%20Regular/0-255.pbf"])
+      assert.ok(got.includes(path), `${path} in ${got}`);
     for (const path of ["/tiles/coast.pmtiles", "/tiles/coast-gshhg.pmtiles"]) {
-      assert.ok(paths.some((p) => p.path === path && p.range?.startsWith("bytes=")), `a range read of ${path}`);
+      assert.ok(
+        paths.some((p) => p.path === path && p.range?.startsWith("bytes=")),
+        `a range read of ${path}`,
+      );
     }
     assert.equal(got.includes("/data/land-10m.json"), false);
     await shot(page, "map-globe-dark");
@@ -99,7 +103,9 @@ describe("without a coast archive", () => {
     await mapIdle(page);
     assert.equal(await page.locator(".zoom-level").textContent(), "z5.0");
     assert.ok(await page.locator(".scale-bar").isVisible());
-    const names = await page.evaluate(() => window.mrv.map.queryRenderedFeatures({ layers: ["city-labels-0", "city-labels-1", "city-labels-2"] }).map((f) => f.properties.name));
+    const names = await page.evaluate(() =>
+      window.mrv.map.queryRenderedFeatures({ layers: ["city-labels-0", "city-labels-1", "city-labels-2"] }).map((f) => f.properties.name),
+    );
     assert.ok(names.includes("Nantes") || names.includes("Brest") || names.includes("Rennes"), names.join(", "));
     assert.equal(await page.evaluate(() => window.mrv.map.getProjection().type), "globe");
     await shot(page, "map-zoom-5-brittany");
@@ -146,7 +152,10 @@ describe("without a coast archive", () => {
     const { context, page } = await freshPage(browser, server.url);
     await page.route("**/data/land-10m.json", (route) => route.fulfill({ status: 404, body: "gone" }));
     await openMap(page, { hash: "#overlay=0&particles=0&c=-3,48,5" });
-    await page.getByText(/^detail map: /).first().waitFor({ timeout: 60_000 });
+    await page
+      .getByText(/^detail map: /)
+      .first()
+      .waitFor({ timeout: 60_000 });
     await mapIdle(page);
     assert.equal(await page.evaluate(() => window.mrv.map.getLayer("land-50").maxzoom), 24);
     assert.equal(await page.evaluate(() => window.mrv.map.queryRenderedFeatures({ layers: ["land-50"] }).length > 0), true);
@@ -155,7 +164,9 @@ describe("without a coast archive", () => {
 
   test("a base data file that fails leaves the map empty with the page error, the rest of the page working", async () => {
     const { context, page } = await freshPage(browser, server.url);
-    await page.route("**/data/cities.json", (route) => route.fulfill({ status: 500, contentType: "application/json", body: '{"error":"cities broke"}' }));
+    await page.route("**/data/cities.json", (route) =>
+      route.fulfill({ status: 500, contentType: "application/json", body: '{"error":"cities broke"}' }),
+    );
     await page.addInitScript(() => {
       localStorage.setItem("mrv.mode", "weather");
     });

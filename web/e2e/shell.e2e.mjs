@@ -181,7 +181,10 @@ test("a detail open=help and an update detail reach the page", async () => {
   await page.evaluate(() =>
     window.dispatchEvent(
       new CustomEvent("mrv:app", {
-        detail: { open: "help", update: { current: "1.3.2", channel: "stable", available: { version: "1.4.0" }, installing: null, error: null } },
+        detail: {
+          open: "help",
+          update: { current: "1.3.2", channel: "stable", available: { version: "1.4.0" }, installing: null, error: null },
+        },
       }),
     ),
   );

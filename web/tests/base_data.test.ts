@@ -21,7 +21,10 @@ describe("the cities", () => {
       city("Village", 1_000, 60, 0),
       city("Beside the capital", 50_000, 30.1, 0), // larger than the capital: kept
     ];
-    const out = cityPoints(cities, 4).features.map((f: { properties: { name: string; cap: number } }) => [f.properties.name, f.properties.cap]);
+    const out = cityPoints(cities, 4).features.map((f) => [
+      f.properties.name,
+      f.properties.cap,
+    ]);
     expect(out).toEqual([
       ["Big", 0],
       ["Twin", 0],
@@ -32,7 +35,7 @@ describe("the cities", () => {
 
   it("keeps the capitals of a list it has to cut", () => {
     const out = cityPoints([city("A", 9e6, 0, 0), city("B", 8e6, 5, 5), city("Cap", 10, 9, 9, "PPLC")], 2).features;
-    expect(out.map((f: { properties: { name: string } }) => f.properties.name)).toEqual(["A", "Cap"]);
+    expect(out.map((f) => f.properties.name)).toEqual(["A", "Cap"]);
   });
 
   const ranks: [number, number][] = [
@@ -86,7 +89,8 @@ describe("the glyphs", () => {
       expect(`fonts/Noto Sans Regular/${r.range}.pbf`).toBe(name);
     }
     const latin = decodeRange(files["fonts/Noto Sans Regular/0-255.pbf"]);
-    const a = latin.glyphs.find((g) => g.id === 65)!;
+    const a = latin.glyphs.find((g) => g.id === 65) ?? latin.glyphs[0];
+    expect(a.id).toBe(65);
     expect(a.width).toBeGreaterThan(10);
     expect(a.bitmap.length).toBe((a.width + 6) * (a.height + 6));
     expect(a.advance).toBeGreaterThan(10);

@@ -1,6 +1,18 @@
 import { describe, expect, it } from "vitest";
 import { showDistance, showPressure, showSpeed, showTemp } from "../src/units/show";
-import { cycleKey, cycleShortName, dayHourUtc, editableTime, hourUtc, minuteUtc, position, shownTime, span, wholeNumber, zoneName } from "../src/units/formats";
+import {
+  cycleKey,
+  cycleShortName,
+  dayHourUtc,
+  editableTime,
+  hourUtc,
+  minuteUtc,
+  position,
+  shownTime,
+  span,
+  wholeNumber,
+  zoneName,
+} from "../src/units/formats";
 import { convertDistance, convertPressure, convertSpeed, convertTemp, unitsFrom } from "../src/units/units";
 
 describe("spans", () => {

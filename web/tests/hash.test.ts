@@ -50,7 +50,14 @@ describe("writing the hash", () => {
 describe("reading the hash", () => {
   // [hash text, the view member it sets, its value (undefined: ignored)]
   const cases: [string, string, unknown][] = [
-    ["via=g2,1,2,3,4", "via", [{ gate: 2, lon: 1, lat: 2 }, { gate: null, lon: 3, lat: 4 }]],
+    [
+      "via=g2,1,2,3,4",
+      "via",
+      [
+        { gate: 2, lon: 1, lat: 2 },
+        { gate: null, lon: 3, lat: 4 },
+      ],
+    ],
     ["via=1,x", "via", undefined],
     ["via=1,2,3", "via", undefined],
     ["via=1,95,3,4", "via", [{ gate: null, lon: 3, lat: 4 }]],

@@ -48,7 +48,7 @@ describe("the key table", () => {
     [{ key: "-" }, "zoomOut"],
     [{ key: "P", shiftKey: true }, "fieldPressure"],
     [{ key: "W", shiftKey: true }, "fieldWind"],
-    [{ key: "?" , shiftKey: true }, "help"],
+    [{ key: "?", shiftKey: true }, "help"],
     [{ key: "v" }, "switchMode"],
     [{ key: "q" }, null],
     [{ key: "constructor" }, null],

@@ -1,10 +1,10 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { loadLanguage, resolveLanguage, storedLanguageChoice } from "../src/i18n/language";
-import { plural, rich, translate, useDictionary } from "../src/i18n/messages";
+import { plural, rich, translate, setDictionary } from "../src/i18n/messages";
 import { en } from "../src/i18n/en";
 
 afterEach(() => {
-  useDictionary({ ...en });
+  setDictionary({ ...en });
   vi.restoreAllMocks();
 });
 
@@ -49,12 +49,12 @@ describe("messages", () => {
     expect(plural("details.summary.tacks", 2)).toBe("2 tacks");
   });
   it("translate fills the given placeholders and leaves the others", () => {
-    useDictionary({ two: "from {a} to {b}" });
+    setDictionary({ two: "from {a} to {b}" });
     expect(translate("two", { a: "here" })).toBe("from here to {b}");
     expect(translate("missing.key", { a: 1 })).toBe("missing.key");
   });
   it("rich cuts the text at its tags", () => {
-    useDictionary({ t: "press <kbd>v</kbd> or <b>x</b>, <icon/> and <odd>y</odd>" });
+    setDictionary({ t: "press <kbd>v</kbd> or <b>x</b>, <icon/> and <odd>y</odd>" });
     const cut = rich<Record<string, string>>("t", { kbd: (c) => ({ kbd: c }), b: (c) => ({ b: c }), icon: (c) => ({ icon: c }) });
     expect(cut).toEqual(["press ", { kbd: "v" }, " or ", { b: "x" }, ", ", { icon: "" }, " and <odd>y</odd>"]);
   });

@@ -39,7 +39,12 @@ describe("the antimeridian treatment", () => {
     const [polygon, ...rest] = treatPolygon([ring]);
     expect(rest).toHaveLength(0);
     const outer = polygon[0];
-    expect(outer.filter((p) => p[1] === -90).map((p) => p[0]).sort((a, b) => a - b)).toEqual([-180, 180]);
+    expect(
+      outer
+        .filter((p) => p[1] === -90)
+        .map((p) => p[0])
+        .sort((a, b) => a - b),
+    ).toEqual([-180, 180]);
     expect(Math.min(...lons([outer]))).toBe(-180);
     expect(Math.max(...lons([outer]))).toBe(180);
     // Its lines, as the detail draws them: the closing edges along the frame are cut away.
@@ -71,8 +76,8 @@ describe("the antimeridian treatment", () => {
       [-178, 5],
     ];
     const out = treatPolygon([outer, hole]);
-    const west = out.find((p) => Math.min(...lons([p[0]])) === -180)!;
-    const east = out.find((p) => Math.max(...lons([p[0]])) === 180)!;
+    const west = out.find((p) => Math.min(...lons([p[0]])) === -180);
+    const east = out.find((p) => Math.max(...lons([p[0]])) === 180);
     expect(west).toHaveLength(2);
     expect(east).toHaveLength(1);
   });
@@ -129,7 +134,13 @@ describe("the antimeridian treatment", () => {
   it.each(jumps)("a line %s is split at the interpolated latitude", (_name, line, pieces) => {
     const out = splitAtJumps(line);
     expect(out).toHaveLength(pieces.length);
-    out.forEach((piece, i) => piece.forEach((p, j) => p.forEach((v, k) => expect(v).toBeCloseTo(pieces[i][j][k], 9))));
+    out.forEach((piece, i) => {
+      piece.forEach((p, j) => {
+        p.forEach((v, k) => {
+          expect(v).toBeCloseTo(pieces[i][j][k], 9);
+        });
+      });
+    });
   });
 });
 
@@ -205,7 +216,11 @@ describe("the land mask", () => {
     let over = 0;
     const v = mesh.vertices;
     for (let i = 0; i < v.length; i += 6) {
-      const edges = [edgeDegrees(v[i], v[i + 1], v[i + 2], v[i + 3]), edgeDegrees(v[i + 2], v[i + 3], v[i + 4], v[i + 5]), edgeDegrees(v[i + 4], v[i + 5], v[i], v[i + 1])];
+      const edges = [
+        edgeDegrees(v[i], v[i + 1], v[i + 2], v[i + 3]),
+        edgeDegrees(v[i + 2], v[i + 3], v[i + 4], v[i + 5]),
+        edgeDegrees(v[i + 4], v[i + 5], v[i], v[i + 1]),
+      ];
       // Float32 vertices: a hair over the tolerance is rounding.
       if (Math.max(...edges) > 1 + 1e-3) over++;
     }
@@ -267,8 +282,12 @@ describe("the palette switch", () => {
       sky: [] as string[],
       layerIds: () => Object.keys(t.layers),
       getPaint: (layer: string, property: string) => t.layers[layer][property],
-      setPaint: (layer: string, property: string, value: string) => void (t.layers[layer][property] = value),
-      setSky: (space: string, horizon: string) => void (t.sky = [space, horizon]),
+      setPaint: (layer: string, property: string, value: string) => {
+        t.layers[layer][property] = value;
+      },
+      setSky: (space: string, horizon: string) => {
+        t.sky = [space, horizon];
+      },
     };
     return t;
   }

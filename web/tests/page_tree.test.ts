@@ -23,7 +23,11 @@ function pkg(dir: string, fields: Record<string, unknown>, licence?: string) {
 pkg(join(modules, "lib"), { name: "lib", version: "2.0.0", license: "BSD-3-Clause", homepage: "https://lib.example/" }, "lib terms");
 pkg(join(modules, "dep"), { name: "dep", version: "1.4.0", license: "ISC", repository: "git+https://github.com/o/dep.git" }, "dep terms");
 pkg(join(modules, "dep-unused"), { name: "dep-unused", version: "1.0.0", license: "MIT" }, "unused");
-pkg(join(modules, "lib", "node_modules", "@scope", "nested"), { name: "@scope/nested", version: "0.3.0", license: { type: "MIT" } }, "nested terms");
+pkg(
+  join(modules, "lib", "node_modules", "@scope", "nested"),
+  { name: "@scope/nested", version: "0.3.0", license: { type: "MIT" } },
+  "nested terms",
+);
 pkg(join(modules, "bare"), { name: "bare", version: "1.0.0", license: "MIT", repository: { url: "git://github.com/o/bare.git" } });
 write(
   join(modules, "bare", "README.md"),

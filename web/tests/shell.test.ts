@@ -44,7 +44,10 @@ describe("reading the API", () => {
     ["a body that is not JSON", answer(502, "<html>", "Bad Gateway"), "502 Bad Gateway"],
   ];
   it.each(cases)("%s", async (_name, response, message) => {
-    vi.stubGlobal("fetch", vi.fn(async () => response));
+    vi.stubGlobal(
+      "fetch",
+      vi.fn(async () => response),
+    );
     await expect(getJson("/api/x")).rejects.toThrow(message);
   });
 
@@ -87,7 +90,10 @@ describe("the shell link", () => {
 
   it("saves as a browser download when the shell's save fails", async () => {
     (window as { __MRV_APP__?: unknown }).__MRV_APP__ = true;
-    vi.stubGlobal("fetch", vi.fn(async () => answer(500, '{"error":"disk full"}')));
+    vi.stubGlobal(
+      "fetch",
+      vi.fn(async () => answer(500, '{"error":"disk full"}')),
+    );
     const warn = vi.spyOn(console, "warn").mockImplementation(() => undefined);
     URL.createObjectURL = vi.fn(() => "blob:x");
     URL.revokeObjectURL = vi.fn();

@@ -21,7 +21,12 @@ describe("local storage keys", () => {
     ["a twa too large", "polarTwa", "181", 60],
     ["a width", "sideWidth", "512.5", 512.5],
     ["a width below zero", "sideWidth", "-3", null],
-    ["a boat with bad members", "boat", '{"boat":"x y","opt":"lq","sail":"spi","stamina":120}', { boat: "imoca", opt: "lhrfpwmjca", sail: "spi", tack: "auto", stamina: 100 }],
+    [
+      "a boat with bad members",
+      "boat",
+      '{"boat":"x y","opt":"lq","sail":"spi","stamina":120}',
+      { boat: "imoca", opt: "lhrfpwmjca", sail: "spi", tack: "auto", stamina: 100 },
+    ],
     ["a boat that is not JSON", "boat", "{", { boat: "imoca", opt: "lhrfpwmjca", sail: "auto", tack: "auto", stamina: 100 }],
     ["no race", "race", "", null],
   ];
@@ -99,7 +104,11 @@ describe("the database", () => {
 
   it("forgets a failed open so the next one tries again", async () => {
     closeDb();
-    const broken = { open: () => { throw new Error("no database"); } } as unknown as IDBFactory;
+    const broken = {
+      open: () => {
+        throw new Error("no database");
+      },
+    } as unknown as IDBFactory;
     await expect(openDb(broken)).rejects.toThrow();
     await Promise.resolve();
     const db = await openDb();

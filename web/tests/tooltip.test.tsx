@@ -18,11 +18,13 @@ function Bar() {
   return (
     <div ref={box} id="bar">
       {on && (
-        <button id="particles" data-tip={text}>
+        <button type="button" id="particles" data-tip={text}>
           p
         </button>
       )}
-      <button id="plain">x</button>
+      <button type="button" id="plain">
+        x
+      </button>
       <TooltipView shown={tip} />
     </div>
   );

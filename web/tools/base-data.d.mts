@@ -1,4 +1,11 @@
-type Points = { type: "FeatureCollection"; features: { type: "Feature"; geometry: { type: "Point"; coordinates: [number, number] }; properties: any }[] };
+type Points = {
+  type: "FeatureCollection";
+  features: {
+    type: "Feature";
+    geometry: { type: "Point"; coordinates: [number, number] };
+    properties: { name: string; rank: number; pop?: number; cap?: number; km2?: number };
+  }[];
+};
 export const countryRankKm2: number[];
 export function countryRank(km2: number): number;
 export function cityRank(pop: number): number;

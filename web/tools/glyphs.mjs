@@ -48,25 +48,29 @@ export function glyphMetrics(drawn) {
 // One range as the glyphs protocol buffer: one font stack with its name, its range and its glyphs.
 export function encodeRange(start, glyphs) {
   const pbf = new Pbf();
-  pbf.writeMessage(1, (_, p) => {
-    p.writeStringField(1, fontStack);
-    p.writeStringField(2, rangeName(start));
-    for (const g of glyphs) {
-      p.writeMessage(
-        3,
-        (glyph, q) => {
-          q.writeVarintField(1, glyph.id);
-          if (glyph.bitmap.length) q.writeBytesField(2, glyph.bitmap);
-          q.writeVarintField(3, glyph.width);
-          q.writeVarintField(4, glyph.height);
-          q.writeSVarintField(5, glyph.left);
-          q.writeSVarintField(6, glyph.top);
-          q.writeVarintField(7, glyph.advance);
-        },
-        g,
-      );
-    }
-  }, null);
+  pbf.writeMessage(
+    1,
+    (_, p) => {
+      p.writeStringField(1, fontStack);
+      p.writeStringField(2, rangeName(start));
+      for (const g of glyphs) {
+        p.writeMessage(
+          3,
+          (glyph, q) => {
+            q.writeVarintField(1, glyph.id);
+            if (glyph.bitmap.length) q.writeBytesField(2, glyph.bitmap);
+            q.writeVarintField(3, glyph.width);
+            q.writeVarintField(4, glyph.height);
+            q.writeSVarintField(5, glyph.left);
+            q.writeSVarintField(6, glyph.top);
+            q.writeVarintField(7, glyph.advance);
+          },
+          g,
+        );
+      }
+    },
+    null,
+  );
   return pbf.finish();
 }
 
@@ -112,7 +116,10 @@ async function drawGlyphs(fontBytes, points) {
   try {
     const page = await browser.newPage();
     await page.setContent("<!doctype html><html><body></body></html>");
-    const tinySdf = readFileSync(join(modules, "@mapbox", "tiny-sdf", "index.js"), "utf8").replace(/export default class TinySDF/, "window.TinySDF = class TinySDF");
+    const tinySdf = readFileSync(join(modules, "@mapbox", "tiny-sdf", "index.js"), "utf8").replace(
+      /export default class TinySDF/,
+      "window.TinySDF = class TinySDF",
+    );
     await page.addScriptTag({ content: tinySdf });
     return await page.evaluate(
       async ({ font, points, options }) => {

@@ -122,14 +122,14 @@ function describe(dir) {
   };
 }
 
-const escape = (t) => t.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
+const escapeHtml = (t) => t.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
 
 export function librariesPage() {
   const sections = debianLibraries
     .filter(([, pkg]) => existsSync(`/usr/share/doc/${pkg}/copyright`))
     .map(([name, pkg]) => {
       const text = readFileSync(`/usr/share/doc/${pkg}/copyright`, "utf8");
-      return `<section><h2>${escape(name)}</h2><p>Debian package ${escape(pkg)}</p><pre>${escape(text)}</pre></section>`;
+      return `<section><h2>${escapeHtml(name)}</h2><p>Debian package ${escapeHtml(pkg)}</p><pre>${escapeHtml(text)}</pre></section>`;
     });
   return `<!doctype html>
 <html lang="en"><head><meta charset="utf-8"><title>Marovane: the program's libraries</title>

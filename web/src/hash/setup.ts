@@ -68,7 +68,22 @@ export function initialView(hashText: string): View {
 }
 
 // The keys that a hash carrying the boat resets when it lacks them.
-const setupKeys = ["via", "destat", "dep", "staminaOff", "night", "nightn", "substep", "wstep", "box", "res", "alt", "projections", "cmp", "follow"] as const;
+const setupKeys = [
+  "via",
+  "destat",
+  "dep",
+  "staminaOff",
+  "night",
+  "nightn",
+  "substep",
+  "wstep",
+  "box",
+  "res",
+  "alt",
+  "projections",
+  "cmp",
+  "follow",
+] as const;
 
 // The view after the user edited or pasted an address.
 export function viewAfterHashChange(current: View, hashText: string): View {

@@ -47,7 +47,7 @@ function readAmount(text: string, bare: "m" | "h"): number | null {
 
 // The tiers of a steps text, or null when it does not read or is not valid.
 export function parseSteps(text: string): Tier[] | null {
-  if (Object.prototype.hasOwnProperty.call(stepPresets, text)) return stepPresets[text];
+  if (Object.hasOwn(stepPresets, text)) return stepPresets[text];
   const tiers: Tier[] = [];
   for (const tier of text.split(",")) {
     const halves = tier.split("@");

@@ -65,12 +65,14 @@ export interface View {
 }
 
 // Defaults that come from storage (model, units, fps, coast) are passed in.
-export function defaultView(stored: Pick<View, "model" | "units" | "fps" | "coast"> = {
-  model: "gfs",
-  units: defaultUnits,
-  fps: null,
-  coast: "osm",
-}): View {
+export function defaultView(
+  stored: Pick<View, "model" | "units" | "fps" | "coast"> = {
+    model: "gfs",
+    units: defaultUnits,
+    fps: null,
+    coast: "osm",
+  },
+): View {
   return {
     proj: "globe",
     center: { lon: -30, lat: 30, zoom: 1.8 },
@@ -199,7 +201,7 @@ export function writeHash(v: View): string {
 // The hash text of its keys; the commas, colons and at signs of positions, times and steps stay
 // as they are, so that the address reads.
 export function hashOf(query: URLSearchParams): string {
-  return "#" + query.toString().replace(/%2C/gi, ",").replace(/%3A/gi, ":").replace(/%40/gi, "@");
+  return `#${query.toString().replace(/%2C/gi, ",").replace(/%3A/gi, ":").replace(/%40/gi, "@")}`;
 }
 
 // What a hash holds: each key present whose value reads, as the view's member it sets.

@@ -2,7 +2,7 @@
 // browser's preferred languages; a language other than English loads its module over English.
 import { keys, read, write } from "../storage/keys";
 import { en, type Dictionary } from "./en";
-import { useDictionary } from "./messages";
+import { setDictionary } from "./messages";
 
 export const languages = ["en", "fr", "de", "es", "it"] as const;
 export type Language = (typeof languages)[number];
@@ -68,7 +68,7 @@ export async function loadLanguage(load: (code: Language) => Loader | undefined 
       code = "en";
     }
   }
-  useDictionary(dictionary);
+  setDictionary(dictionary);
   resolved = code;
   document.documentElement.lang = code;
   return code;

@@ -3,7 +3,7 @@ import { en, type Dictionary } from "./en";
 
 let current: Dictionary = { ...en };
 
-export function useDictionary(dictionary: Dictionary): void {
+export function setDictionary(dictionary: Dictionary): void {
   current = dictionary;
 }
 
@@ -11,13 +11,11 @@ export type Values = Record<string, string | number>;
 
 export function fill(text: string, values?: Values): string {
   if (!values) return text;
-  return text.replace(/\{([A-Za-z0-9_]+)\}/g, (whole, name: string) =>
-    Object.prototype.hasOwnProperty.call(values, name) ? String(values[name]) : whole,
-  );
+  return text.replace(/\{([A-Za-z0-9_]+)\}/g, (whole, name: string) => (Object.hasOwn(values, name) ? String(values[name]) : whole));
 }
 
 export function translate(key: string, values?: Values): string {
-  const text = Object.prototype.hasOwnProperty.call(current, key) ? current[key] : key;
+  const text = Object.hasOwn(current, key) ? current[key] : key;
   return fill(text, values);
 }
 

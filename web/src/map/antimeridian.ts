@@ -121,8 +121,10 @@ export interface PolygonFeature {
 export function polygonFeatures(geometries: { type: string; coordinates: unknown }[]): PolygonFeature[] {
   const out: PolygonFeature[] = [];
   for (const g of geometries) {
-    const polygons = g.type === "Polygon" ? [g.coordinates as PolygonRings] : g.type === "MultiPolygon" ? (g.coordinates as PolygonRings[]) : [];
-    for (const p of polygons) for (const piece of treatPolygon(p)) out.push({ type: "Feature", properties: {}, geometry: { type: "Polygon", coordinates: piece } });
+    const polygons =
+      g.type === "Polygon" ? [g.coordinates as PolygonRings] : g.type === "MultiPolygon" ? (g.coordinates as PolygonRings[]) : [];
+    for (const p of polygons)
+      for (const piece of treatPolygon(p)) out.push({ type: "Feature", properties: {}, geometry: { type: "Polygon", coordinates: piece } });
   }
   return out;
 }

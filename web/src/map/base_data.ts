@@ -10,7 +10,10 @@ export interface Scale {
   coast: Lines;
   borders: Lines;
 }
-export type Points = { type: "FeatureCollection"; features: { type: "Feature"; geometry: { type: "Point"; coordinates: [number, number] }; properties: Record<string, unknown> }[] };
+export type Points = {
+  type: "FeatureCollection";
+  features: { type: "Feature"; geometry: { type: "Point"; coordinates: [number, number] }; properties: Record<string, unknown> }[];
+};
 
 export interface BaseData {
   s110: Scale;
@@ -24,7 +27,10 @@ export type WorldTopology = Topology<{ countries: GeometryCollection; land: Geom
 export function landPolygons(topology: Topology, object: GeometryCollection): Scale["land"] {
   const land = feature(topology, object) as { features: { geometry: { type: string; coordinates: unknown } | null }[] };
   const geometries = land.features.map((f) => f.geometry);
-  return { type: "FeatureCollection", features: polygonFeatures(geometries.filter((g) => g !== null) as { type: string; coordinates: unknown }[]) };
+  return {
+    type: "FeatureCollection",
+    features: polygonFeatures(geometries.filter((g) => g !== null) as { type: string; coordinates: unknown }[]),
+  };
 }
 
 export function scaleOf(topology: WorldTopology): Scale {

@@ -37,7 +37,8 @@ export function shownArchive(present: Record<CoastKey, unknown>, stored: CoastKe
 }
 
 export function archiveAddress(origin: string, key: CoastKey): string {
-  return `pmtiles://${origin}${coastArchives.find((a) => a.key === key)!.path}`;
+  const path = key === "osm" ? "/tiles/coast.pmtiles" : "/tiles/coast-gshhg.pmtiles";
+  return `pmtiles://${origin}${path}`;
 }
 
 // The scheme, registered once with the map library, serving every present archive.

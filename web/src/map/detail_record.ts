@@ -40,8 +40,13 @@ export async function fetchDetailTopology(url: string, signal?: AbortSignal): Pr
 export function detailHandler(origin: string): (address: string) => Promise<unknown> {
   let record: Promise<DetailRecord> | null = null;
   return async (address) => {
-    const name = address.replace(/[?#].*$/, "").split("/").pop() ?? "";
-    if (!address.startsWith("mrv://detail/") || !(detailNames as readonly string[]).includes(name)) throw new Error(`unknown detail ${address}`);
+    const name =
+      address
+        .replace(/[?#].*$/, "")
+        .split("/")
+        .pop() ?? "";
+    if (!address.startsWith("mrv://detail/") || !(detailNames as readonly string[]).includes(name))
+      throw new Error(`unknown detail ${address}`);
     record ??= fetchDetailTopology(`${origin}/data/land-10m.json`).then(detailRecord);
     try {
       return (await record)[name as DetailName];

@@ -82,12 +82,24 @@ export class Earth {
       console.info("mrv: no full-resolution coastline is present; Natural Earth 1:10m serves at every zoom");
     }
     landMask.coverZoom = coast ? coverZoom : null;
-    landMask.load("110m", base.s110.land.features.map((f) => f.geometry.coordinates));
-    landMask.load("50m", base.s50.land.features.map((f) => f.geometry.coordinates));
+    landMask.load(
+      "110m",
+      base.s110.land.features.map((f) => f.geometry.coordinates),
+    );
+    landMask.load(
+      "50m",
+      base.s50.land.features.map((f) => f.geometry.coordinates),
+    );
     switchPalette(options.theme, null);
     const mapOptions: MapOptions = {
       container: options.container,
-      style: baseStyle({ origin, projection: options.projection, base, archive: coast ? archiveAddress(origin, coast) : null, visible: options.visible }),
+      style: baseStyle({
+        origin,
+        projection: options.projection,
+        base,
+        archive: coast ? archiveAddress(origin, coast) : null,
+        visible: options.visible,
+      }),
       center: [options.center.lon, options.center.lat],
       zoom: options.center.zoom,
       minZoom,
@@ -160,7 +172,9 @@ export class Earth {
 
   setTheme(theme: Theme): void {
     const apply = (): void => {
-      const paints = new Map(this.map.getStyle().layers.map((l) => [l.id, ("paint" in l ? l.paint : undefined) as Record<string, unknown> | undefined]));
+      const paints = new Map(
+        this.map.getStyle().layers.map((l) => [l.id, ("paint" in l ? l.paint : undefined) as Record<string, unknown> | undefined]),
+      );
       switchPalette(theme, {
         layerIds: () => [...paints.keys()],
         getPaint: (layer, property) => paints.get(layer)?.[property],
@@ -207,7 +221,10 @@ export class Earth {
   // A centre from the address (the user edited it): the map goes there unless it is there already.
   follow(c: { lon: number; lat: number; zoom: number }): void {
     const now = this.map.getCenter();
-    const near = Math.abs(now.lat - c.lat) < 0.01 && Math.abs(((now.lng - c.lon + 540) % 360) - 180) < 0.01 && Math.abs(this.map.getZoom() - c.zoom) < 0.01;
+    const near =
+      Math.abs(now.lat - c.lat) < 0.01 &&
+      Math.abs(((now.lng - c.lon + 540) % 360) - 180) < 0.01 &&
+      Math.abs(this.map.getZoom() - c.zoom) < 0.01;
     if (!near) this.map.jumpTo({ center: [c.lon, c.lat], zoom: c.zoom });
   }
 

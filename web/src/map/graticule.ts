@@ -32,7 +32,11 @@ function sample(a: number, b: number, spacing: number): number[] {
   return out;
 }
 
-type LineFeature = { type: "Feature"; properties: Record<string, string>; geometry: { type: "LineString"; coordinates: [number, number][] } };
+type LineFeature = {
+  type: "Feature";
+  properties: Record<string, string>;
+  geometry: { type: "LineString"; coordinates: [number, number][] };
+};
 export type Lines = { type: "FeatureCollection"; features: LineFeature[] };
 
 export function graticuleLines(level: GraticuleLevel): Lines {
@@ -61,10 +65,20 @@ export const polarLat = 66.5642;
 // The equator, the tropics and the polar circles.
 export function parallelLines(): Lines {
   const along = (lat: number): [number, number][] => Array.from({ length: 181 }, (_, i) => [r6(-180 + 2 * i), r6(lat)] as [number, number]);
-  const line = (lat: number, kind: string): LineFeature => ({ type: "Feature", properties: { kind }, geometry: { type: "LineString", coordinates: along(lat) } });
+  const line = (lat: number, kind: string): LineFeature => ({
+    type: "Feature",
+    properties: { kind },
+    geometry: { type: "LineString", coordinates: along(lat) },
+  });
   return {
     type: "FeatureCollection",
-    features: [line(0, "equator"), line(tropicLat, "tropic"), line(-tropicLat, "tropic"), line(polarLat, "polar"), line(-polarLat, "polar")],
+    features: [
+      line(0, "equator"),
+      line(tropicLat, "tropic"),
+      line(-tropicLat, "tropic"),
+      line(polarLat, "polar"),
+      line(-polarLat, "polar"),
+    ],
   };
 }
 
@@ -214,7 +228,13 @@ export function frameLabels(view: FrameView, form: Units["position"]): { left: F
     for (let k = Math.ceil(Math.max(latLo, -maxLat) / step); k * step <= Math.min(latHi, maxLat); k++) {
       const lat = k * step;
       if (lats.has(key(lat))) continue;
-      const found = extremePoint(view, (t) => [t, lat], lonLo, lonHi, (a, b) => a[0] < b[0]);
+      const found = extremePoint(
+        view,
+        (t) => [t, lat],
+        lonLo,
+        lonHi,
+        (a, b) => a[0] < b[0],
+      );
       if (found) lats.set(key(lat), found.best[1]);
     }
     // Not the meridians when the view spans the world: the bottom edge then meets them all.
@@ -222,8 +242,14 @@ export function frameLabels(view: FrameView, form: Units["position"]): { left: F
       for (let k = Math.ceil(lonLo / step); k * step <= lonHi; k++) {
         const lon = wrap(k * step);
         if (lons.has(key(lon))) continue;
-        const found = extremePoint(view, (t) => [lon, t], -maxLat, maxLat, (a, b) => a[1] > b[1]);
-        if (!found || !found.span) continue;
+        const found = extremePoint(
+          view,
+          (t) => [lon, t],
+          -maxLat,
+          maxLat,
+          (a, b) => a[1] > b[1],
+        );
+        if (!found?.span) continue;
         if (found.best[1] >= height / 2 + 10 && found.span[0] >= 60) lons.set(key(lon), found.best[0]);
       }
     }

@@ -6,14 +6,19 @@ import { maskMesh, type MaskLevel } from "./mask_mesh";
 
 type Request = { level: MaskLevel; polygons: PolygonRings[] } | { level: MaskLevel; url: string };
 
-const scope = self as unknown as { onmessage: ((e: MessageEvent<Request>) => void) | null; postMessage(m: unknown, transfer: Transferable[]): void };
+const scope = self as unknown as {
+  onmessage: ((e: MessageEvent<Request>) => void) | null;
+  postMessage(m: unknown, transfer: Transferable[]): void;
+};
 
 scope.onmessage = (event) => {
   const request = event.data;
   void (async () => {
     try {
       const polygons =
-        "url" in request ? detailLand(await fetchDetailTopology(request.url)).features.map((f) => f.geometry.coordinates) : request.polygons;
+        "url" in request
+          ? detailLand(await fetchDetailTopology(request.url)).features.map((f) => f.geometry.coordinates)
+          : request.polygons;
       const mesh = maskMesh(polygons, request.level);
       scope.postMessage({ level: request.level, vertices: mesh.vertices, triangles: mesh.triangles }, [mesh.vertices.buffer]);
     } catch (e) {

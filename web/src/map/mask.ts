@@ -8,7 +8,8 @@ import type { MaskLevel } from "./mask_mesh";
 // The level to draw at a zoom: the first present of an order that depends on the zoom and on
 // whether the 1:10m detail is shown.
 export function chooseMaskLevel(zoom: number, present: (l: MaskLevel) => boolean, detailActive: boolean): MaskLevel | null {
-  const order: MaskLevel[] = zoom < 3 ? ["110m", "50m", "10m"] : zoom < 5 || !detailActive ? ["50m", "110m", "10m"] : ["10m", "50m", "110m"];
+  const order: MaskLevel[] =
+    zoom < 3 ? ["110m", "50m", "10m"] : zoom < 5 || !detailActive ? ["50m", "110m", "10m"] : ["10m", "50m", "110m"];
   return order.find(present) ?? null;
 }
 
@@ -60,7 +61,8 @@ export class LandMask {
   private post(message: { level: MaskLevel; polygons: PolygonRings[] } | { level: MaskLevel; url: string }): void {
     if (!this.worker) {
       this.worker = new Worker(new URL("./land.worker.ts", import.meta.url), { type: "module", name: "land" });
-      this.worker.onmessage = (e: MessageEvent<{ level: MaskLevel; vertices?: Float32Array; triangles?: number; error?: string }>) => this.received(e.data);
+      this.worker.onmessage = (e: MessageEvent<{ level: MaskLevel; vertices?: Float32Array; triangles?: number; error?: string }>) =>
+        this.received(e.data);
       this.worker.onerror = (e) => console.warn("mrv: land mask worker", e.message);
     }
     this.worker.postMessage(message);
@@ -98,7 +100,8 @@ export class LandMask {
   }
 
   private upload(level: Level): void {
-    const gl = this.gl!;
+    const gl = this.gl;
+    if (!gl) return;
     const buffer = gl.createBuffer();
     if (!buffer) throw new Error("land mask allocation failed");
     gl.bindBuffer(gl.ARRAY_BUFFER, buffer);
@@ -110,7 +113,14 @@ export class LandMask {
   // Sets the program's mask uniforms for a layer's draw, drawing the mask first when the view, the
   // buffer's size or the level changed. coverHidden: the layer lies below the coast archive's land
   // cover, which hides it over land from the cover zoom.
-  bind(gl: WebGL2RenderingContext, view: CustomRenderMethodInput, program: WebGLProgram, map: MapLibreMap, unit: number, coverHidden: boolean): void {
+  bind(
+    gl: WebGL2RenderingContext,
+    view: CustomRenderMethodInput,
+    program: WebGLProgram,
+    map: MapLibreMap,
+    unit: number,
+    coverHidden: boolean,
+  ): void {
     const zoom = map.getZoom();
     const level = chooseMaskLevel(zoom, (l) => this.levels.get(l)?.buffer != null, this.detailActive);
     const applies = this.enabled && level !== null && !(coverHidden && this.coverZoom !== null && zoom >= this.coverZoom);
@@ -157,7 +167,8 @@ export class LandMask {
     gl.uniform4f(u.u_projection_tile_origin, ...data.tileOrigin);
     gl.uniform2f(u.u_projection_tile_origin_position, ...data.tileOriginPosition);
     gl.uniform1f(u.u_projection_transition, data.projectionTransition);
-    const buffer = this.levels.get(level)!;
+    const buffer = this.levels.get(level);
+    if (!buffer) return;
     gl.bindVertexArray(null);
     gl.bindBuffer(gl.ARRAY_BUFFER, buffer.buffer);
     gl.enableVertexAttribArray(variant.position);

@@ -50,7 +50,17 @@ class Growable {
   }
 }
 
-function subdivide(out: Growable, ax: number, ay: number, bx: number, by: number, cx: number, cy: number, tolerance: number, depth: number): void {
+function subdivide(
+  out: Growable,
+  ax: number,
+  ay: number,
+  bx: number,
+  by: number,
+  cx: number,
+  cy: number,
+  tolerance: number,
+  depth: number,
+): void {
   const ab = edgeDegrees(ax, ay, bx, by);
   const bc = edgeDegrees(bx, by, cx, cy);
   const ca = edgeDegrees(cx, cy, ax, ay);

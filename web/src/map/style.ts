@@ -49,12 +49,7 @@ export const countryRanks = [
 
 // The layer groups that the user switches.
 export const layerGroups = {
-  graticule: [
-    ...graticuleLevels.flatMap((l) => [l.layer, `${l.layer}-casing`]),
-    "parallels-casing",
-    "equator",
-    "tropics",
-  ],
+  graticule: [...graticuleLevels.flatMap((l) => [l.layer, `${l.layer}-casing`]), "parallels-casing", "equator", "tropics"],
   cities: [...cityTiers.map((t) => `city-dots-${t.tier}`), ...cityTiers.map((t) => `city-labels-${t.tier}`)],
   countries: ["borders-110", "borders-50", "borders-10", ...countryRanks.map((r) => `country-labels-${r.rank}`)],
 };
@@ -84,7 +79,14 @@ function landLayers(archive: boolean): LayerSpecification[] {
     fill("land-10", "land10", 5, archive ? coverZoom : undefined),
   ];
   if (archive) {
-    layers.push({ id: "land-full", type: "fill", source: "coast", "source-layer": "land", minzoom: fullFrom, paint: { "fill-color": palette.land } });
+    layers.push({
+      id: "land-full",
+      type: "fill",
+      source: "coast",
+      "source-layer": "land",
+      minzoom: fullFrom,
+      paint: { "fill-color": palette.land },
+    });
     layers.push({
       id: "land-cover",
       type: "fill",

@@ -58,7 +58,12 @@ function browserDownload(name: string, content: BlobPart, type: string): string 
 
 // Saves a file: through the shell's dialog where there is one (null when the user cancelled),
 // else, or when the shell fails, as a browser download. The result is where it went.
-export async function saveFile(name: string, content: BlobPart, type: string, platform: Platform | null | undefined): Promise<string | null> {
+export async function saveFile(
+  name: string,
+  content: BlobPart,
+  type: string,
+  platform: Platform | null | undefined,
+): Promise<string | null> {
   if (nativeActions(platform)) {
     try {
       const response = await post(`/api/app/save?name=${encodeURIComponent(name)}`, {

@@ -16,17 +16,27 @@ function key<T>(name: string, parse: Parser<T>, fallback: T | (() => T), write: 
 const bool = (name: string, fallback: boolean | (() => boolean)) => key<boolean>(name, parseBool, fallback, writeBool);
 const choice = <T extends string>(name: string, values: readonly T[], fallback: T) => key<T>(name, parseChoice(values), fallback);
 function json<T>(name: string, parse: (v: unknown) => T | undefined, fallback: T | (() => T)): KeyDef<T> {
-  return key<T>(name, (t) => parse(parseJson(t)), fallback, (v) => JSON.stringify(v));
+  return key<T>(
+    name,
+    (t) => parse(parseJson(t)),
+    fallback,
+    (v) => JSON.stringify(v),
+  );
 }
 const positive: Parser<number> = (t) => {
   const n = Number(t);
   return t.trim() !== "" && Number.isFinite(n) && n > 0 ? n : undefined;
 };
-const wholeIn = (lo: number, hi: number): Parser<number> => (t) => {
-  const n = Number(t);
-  return /^\s*\d+\s*$/.test(t) && n >= lo && n <= hi ? n : undefined;
-};
-const idForm = (pattern: RegExp): Parser<string> => (t) => (pattern.test(t) ? t : undefined);
+const wholeIn =
+  (lo: number, hi: number): Parser<number> =>
+  (t) => {
+    const n = Number(t);
+    return /^\s*\d+\s*$/.test(t) && n >= lo && n <= hi ? n : undefined;
+  };
+const idForm =
+  (pattern: RegExp): Parser<string> =>
+  (t) =>
+    pattern.test(t) ? t : undefined;
 
 export const modelIdPattern = /^[a-z0-9-]+$/;
 export const boatIdPattern = /^[A-Za-z0-9_.-]+$/;
@@ -80,7 +90,8 @@ export function routerFrom(v: unknown): RouterChoice {
   if (src.substep === 60 || src.substep === 20) out.substep = src.substep;
   if (src.windStep === 3 || src.windStep === 1) out.windStep = src.windStep;
   if (typeof src.box === "number" && Number.isInteger(src.box) && src.box >= 1 && src.box <= 180) out.box = src.box;
-  if (src.resolution === "s" || src.resolution === "m" || src.resolution === "l" || src.resolution === "xl") out.resolution = src.resolution;
+  if (src.resolution === "s" || src.resolution === "m" || src.resolution === "l" || src.resolution === "xl")
+    out.resolution = src.resolution;
   if (typeof src.staminaOff === "boolean") out.staminaOff = src.staminaOff;
   if (src.night === null || isRecord(src.night)) out.night = src.night ?? null;
   return out;
@@ -107,15 +118,27 @@ function legacySideTab(): (typeof sideTabs)[number] {
 
 export const keys = {
   language: choice("mrv.language", ["system", "en", "fr", "de", "es", "it"], "system"),
-  units: json<Units>("mrv.units", (v) => (isRecord(v) ? unitsFrom(v) : undefined), () => unitsFrom({})),
+  units: json<Units>(
+    "mrv.units",
+    (v) => (isRecord(v) ? unitsFrom(v) : undefined),
+    () => unitsFrom({}),
+  ),
   theme: choice("mrv.theme", ["auto", "light", "dark"], "auto"),
   mapMode: choice("mrv.mapMode", ["app", "light", "dark"], "app"),
   mode: key<"weather" | "vr" | null>("mrv.mode", parseChoice(["weather", "vr"] as const), null, (v) => v),
-  hash: key<string | null>("mrv.hash", (t) => (t.startsWith("#") ? t : undefined), null, (v) => v),
+  hash: key<string | null>(
+    "mrv.hash",
+    (t) => (t.startsWith("#") ? t : undefined),
+    null,
+    (v) => v,
+  ),
   model: key("mrv.model", idForm(modelIdPattern), "gfs"),
   coast: choice("mrv.coast", ["osm", "gshhg"], "osm"),
-  fps: key<30 | 60 | null>("mrv.fps", (t) => (t === "30" ? 30 : t === "60" ? 60 : t === "max" ? null : undefined), null, (v) =>
-    v === null ? "max" : String(v),
+  fps: key<30 | 60 | null>(
+    "mrv.fps",
+    (t) => (t === "30" ? 30 : t === "60" ? 60 : t === "max" ? null : undefined),
+    null,
+    (v) => (v === null ? "max" : String(v)),
   ),
   hudOpen: bool("mrv.hud.open", false),
   hudTab: choice("mrv.hud.tab", hudTabs, "weather"),
@@ -126,24 +149,47 @@ export const keys = {
   readoutCollapsed: bool("mrv.readout.collapsed", true),
   readoutWind: bool("mrv.readout.wind", true),
   readoutBoat: bool("mrv.readout.boat", true),
-  boat: json<BoatChoice>("mrv.boat", (v) => (isRecord(v) ? boatFrom(v) : undefined), () => ({ ...defaultBoat })),
+  boat: json<BoatChoice>(
+    "mrv.boat",
+    (v) => (isRecord(v) ? boatFrom(v) : undefined),
+    () => ({ ...defaultBoat }),
+  ),
   boatSuperseded: bool("mrv.boat.superseded", false),
   polarTwa: key("mrv.polar.twa", wholeIn(0, 180), 60),
-  polarSails: key<"0" | "all" | "1">("mrv.polar.sails", (t) => (t === "0" || t === "all" ? t : "1"), "1", (v) => v),
+  polarSails: key<"0" | "all" | "1">(
+    "mrv.polar.sails",
+    (t) => (t === "0" || t === "all" ? t : "1"),
+    "1",
+    (v) => v,
+  ),
   polarHeat: key<"sail" | "speed" | "table">(
     "mrv.polar.heat",
     (t) => (t === "numbers" ? "table" : parseChoice(["sail", "speed", "table"] as const)(t)),
     "sail",
   ),
-  race: key<string | null>("mrv.race", (t) => (t === "" ? null : raceIdPattern.test(t) ? t : undefined), null, (v) => v ?? ""),
-  raceNone: key<boolean>("mrv.race.none", (t) => t === "1", false, (v) => (v ? "1" : "")),
+  race: key<string | null>(
+    "mrv.race",
+    (t) => (t === "" ? null : raceIdPattern.test(t) ? t : undefined),
+    null,
+    (v) => v ?? "",
+  ),
+  raceNone: key<boolean>(
+    "mrv.race.none",
+    (t) => t === "1",
+    false,
+    (v) => (v ? "1" : ""),
+  ),
   racePassed: json("mrv.race.passed", numberLists, () => ({})),
   raceCounts: json("mrv.race.counts", numberLists, () => ({})),
   raceBoatFolded: bool("mrv.race.boat.folded", false),
   raceRouterFolded: bool("mrv.race.router.folded", false),
   raceSearchFolded: bool("mrv.race.search.folded", true),
   raceAlarmFolded: bool("mrv.race.alarm.folded", true),
-  router: json<RouterChoice>("mrv.router", (v) => (isRecord(v) ? routerFrom(v) : undefined), () => ({ ...defaultRouter })),
+  router: json<RouterChoice>(
+    "mrv.router",
+    (v) => (isRecord(v) ? routerFrom(v) : undefined),
+    () => ({ ...defaultRouter }),
+  ),
   routerCustom: json<unknown>("mrv.router.custom", (v) => (isRecord(v) ? v : undefined), null),
   autosailOwn: bool("mrv.autosail.own", false),
   fleet: bool("mrv.fleet", true),
@@ -155,13 +201,18 @@ export const keys = {
   detailsMode: choice("mrv.details.mode", ["steps", "orders", "programme"], "steps"),
   detailsSummary: bool("mrv.details.summary", true),
   programPack: key<2 | 9 | 15>("mrv.program.pack", (t) => (t === "2" ? 2 : t === "9" ? 9 : t === "15" ? 15 : undefined), 15),
-  programHours: key<6 | 12 | 24 | 48>(
-    "mrv.program.hours",
-    (t) => ({ "6": 6, "12": 12, "24": 24, "48": 48 } as const)[t as "6"],
-    24,
+  programHours: key<6 | 12 | 24 | 48>("mrv.program.hours", (t) => (({ "6": 6, "12": 12, "24": 24, "48": 48 }) as const)[t as "6"], 24),
+  routesDrawn: json<string[]>(
+    "mrv.routes.drawn",
+    (v) => (Array.isArray(v) && v.every((s) => typeof s === "string") ? v : undefined),
+    () => [],
   ),
-  routesDrawn: json<string[]>("mrv.routes.drawn", (v) => (Array.isArray(v) && v.every((s) => typeof s === "string") ? v : undefined), () => []),
-  routesOpen: key<string | null>("mrv.routes.open", (t) => (t === "" ? null : t), null, (v) => v ?? ""),
+  routesOpen: key<string | null>(
+    "mrv.routes.open",
+    (t) => (t === "" ? null : t),
+    null,
+    (v) => v ?? "",
+  ),
   routesFavorites: bool("mrv.routes.favorites", false),
   routesGroup: key("mrv.routes.group", idForm(/^(all|fleet|[a-z0-9-]+)$/), "all"),
   routesScope: choice("mrv.routes.scope", ["race", "all"], "race"),

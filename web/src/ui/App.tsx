@@ -23,7 +23,17 @@ import { MapView } from "./MapView";
 import { dispatchKey, type PageKeys } from "./keys";
 import { isNarrow } from "./layout";
 import { SidePanel, sideTabsOf, type SideTab } from "./SidePanel";
-import { applyTheme, mapTheme, nextTheme, resolveTheme, systemTheme, watchSystemTheme, type MapMode, type Theme, type ThemeChoice } from "./theme";
+import {
+  applyTheme,
+  mapTheme,
+  nextTheme,
+  resolveTheme,
+  systemTheme,
+  watchSystemTheme,
+  type MapMode,
+  type Theme,
+  type ThemeChoice,
+} from "./theme";
 import { Toolbar } from "./Toolbar";
 import type { MenuEntry } from "./AppMenu";
 
@@ -246,9 +256,10 @@ export function App() {
   const sideTabShown = sideTabsOf(vr).includes(sideTab) ? sideTab : sideTabsOf(vr)[0];
 
   return (
+    // biome-ignore lint/a11y/noStaticElementInteractions: the shell's title bar gestures (drag the window, double-click to zoom it), which the window's own controls also offer.
     <div className={classes} data-mode={mode ?? "none"} data-shell={inShell() ? "yes" : "no"} onPointerDown={drag} onDoubleClick={zoom}>
       {titleBar && <div className="app-titlebar" />}
-      <div className="stage" data-map-theme={shownMapTheme} aria-label={translate("app.stage")}>
+      <section className="stage" data-map-theme={shownMapTheme} aria-label={translate("app.stage")}>
         <MapView
           earth={earth}
           center={center}
@@ -300,7 +311,7 @@ export function App() {
         </div>
         <Dock app={app} pageError={pageError} map={facts} />
         <div className="legend-area" />
-      </div>
+      </section>
       {sideOpen ? (
         <SidePanel
           vr={vr}
@@ -322,7 +333,13 @@ export function App() {
         <WelcomeCard dataDir={app.dataDir} onWelcomed={setSettings} onPrivacy={() => openMakerPage("privacy", app.platform)} />
       )}
       {chooser && <ModeChooser onChoose={chooseMode} />}
-      <div className="dialogs" data-open={Object.entries(dialogs).filter(([, on]) => on).map(([d]) => d).join(" ")} />
+      <div
+        className="dialogs"
+        data-open={Object.entries(dialogs)
+          .filter(([, on]) => on)
+          .map(([d]) => d)
+          .join(" ")}
+      />
     </div>
   );
 }

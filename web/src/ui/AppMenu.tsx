@@ -34,17 +34,17 @@ export function AppMenu({ onChoose }: { onChoose: (entry: MenuEntry) => void }) 
     const outside = (event: PointerEvent): void => {
       if (box.current && !box.current.contains(event.target as Node)) setOpen(false);
     };
-    const escape = (event: KeyboardEvent): void => {
+    const closeOnEscape = (event: KeyboardEvent): void => {
       if (event.key === "Escape") {
         event.stopPropagation();
         setOpen(false);
       }
     };
     document.addEventListener("pointerdown", outside, true);
-    window.addEventListener("keydown", escape, true);
+    window.addEventListener("keydown", closeOnEscape, true);
     return () => {
       document.removeEventListener("pointerdown", outside, true);
-      window.removeEventListener("keydown", escape, true);
+      window.removeEventListener("keydown", closeOnEscape, true);
     };
   }, [open]);
 
@@ -56,7 +56,7 @@ export function AppMenu({ onChoose }: { onChoose: (entry: MenuEntry) => void }) 
       {open && (
         <div className="app-menu-list panel" role="menu">
           {menuGroups.map((group, i) => (
-            <div key={i} className="app-menu-group">
+            <div key={group.join(" ")} className="app-menu-group">
               {i > 0 && <hr />}
               {group.map((entry) => (
                 <button

@@ -27,6 +27,7 @@ export function WelcomeCard(props: { dataDir: string; onWelcomed: (s: Settings) 
     }
   };
   return (
+    // biome-ignore lint/a11y/noStaticElementInteractions: the layer only holds the page's keys back while the card is open; it is no control.
     <div className="modal-layer" onKeyDownCapture={holdKeys} onKeyDown={holdKeys}>
       <section className="card welcome-card panel" role="dialog" aria-modal="true" aria-labelledby="welcome-title">
         <div className="card-product">{translate("app.name")}</div>
@@ -34,6 +35,7 @@ export function WelcomeCard(props: { dataDir: string; onWelcomed: (s: Settings) 
         <p>{translate("welcome.downloads")}</p>
         <p>
           {translate("welcome.private")}{" "}
+          {/* biome-ignore lint/a11y/useValidAnchor: a link within the sentence that leads to the privacy note, shown in place. */}
           <a
             href="#privacy"
             onClick={(e) => {
@@ -62,19 +64,29 @@ export function ModeChooser({ onChoose }: { onChoose: (mode: "weather" | "vr") =
     holdKeys(event);
     if (step === undefined) return;
     event.preventDefault();
-    const at = cards.current.findIndex((c) => c === document.activeElement);
+    const active = document.activeElement;
+    const at = active instanceof HTMLButtonElement ? cards.current.indexOf(active) : -1;
     const next = (((at < 0 ? 0 : at + step) % 2) + 2) % 2;
     cards.current[next]?.focus();
   };
   const kbd = { kbd: (content: string, i: number) => <kbd key={i}>{content}</kbd> };
   return (
+    // biome-ignore lint/a11y/noStaticElementInteractions: the arrows move the focus between the cards' buttons, which are the controls.
     <div className="modal-layer" onKeyDown={move}>
       <section className="card mode-chooser panel" role="dialog" aria-modal="true" aria-labelledby="modes-title">
         <div className="card-product">{translate("app.name")}</div>
         <h1 id="modes-title">{translate("modes.question")}</h1>
         <div className="mode-cards">
           {(["weather", "vr"] as const).map((mode, i) => (
-            <button key={mode} type="button" className="mode-card" ref={(el) => void (cards.current[i] = el)} onClick={() => onChoose(mode)}>
+            <button
+              key={mode}
+              type="button"
+              className="mode-card"
+              ref={(el) => {
+                cards.current[i] = el;
+              }}
+              onClick={() => onChoose(mode)}
+            >
               <strong>{translate(`modes.${mode}`)}</strong>
               <span>{translate(`modes.${mode}Text`)}</span>
             </button>

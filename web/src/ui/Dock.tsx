@@ -4,7 +4,17 @@ import { translate } from "../i18n/messages";
 import type { EarthFacts } from "../map/earth";
 import type { AppInfo } from "../shell/types";
 
-export function Dock({ app, pageError, notes, map }: { app: AppInfo | null; pageError: string | null; notes?: string[]; map?: EarthFacts | null }) {
+export function Dock({
+  app,
+  pageError,
+  notes,
+  map,
+}: {
+  app: AppInfo | null;
+  pageError: string | null;
+  notes?: string[];
+  map?: EarthFacts | null;
+}) {
   const portMoved = app !== null && app.port !== app.wantedPort;
   return (
     <div className="dock">

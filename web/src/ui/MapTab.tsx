@@ -24,7 +24,14 @@ export interface MapTabProps {
   onUnits: (u: Units) => void;
 }
 
-function Choice<T extends string | number | null>(p: { value: T; current: T; label: string; tip?: string; disabled?: boolean; onPick: (v: T) => void }) {
+function Choice<T extends string | number | null>(p: {
+  value: T;
+  current: T;
+  label: string;
+  tip?: string;
+  disabled?: boolean;
+  onPick: (v: T) => void;
+}) {
   return (
     <button type="button" aria-pressed={p.value === p.current} disabled={p.disabled} data-tip={p.tip} onClick={() => p.onPick(p.value)}>
       {p.label}
@@ -58,7 +65,14 @@ export function MapTab(p: MapTabProps) {
       <div className="row" data-row="projection">
         <span className="row-label">{translate("map.projection")}</span>
         {(["globe", "mercator"] as const).map((m) => (
-          <Choice key={m} value={m} current={p.projection} label={translate(`map.projection.${m}`)} tip={`${translate(`map.projection.${m}`)} (g)`} onPick={p.onProjection} />
+          <Choice
+            key={m}
+            value={m}
+            current={p.projection}
+            label={translate(`map.projection.${m}`)}
+            tip={`${translate(`map.projection.${m}`)} (g)`}
+            onPick={p.onProjection}
+          />
         ))}
       </div>
       <div className="row" data-row="layers">
@@ -73,7 +87,14 @@ export function MapTab(p: MapTabProps) {
         <div className="row" data-row="coastline">
           <span className="row-label">{translate("map.coastline")}</span>
           {(["osm", "gshhg"] as const).map((k) => (
-            <Choice key={k} value={k} current={p.coast} label={translate(`map.coastline.${k}`)} disabled={!p.present![k]} onPick={(v) => v && p.onCoast(v)} />
+            <Choice
+              key={k}
+              value={k}
+              current={p.coast}
+              label={translate(`map.coastline.${k}`)}
+              disabled={!p.present?.[k]}
+              onPick={(v) => v && p.onCoast(v)}
+            />
           ))}
           <span className="row-note">{translate("map.coastline.note")}</span>
         </div>

@@ -37,30 +37,34 @@ export function MapView(p: MapViewProps) {
     const l = latest.current;
     // The map's library and data load after the first paint, so that the cards come first.
     const cancel = afterNextPaint(() => void make());
-    const make = () => import("../map/earth").then(({ Earth }) => Earth.create({
-      container: box.current!,
-      center: l.center,
-      projection: l.projection,
-      theme: l.theme,
-      units: l.units,
-      storedCoast: l.storedCoast,
-      visible: l.visible,
-      onFacts: (f) => latest.current.onFacts(f),
-      onMoveEnd: (c) => latest.current.onMoveEnd(c),
-      onError: (m) => latest.current.onError(m),
-    }))
-      .then((made) => {
-        if (gone) return made.dispose();
-        earth = made;
-        l.earth.current = made;
-        // What changed while the map was being made.
-        const now = latest.current;
-        made.setTheme(now.theme);
-        made.setProjection(now.projection);
-        made.setVisible(now.visible);
-        made.setUnits(now.units);
-      })
-      .catch((e: unknown) => latest.current.onError(errorText(e)));
+    const make = () =>
+      import("../map/earth")
+        .then(({ Earth }) =>
+          Earth.create({
+            container: box.current as HTMLDivElement,
+            center: l.center,
+            projection: l.projection,
+            theme: l.theme,
+            units: l.units,
+            storedCoast: l.storedCoast,
+            visible: l.visible,
+            onFacts: (f) => latest.current.onFacts(f),
+            onMoveEnd: (c) => latest.current.onMoveEnd(c),
+            onError: (m) => latest.current.onError(m),
+          }),
+        )
+        .then((made) => {
+          if (gone) return made.dispose();
+          earth = made;
+          l.earth.current = made;
+          // What changed while the map was being made.
+          const now = latest.current;
+          made.setTheme(now.theme);
+          made.setProjection(now.projection);
+          made.setVisible(now.visible);
+          made.setUnits(now.units);
+        })
+        .catch((e: unknown) => latest.current.onError(errorText(e)));
     return () => {
       cancel();
       gone = true;
@@ -110,20 +114,29 @@ export function MapView(p: MapViewProps) {
 function ZoomControl({ zoom, max, earth }: { zoom: number; max: number; earth: MutableRefObject<Earth | null> }) {
   const track = useRef<HTMLDivElement>(null);
   const fromPointer = (event: PointerEvent): void => {
-    const r = track.current!.getBoundingClientRect();
+    const element = track.current;
+    if (!element) return;
+    const r = element.getBoundingClientRect();
     const share = Math.min(1, Math.max(0, (r.bottom - event.clientY) / r.height));
     earth.current?.zoomTo(minZoom + share * (max - minZoom), false);
   };
   const share = (zoom - minZoom) / (max - minZoom);
   return (
     <div className="zoom-control">
-      <button type="button" aria-label={translate("map.zoomIn")} data-tip={translate("map.zoomIn")} disabled={zoom >= max - 1e-6} onClick={() => earth.current?.zoomBy(1)}>
+      <button
+        type="button"
+        aria-label={translate("map.zoomIn")}
+        data-tip={translate("map.zoomIn")}
+        disabled={zoom >= max - 1e-6}
+        onClick={() => earth.current?.zoomBy(1)}
+      >
         +
       </button>
       <div
         ref={track}
         className="zoom-track"
         role="slider"
+        tabIndex={-1}
         aria-label={translate("map.zoomTrack")}
         aria-valuemin={minZoom}
         aria-valuemax={max}
@@ -138,7 +151,13 @@ function ZoomControl({ zoom, max, earth }: { zoom: number; max: number; earth: M
       >
         <div className="zoom-thumb" style={{ bottom: `${Math.max(0, Math.min(1, share)) * 100}%` }} />
       </div>
-      <button type="button" aria-label={translate("map.zoomOut")} data-tip={translate("map.zoomOut")} disabled={zoom <= minZoom + 1e-6} onClick={() => earth.current?.zoomBy(-1)}>
+      <button
+        type="button"
+        aria-label={translate("map.zoomOut")}
+        data-tip={translate("map.zoomOut")}
+        disabled={zoom <= minZoom + 1e-6}
+        onClick={() => earth.current?.zoomBy(-1)}
+      >
         −
       </button>
       <span className="zoom-level">z{zoom.toFixed(1)}</span>

@@ -3,7 +3,18 @@
 import { useEffect, useState, type KeyboardEvent, type PointerEvent } from "react";
 import { translate } from "../i18n/messages";
 import { keys, write } from "../storage/keys";
-import { clampSideHeight, clampSideWidth, dividerStep, firstSideHeight, isNarrow, sideFirstWidth } from "./layout";
+import {
+  clampSideHeight,
+  clampSideWidth,
+  dividerStep,
+  firstSideHeight,
+  isNarrow,
+  sideFirstWidth,
+  sideMaxHeight,
+  sideMaxWidth,
+  sideMinHeight,
+  sideMinWidth,
+} from "./layout";
 
 export type SideTab = "route" | "day" | "polar" | "speeds" | "weather";
 export const sideTabsOf = (vr: boolean): SideTab[] => (vr ? ["route", "day", "polar", "speeds"] : ["weather"]);
@@ -74,12 +85,16 @@ export function SidePanel(p: {
   const tabs = sideTabsOf(p.vr);
   return (
     <aside className="side-panel panel" style={narrow ? { height } : { width }}>
+      {/* biome-ignore lint/a11y/useSemanticElements: a focusable separator that moves is the window splitter pattern; an <hr> cannot be one. */}
       <div
         className="side-divider"
         role="separator"
         tabIndex={0}
         aria-label={translate("side.divider")}
         aria-orientation={narrow ? "horizontal" : "vertical"}
+        aria-valuenow={Math.round(narrow ? height : width)}
+        aria-valuemin={narrow ? sideMinHeight : sideMinWidth}
+        aria-valuemax={Math.round(narrow ? sideMaxHeight(win.h) : sideMaxWidth(win.w))}
         onPointerDown={drag}
         onDoubleClick={reset}
         onKeyDown={key}

@@ -13,12 +13,14 @@ export function keepFocus(event: PointerEvent<HTMLElement>): void {
   if (!button) return;
   event.preventDefault();
   const active = document.activeElement;
-  const text = active instanceof HTMLTextAreaElement || (active instanceof HTMLInputElement && active.type !== "range" && active.type !== "checkbox");
+  const text =
+    active instanceof HTMLTextAreaElement || (active instanceof HTMLInputElement && active.type !== "range" && active.type !== "checkbox");
   if (text) (active as HTMLElement).blur();
 }
 
 export function Group({ name, label, children }: { name: string; label?: string; children: ReactNode }) {
   return (
+    // biome-ignore lint/a11y/useSemanticElements: a toolbar's group of buttons, not a form's <fieldset>.
     <div className={`tb-group ${name}`} role="group" aria-label={label}>
       {children}
     </div>
@@ -83,7 +85,13 @@ export function Toolbar(p: ToolbarProps) {
         >
           <Icon d={icons.side} />
         </button>
-        <button type="button" className="icon" aria-label={translate("toolbar.help")} data-tip={translate("toolbar.helpTip")} onClick={p.onHelp}>
+        <button
+          type="button"
+          className="icon"
+          aria-label={translate("toolbar.help")}
+          data-tip={translate("toolbar.helpTip")}
+          onClick={p.onHelp}
+        >
           <Icon d={icons.help} />
         </button>
       </Group>

@@ -64,7 +64,13 @@ export interface PageKeys {
 const vrOnly = new Set<keyof PageKeys>(["dayTab", "polarTab", "projections", "fleet", "races", "follow", "route", "quickRoute", "centre"]);
 
 // Shifted letters are the weather layers' keys.
-const shiftedEffects: Record<string, keyof PageKeys> = { W: "fieldWind", T: "fieldTemp", C: "fieldClouds", R: "fieldRain", P: "fieldPressure" };
+const shiftedEffects: Record<string, keyof PageKeys> = {
+  W: "fieldWind",
+  T: "fieldTemp",
+  C: "fieldClouds",
+  R: "fieldRain",
+  P: "fieldPressure",
+};
 const effects: Record<string, keyof PageKeys> = {
   ArrowLeft: "timeBack3h",
   ArrowRight: "timeOn3h",

@@ -8,12 +8,15 @@ export const sideFirstHeightShare = 0.45;
 
 export const isNarrow = (windowWidth: number): boolean => windowWidth <= narrowWidth;
 
+export const sideMaxWidth = (windowWidth: number): number => Math.max(sideMinWidth, 0.7 * windowWidth);
+export const sideMaxHeight = (windowHeight: number): number => Math.max(sideMinHeight, 0.8 * windowHeight);
+
 export function clampSideWidth(width: number, windowWidth: number): number {
-  return Math.max(sideMinWidth, Math.min(width, Math.max(sideMinWidth, 0.7 * windowWidth)));
+  return Math.max(sideMinWidth, Math.min(width, sideMaxWidth(windowWidth)));
 }
 
 export function clampSideHeight(height: number, windowHeight: number): number {
-  return Math.max(sideMinHeight, Math.min(height, Math.max(sideMinHeight, 0.8 * windowHeight)));
+  return Math.max(sideMinHeight, Math.min(height, sideMaxHeight(windowHeight)));
 }
 
 export function firstSideHeight(windowHeight: number): number {

@@ -68,9 +68,7 @@ export function dayHourUtc(ms: number): string {
 }
 
 function weekdayName(ms: number, zone: Zone): string {
-  return new Intl.DateTimeFormat(pageLanguage(), { weekday: "short", timeZone: zone === "utc" ? "UTC" : undefined }).format(
-    new Date(ms),
-  );
+  return new Intl.DateTimeFormat(pageLanguage(), { weekday: "short", timeZone: zone === "utc" ? "UTC" : undefined }).format(new Date(ms));
 }
 
 export function shownTime(ms: number, zone: Zone): string {
