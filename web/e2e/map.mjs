@@ -23,30 +23,36 @@ export async function mapIdle(page, timeout = 90_000) {
   await settle(page);
 }
 
+// A wait in the page that fails instead of hanging when the map never settles.
+const settleMs = 90_000;
+
 // Redraws the map and waits until it is idle again: the listener is set before the redraw, so an
 // idle map cannot be missed.
 export async function settle(page) {
   await page.evaluate(
-    () =>
-      new Promise((resolve) => {
+    (ms) =>
+      new Promise((resolve, reject) => {
         const map = window.mrv.map;
+        setTimeout(() => reject(new Error(`the map did not settle in ${ms} ms`)), ms);
         map.once("idle", () => requestAnimationFrame(() => requestAnimationFrame(resolve)));
         map.triggerRepaint();
       }),
+    settleMs,
   );
 }
 
 // Jumps to a view and waits for it to settle.
 export async function jumpTo(page, view) {
   await page.evaluate(
-    (v) =>
-      new Promise((resolve) => {
+    ([v, ms]) =>
+      new Promise((resolve, reject) => {
         const map = window.mrv.map;
+        setTimeout(() => reject(new Error(`the map did not settle in ${ms} ms`)), ms);
         map.once("idle", resolve);
         map.jumpTo({ center: v.center, zoom: v.zoom });
         map.triggerRepaint();
       }),
-    view,
+    [view, settleMs],
   );
 }
 
