@@ -25,6 +25,8 @@ if(MRV_BUILD_PAGE)
     COMMENT "Building the page in web/dist"
     USES_TERMINAL VERBATIM)
   set(MRV_PAGE_DEPENDS ${MRV_PAGE_TREE}/index.html)
+  # The page alone, for scripts/headless.
+  add_custom_target(mrv_page DEPENDS ${MRV_PAGE_TREE}/index.html)
 else()
   set(MRV_PAGE_TREE ${MRV_STAND_IN_PAGE})
   file(GLOB_RECURSE MRV_PAGE_DEPENDS CONFIGURE_DEPENDS LIST_DIRECTORIES false ${MRV_PAGE_TREE}/*)

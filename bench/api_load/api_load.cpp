@@ -1,8 +1,10 @@
 // Answer times at a steady 200 requests a second, sent by Debian's wrk to a server running in
 // this program: first GET /api/health on an idle server; then, while two transatlantic routes
 // of the route benchmark's scene run at once (one followed every 250 ms by a poller asking its
-// progress as the page does), GET /api/health and GET /api/routing/{name} in turn.
-//   mrv_bench_api_load [seconds]   (30 by default, for each of the two loads)
+// progress as the page does), GET /api/health and GET /api/routing/{name} in turn; last, GET
+// /api/runs while 80 of these routes are posted at once (four search, sixteen wait in line, the
+// rest are refused).
+//   mrv_bench_api_load [seconds]   (30 by default, for each of the three loads)
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -10,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -19,6 +22,7 @@
 
 #include "api/health.hpp"
 #include "api/http_client.hpp"
+#include "api/route_queue.hpp"
 #include "api/server.hpp"
 #include "bench/route_api/api_scene.hpp"
 
@@ -75,14 +79,12 @@ int idle_health(const std::string& seconds) {
     return run_wrk(seconds, std::string(MRV_SOURCE_DIR) + "/bench/api_load/paced_health.lua", url);
 }
 
-int while_routing(const std::string& seconds) {
-    auto scene = mrv::bench::serve_scene(std::filesystem::canonical("/proc/self/exe"));
-    if (!scene) return 1;
-    const std::uint16_t port = scene->server->port();
+int while_routing(const std::string& seconds, const mrv::bench::ApiScene& scene) {
+    const std::uint16_t port = scene.server->port();
     std::vector<std::jthread> routes;
     for (const char* name : {"bench1", "bench2"}) {
         routes.emplace_back(
-            [&, body = mrv::bench::scene_route_body(*scene, name)] { (void)mrv::bench::post_route(port, body); });
+            [&, body = mrv::bench::scene_route_body(scene, name)] { (void)mrv::bench::post_route(port, body); });
     }
     for (int i = 0; i < 6000 && !(searching(port, "bench1") && searching(port, "bench2")); ++i) {
         std::this_thread::sleep_for(milliseconds(10));
@@ -115,10 +117,48 @@ int while_routing(const std::string& seconds) {
     return status;
 }
 
+// 80 routes posted at once, each with a live name: GET /api/runs paced as in the other loads
+// while four search and sixteen wait; then every route is stopped by name.
+int while_crowded(const std::string& seconds, const mrv::bench::ApiScene& scene) {
+    constexpr int kRoutes = 80;
+    const std::uint16_t port = scene.server->port();
+    std::vector<long> statuses(kRoutes, 0);
+    std::atomic<int> answered{0};
+    std::vector<std::jthread> routes;
+    for (int i = 0; i < kRoutes; ++i) {
+        routes.emplace_back([&, i, body = mrv::bench::scene_route_body(scene, "crowd" + std::to_string(i))] {
+            statuses[std::size_t(i)] =
+                mrv::api::testing_support::fetch(port, {.method = "POST",
+                                                        .path = "/api/route",
+                                                        .headers = {"Content-Type: application/json"},
+                                                        .body = body})
+                    .status;
+            ++answered;
+        });
+    }
+    // The refusals come back at once; the others wait or search.
+    const int held = int(mrv::api::kRouteSlots + mrv::api::kRoutesWaitingMax);
+    for (int i = 0; i < 6000 && answered < kRoutes - held; ++i) std::this_thread::sleep_for(milliseconds(10));
+    std::printf("80 routes posted: %d answered at once, %zu waiting\n", answered.load(),
+                mrv::api::route_queue().waiting());
+    const int status = run_wrk(seconds, std::string(MRV_SOURCE_DIR) + "/bench/api_load/paced_runs.lua",
+                               "http://127.0.0.1:" + std::to_string(port) + "/api/runs");
+    std::printf("still waiting at the end: %zu\n", mrv::api::route_queue().waiting());
+    for (int i = 0; i < kRoutes; ++i) ask(port, "/api/routing/crowd" + std::to_string(i) + "/stop", true);
+    routes.clear();
+    std::map<long, int> by_status;
+    for (long s : statuses) ++by_status[s];
+    for (const auto& [s, n] : by_status) std::printf("  %d answered %ld\n", n, s);
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::string seconds = argc > 1 ? argv[1] : "30";
     if (int status = idle_health(seconds); status != 0) return status;
-    return while_routing(seconds);
+    auto scene = mrv::bench::serve_scene(std::filesystem::canonical("/proc/self/exe"));
+    if (!scene) return 1;
+    if (int status = while_routing(seconds, *scene); status != 0) return status;
+    return while_crowded(seconds, *scene);
 }

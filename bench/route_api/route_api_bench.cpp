@@ -2,7 +2,8 @@
 // IMOCA with every option over the route benchmark's 0.25° run, with Natural Earth's land.
 // The API's state loads the scene's data directory, its router serves on loopback, and the
 // route is posted with the default settings and hourly isochrones; the bare search then runs
-// in this process on the same wind, start and settings.
+// in this process on the same wind, start and settings. Last, four of these routes are posted at
+// once, and the process's resident memory is read once they have ended.
 //   mrv_bench_route_api [repetitions]   (1 by default)
 #include <algorithm>
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -18,6 +20,7 @@
 #include "api/time_text.hpp"
 #include "base/allocator.hpp"
 #include "bench/figures.hpp"
+#include "bench/process_usage.hpp"
 #include "bench/route_api/api_scene.hpp"
 #include "boat/rules.hpp"
 #include "search/boat_setup.hpp"
@@ -96,5 +99,16 @@ int main(int argc, char** argv) {
     bench::print_figure("route_bare_s", bench::Spread::of(bare_s), "s");
     bench::print_figure("route_api_overhead_pct", bench::Spread::of(overhead), "%", 1);
     bench::print_figure("route_answer_mb", bench::Spread::of(answer_mb), "MB", 2);
+
+    // Four heavy routes at once, then the memory the process keeps once they have ended.
+    bench::reset_peak();
+    {
+        std::vector<std::jthread> four;
+        for (int i = 0; i < 4; ++i) four.emplace_back([&] { (void)post_route(scene->server->port(), body); });
+    }
+    // The route's thread gives memory back just after its answer has gone.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    std::printf("four routes at once: resident at most %.0f MB\n", double(bench::status_kb("VmHWM")) / 1024);
+    bench::print_figure("route_rss_after_mb", double(bench::status_kb("VmRSS")) / 1024, "MB", 0);
     return 0;
 }

@@ -16,6 +16,8 @@ struct ApiConfig {
     std::filesystem::path rules_dir;
     std::string game_delay = "6h";
     std::string land = "f";  // "none", a resolution letter, or a path ending in ".bin"
+    // The land index the program carries: in force for "f" while the data folder holds none.
+    std::optional<std::filesystem::path> packaged_land;
     std::string gfs_leads;
     std::string every = "5m";
     std::string gfs_every_publishing = "1m";

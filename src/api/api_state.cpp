@@ -13,6 +13,21 @@ std::optional<std::string> land_description(const ApiState& state) {
     return land->source();
 }
 
+std::optional<std::string> land_from(const ApiState& state) {
+    LandOrigin origin = LandOrigin::none;
+    {
+        auto held = state.land_lock.read();
+        origin = state.land ? state.land_origin : LandOrigin::none;
+    }
+    switch (origin) {
+        case LandOrigin::packaged: return "packaged";
+        case LandOrigin::downloaded: return "downloaded";
+        case LandOrigin::configured: return "configured";
+        case LandOrigin::none: break;
+    }
+    return std::nullopt;
+}
+
 SharedLand land_index(const ApiState& state) {
     auto held = state.land_lock.read();
     return state.land;

@@ -31,6 +31,10 @@ namespace mrv::api {
 
 using SharedLand = std::shared_ptr<const route::LandIndex>;
 
+// Where the land index in force came from: the program's own copy, the data folder's (downloaded
+// from the file host), or a file the land setting names.
+enum class LandOrigin : std::uint8_t { none, packaged, downloaded, configured };
+
 struct ApiState {
     std::filesystem::path data_dir;
     std::filesystem::path store_dir;  // the same folder: the root of the catalogue's message files
@@ -44,6 +48,7 @@ struct ApiState {
 
     NamedSharedMutex land_lock{"land lock"};
     SharedLand land;  // null while no land index is loaded
+    LandOrigin land_origin = LandOrigin::none;
 
     std::optional<std::string> files_url;  // not blank; stored untrimmed
 
@@ -77,6 +82,7 @@ struct ApiState {
     RaceList races;
     OnDemandHandle on_demand;  // null: no on-demand worker
     bool land_is_default = false;  // the configured land is "f"
+    bool land_off = false;  // the configured land is "none": routes go without land
     bool fetching = false;
 
     UtcClock clock;  // every reading of the present time in the API
@@ -84,6 +90,9 @@ struct ApiState {
 
 // The source text of the loaded land index; none while none is loaded.
 std::optional<std::string> land_description(const ApiState& state);
+// Where the loaded land index came from, as the API says it ("packaged", "downloaded",
+// "configured"); none while none is loaded.
+std::optional<std::string> land_from(const ApiState& state);
 // A new reference to the loaded land index, or null.
 SharedLand land_index(const ApiState& state);
 // A copy of the fetch plan.

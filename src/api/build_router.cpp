@@ -23,7 +23,8 @@ namespace mrv::api {
 
 Result<Router> build_router(std::shared_ptr<ApiState> state, const std::optional<std::filesystem::path>& web_dir) {
     Router router;
-    add_health_route(router, [state] { return land_description(*state); });
+    add_health_route(
+        router, [state] { return land_description(*state); }, [state] { return land_from(*state); });
     add_run_routes(router, state);
     add_fetch_route(router, state);
     add_downloads_route(router, state);

@@ -106,7 +106,7 @@ Result<BuiltState> build_state(const ApiConfig& config, UtcClock clock) {
     auto rules = read_rules(config);
     if (!rules) return fail(std::move(rules.error()));
 
-    auto land = load_land_index(config.data_dir, config.land);
+    auto land = load_start_land(config.data_dir, config.land, config.packaged_land);
     if (!land) return fail(std::move(land.error()));
 
     auto gfs_leads = fetch::parse_leads(config.gfs_leads);
@@ -140,7 +140,8 @@ Result<BuiltState> build_state(const ApiConfig& config, UtcClock clock) {
         .runs = std::move(runs),
         .runs_kept = std::max<std::uint64_t>(config.runs, 1),
         .rules = std::move(*rules),
-        .land = std::move(*land),
+        .land = std::move(land->index),
+        .land_origin = land->origin,
         .files_url = non_blank(config.files_url),
         .fetch_status = {},
         .others = {},
@@ -157,6 +158,7 @@ Result<BuiltState> build_state(const ApiConfig& config, UtcClock clock) {
                                 config.data_dir, config.files_url),
         .on_demand = std::move(on_demand),
         .land_is_default = config.land == "f",
+        .land_off = config.land == "none",
         .fetching = config.fetch,
         .clock = clock,
     });

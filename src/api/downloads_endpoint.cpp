@@ -64,6 +64,7 @@ Response get_downloads(ApiState& state) {
     answer["displayOnDemand"] = on_demand;
     answer["models"] = downloads_json(*snapshot);
     answer["land"] = {{"source", or_null(land)},
+                      {"from", or_null(land_from(state))},
                       {"pending", pending},
                       {"status", land_status == snapshot->statuses.end() ? nlohmann::ordered_json(nullptr)
                                                                          : model_status_json(land_status->second)}};

@@ -109,7 +109,7 @@ bool run_reaches(ApiState& state, Cycle cycle, std::uint32_t hours) {
 // warned: the newest cycle is fetched all the same.
 Task<Result<void>> fetch_run_before(ApiState& state, const FetchLoopConfig& config, const FetchPlan& plan,
                                     const fetch::FetchClient& client, fetch::Catalogue& catalogue,
-                                    const RunBeforeWindow& window) {
+                                    const RunBeforeWindow& window, PassFailures& failures) {
     const Model& gfs = fetch::gfs_model();
     const auto log = logger("mrv_api::fetch");
     const std::string text = fetch::cycle_text(window.cycle);
@@ -125,7 +125,7 @@ Task<Result<void>> fetch_run_before(ApiState& state, const FetchLoopConfig& conf
             "units={} to_h={}",
             text, units->size(), window.hours);
         auto step = co_await download_unless_dropped(std::move(*units), "wind", gfs, window.cycle, state, config,
-                                                     client, catalogue);
+                                                     client, catalogue, &failures);
         if (!step) co_return fail(std::move(step.error()));
         log->info("the run before fetched model=gfs fetched={} failed={} not_published={} mb={:.1f}", step->fetched,
                   step->failed, step->not_published.size(), mb(step->bytes));
@@ -138,7 +138,7 @@ Task<Result<void>> fetch_run_before(ApiState& state, const FetchLoopConfig& conf
         if (!display) co_return fail(std::move(display.error()));
         if (!display->empty()) {
             auto step = co_await download_unless_dropped(std::move(*display), "display", gfs, window.cycle, state,
-                                                         config, client, catalogue);
+                                                         config, client, catalogue, &failures);
             if (!step) co_return fail(std::move(step.error()));
             log->info("the run before's fields for display fetched model=gfs cycle={} fetched={} failed={} mb={:.1f}",
                       text, step->fetched, step->failed, mb(step->bytes));
@@ -207,6 +207,7 @@ Task<Result<void>> fetch_pass(ApiState& state, const FetchLoopConfig& config, co
     const Cycle cycle = **found;
     const std::string text = fetch::cycle_text(cycle);
     const PassGuard guard(state.fetch_status, model.id);
+    PassFailures failures(state.fetch_status, model.id);
     update_model_status(state.fetch_status, model.id, [&](ModelStatus& s) {
         if (s.cycle == cycle) return;
         s.cycle = cycle;
@@ -217,7 +218,7 @@ Task<Result<void>> fetch_pass(ApiState& state, const FetchLoopConfig& config, co
     if (is_gfs(model)) {
         if (const auto window = run_before_window(cycle, now, state.runs.delay(), state.runs_kept)) {
             if (!run_reaches(state, window->cycle, window->hours)) {
-                auto before = co_await fetch_run_before(state, config, plan, client, catalogue, *window);
+                auto before = co_await fetch_run_before(state, config, plan, client, catalogue, *window, failures);
                 if (!before) log->warn("the run before the newest model={} error={}", model.id, before.error().chain());
             }
         }
@@ -238,7 +239,7 @@ Task<Result<void>> fetch_pass(ApiState& state, const FetchLoopConfig& config, co
             log->info("fetching the newest cycle to {} h first model={} cycle={} units={} rest={}", hours, model.id,
                       text, first.size(), units->size());
             auto step = co_await download_unless_dropped(std::move(first), "wind", model, cycle, state, config, client,
-                                                         catalogue);
+                                                         catalogue, &failures);
             if (!step) co_return fail(std::move(step.error()));
             log->info("the first {} h fetched model={} fetched={} failed={} mb={:.1f}", hours, model.id, step->fetched,
                       step->failed, mb(step->bytes));
@@ -250,8 +251,8 @@ Task<Result<void>> fetch_pass(ApiState& state, const FetchLoopConfig& config, co
     if (!units->empty()) {
         log->info("fetching the newest cycle model={} cycle={} units={} quick={}", model.id, text, units->size(),
                   quick);
-        auto step =
-            co_await download_unless_dropped(std::move(*units), "wind", model, cycle, state, config, client, catalogue);
+        auto step = co_await download_unless_dropped(std::move(*units), "wind", model, cycle, state, config, client,
+                                                     catalogue, &failures);
         if (!step) co_return fail(std::move(step.error()));
         log->info("fetch pass done model={} fetched={} failed={} not_published={} mb={:.1f}", model.id, step->fetched,
                   step->failed, step->not_published.size(), mb(step->bytes));
@@ -267,7 +268,12 @@ Task<Result<void>> fetch_pass(ApiState& state, const FetchLoopConfig& config, co
         s.leads = wind_leads.size();
         s.expected = planned.size();
         s.complete = complete;
-        s.last_error.reset();
+        // What failed in this pass stays shown until a pass fetches without a failure.
+        if (failures.empty()) {
+            s.last_error.reset();
+        } else {
+            s.last_error = failures.summary();
+        }
     });
 
     // The display fields of the leads whose wind is in.
@@ -279,7 +285,7 @@ Task<Result<void>> fetch_pass(ApiState& state, const FetchLoopConfig& config, co
         log->info("fetching the fields for display (clouds, rain, temperature, snow) model={} cycle={} units={}",
                   model.id, text, display->size());
         auto step = co_await download_unless_dropped(std::move(*display), "display", model, cycle, state, config,
-                                                     client, catalogue);
+                                                     client, catalogue, &failures);
         if (!step) co_return fail(std::move(step.error()));
         log->info("display pass done model={} fetched={} failed={} not_published={} mb={:.1f}", model.id, step->fetched,
                   step->failed, step->not_published.size(), mb(step->bytes));

@@ -10,6 +10,7 @@
 
 #include "api/api_state.hpp"
 #include "api/fetch_plan.hpp"
+#include "api/pass_failures.hpp"
 #include "base/error.hpp"
 #include "fetch/catalogue.hpp"
 #include "fetch/cycle.hpp"
@@ -29,12 +30,14 @@ fetch::Task<Result<void>> fetch_pass(ApiState& state, const FetchLoopConfig& con
 
 // One download of the pass, shown as the model's pass progress; it stops within about a second
 // of the model leaving the plan, with "{model} is no longer fetched: its download stopped".
-// `what` is "wind" or "display".
+// `what` is "wind" or "display". Each message or unit that fails goes into `failures`, when
+// given, as it fails.
 fetch::Task<Result<fetch::StepOutcome>> download_unless_dropped(std::vector<fetch::Unit> units, std::string_view what,
                                                                 const fetch::Model& model, fetch::Cycle cycle,
                                                                 ApiState& state, const FetchLoopConfig& config,
                                                                 const fetch::FetchClient& client,
-                                                                fetch::Catalogue& catalogue);
+                                                                fetch::Catalogue& catalogue,
+                                                                PassFailures* failures = nullptr);
 
 struct RunBeforeWindow {
     fetch::Cycle cycle;  // the GFS cycle before the newest

@@ -150,11 +150,16 @@ OrderedJson track_json(const GameTrack& track) {
     return out;
 }
 
-OrderedJson game_fleet_answer(const GameState& game, Instant now) {
-    if (!boat_is_current(game, now) || !game.fleet) return off();
+FleetRead fleet_read(const GameState& game, Instant now) {
+    if (!boat_is_current(game, now) || !game.fleet) return {};
+    return {game.fleet, game.boat->user_id};
+}
+
+OrderedJson fleet_answer(const FleetRead& read) {
+    if (!read.fleet) return off();
     OrderedJson boats = OrderedJson::array();
-    for (const FleetBoat& boat : game.fleet->boats) {
-        if (game.boat->user_id && *game.boat->user_id == boat.user_id) continue;
+    for (const FleetBoat& boat : read.fleet->boats) {
+        if (read.own_id && *read.own_id == boat.user_id) continue;
         boats.push_back(fleet_boat_json(boat));
     }
     OrderedJson out = OrderedJson::object();
@@ -162,6 +167,8 @@ OrderedJson game_fleet_answer(const GameState& game, Instant now) {
     out["boats"] = std::move(boats);
     return out;
 }
+
+OrderedJson game_fleet_answer(const GameState& game, Instant now) { return fleet_answer(fleet_read(game, now)); }
 
 OrderedJson game_track_answer(const GameState& game, Instant now) {
     if (!boat_is_current(game, now) || !game.track) return off();

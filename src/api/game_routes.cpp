@@ -1,5 +1,6 @@
 #include "api/game_routes.hpp"
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -133,11 +134,13 @@ Response post_game_fleet(ApiState& state, const Request& request) {
                    : fmt::format("{}/{}", boats, rfc3339(fleet_latest_time(body->boats), UtcSuffix::plus_zero));
     // The fleet's record is large: built only for a log that takes it.
     if (state.game_log.on()) write_game_log(state.game_log, "fleet", repeat, OrderedJson{{"fleet", fleet_json(*body)}});
+    auto fleet = std::make_shared<const GameFleet>(std::move(*body));
     {
         auto held = state.game_lock.lock();
         state.game.heard_at = state.clock.now();
-        state.game.fleet = std::move(*body);
+        fleet = std::exchange(state.game.fleet, std::move(fleet));
     }
+    fleet.reset();  // the fleet replaced, freed after the lock (its last read may still hold it)
     OrderedJson answer = OrderedJson::object();
     answer["boats"] = boats;
     return json_answer(answer);
@@ -161,6 +164,16 @@ Response post_game_track(ApiState& state, const Request& request) {
     return json_answer(answer);
 }
 
+// GET /api/game/fleet: the fleet taken under the lock, its answer built and written after.
+Response get_game_fleet(ApiState& state) {
+    FleetRead read;
+    {
+        auto held = state.game_lock.lock();
+        read = fleet_read(state.game, state.clock.now());
+    }
+    return json_answer(fleet_answer(read));
+}
+
 // A read of the page: one short hold of the lock while the answer's value is built.
 template <class Build>
 Response read_game(ApiState& state, Build build) {
@@ -182,8 +195,7 @@ void add_game_routes(Router& router, std::shared_ptr<ApiState> state) {
                answer_now([state](const Request& request) { return delete_game_boat(*state, request); }));
     router.add(Method::post, "/api/game/extension",
                answer_now([state](const Request& request) { return post_extension(*state, request); }));
-    router.add(Method::get, "/api/game/fleet",
-               answer_now([state](const Request&) { return read_game(*state, game_fleet_answer); }));
+    router.add(Method::get, "/api/game/fleet", answer_now([state](const Request&) { return get_game_fleet(*state); }));
     router.add(Method::post, "/api/game/fleet",
                answer_now([state](const Request& request) { return post_game_fleet(*state, request); }));
     router.add(Method::get, "/api/game/track",

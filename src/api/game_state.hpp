@@ -2,6 +2,7 @@
 // What the API knows of the player's game: the latest of each thing the extension sent, in
 // memory only (a restart begins empty), behind "game lock".
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -28,7 +29,8 @@ struct GameState {
     std::optional<ExtensionStatus> extension;
     Instant extension_at{};  // kept with `extension`
     std::optional<GameTrack> track;
-    std::optional<GameFleet> fleet;
+    // Shared, so that a read takes it under the lock in no time and writes its answer after.
+    std::shared_ptr<const GameFleet> fleet;
     std::optional<std::pair<Why, Instant>> off;  // the DELETE's reason and time
     std::optional<Instant> heard_at;
     std::optional<std::pair<GameWind, Instant>> wind;  // with its receive time

@@ -31,13 +31,19 @@ bool etag_matches(const Headers& headers, std::string_view tag) {
         return b == 9 || (b >= 32 && b <= 126);
     });
     if (!readable) return false;
-    std::string_view rest = *value;
-    while (true) {
-        const std::size_t comma = rest.find(',');
-        if (trim_white(rest.substr(0, comma)) == tag) return true;
-        if (comma == std::string_view::npos) return false;
-        rest.remove_prefix(comma + 1);
+    // A list of tags: a comma inside a quoted tag (a grid's box) is part of that tag.
+    const std::string_view list = *value;
+    bool quoted = false;
+    std::size_t begin = 0;
+    for (std::size_t i = 0; i <= list.size(); ++i) {
+        if (i < list.size() && (list[i] != ',' || quoted)) {
+            if (list[i] == '"') quoted = !quoted;
+            continue;
+        }
+        if (trim_white(list.substr(begin, i - begin)) == tag) return true;
+        begin = i + 1;
     }
+    return false;
 }
 
 void cache_headers(Response& response, std::string_view tag) {

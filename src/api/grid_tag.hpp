@@ -12,7 +12,7 @@ namespace mrv::api {
 // The text in double quotes; 400 "bad characters in the parameters" for a control byte.
 ApiResult<std::string> make_etag(std::string_view text);
 
-// Whether the first If-None-Match lists the tag among its comma-separated pieces.
+// Whether the first If-None-Match lists the tag, the list split at commas outside quoted tags.
 bool etag_matches(const Headers& headers, std::string_view tag);
 
 // Sets ETag and then Cache-Control "no-cache", replacing earlier values.

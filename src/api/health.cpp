@@ -8,18 +8,21 @@
 
 namespace mrv::api {
 
-Response get_health(const LandDescription& land) {
+Response get_health(const LandDescription& land, const LandDescription& from) {
     nlohmann::ordered_json body = nlohmann::ordered_json::object();
     body["status"] = "ok";
     body["version"] = kApiVersion;
     const std::optional<std::string> source = land ? land() : std::nullopt;
     body["land"] = source ? nlohmann::ordered_json(*source) : nlohmann::ordered_json(nullptr);
+    const std::optional<std::string> origin = from ? from() : std::nullopt;
+    body["landFrom"] = origin ? nlohmann::ordered_json(*origin) : nlohmann::ordered_json(nullptr);
     return json_answer(body);
 }
 
-void add_health_route(Router& router, LandDescription land) {
-    router.add(Method::get, "/api/health",
-               answer_now([land = std::move(land)](const Request&) { return get_health(land); }));
+void add_health_route(Router& router, LandDescription land, LandDescription from) {
+    router.add(Method::get, "/api/health", answer_now([land = std::move(land), from = std::move(from)](const Request&) {
+                   return get_health(land, from);
+               }));
 }
 
 }  // namespace mrv::api

@@ -88,8 +88,14 @@ void set_aside(const std::filesystem::path& file) {
 
 }  // namespace
 
+bool land_download_wanted(const ApiState& state) {
+    if (!state.files_url.has_value() || !state.land_is_default) return false;
+    auto held = state.land_lock.read();
+    return !state.land || state.land_origin != LandOrigin::downloaded;
+}
+
 bool land_download_pending(const ApiState& state) {
-    return state.files_url.has_value() && state.land_is_default && !land_description(state).has_value();
+    return land_download_wanted(state) && !land_description(state).has_value();
 }
 
 Result<SharedLand> load_default_land(const std::filesystem::path& data_dir) { return load_land_index(data_dir, "f"); }
@@ -123,6 +129,7 @@ Result<void> land_index_attempt(const std::string& files_url, ApiState& state, c
     {
         auto held = state.land_lock.write();
         state.land = std::move(*loaded);
+        state.land_origin = LandOrigin::downloaded;
     }
     change_status(state, [](ModelStatus& s) {
         s.pass.reset();
@@ -147,7 +154,7 @@ void download_land_index(std::string files_url, std::shared_ptr<ApiState> state,
 }
 
 void land_index_task(std::shared_ptr<ApiState> state) {
-    if (!land_download_pending(*state)) return;
+    if (!land_download_wanted(*state)) return;
     std::string files_url = *state->files_url;
     try {
         std::thread([files_url = std::move(files_url), state = std::move(state)]() mutable {

@@ -23,7 +23,11 @@ inline constexpr std::chrono::seconds kLandRequestTimeout{3600};
 // the file host.
 inline constexpr std::string_view kLandIndexPath = "land/land-f.bin";
 
-// A file host is configured, the land setting is the default one and no index is loaded.
+// A file host is configured, the land setting is the default one and the data folder's index is
+// not loaded (none is, or the program's own copy stands in): the download runs.
+bool land_download_wanted(const ApiState& state);
+// The same while no index at all is loaded: what the API reports as pending, since routes wait
+// for land only then.
 bool land_download_pending(const ApiState& state);
 
 // Reads the land index ("f") from the data directory: what build_state's loader gives.
@@ -41,7 +45,7 @@ Result<void> land_index_attempt(const std::string& files_url, ApiState& state, c
 void download_land_index(std::string files_url, std::shared_ptr<ApiState> state, const LandRetryWait& wait,
                          const LandLoader& load = load_default_land);
 
-// When the download is pending, starts it on a thread of its own, which ends once the index is
+// When the download is wanted, starts it on a thread of its own, which ends once the index is
 // installed; otherwise does nothing.
 void land_index_task(std::shared_ptr<ApiState> state);
 

@@ -52,7 +52,7 @@ std::shared_ptr<route::LiveProgress> register_live(LiveGuard& guard, std::shared
 }
 
 Json progress_json(route::LiveProgress& progress, std::optional<std::uint32_t> search,
-                   std::optional<std::uint64_t> from) {
+                   std::optional<std::uint64_t> from, std::optional<std::size_t> place) {
     // What is answered is copied under the lock and written out after it: the search waits on
     // this lock to publish, and thinning and writing the isochrones is the slow part.
     route::LiveState seen;
@@ -72,7 +72,12 @@ Json progress_json(route::LiveProgress& progress, std::optional<std::uint32_t> s
     const double origin = seen.live_path.empty() ? seen.time : seen.live_path.front().time;
     Json out;
     out["search"] = seen.search;
-    out["phase"] = seen.stage.empty() ? std::string_view("route") : seen.stage;
+    if (place) {
+        out["phase"] = "waiting";
+        out["place"] = *place;
+    } else {
+        out["phase"] = seen.stage.empty() ? std::string_view("route") : seen.stage;
+    }
     out["t"] = time_text(seen.time);
     out["hours"] = seen.live_path.empty() ? 0.0 : rounded((seen.time - origin) / 3600, 3);
     out["toGo"] = std::isfinite(seen.to_go) ? Json(rounded(seen.to_go, 1)) : Json(nullptr);
@@ -88,10 +93,10 @@ Json progress_json(route::LiveProgress& progress, std::optional<std::uint32_t> s
 }
 
 ApiResult<Json> route_progress(ApiState& state, std::string_view name, std::optional<std::uint32_t> search,
-                               std::optional<std::uint64_t> from) {
+                               std::optional<std::uint64_t> from, const RouteQueue& queue) {
     const std::shared_ptr<LiveRoute> live = find_live(state, name);
     if (!live) return std::unexpected(not_found(std::string(kNoLiveRoute)));
-    return progress_json(*live->progress, search, from);
+    return progress_json(*live->progress, search, from, queue.place_of(live->progress.get()));
 }
 
 std::optional<ApiError> stop_routing(ApiState& state, std::string_view name) {

@@ -12,6 +12,7 @@
 
 #include "api/api_error.hpp"
 #include "api/api_state.hpp"
+#include "api/route_queue.hpp"
 #include "search/live_progress.hpp"
 
 namespace mrv::api {
@@ -51,14 +52,17 @@ private:
 std::shared_ptr<route::LiveProgress> register_live(LiveGuard& guard, std::shared_ptr<ApiState> state,
                                                    const std::string& name);
 
-// The progress answer; `search` and `from` as the page last saw them.
+// The progress answer; `search` and `from` as the page last saw them. A route that waits for a
+// search slot answers the phase "waiting" and its `place` in the line (1 for the next to start).
 nlohmann::ordered_json progress_json(route::LiveProgress& progress, std::optional<std::uint32_t> search,
-                                     std::optional<std::uint64_t> from);
+                                     std::optional<std::uint64_t> from,
+                                     std::optional<std::size_t> place = std::nullopt);
 
-// GET /api/routing/{name}: 200 with the progress, 404 when no route runs by that name.
+// GET /api/routing/{name}: 200 with the progress, 404 when no route runs by that name; the
+// route's place is looked up in `queue`.
 ApiResult<nlohmann::ordered_json> route_progress(ApiState& state, std::string_view name,
-                                                 std::optional<std::uint32_t> search,
-                                                 std::optional<std::uint64_t> from);
+                                                 std::optional<std::uint32_t> search, std::optional<std::uint64_t> from,
+                                                 const RouteQueue& queue = route_queue());
 
 // POST /api/routing/{name}/stop: sets the route's stop flag; 404 when none runs by that name.
 std::optional<ApiError> stop_routing(ApiState& state, std::string_view name);

@@ -28,7 +28,7 @@ fetch::Task<Result<fetch::StepOutcome>> download_unless_dropped(std::vector<fetc
                                                                 const fetch::Model& model, fetch::Cycle cycle,
                                                                 ApiState& state, const FetchLoopConfig& config,
                                                                 const fetch::FetchClient& client,
-                                                                fetch::Catalogue& catalogue) {
+                                                                fetch::Catalogue& catalogue, PassFailures* failures) {
     const Instant since = state.clock.now();
     const std::uint64_t total = units.size();
     const bool wind = what == "wind";
@@ -42,9 +42,15 @@ fetch::Task<Result<fetch::StepOutcome>> download_unless_dropped(std::vector<fetc
     update_model_status(state.fetch_status, model.id, [&](ModelStatus& s) { s.pass = start; });
 
     auto progress = pass_progress_action(state.fetch_status, model, cycle, what, since, to_hours, wind, catalogue);
-    auto result =
-        co_await fetch::fetch_step(std::move(units), client, state.data_dir, catalogue, config.workers,
-                                   std::move(progress), [&state, id = model.id] { return still_planned(state, id); });
+    fetch::StepFailure failed;
+    if (failures) {
+        failed = [failures](const fetch::FileKey& key, std::string_view variable, const Error& error) {
+            failures->add(key, variable, error);
+        };
+    }
+    auto result = co_await fetch::fetch_step(
+        std::move(units), client, state.data_dir, catalogue, config.workers, std::move(progress),
+        [&state, id = model.id] { return still_planned(state, id); }, std::move(failed));
     if (!result) co_return fail(std::move(result.error()));
     if (std::holds_alternative<fetch::Cancelled>(*result)) {
         co_return fail("{} is no longer fetched: its download stopped", model.id);

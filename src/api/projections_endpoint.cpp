@@ -7,6 +7,7 @@
 
 #include "api/chosen_wind.hpp"
 #include "api/request_boat.hpp"
+#include "api/request_land.hpp"
 #include "api/request_params.hpp"
 #include "api/route_answer.hpp"
 #include "api/start_wind.hpp"
@@ -139,7 +140,9 @@ ApiResult<Json> post_projections(ApiState& state, const ProjectionsBody& body) {
     if (!model) return refuse(model);
     const NamedPoint start_point{"start", body.from.lat, body.from.lon};
     if (auto outside = check_coverage(**model, std::span(&start_point, 1))) return std::unexpected(*outside);
-    const SharedLand land = body.no_land.value_or(false) ? nullptr : land_index(state);
+    auto wanted_land = land_for_request(state, body.no_land.value_or(false));
+    if (!wanted_land) return refuse(wanted_land);
+    const SharedLand land = std::move(*wanted_land);
     if (auto on_land = start_on_land(land.get(), body.from.lat, body.from.lon)) return std::unexpected(*on_land);
     const route::RhumbLine line = route::rhumb(body.from.lat, body.from.lon, body.to.lat, body.to.lon);
     if (line.distance < 0.01) return std::unexpected(bad_request("the point aimed at is the boat's position"));

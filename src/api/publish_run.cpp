@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <string>
 
+#include "api/run_repair.hpp"
 #include "base/log.hpp"
 #include "fetch/wind_catalogue.hpp"
 #include "wind/run_loading.hpp"
@@ -45,6 +47,41 @@ std::string event_message(PublishMode mode) {
     return "the run before is loaded: the game sails it until the newest is blended in";
 }
 
+Result<wind::Run> build(const wind::SharedRun& stored, wind::RunMessages messages) {
+    return stored ? wind::add_leads(*stored, std::move(messages)) : wind::load_run(std::move(messages));
+}
+
+// A run that does not load from its catalogued messages: the messages at fault lose their rows
+// and files, so that the next pass fetches them again, and the run loads from what remains,
+// keeping its good leads. None when the stored run already holds every lead that remains.
+Result<std::optional<wind::Run>> load_without_faults(ApiState& state, fetch::Catalogue& catalogue, fetch::Cycle cycle,
+                                                     const wind::SharedRun& stored, const wind::RunMessages& listed,
+                                                     Error failure) {
+    const fetch::Model& gfs = fetch::gfs_model();
+    auto dropped = drop_unloadable_messages(catalogue, gfs, cycle, listed);
+    if (!dropped) return fail(std::move(dropped.error()).context(failure.chain()));
+    if (dropped->empty()) return fail(std::move(failure));
+    const std::string text = fmt::format("{} message(s) of {} did not load and were dropped, to be fetched again: {}",
+                                         dropped->size(), fetch::cycle_text(cycle), dropped_text(*dropped));
+    std::vector<std::uint32_t> lost;
+    for (const DroppedMessage& d : *dropped) {
+        if (std::ranges::find(lost, d.lead) == lost.end()) lost.push_back(d.lead);
+    }
+    update_model_status(state.fetch_status, gfs.id, [&](ModelStatus& s) {
+        s.last_error = text;
+        if (s.cycle != cycle) return;
+        s.leads -= std::min<std::uint64_t>(s.leads, lost.size());
+        s.complete = false;
+    });
+    fetch::WindCatalogue view(catalogue);
+    auto messages = wind::run_messages(state.data_dir, view, fetch::wind_model(gfs), cycle);
+    if (!messages) return fail(std::move(messages.error()).context(text));
+    if (stored && messages->leads.size() <= stored->leads.size()) return std::optional<wind::Run>();
+    auto built = build(stored, std::move(*messages));
+    if (!built) return fail(std::move(built.error()).context(text));
+    return std::optional<wind::Run>(std::move(*built));
+}
+
 }  // namespace
 
 Result<void> publish_run(ApiState& state, fetch::Catalogue& catalogue, fetch::Cycle cycle, std::uint64_t wanted_leads,
@@ -61,10 +98,18 @@ Result<void> publish_run(ApiState& state, fetch::Catalogue& catalogue, fetch::Cy
     fetch::WindCatalogue view(catalogue);
     auto messages = wind::run_messages(state.data_dir, view, fetch::wind_model(gfs), cycle);
     if (!messages) return fail(std::move(messages.error()));
-    auto built =
-        seen.stored ? wind::add_leads(*seen.stored, std::move(*messages)) : wind::load_run(std::move(*messages));
+    const wind::RunMessages listed = *messages;
+    auto loaded = build(seen.stored, std::move(*messages));
+    std::optional<wind::Run> built;
+    if (loaded) {
+        built = std::move(*loaded);
+    } else {
+        auto mended = load_without_faults(state, catalogue, cycle, seen.stored, listed, std::move(loaded.error()));
+        if (!mended) return fail(std::move(mended.error()));
+        if (!*mended) return {};
+        built = std::move(**mended);
+    }
     seen.stored.reset();
-    if (!built) return fail(std::move(built.error()));
 
     const std::size_t leads = built->leads.size();
     const std::uint32_t to_h = built->leads.empty() ? 0 : built->leads.back();

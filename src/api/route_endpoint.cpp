@@ -1,8 +1,6 @@
 #include "api/route_endpoint.hpp"
 
-#include <chrono>
 #include <exception>
-#include <semaphore>
 #include <utility>
 
 #include <fmt/format.h>
@@ -12,13 +10,16 @@
 #include "api/held_route.hpp"
 #include "api/live_routes.hpp"
 #include "api/race_list.hpp"
+#include "api/request_land.hpp"
 #include "api/request_reading.hpp"
 #include "api/route_answer.hpp"
 #include "api/route_body.hpp"
+#include "api/route_queue.hpp"
 #include "api/route_request.hpp"
 #include "api/route_run.hpp"
 #include "api/run_for_request.hpp"
 #include "api/state_lookup.hpp"
+#include "base/allocator.hpp"
 
 namespace mrv::api {
 namespace {
@@ -36,33 +37,6 @@ const json::Record<ProgressQuery>& progress_query_record() {
                                    .optional("from", &ProgressQuery::from, json::integer<std::uint64_t>());
     return record;
 }
-
-std::counting_semaphore<kRouteSlots>& route_slots() {
-    static std::counting_semaphore<kRouteSlots> slots(kRouteSlots);
-    return slots;
-}
-
-// A slot for one search, or none when the route was stopped while it waited (its search then
-// ends at once, on no slot).
-class RouteSlot {
-public:
-    explicit RouteSlot(const std::stop_token& stop) {
-        while (!stop.stop_requested()) {
-            if (route_slots().try_acquire_for(std::chrono::milliseconds(50))) {
-                held_ = true;
-                return;
-            }
-        }
-    }
-    RouteSlot(const RouteSlot&) = delete;
-    RouteSlot& operator=(const RouteSlot&) = delete;
-    ~RouteSlot() {
-        if (held_) route_slots().release();
-    }
-
-private:
-    bool held_ = false;
-};
 
 RouteJob route_job(const CheckedRoute& c, const RouteBody& body, const ChosenWind& wind, std::stop_source stop,
                    std::shared_ptr<route::LiveProgress> progress) {
@@ -151,21 +125,20 @@ struct RouteTask {
     std::stop_source stop;
     std::shared_ptr<route::LiveProgress> progress;
     CancelToken cancel;
+    std::shared_ptr<Reply> reply;
+    std::optional<ChosenWind> wind;  // chosen before the route waits for a slot
     std::vector<route::Isochrone> spent;  // the search's fronts, freed after the answer
 };
 
-// The run selection, the search, the answer, the game log and the held route.
-ApiResult<Json> run_route(RouteTask& t) {
+// The search on its slot (none when the route was stopped while it waited: it ends at once),
+// the answer, the game log and the held route.
+ApiResult<Json> run_route(RouteTask& t, RouteQueue::Slot slot) {
     const CheckedRoute& c = t.checked;
-    auto wind = run_for_request(run_lookup(*t.state), *c.model, t.body.cycle, c.start, c.end, c.wind_step);
-    if (!wind) return std::unexpected(std::move(wind.error()));
-
-    RouteJob job = route_job(c, t.body, *wind, t.stop, t.progress);
+    const ChosenWind& wind = *t.wind;
+    RouteJob job = route_job(c, t.body, wind, t.stop, t.progress);
     const route::FrontPoint start = job.input.start;
-    Result<RouteRun> run = [&] {
-        const RouteSlot slot(t.stop.get_token());
-        return route_blocking(std::move(job));
-    }();
+    Result<RouteRun> run = route_blocking(std::move(job));
+    slot.give_back();  // the next route searches while this one's answer is written
     if (!run) return std::unexpected(bad_request(run.error().chain()));
     // A client that went away gets nothing: no answer, no held route, no log line.
     if (t.cancel.fired()) return std::unexpected(ApiError{"the client went away", 499});
@@ -188,7 +161,7 @@ ApiResult<Json> run_route(RouteTask& t) {
     context.comparison = std::move(run->comparison);
     context.substep = c.settings.substep / 60;
     context.boat = run->boat;
-    context.wind = &*wind;
+    context.wind = &wind;
     context.options = c.boat.options;
     context.no_stamina = c.boat.no_stamina;
     context.dest_on_land = c.dest_on_land;
@@ -197,8 +170,51 @@ ApiResult<Json> run_route(RouteTask& t) {
     t.spent = std::move(run->result.isochrones);
 
     log_route(*t.state, answer);
-    keep_route(*t.state, held_of(id, *run, c, t.body, *wind, start));
+    keep_route(*t.state, held_of(id, *run, c, t.body, wind, start));
     return answer;
+}
+
+// Runs a step of the route on a pool thread: a throw is answered 500.
+template <class Step>
+ApiResult<Json> guarded(Step step) {
+    try {
+        return step();
+    } catch (const std::exception& e) {
+        return std::unexpected(internal_error(Error(e.what()).context("the route's thread")));
+    } catch (...) {
+        return std::unexpected(internal_error(Error("no result").context("the route's thread")));
+    }
+}
+
+// The request ends: its live name goes, and a client still there gets the answer.
+void finish(RouteTask& t, const ApiResult<Json>& result) {
+    t.guard->release();
+    if (!t.cancel.fired()) (*t.reply)(json_answer(result));
+}
+
+// On a pool thread: the run selection (it may load a run), then the line of routes, which the
+// route leaves with a slot to search on.
+void choose_and_enter(const std::shared_ptr<RouteTask>& task) {
+    ApiResult<Json> chosen = guarded([&]() -> ApiResult<Json> {
+        const CheckedRoute& c = task->checked;
+        auto wind = run_for_request(run_lookup(*task->state), *c.model, task->body.cycle, c.start, c.end, c.wind_step);
+        if (!wind) return std::unexpected(std::move(wind.error()));
+        task->wind = std::move(*wind);
+        return Json();
+    });
+    if (!chosen) return finish(*task, chosen);
+    const auto refused = route_queue().enter(
+        [task](RouteQueue::Slot slot) {
+            finish(*task, guarded([&] { return run_route(*task, std::move(slot)); }));
+            // The search's memory, freed by now, goes back to the system (see base/allocator.hpp).
+            task->spent = {};
+            release_free_memory();
+        },
+        task->stop.get_token(), task->progress.get());
+    if (refused) {
+        finish(*task,
+               std::unexpected(unavailable(fmt::format("{} routes are waiting: try again when one ends", *refused))));
+    }
 }
 
 void post_route(const std::shared_ptr<ApiState>& state, Request request, Reply reply) {
@@ -211,11 +227,13 @@ void post_route(const std::shared_ptr<ApiState>& state, Request request, Reply r
         if (auto bad = check_live_name(*body->live)) return reply(error_response(*bad));
         progress = register_live(*guard, state, *body->live);
     }
+    auto land = land_for_request(*state, body->no_land.value_or(false));
+    if (!land) return reply(error_response(land.error()));
     const RouteRequestContext context{
         .rules = state->rules,
         .find_race =
             [state](std::string_view id) { return find_race(state->races, state->rules, id, state->clock.now()); },
-        .land = land_index(*state),
+        .land = std::move(*land),
         .now = state->clock.now(),
     };
     auto checked = check_route(*body, context);
@@ -225,23 +243,17 @@ void post_route(const std::shared_ptr<ApiState>& state, Request request, Reply r
     request.cancel.on_fire([weak = std::weak_ptr<LiveGuard>(guard)] {
         if (auto g = weak.lock()) g->release();
     });
-    auto task = std::make_shared<RouteTask>(
-        RouteTask{state, std::move(*body), std::move(*checked), guard, stop, std::move(progress), request.cancel, {}});
-    auto shared_reply = std::make_shared<Reply>(std::move(reply));
-    blocking_pool().post([task, shared_reply] {
-        ApiResult<Json> result = [&]() -> ApiResult<Json> {
-            try {
-                return run_route(*task);
-            } catch (const std::exception& e) {
-                return std::unexpected(internal_error(Error(e.what()).context("the route's thread")));
-            } catch (...) {
-                return std::unexpected(internal_error(Error("no result").context("the route's thread")));
-            }
-        }();
-        task->guard->release();
-        if (task->cancel.fired()) return;
-        (*shared_reply)(json_answer(result));
-    });
+    auto task = std::make_shared<RouteTask>(RouteTask{state,
+                                                      std::move(*body),
+                                                      std::move(*checked),
+                                                      guard,
+                                                      stop,
+                                                      std::move(progress),
+                                                      request.cancel,
+                                                      std::make_shared<Reply>(std::move(reply)),
+                                                      std::nullopt,
+                                                      {}});
+    blocking_pool().post([task] { choose_and_enter(task); });
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The layers around the route table, outermost first: tracing, the Host check, the extension's
-// cross-origin answers or the Origin check, then the route (or 405, or the fallback) with
-// compression on the API's routes.
+// cross-origin answers or the Origin check, then the route (or 405, or 404 for an unknown path
+// under /api, or the fallback) with compression on the API's routes.
 #include <chrono>
 #include <memory>
 #include <utility>
@@ -44,6 +44,8 @@ Reply with_cross_origin(Reply reply) {
     });
 }
 
+bool is_api_path(std::string_view path) { return path == "/api" || path.starts_with("/api/"); }
+
 Reply compressed(const Request& request, Reply reply, int level) {
     std::optional<std::string> accept;
     if (auto value = request.headers.find("Accept-Encoding")) accept = std::string(*value);
@@ -78,6 +80,8 @@ void Router::handle(Request request, Reply reply) const {
         response.headers.set("Allow", not_allowed->allow);
         return reply(std::move(response));
     }
+    // A mistyped endpoint is an error its caller can read, never the page.
+    if (is_api_path(request.path)) return reply(error_response(not_found("no such endpoint: " + request.path)));
     if (fallback_) return (*fallback_)(std::move(request), std::move(reply));
     Response response;
     response.status = 404;

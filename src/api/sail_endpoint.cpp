@@ -10,6 +10,7 @@
 #include "api/held_route_from.hpp"
 #include "api/held_wind.hpp"
 #include "api/request_boat.hpp"
+#include "api/request_land.hpp"
 #include "api/request_params.hpp"
 #include "api/route_answer.hpp"
 #include "api/sail_points.hpp"
@@ -126,7 +127,9 @@ ApiResult<Json> post_sail(ApiState& state, const SailBody& body) {
         return std::unexpected(
             bad_request(fmt::format("bad every {}: a multiple of 60 seconds, 60 to 3600", plain_number(every))));
     }
-    const SharedLand land = body.no_land.value_or(false) ? nullptr : land_index(state);
+    auto wanted_land = land_for_request(state, body.no_land.value_or(false));
+    if (!wanted_land) return refuse(wanted_land);
+    const SharedLand land = std::move(*wanted_land);
 
     auto prepared = body.route ? from_held_route(state, body, *body.route) : from_boat(state, body, hours, land);
     if (!prepared) return refuse(prepared);

@@ -2,12 +2,16 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include <glib-unix.h>
 #include <glib.h>
 
 #include "app/app_setup.hpp"
 #include "app/runtime.hpp"
+#include "app/window/gtk_main_window.hpp"
+#include "app/window/start_failure_dialog.hpp"
+#include "base/allocator.hpp"
 #include "base/log.hpp"
 
 namespace mrv::app {
@@ -21,6 +25,8 @@ gboolean quit_on_signal(gpointer loop) {
 }  // namespace
 
 int app_run(std::function<void(const std::shared_ptr<AppState>&)> started) {
+    // Before any thread starts (see base/allocator.hpp).
+    tune_allocator();
     // The main thread runs GLib's loop, which the window shares; without a display no GTK is set
     // up and the loop waits for a stop signal. Closing the window ends the loop too.
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
@@ -33,8 +39,10 @@ int app_run(std::function<void(const std::shared_ptr<AppState>&)> started) {
     Runtime runtime;
     auto running = app_setup(runtime, [loop] { g_main_loop_quit(loop); });
     if (!running) {
-        report_start_failure(running.error());
+        const std::string text = report_start_failure(running.error());
         spdlog::apply_all([](const std::shared_ptr<spdlog::logger>& l) { l->flush(); });
+        // A person at a display sees it too; without one, standard error is the report.
+        if (has_display()) show_start_failure(text);
         std::_Exit(1);
     }
     if (started) started(running->app);

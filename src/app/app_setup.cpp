@@ -42,10 +42,11 @@ std::filesystem::path webview_dir() {
 
 }  // namespace
 
-void report_start_failure(const Error& error) {
-    const std::string text = fmt::format("{} cannot start: {}", kDisplayName, error.chain());
+std::string report_start_failure(const Error& error) {
+    std::string text = fmt::format("{} cannot start: {}", kDisplayName, error.chain());
     app_log()->error("{}", text);
     if (!write_all(2, text + "\n")) fatal("writing the start-up failure to standard error");
+    return text;
 }
 
 Result<Running> app_setup(Runtime& runtime, std::function<void()> window_closed) {
@@ -72,7 +73,9 @@ Result<Running> app_setup(Runtime& runtime, std::function<void()> window_closed)
     app_log()->info("directories data={} web={} rules={} log={}", data->string(), installed->web.string(),
                     installed->rules.string(), logs->string());
 
-    const api::ApiConfig api_config = api_config_from(*settings, *data, installed->rules);
+    api::ApiConfig api_config = api_config_from(*settings, *data, installed->rules);
+    // Land from the first start: the program's own index stands in until the file host's is in.
+    api_config.packaged_land = installed->land;
     auto built = api::build_state(api_config);
     if (!built) return fail(std::move(built.error()));
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "api/api_state.hpp"
 #include "api/server.hpp"
@@ -25,7 +26,7 @@ struct Running {
 Result<Running> app_setup(Runtime& runtime, std::function<void()> window_closed);
 
 // The start-up failure report: logged (once logging has started) and written to standard
-// error as "Marovane cannot start: " and the error's whole chain.
-void report_start_failure(const Error& error);
+// error as "Marovane cannot start: " and the error's whole chain; gives that text.
+std::string report_start_failure(const Error& error);
 
 }  // namespace mrv::app

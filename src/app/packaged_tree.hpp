@@ -28,8 +28,10 @@ struct PackedRow {
 // The tree a packed index describes over its blob.
 TreeEntry tree_from_rows(std::span<const PackedRow> rows, const unsigned char* blob);
 
-// The two trees this build carries: the page and the rules.
+// The trees this build carries: the page, the rules and the land index (its one file
+// gzip-compressed, "land-f.bin.gz").
 const TreeEntry& packaged_page();
 const TreeEntry& packaged_rules();
+const TreeEntry& packaged_land();
 
 }  // namespace mrv::app

@@ -2,6 +2,7 @@
 // The user's settings: the record, its defaults and the normalisation every copy goes through
 // before it is used, written or answered.
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/error.hpp"
+#include "base/json_source.hpp"
 
 namespace mrv::app {
 
@@ -48,6 +50,12 @@ void settings_normalise(Settings& settings);
 Result<Settings> settings_deserialize(std::string_view text);
 // The same rules over a parsed object.
 Result<Settings> settings_deserialize(const nlohmann::ordered_json& value);
+// The text's reading with the reader's own error, for callers that word it themselves.
+std::expected<Settings, json::ReadError> settings_deserialize_detailed(std::string_view text);
+// The file's text as settings_deserialize reads it, its errors in the words of the person who
+// edits the file: the setting and what it takes ("port must be a whole number from 1024 to
+// 65535"), with the line and column.
+Result<Settings> settings_read_file(std::string_view text);
 
 // The 13 keys in their order.
 nlohmann::ordered_json settings_serialize(const Settings& settings);

@@ -28,7 +28,7 @@ Result<Settings> settings_load(const fs::path& path) {
     } else {
         auto text = read_text_file(path);
         if (!text) return fail(std::move(text.error()).context("reading " + path.string()));
-        auto read = settings_deserialize(std::string_view(*text));
+        auto read = settings_read_file(std::string_view(*text));
         if (!read) return fail(std::move(read.error()).context("reading " + path.string()));
         settings = std::move(*read);
     }

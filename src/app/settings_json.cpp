@@ -37,8 +37,12 @@ std::string dump(const nlohmann::ordered_json& value, int indent) {
 
 }  // namespace
 
+std::expected<Settings, json::ReadError> settings_deserialize_detailed(std::string_view text) {
+    return json::read_json(text, settings_record());
+}
+
 Result<Settings> settings_deserialize(std::string_view text) {
-    auto read = json::read_json(text, settings_record());
+    auto read = settings_deserialize_detailed(text);
     if (!read) return fail(read.error().to_error());
     return std::move(*read);
 }

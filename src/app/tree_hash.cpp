@@ -94,11 +94,14 @@ void tree_hash(const TreeEntry& tree, SipHasher13& hasher) {
     }
 }
 
-std::uint64_t install_hash(const TreeEntry& page, const TreeEntry& rules) {
+std::uint64_t install_hash(const TreeEntry& page, const TreeEntry& rules, const TreeEntry& land) {
     SipHasher13 hasher;
     tree_hash(page, hasher);
     tree_hash(rules, hasher);
+    tree_hash(land, hasher);
     return hasher.finish();
 }
+
+std::uint64_t install_hash(const TreeEntry& page, const TreeEntry& rules) { return install_hash(page, rules, {}); }
 
 }  // namespace mrv::app

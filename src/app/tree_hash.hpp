@@ -1,7 +1,7 @@
 #pragma once
 // The install hash: SipHash-1-3 with a zero key over the feed of the page tree, then the rules
-// tree. A tree feeds, for each directory, its files (path, length, bytes) and then its
-// directories in turn.
+// tree, then the land tree (an empty tree feeds nothing). A tree feeds, for each directory, its files (path, length,
+// bytes) and then its directories in turn.
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -33,7 +33,8 @@ void tree_hash(const TreeEntry& tree, SipHasher13& hasher);
 // Feeds a file path: its components (split at "/" and "\"), then their folded length count.
 void path_hash(std::string_view path, SipHasher13& hasher);
 
-// The hash of the two trees, as the install folder names it.
+// The hash of the trees, as the install folder names it.
+std::uint64_t install_hash(const TreeEntry& page, const TreeEntry& rules, const TreeEntry& land);
 std::uint64_t install_hash(const TreeEntry& page, const TreeEntry& rules);
 
 }  // namespace mrv::app

@@ -1,6 +1,7 @@
 #include "fetch/fetch_unit.hpp"
 
 #include <functional>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -9,6 +10,7 @@
 #include "fetch/bzip2_body.hpp"
 #include "fetch/grib_check.hpp"
 #include "fetch/inventory.hpp"
+#include "fetch/message_check.hpp"
 #include "fetch/transfer_loop.hpp"
 
 namespace mrv::fetch {
@@ -33,10 +35,15 @@ Result<Inventory> parse_inventory(InventoryKind kind, std::string_view text) {
 Task<MessageResult> check_and_store(const std::filesystem::path& data_dir, const FileKey& key, const Variable& v,
                                     std::vector<std::uint8_t> body, Mirror mirror, std::uint64_t offset,
                                     std::uint32_t msg_num) {
-    if (auto checked = check_grib_message(body); !checked) {
-        co_return MessageResult(
-            std::move(checked.error())
-                .context(fmt::format("{} {} from {}", file_key_text(key), v.grib_name, mirror.name)));
+    const auto refused = [&](Error e) {
+        return MessageResult(
+            std::move(e).context(fmt::format("{} {} from {}", file_key_text(key), v.grib_name, mirror.name)));
+    };
+    if (auto checked = check_grib_message(body); !checked) co_return refused(std::move(checked.error()));
+    // A message that is not the one asked for is never catalogued: a run load would stumble on
+    // it every time, and the catalogue would keep it from being fetched again.
+    if (auto header = check_message_header(body, v, key.cycle, key.lead); !header) {
+        co_return refused(std::move(header.error()));
     }
     auto row = co_await store_message(data_dir, key, v, std::move(body), mirror, offset, msg_num);
     if (!row) co_return MessageResult(std::move(row.error()));
@@ -98,7 +105,14 @@ Task<UnitResult> fetch_with_inventory(const FetchClient& client, const std::file
     UnitOutcome outcome;
     // Declared after what its store references, so that it goes first.
     StoreInFlight store;
+    // After a stalled transfer the unit's other messages are not asked of that mirror again.
+    std::optional<Error> stall;
     for (const Variable& v : unit.variables) {
+        if (stall) {
+            co_await settle(store, outcome);
+            record_outcome(*stall, v, outcome);
+            continue;
+        }
         auto range = locate_message(*inventory, key, v.key);
         if (!range) {
             co_await settle(store, outcome);
@@ -108,6 +122,7 @@ Task<UnitResult> fetch_with_inventory(const FetchClient& client, const std::file
         auto fetched = co_await fetch_from_mirrors(client, file, *range);
         co_await settle(store, outcome);
         if (!fetched) {
+            if (stalled(fetched.error())) stall = fetched.error();
             record_outcome(std::move(fetched.error()), v, outcome);
             continue;
         }
@@ -144,7 +159,12 @@ Task<UnitResult> fetch_with_inventory(const FetchClient& client, const std::file
 Task<UnitResult> fetch_per_field(const FetchClient& client, const std::filesystem::path& data_dir, const Unit& unit) {
     const FileKey& key = unit.key;
     UnitOutcome outcome;
+    std::optional<Error> stall;
     for (const Variable& v : unit.variables) {
+        if (stall) {
+            record_outcome(*stall, v, outcome);
+            continue;
+        }
         const ModelVariable* mv = model_variable(*key.model, v.key);
         if (!mv) {
             record_outcome(Error::format("{} has no {}", key.model->id, v.key), v, outcome);
@@ -153,6 +173,7 @@ Task<UnitResult> fetch_per_field(const FetchClient& client, const std::filesyste
         std::string file = key.model->file_path(key, mv->name);
         auto fetched = co_await fetch_from_mirrors(client, std::move(file), WholeFile{});
         if (!fetched) {
+            if (stalled(fetched.error())) stall = fetched.error();
             record_outcome(std::move(fetched.error()), v, outcome);
             continue;
         }

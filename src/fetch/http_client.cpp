@@ -26,13 +26,15 @@ struct HttpClient::Share {
     }
 };
 
-HttpClient::HttpClient(std::string user_agent, std::chrono::milliseconds timeout, std::unique_ptr<Share> share)
-    : user_agent_(std::move(user_agent)), request_timeout_(timeout), share_(std::move(share)) {}
+HttpClient::HttpClient(std::string user_agent, std::chrono::milliseconds timeout, LowSpeed low_speed,
+                       std::unique_ptr<Share> share)
+    : user_agent_(std::move(user_agent)), request_timeout_(timeout), low_speed_(low_speed), share_(std::move(share)) {}
 
 HttpClient::~HttpClient() = default;
 
 Result<std::shared_ptr<const HttpClient>> HttpClient::build(std::string user_agent,
-                                                            std::chrono::milliseconds request_timeout) {
+                                                            std::chrono::milliseconds request_timeout,
+                                                            LowSpeed low_speed) {
     std::call_once(global_setup, [] { global_result = curl_global_init(CURL_GLOBAL_DEFAULT); });
     if (global_result != CURLE_OK) {
         return fail(Error(curl_easy_strerror(global_result)).context("building the HTTP client"));
@@ -50,7 +52,8 @@ Result<std::shared_ptr<const HttpClient>> HttpClient::build(std::string user_age
     if (shared != CURLSHE_OK) {
         return fail(Error(curl_share_strerror(shared)).context("building the HTTP client"));
     }
-    return std::shared_ptr<const HttpClient>(new HttpClient(std::move(user_agent), request_timeout, std::move(share)));
+    return std::shared_ptr<const HttpClient>(
+        new HttpClient(std::move(user_agent), request_timeout, low_speed, std::move(share)));
 }
 
 Result<CURL*> HttpClient::easy_get(const std::string& url, std::string_view range) const {
@@ -63,6 +66,8 @@ Result<CURL*> HttpClient::easy_get(const std::string& url, std::string_view rang
                      static_cast<long>(std::chrono::milliseconds(kConnectTimeout).count()));
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(request_timeout_.count()));
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, low_speed_.bytes_per_second);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(low_speed_.window.count()));
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);

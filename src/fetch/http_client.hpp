@@ -22,6 +22,13 @@ inline constexpr long kMaxRedirects = 10;
 // instead of a hundred 16 KiB ones.
 inline constexpr long kReceiveBuffer = 256L << 10;
 
+// A transfer that moves fewer than `bytes_per_second` for `window` in a row is ended: a mirror
+// that stalls would otherwise hold its download until the request time-out, minutes later.
+struct LowSpeed {
+    long bytes_per_second = 1024;
+    std::chrono::seconds window{30};
+};
+
 class HttpClient {
 public:
     ~HttpClient();
@@ -30,22 +37,26 @@ public:
 
     // Builds a client; the first call of the process sets up libcurl and its TLS back end.
     static Result<std::shared_ptr<const HttpClient>> build(std::string user_agent,
-                                                           std::chrono::milliseconds request_timeout);
+                                                           std::chrono::milliseconds request_timeout,
+                                                           LowSpeed low_speed = {});
 
     // A new easy handle for a GET of the URL with this client's settings: the user agent,
     // 20 s to connect, the request time-out over the whole transfer, http and https only,
     // at most 10 redirects, TLS verification on, the proxy of the usual environment
-    // variables. `range` is the Range header's value, or empty for none.
+    // variables, the low-speed limit. `range` is the Range header's value, or empty for none.
     Result<CURL*> easy_get(const std::string& url, std::string_view range) const;
 
     const std::string& user_agent() const { return user_agent_; }
     std::chrono::milliseconds request_timeout() const { return request_timeout_; }
+    LowSpeed low_speed() const { return low_speed_; }
 
 private:
     struct Share;
-    HttpClient(std::string user_agent, std::chrono::milliseconds timeout, std::unique_ptr<Share> share);
+    HttpClient(std::string user_agent, std::chrono::milliseconds timeout, LowSpeed low_speed,
+               std::unique_ptr<Share> share);
     std::string user_agent_;
     std::chrono::milliseconds request_timeout_;
+    LowSpeed low_speed_;
     std::unique_ptr<Share> share_;
 };
 

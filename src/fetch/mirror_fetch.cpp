@@ -35,6 +35,12 @@ std::string_view standard_reason(long status) {
 bool is_success(long status) { return status >= 200 && status <= 299; }
 bool is_retried(long status) { return status == 429 || (status >= 500 && status <= 599); }
 
+// libcurl ends a transfer under its low-speed limit with the code of a time-out; only its text
+// tells it from the request time-out.
+bool is_low_speed(const TransferResult& r) {
+    return r.code == CURLE_OPERATION_TIMEDOUT && r.error.starts_with("Operation too slow");
+}
+
 std::chrono::milliseconds retry_wait(std::uint32_t attempt) {
     const std::uint32_t doublings = std::min<std::uint32_t>(attempt - 1, 20);
     return std::chrono::milliseconds(500ll << doublings);
@@ -48,9 +54,11 @@ std::string status_text(long status, std::string_view reason) {
     return fmt::format("{} {}", status, reason);
 }
 
+bool stalled(const Error& error) { return error.root().message() == kStalled; }
+
 Result<FetchClient> FetchClient::build(std::vector<Mirror> mirrors, std::uint32_t attempts,
-                                       std::chrono::milliseconds request_timeout) {
-    auto client = HttpClient::build(std::string(kFetchUserAgent), request_timeout);
+                                       std::chrono::milliseconds request_timeout, LowSpeed low_speed) {
+    auto client = HttpClient::build(std::string(kFetchUserAgent), request_timeout, low_speed);
     if (!client) return std::unexpected(std::move(client.error()));
     return FetchClient{std::move(mirrors), std::move(*client), std::max<std::uint32_t>(attempts, 1)};
 }
@@ -90,6 +98,12 @@ Task<Result<Fetched>> fetch_from_mirrors(const FetchClient& client, std::string 
                 };
                 TransferResult r = co_await loop.transfer(std::move(order));
                 const bool cut_by_us = r.stopped != TransferResult::Stop::none;
+                if (is_low_speed(r)) {
+                    const LowSpeed limit = client.client->low_speed();
+                    co_return fail(Error(std::string(kStalled))
+                                       .context(fmt::format("{} moved less than {} bytes/s for {} s on {}", mirror.name,
+                                                            limit.bytes_per_second, limit.window.count(), key)));
+                }
                 if (r.status == 0) {
                     failure = Error(r.error).context(fmt::format("requesting {}", url));
                 } else if (r.status == 403 || r.status == 404) {

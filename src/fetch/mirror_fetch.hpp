@@ -30,7 +30,7 @@ struct FetchClient {
     // The weather downloads' client: user agent "mrv-fetch/0.1.0 (seawend-router)"; an
     // `attempts` of 0 is taken as 1.
     static Result<FetchClient> build(std::vector<Mirror> mirrors, std::uint32_t attempts,
-                                     std::chrono::milliseconds request_timeout);
+                                     std::chrono::milliseconds request_timeout, LowSpeed low_speed = {});
 };
 
 struct WholeFile {};
@@ -51,6 +51,14 @@ struct GotText {
     std::string text;
 };
 using FetchedText = std::variant<GotText, Absent>;
+
+// A transfer that stalled (below the client's low-speed limit for its window) ends its download
+// at once, with no further attempt or mirror: the next pass tries again, and a unit behind a
+// stalled mirror is not held for minutes.
+inline constexpr std::string_view kStalled = "the transfer stalled";
+
+// Whether the error is (or wraps) a stalled transfer.
+bool stalled(const Error& error);
 
 // The key is the file's path under a mirror base. `max_body` bounds a whole file or an open
 // range (a body beyond it fails at once); a bounded range keeps at most one byte more than

@@ -29,7 +29,8 @@ void sort_units(std::vector<Unit>& units) {
 }
 
 // Files one finished unit into the outcome; an error when a catalogue insert failed.
-Result<void> handle(Finished& f, std::uint64_t done, std::uint64_t total, Catalogue& catalogue, StepOutcome& step) {
+Result<void> handle(Finished& f, std::uint64_t done, std::uint64_t total, Catalogue& catalogue, StepOutcome& step,
+                    const StepFailure& failure) {
     const auto log = logger("mrv_fetch::fetch");
     const std::string key = file_key_text(f.unit.key);
     if (auto* outcome = std::get_if<UnitOutcome>(&f.result)) {
@@ -43,6 +44,7 @@ Result<void> handle(Finished& f, std::uint64_t done, std::uint64_t total, Catalo
         step.failed += outcome->failed.size();
         for (const FailedVariable& failed : outcome->failed) {
             log->warn("message failed key={} var={} error={}", key, failed.variable.grib_name, failed.error.chain());
+            if (failure) failure(f.unit.key, failed.variable.grib_name, failed.error);
         }
         if (!outcome->failed.empty()) {
             Unit again{{}, f.unit.key};
@@ -61,6 +63,7 @@ Result<void> handle(Finished& f, std::uint64_t done, std::uint64_t total, Catalo
         step.not_published.push_back(std::move(f.unit));
     } else {
         log->warn("step failed key={} error={}", key, std::get<Error>(f.result).chain());
+        if (failure) failure(f.unit.key, {}, std::get<Error>(f.result));
         step.failed += f.unit.variables.size();
         step.failed_units.push_back(std::move(f.unit));
     }
@@ -95,7 +98,8 @@ auto finished_or_timer(TaskGroup<Result<StepOutcome>>& group, std::chrono::milli
 }  // namespace
 
 Task<Result<StepOutcome>> run_units(std::vector<Unit> units, const FetchClient& client, std::filesystem::path data_dir,
-                                    Catalogue& catalogue, std::size_t workers, StepProgress progress) {
+                                    Catalogue& catalogue, std::size_t workers, StepProgress progress,
+                                    StepFailure failure) {
     const std::filesystem::path dir = canonical_data_dir(data_dir);
     const std::uint64_t total = units.size();
     const std::size_t limit = std::max<std::size_t>(workers, 1);
@@ -112,7 +116,7 @@ Task<Result<StepOutcome>> run_units(std::vector<Unit> units, const FetchClient& 
         co_await group.next();
         for (Finished& f : group.take_finished()) {
             ++done;
-            if (auto handled = handle(f, done, total, catalogue, step); !handled) {
+            if (auto handled = handle(f, done, total, catalogue, step, failure); !handled) {
                 co_return fail(std::move(handled.error()));
             }
             if (progress) progress(done, total, step.bytes);
@@ -125,10 +129,11 @@ Task<Result<StepOutcome>> run_units(std::vector<Unit> units, const FetchClient& 
 
 Task<Result<StepResult>> fetch_step(std::vector<Unit> units, const FetchClient& client, std::filesystem::path data_dir,
                                     Catalogue& catalogue, std::size_t workers, StepProgress progress,
-                                    std::function<bool()> still_planned) {
+                                    std::function<bool()> still_planned, StepFailure failure) {
     if (!still_planned()) co_return StepResult(Cancelled{});
     TaskGroup<Result<StepOutcome>> group;
-    group.start(run_units(std::move(units), client, std::move(data_dir), catalogue, workers, std::move(progress)));
+    group.start(run_units(std::move(units), client, std::move(data_dir), catalogue, workers, std::move(progress),
+                          std::move(failure)));
     while (true) {
         co_await finished_or_timer(group, std::chrono::seconds(1));
         if (group.has_finished()) {

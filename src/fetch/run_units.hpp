@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -27,10 +28,15 @@ struct StepOutcome {
 // Called after each unit with (done, total, bytes).
 using StepProgress = std::function<void(std::uint64_t, std::uint64_t, std::uint64_t)>;
 
+// Called as each unit's result arrives: for each message that failed (with its variable's GRIB
+// name), and for a unit that failed whole (with an empty name).
+using StepFailure = std::function<void(const FileKey&, std::string_view variable, const Error&)>;
+
 // At most max(workers, 1) units in flight; results handled in order of completion. The first
 // failed catalogue insert ends the run with its error, abandoning the units in flight.
 Task<Result<StepOutcome>> run_units(std::vector<Unit> units, const FetchClient& client, std::filesystem::path data_dir,
-                                    Catalogue& catalogue, std::size_t workers, StepProgress progress);
+                                    Catalogue& catalogue, std::size_t workers, StepProgress progress,
+                                    StepFailure failure = {});
 
 struct Cancelled {};
 using StepResult = std::variant<StepOutcome, Cancelled>;
@@ -39,6 +45,6 @@ using StepResult = std::variant<StepOutcome, Cancelled>;
 // no, the step ends as cancelled and the downloads in flight are abandoned.
 Task<Result<StepResult>> fetch_step(std::vector<Unit> units, const FetchClient& client, std::filesystem::path data_dir,
                                     Catalogue& catalogue, std::size_t workers, StepProgress progress,
-                                    std::function<bool()> still_planned);
+                                    std::function<bool()> still_planned, StepFailure failure = {});
 
 }  // namespace mrv::fetch

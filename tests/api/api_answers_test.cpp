@@ -62,8 +62,9 @@ TEST(ApiAnswers, HealthNamesTheLandIndexOrNull) {
         std::string body;
     };
     const std::vector<Case> cases = {
-        {"default index present", "f", R"({"status":"ok","version":"0.1.0","land":"a square island"})"},
-        {"no land", "none", R"({"status":"ok","version":"0.1.0","land":null})"},
+        {"default index present", "f",
+         R"({"status":"ok","version":"0.1.0","land":"a square island","landFrom":"downloaded"})"},
+        {"no land", "none", R"({"status":"ok","version":"0.1.0","land":null,"landFrom":null})"},
     };
     TempDir dir;
     write_land(dir.path() / "data");
@@ -132,9 +133,12 @@ TEST(ApiAnswers, WithoutAPageOtherPathsAreNotFound) {
     TempDir dir;
     auto server = serve(base_config(dir.path()));
     ASSERT_NE(server, nullptr);
-    const auto answer = get(server->port(), "/api/none");
-    EXPECT_EQ(answer.status, 404);
-    EXPECT_EQ(answer.body, "");
+    const auto api = get(server->port(), "/api/none");
+    EXPECT_EQ(api.status, 404);
+    EXPECT_EQ(api.body, R"({"error":"no such endpoint: /api/none"})");
+    const auto other = get(server->port(), "/none");
+    EXPECT_EQ(other.status, 404);
+    EXPECT_EQ(other.body, "");
 }
 
 TEST(ApiAnswers, ThePageAnswersEveryOtherPath) {
@@ -151,7 +155,8 @@ TEST(ApiAnswers, ThePageAnswersEveryOtherPath) {
         std::string body;
     };
     const std::vector<Case> cases = {
-        {"GET", "/api/none", 200, index},
+        {"GET", "/api/none", 404, R"({"error":"no such endpoint: /api/none"})"},
+        {"GET", "/none", 200, index},
         {"GET", "/", 200, index},
         {"GET", "/assets/app.js", 200, "let page = 1;"},
         {"POST", "/assets/app.js", 405, ""},

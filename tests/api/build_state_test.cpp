@@ -113,8 +113,8 @@ TEST(BuildState, LandSettings) {
     const std::string source = write_small_land(dir.path() / "elsewhere" / "island.bin");
     write_small_land(data / "land" / "land-h.bin");
     const std::string missing_warning = "no land index at " + (data / "land" / "land-f.bin").string() +
-                                        " (mrv-route land build, or the storage's): routes ignore the land until "
-                                        "it is in";
+                                        " (tools/land/build-natural-earth, or the storage's): routes wait for it "
+                                        "unless they ask for noLand";
     struct Case {
         std::string name;
         std::string land;

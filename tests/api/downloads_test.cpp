@@ -161,7 +161,7 @@ TEST(Downloads, LandCoastAndStorage) {
                                                   "land", "coast", "storage"}));
         EXPECT_EQ(answer["coast"].dump(), k.coast.dump());
         EXPECT_EQ(answer["land"].dump(),
-                  (json{{"source", nullptr}, {"pending", k.pending}, {"status", nullptr}}).dump());
+                  (json{{"source", nullptr}, {"from", nullptr}, {"pending", k.pending}, {"status", nullptr}}).dump());
         EXPECT_EQ(answer["storage"], k.files_url ? json(*k.files_url) : json(nullptr));
         EXPECT_EQ(answer["fetching"], false);
         EXPECT_EQ(answer["displayOnDemand"], false);

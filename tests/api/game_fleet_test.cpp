@@ -1,5 +1,11 @@
 // The fleet and the player's track: their limits and checks, the order of their points, and
 // the page's reads, which follow the player's boat.
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <arpa/inet.h>
+
 #include <string>
 
 #include <gtest/gtest.h>
@@ -36,6 +42,55 @@ FleetBoat fleet_boat(std::string id, double lat, double lon) {
 }
 
 const std::string kT = R"("calcTime":"2026-09-10T18:30:00Z")";
+
+// A fleet of `n` boats named prefix0, prefix1, ..., each with a track of ten points.
+std::string fleet_named(const std::string& prefix, std::size_t n) {
+    std::string out = R"({"boats":[)";
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i) out += ',';
+        out += R"({"userId":")" + prefix + std::to_string(i) + R"(","lat":1,"lon":2,"track":[)" + points(10) + "]," +
+               kT + "}";
+    }
+    return out + "]}";
+}
+
+// A client on a connection with a small receive buffer that reads only when asked: the server's
+// answer stays half written while it does not read.
+class SlowReader {
+public:
+    SlowReader(std::uint16_t port, const std::string& request) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        const int small = 4096;
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_port = htons(port);
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected_ = ::connect(fd_, reinterpret_cast<const sockaddr*>(&at), sizeof at) == 0 &&
+                     ::send(fd_, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size());
+    }
+    SlowReader(const SlowReader&) = delete;
+    SlowReader& operator=(const SlowReader&) = delete;
+    ~SlowReader() { ::close(fd_); }
+
+    bool connected() const { return connected_; }
+    // Reads until at least `bytes` are in, or the connection ends.
+    const std::string& read_at_least(std::size_t bytes) {
+        char buffer[4096];
+        while (got_.size() < bytes) {
+            const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+            if (n <= 0) break;
+            got_.append(buffer, std::size_t(n));
+        }
+        return got_;
+    }
+    const std::string& read_to_end() { return read_at_least(std::string::npos); }
+
+private:
+    int fd_ = -1;
+    bool connected_ = false;
+    std::string got_;
+};
 
 TEST(GameFleet, PostRefusals) {
     GameServed served;
@@ -94,6 +149,46 @@ TEST(GameFleet, PostRefusals) {
         EXPECT_EQ(a.body,
                   std::string(R"({"error":"no race \")") + race + R"(\": the game's race and leg, like 779_1"})");
     }
+}
+
+// A read of a full fleet (megabytes) by a client that reads slowly: a fleet posted meanwhile is
+// taken at once, later reads see it, and the slow client still gets the fleet it asked for, whole.
+TEST(GameFleet, APostIsNotHeldByASlowReader) {
+    GameServed served;
+    const auto port = served.port();
+    ASSERT_EQ(fetch(port, {.method = "POST",
+                           .path = "/api/game/boat",
+                           .headers = kJson,
+                           .body = R"({"userId":"me","lat":1,"lon":2,)" + kT + "}"})
+                  .status,
+              200);
+    const auto first = fetch(
+        port,
+        {.method = "POST", .path = "/api/game/fleet", .headers = kJson, .body = fleet_named("a", kFleetBoatsMax)});
+    ASSERT_EQ(first.status, 200) << first.body;
+
+    SlowReader reader(port, "GET /api/game/fleet HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                                "\r\nConnection: close\r\n\r\n");
+    ASSERT_TRUE(reader.connected());
+    ASSERT_TRUE(reader.read_at_least(1000).starts_with("HTTP/1.1 200")) << reader.read_at_least(0).substr(0, 200);
+
+    const auto second =
+        fetch(port, {.method = "POST", .path = "/api/game/fleet", .headers = kJson, .body = fleet_named("b", 2)});
+    EXPECT_EQ(second.status, 200);
+    EXPECT_EQ(second.body, R"({"boats":2})");
+    const Json now = get_json(port, "/api/game/fleet");
+    ASSERT_EQ(now["boats"].size(), 2u);
+    EXPECT_EQ(now["boats"][0]["userId"], "b0");
+
+    const std::string& answer = reader.read_to_end();
+    const std::size_t body = answer.find("\r\n\r\n");
+    ASSERT_NE(body, std::string::npos);
+    const Json held = Json::parse(answer.substr(body + 4), nullptr, false);
+    ASSERT_TRUE(held.is_object()) << answer.size() << " bytes";
+    EXPECT_GT(answer.size(), 1'500'000u);
+    ASSERT_EQ(held["boats"].size(), kFleetBoatsMax);
+    EXPECT_EQ(held["boats"][0]["userId"], "a0");
+    EXPECT_EQ(held["boats"][kFleetBoatsMax - 1]["track"].size(), 10u);
 }
 
 TEST(GameFleet, PointLimitOfTheFleet) {
@@ -180,7 +275,7 @@ TEST(GameFleet, ReadsFollowTheBoat) {
     // A boat gone quiet stops both reads; they serve again, unchanged, once it is current.
     auto held = served.state()->game_lock.lock();
     GameState& game = served.state()->game;
-    game.fleet = GameFleet{};
+    game.fleet = std::make_shared<const GameFleet>();
     game.track = GameTrack{.user_id = std::nullopt, .race = "1_1", .points = {}};
     const Instant now = game.received_at + seconds(151);
     EXPECT_EQ(game_fleet_answer(game, now).dump(), R"({"on":false})");

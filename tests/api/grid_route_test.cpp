@@ -183,6 +183,44 @@ TEST(GridRoute, TagsAndNotModified) {
               "\"" + std::to_string(served().start()) + "-gfs-2026091006-0-wind-json-all-blend-2026091000-6-0.5\"");
 }
 
+// A boxed grid's tag holds the box's commas: If-None-Match is split only at commas outside quoted
+// tags, so a page that pans the map gets 304 for a box it already holds.
+TEST(GridRoute, BoxedTagsMatch) {
+    const std::string query = "lead=0&bbox=50,-40,40,-20";
+    const Answer a = grid(query);
+    ASSERT_EQ(a.status, 200) << a.body;
+    const std::string tag = a.header("etag").value_or("");
+    EXPECT_EQ(tag, "\"" + std::to_string(served().start()) + "-gfs-2026091006-0-wind-json-50,-40,40,-20\"");
+    const std::string other = "\"" + std::to_string(served().start()) + "-gfs-2026091006-0-wind-json-10,0,5,5\"";
+    struct Case {
+        const char* name;
+        std::string if_none_match;
+        long status;
+    };
+    const std::vector<Case> cases{
+        {"the boxed tag", tag, 304},
+        {"two tags, the boxed one last", other + ", " + tag, 304},
+        {"two tags, the boxed one first", tag + "," + other, 304},
+        {"another boxed tag alone", other, 200},
+        {"a piece of the boxed tag", tag.substr(0, tag.find(',')), 200},
+        {"the weak boxed tag", "W/" + tag, 200},
+        {"*", "*", 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Answer b = grid(query, {"If-None-Match: " + c.if_none_match});
+        EXPECT_EQ(b.status, c.status);
+        EXPECT_EQ(b.header("etag"), tag);
+        EXPECT_EQ(b.body.empty(), c.status == 304);
+    }
+    // Asked twice with its tag: 304 with no body each time.
+    for (int i = 0; i < 2; ++i) {
+        const Answer again = grid(query, {"If-None-Match: " + tag});
+        EXPECT_EQ(again.status, 304);
+        EXPECT_TRUE(again.body.empty());
+    }
+}
+
 // The wind difference against a run that is still growing: an all-missing answer at first (the
 // compared run does not reach back six hours), and once the compared run has another lead a
 // client holding the first tag gets the new answer, not 304.

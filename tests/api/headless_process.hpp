@@ -84,6 +84,12 @@ public:
     // The exit code once it has ended by itself (-1 when ended by a signal).
     [[nodiscard]] std::optional<int> exit_code() const { return status_; }
 
+    // Ends the server at once, as a crash or a power cut would: no handler runs.
+    void kill_now() {
+        ::kill(pid_, SIGKILL);
+        wait();
+    }
+
     // Ends a running server as scripts/headless does; gives its exit code.
     int stop() {
         ::kill(pid_, SIGTERM);

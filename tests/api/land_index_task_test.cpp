@@ -104,12 +104,20 @@ TEST(LandIndexTask, DownloadCondition) {
         std::string land;
         bool loaded;
         bool pending;
+        bool packaged;  // the program's own index is given
+        bool wanted;  // the download runs
+        const char* from;  // where the land in force came from
     };
     const Case cases[] = {
-        {"host, default land, none loaded", true, "f", false, true},
-        {"no host", false, "f", false, false},
-        {"land not the default", true, "none", false, false},
-        {"an index loaded", true, "f", true, false},
+        {"host, default land, none loaded", true, "f", false, true, false, true, nullptr},
+        {"no host", false, "f", false, false, false, false, nullptr},
+        {"land not the default", true, "none", false, false, false, false, nullptr},
+        {"an index loaded", true, "f", true, false, false, false, "downloaded"},
+        // The program's own index stands in: routes have land, and the download still replaces it.
+        {"host, the packaged index in force", true, "f", false, false, true, true, "packaged"},
+        {"no host, the packaged index in force", false, "f", false, false, true, false, "packaged"},
+        {"the data folder's index wins over the packaged one", true, "f", true, false, true, false, "downloaded"},
+        {"land none leaves the packaged one aside", true, "none", false, false, true, false, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -121,10 +129,49 @@ TEST(LandIndexTask, DownloadCondition) {
             fs::create_directories(config.data_dir / "land");
             write_bytes(config.data_dir / "land" / "land-f.bin", index_bytes());
         }
+        if (c.packaged) {
+            config.packaged_land = dir.path() / "app" / "land-f.bin";
+            fs::create_directories(dir.path() / "app");
+            write_bytes(*config.packaged_land, index_bytes());
+        }
         auto built = build_state(config);
         ASSERT_TRUE(built.has_value()) << built.error().chain();
         EXPECT_EQ(land_download_pending(*built->state), c.pending);
+        EXPECT_EQ(land_download_wanted(*built->state), c.wanted);
+        EXPECT_EQ(land_from(*built->state), c.from ? std::optional<std::string>(c.from) : std::nullopt);
     }
+}
+
+TEST(LandIndexTask, TheDownloadedIndexReplacesThePackagedOne) {
+    TempDir packaged;
+    land_writer::LandShapes shapes;
+    shapes.source = "the program's own";
+    shapes.add_box(20, 20, 22, 22);
+    write_bytes(packaged.path() / "land-f.bin", land_writer::build_index(shapes));
+
+    TempDir host_root;
+    TempDir dir;
+    ::setenv("NO_PROXY", "127.0.0.1,localhost", 1);
+    auto host = filehost::FileHost::start(host_root.path());
+    ASSERT_TRUE(host) << host.error().chain();
+    const std::string index = index_bytes();
+    write_bytes(host_root.path() / "land" / "land-f.bin", index);
+    ApiConfig config = base_config(dir.path());
+    config.land = "f";
+    config.files_url = (*host)->address();
+    config.packaged_land = packaged.path() / "land-f.bin";
+    auto built = build_state(config);
+    ASSERT_TRUE(built.has_value()) << built.error().chain();
+    const auto state = built->state;
+    EXPECT_EQ(land_description(*state), std::optional<std::string>("the program's own"));
+    EXPECT_EQ(land_from(*state), std::optional<std::string>("packaged"));
+    ASSERT_TRUE(land_download_wanted(*state));
+
+    download_land_index((*host)->address(), state, [](std::chrono::seconds) { ADD_FAILURE() << "no retry"; });
+    EXPECT_EQ(land_description(*state), std::optional<std::string>("a square island"));
+    EXPECT_EQ(land_from(*state), std::optional<std::string>("downloaded"));
+    EXPECT_FALSE(land_download_wanted(*state));
+    EXPECT_EQ(read_bytes(state->data_dir / "land" / "land-f.bin"), index);
 }
 
 TEST(LandIndexTask, ACapitalDigestWithAFileNameChecksAndInstalls) {

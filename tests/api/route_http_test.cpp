@@ -1,6 +1,7 @@
 // POST /api/route, GET /api/routing/{name} and its stop, as the page calls them: a state built
 // from a fixture data directory (two GFS cycles of uniform west wind at 1°), its router on
 // loopback, the API's clock at 2026-09-10 13:00 UTC.
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <future>
@@ -16,6 +17,7 @@
 #include "api/held_route.hpp"
 #include "api/http_client.hpp"
 #include "api/live_routes.hpp"
+#include "api/route_queue.hpp"
 #include "api/served_router.hpp"
 
 namespace mrv::api::test {
@@ -334,6 +336,57 @@ TEST(RouteHttp, AClientThatGoesAwayStopsItsRoute) {
     for (int i = 0; i < 1000 && live->progress.use_count() > 1; ++i) std::this_thread::sleep_for(milliseconds(10));
     EXPECT_EQ(live->progress.use_count(), 1);
     EXPECT_EQ(served.held(), 0u);
+}
+
+// Every search slot held: routes wait in line, without a thread, and say so in their progress;
+// the line holds 16 and the next is refused; a bad request and the other endpoints answer at
+// once meanwhile; a route stopped while it waits ends at once; the rest run as the slots free.
+TEST(RouteHttp, RoutesWaitInLineForASlot) {
+    Served served;
+    std::vector<RouteQueue::Slot> slots;
+    for (std::size_t i = 0; i < kRouteSlots; ++i) slots.push_back(route_queue().try_take());
+    ASSERT_TRUE(std::ranges::all_of(slots, [](const RouteQueue::Slot& s) { return bool(s); }));
+
+    std::vector<std::future<Answer>> waiting;
+    for (std::size_t i = 0; i < kRoutesWaitingMax; ++i) {
+        const std::string body = kShort + R"(,"live":"w)" + std::to_string(i) + R"("})";
+        waiting.push_back(std::async(std::launch::async, [&served, body] { return served.route(body); }));
+        // One at a time, so that each one's place is its number.
+        for (int k = 0; k < 2000 && route_queue().waiting() < i + 1; ++k) std::this_thread::sleep_for(milliseconds(5));
+        ASSERT_EQ(route_queue().waiting(), i + 1);
+    }
+    const Json third = Json::parse(get(served.port(), "/api/routing/w2").body);
+    EXPECT_EQ(third["phase"], "waiting");
+    EXPECT_EQ(third["place"], 3);
+    EXPECT_EQ(third["search"], 0);
+
+    const Answer full = served.route(kShort + "}");
+    EXPECT_EQ(full.status, 503);
+    EXPECT_EQ(full.body, R"({"error":"16 routes are waiting: try again when one ends"})");
+    std::string no_days = kShort + "}";
+    no_days.replace(no_days.find(R"("days":3)"), 8, R"("days":0)");
+    const Answer bad = served.route(no_days);
+    EXPECT_EQ(bad.status, 400);
+    EXPECT_EQ(bad.body, R"({"error":"bad days 0: more than 0, at most 16"})");
+    EXPECT_EQ(get(served.port(), "/api/runs").status, 200);
+
+    // Stopped while it waits: answered at once, its search ended before it began.
+    EXPECT_EQ(served.post("/api/routing/w0/stop", "").status, 204);
+    const Answer stopped = waiting.front().get();
+    ASSERT_EQ(stopped.status, 200) << stopped.body;
+    EXPECT_EQ(Json::parse(stopped.body)["status"], "stopped");
+    EXPECT_EQ(route_queue().waiting(), kRoutesWaitingMax - 1);
+    EXPECT_EQ(Json::parse(get(served.port(), "/api/routing/w2").body)["place"], 2);
+
+    slots.clear();
+    for (std::size_t i = 1; i < waiting.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Answer a = waiting[i].get();
+        ASSERT_EQ(a.status, 200) << a.body;
+        EXPECT_EQ(Json::parse(a.body)["status"], "arrived");
+    }
+    EXPECT_EQ(route_queue().waiting(), 0u);
+    EXPECT_TRUE(served.state()->routing.empty());
 }
 
 TEST(RouteHttp, TwoRoutesUnderOneName) {

@@ -24,7 +24,9 @@ Response text_answer(std::string text) {
 
 Router table(bool with_fallback) {
     Router router;
-    add_health_route(router, [] { return std::optional<std::string>("Natural Earth 1:10m"); });
+    add_health_route(
+        router, [] { return std::optional<std::string>("Natural Earth 1:10m"); },
+        [] { return std::optional<std::string>("packaged"); });
     router.add(Method::post, "/api/route", answer_now([](const Request&) { return text_answer("posted"); }));
     router.add(Method::get, "/api/boats/{id}",
                answer_now([](const Request& r) { return text_answer("boat " + std::string(*r.param("id"))); }));
@@ -50,19 +52,29 @@ TEST(Router, AnswersByMethodAndPath) {
     };
     const Case cases[] = {
         {"health", false, "GET", "/api/health", 200,
-         R"({"status":"ok","version":"0.1.0","land":"Natural Earth 1:10m"})"},
+         R"({"status":"ok","version":"0.1.0","land":"Natural Earth 1:10m","landFrom":"packaged"})"},
         {"a POST route asked with DELETE", false, "DELETE", "/api/route", 405, ""},
         {"a GET route asked with POST", false, "POST", "/api/health", 405, ""},
-        {"no route, no fallback", false, "GET", "/api/none", 404, ""},
-        {"no route, the fallback", true, "GET", "/api/none", 200, "page"},
+        {"no route under /api, no fallback", false, "GET", "/api/none", 404,
+         R"({"error":"no such endpoint: /api/none"})"},
+        {"no route under /api, the fallback", true, "GET", "/api/none", 404,
+         R"({"error":"no such endpoint: /api/none"})"},
+        {"/api itself is no page", true, "POST", "/api", 404, R"({"error":"no such endpoint: /api"})"},
+        {"the path as sent", true, "GET", "/api/a%22b?x=1", 404, R"({"error":"no such endpoint: /api/a%22b"})"},
+        {"no route elsewhere, no fallback", false, "GET", "/nothing", 404, ""},
+        {"no route elsewhere, the fallback", true, "GET", "/nothing", 200, "page"},
+        {"a path that only begins like the API", true, "GET", "/apiary", 200, "page"},
         {"405 before the fallback", true, "DELETE", "/api/route", 405, ""},
         {"a decoded segment", false, "GET", "/api/boats/imoca%2060", 200, "boat imoca 60"},
-        {"a segment never spans a slash", false, "GET", "/api/boats/a/b", 404, ""},
-        {"an empty segment is no segment", false, "GET", "/api/boats/", 404, ""},
+        {"a segment never spans a slash", false, "GET", "/api/boats/a/b", 404,
+         R"({"error":"no such endpoint: /api/boats/a/b"})"},
+        {"an empty segment is no segment", false, "GET", "/api/boats/", 404,
+         R"({"error":"no such endpoint: /api/boats/"})"},
         {"the rest of the path as sent", false, "GET", "/api/lab/wind/a/b%20c.js", 200, "wind|a/b%20c.js"},
         {"a literal path wins over a parameter", false, "GET", "/tiles/coast.pmtiles", 200, "file"},
         {"a parameter takes the others", false, "GET", "/tiles/coast-gshhg.pmtiles", 200, "relayed"},
-        {"a trailing slash is another path", false, "GET", "/api/health/", 404, ""},
+        {"a trailing slash is another path", false, "GET", "/api/health/", 404,
+         R"({"error":"no such endpoint: /api/health/"})"},
     };
     TestServer plain(table(false));
     TestServer paged(table(true));
@@ -105,7 +117,7 @@ TEST(Router, HealthWithoutALandIndexAnswersNull) {
     TestServer server(std::move(router));
     const auto answer = get(server.port(), "/api/health");
     EXPECT_EQ(answer.status, 200);
-    EXPECT_EQ(answer.body, R"({"status":"ok","version":"0.1.0","land":null})");
+    EXPECT_EQ(answer.body, R"({"status":"ok","version":"0.1.0","land":null,"landFrom":null})");
     EXPECT_EQ(answer.header("Content-Type"), "application/json");
 }
 

@@ -1,9 +1,10 @@
-// The install hash and the install of the page and rules into the data folder.
+// The install hash and the install of the page, the rules and the land into the data folder.
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "app/gzip_inflate.hpp"
 #include "app/install.hpp"
 #include "app/tree_hash.hpp"
 #include "home_files.hpp"
@@ -198,6 +199,60 @@ TEST(Install, AFailureNamesTheFolder) {
     EXPECT_TRUE(
         failed.error().chain().starts_with("writing the page to " + (dir.path() / "app" / name).string() + ".part-"))
         << failed.error().chain();
+}
+
+}  // namespace
+}  // namespace mrv::app::test
+
+namespace mrv::app::test {
+namespace {
+
+// The land index this build carries: one gzip-compressed file, installed inflated beside the
+// page and the rules, and part of the folder's name.
+TEST(InstallLand, TheCarriedIndexIsInstalledInflatedAndNamesTheFolder) {
+    const TreeEntry& land = packaged_land();
+    ASSERT_EQ(land.entries.size(), 1u);
+    EXPECT_EQ(land.entries[0].path, "land-f.bin.gz");
+    auto inflated = gzip_inflate(land.entries[0].contents);
+    ASSERT_TRUE(inflated) << inflated.error().chain();
+    EXPECT_TRUE(inflated->starts_with("MRVLAND1"));
+    // Compressed, the program carries far less than the index.
+    EXPECT_LT(land.entries[0].contents.size() * 2, inflated->size());
+
+    TempDir dir("mrv-install");
+    const Trees t;
+    EXPECT_NE(install_hash(t.page, t.rules, land), install_hash(t.page, t.rules));
+    auto installed = install_trees(dir.path(), "1.3.2", t.page, t.rules, land);
+    ASSERT_TRUE(installed) << installed.error().chain();
+    ASSERT_TRUE(installed->land);
+    EXPECT_EQ(*installed->land, installed->web.parent_path() / "land" / "land-f.bin");
+    EXPECT_EQ(read_bytes(*installed->land), *inflated);
+    EXPECT_FALSE(fs::exists(installed->web.parent_path() / "land" / "land-f.bin.gz"));
+
+    // A land index deleted by hand makes the folder incomplete: the next start writes it again.
+    fs::remove(*installed->land);
+    auto again = install_trees(dir.path(), "1.3.2", t.page, t.rules, land);
+    ASSERT_TRUE(again) << again.error().chain();
+    EXPECT_EQ(read_bytes(*installed->land), *inflated);
+    // Without land there is no land folder and no land path.
+    auto plain = install_trees(dir.path(), "1.3.2", t.page, t.rules);
+    ASSERT_TRUE(plain);
+    EXPECT_FALSE(plain->land);
+    EXPECT_FALSE(fs::exists(plain->web.parent_path() / "land"));
+}
+
+TEST(InstallLand, ADamagedPackedFileFailsTheInstallNamingIt) {
+    const std::string_view packed = packaged_land().entries[0].contents;
+    const TreeEntry cut = folder("", {file("land-f.bin.gz", packed.substr(0, packed.size() / 2))});
+    TempDir dir("mrv-install");
+    const Trees t;
+    auto failed = install_trees(dir.path(), "1.3.2", t.page, t.rules, cut);
+    ASSERT_FALSE(failed);
+    const std::string chain = failed.error().chain();
+    EXPECT_TRUE(chain.starts_with("writing the land index to ")) << chain;
+    EXPECT_NE(chain.find("inflating land-f.bin.gz: "), std::string::npos) << chain;
+    // Nothing that looks installed is left.
+    EXPECT_FALSE(fs::exists(dir.path() / "app" / install_folder_name("1.3.2", install_hash(t.page, t.rules, cut))));
 }
 
 }  // namespace

@@ -135,7 +135,7 @@ TEST(ProgramStart, FailuresEndWithStatusOneAndTheirLine) {
         std::map<std::string, std::string> env = {};
     };
     const auto reader_error = [](const std::string& text) {
-        return settings_deserialize(std::string_view(text)).error().chain();
+        return settings_read_file(std::string_view(text)).error().chain();
     };
     const auto bad_settings = [&](const std::string& name, const std::string& text) {
         return Case{name, [text](const Home& h) { write_bytes(h.settings(), text); },

@@ -87,7 +87,7 @@ TEST(SettingsFile, RefusesWhatItCannotReadAndLeavesTheFile) {
         {"white space only", " \n\t", ""},
         {"a byte-order mark", "\xEF\xBB\xBF{}", ""},
         {"not UTF-8", "{\"filesUrl\": \"\xff\"}", "stream did not contain valid UTF-8"},
-        {"the same key twice", R"({"port": 9000, "port": 9001})", "duplicate field `port`"},
+        {"the same key twice", R"({"port": 9000, "port": 9001})", "port is written twice in the file: keep one"},
         {"port null", R"({"port": null})", ""},
         {"port -1", R"({"port": -1})", ""},
         {"port 65536", R"({"port": 65536})", ""},
@@ -113,6 +113,41 @@ TEST(SettingsFile, RefusesWhatItCannotReadAndLeavesTheFile) {
         EXPECT_NE(chain.find(c.message), std::string::npos) << chain;
         EXPECT_EQ(read_bytes(path), c.text);
     }
+}
+
+// What a person who edited the file reads: the setting and what it takes, where it is, never the
+// reader's own terms.
+TEST(SettingsFile, ErrorsNameTheSettingAndTheFix) {
+    struct Case {
+        std::string text;
+        std::string message;  // the whole error after "reading {path}: "
+    };
+    const std::vector<Case> cases = {
+        {R"({"port": "8083"})", "port must be a whole number from 1024 to 65535 (at line 1 column 15)"},
+        {R"({"port": 70000})", "port must be a whole number from 1024 to 65535 (at line 1 column 14)"},
+        {R"({"port": -1})", "port must be a whole number from 1024 to 65535 (at line 1 column 11)"},
+        {R"({"models": ["gfs", 3]})",
+         R"(models must be a list of model names in quotes, such as ["gfs", "ecmwf-ifs"] (at line 1 column 20))"},
+        {R"({"keepGfs": "yes"})", "keepGfs must be true, false or null (at line 1 column 17)"},
+        {R"({"updateChannel": 1})", R"(updateChannel must be "stable" or "beta" (at line 1 column 19))"},
+        {R"({"dataDir": 5})",
+         "dataDir must be a folder's path in quotes, or null for the program's own folder (at "
+         "line 1 column 13)"},
+        {R"({"port": 9000, "port": 9001})", "port is written twice in the file: keep one (at line 1 column 21)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto read = settings_read_file(c.text);
+        ASSERT_FALSE(read);
+        EXPECT_EQ(read.error().chain(), c.message);
+    }
+    // Text that is not JSON keeps the parser's word and says what to do.
+    auto broken = settings_read_file("{\"port\": 9000,");
+    ASSERT_FALSE(broken);
+    const std::string chain = broken.error().chain();
+    EXPECT_TRUE(chain.starts_with("the file is not valid JSON: ")) << chain;
+    EXPECT_TRUE(chain.ends_with("; mend the file, or delete it to start with the default settings")) << chain;
+    EXPECT_NE(chain.find("EOF while parsing a value at line 1 column 14"), std::string::npos) << chain;
 }
 
 TEST(SettingsFile, ASaveThatCannotReplaceTheFileFails) {

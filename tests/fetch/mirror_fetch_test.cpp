@@ -192,3 +192,35 @@ TEST(TransferSafety, OnlyHttpAndHttps) {
 
 }  // namespace
 }  // namespace mrv::fetch
+
+namespace mrv::fetch {
+namespace {
+
+// A mirror that sends nothing for longer than the low-speed window: the download ends as soon as
+// the window has passed, with no retry on that mirror and no other mirror asked.
+TEST(MirrorFetchStall, AStalledTransferEndsTheDownloadAtOnce) {
+    TempDir tree;
+    ASSERT_TRUE(fixture_mirror::write_mirror_tree(tree.path(), gfs_model(), *parse_cycle("2026091006"), {0}, {}));
+    filehost::Script slow;
+    slow[kPath].delay_ms = 6000;
+    auto stalling = start_host(tree.path(), slow);
+    auto healthy = start_host(tree.path());
+    ASSERT_TRUE(stalling && healthy);
+    auto client = FetchClient::build({local_mirror(*stalling), local_mirror(*healthy)}, 3, 30s,
+                                     LowSpeed{1024, std::chrono::seconds(1)});
+    ASSERT_TRUE(client);
+    auto r = run_task(fetch_from_mirrors(*client, kKey, WholeFile{}));
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().chain(),
+              fmt::format("local moved less than 1024 bytes/s for 1 s on {}: the transfer stalled", kKey));
+    EXPECT_TRUE(stalled(r.error()));
+    // The host logs a request once it answers; the one request is still held there, and no
+    // retry came beside it.
+    EXPECT_EQ(stalling->most_in_flight(), 1);
+    EXPECT_TRUE(healthy->log().empty());
+    // Other failures are not stalls.
+    EXPECT_FALSE(stalled(Error("requesting x").context("y")));
+}
+
+}  // namespace
+}  // namespace mrv::fetch

@@ -109,10 +109,71 @@ Result<std::vector<std::uint8_t>> bzip2_compress(const std::vector<std::uint8_t>
     return std::vector<std::uint8_t>(out.begin(), out.begin() + length);
 }
 
+namespace {
+
+// The wind name a faulty inventory gives the message of `name`.
+std::string_view listed_name(std::string_view name, std::optional<MirrorFault> fault) {
+    if (fault != MirrorFault::swapped_inventory) return name;
+    if (name == "UGRD") return "VGRD";
+    if (name == "VGRD") return "UGRD";
+    return name;
+}
+
+Result<std::vector<std::uint8_t>> served_message(const fetch::ModelVariable& v, fetch::Cycle cycle, std::uint32_t lead,
+                                                 const MirrorGrid& grid, std::optional<MirrorFault> fault) {
+    const bool target = v.key == "ugrd10";
+    if (target && fault == MirrorFault::other_cycle) return field_message(v, cycle - hours(6), lead, grid);
+    auto message = field_message(v, cycle, lead, grid);
+    if (message && target && fault == MirrorFault::garbage_sections) {
+        // Section 1's length and number, then the rest up to the data section's end.
+        for (std::size_t i = 16; i + 4 < message->size(); ++i) (*message)[i] = std::uint8_t(0xA5 ^ i);
+    }
+    return message;
+}
+
+// One lead of a model with an inventory: its file of messages and the inventory beside it.
+Result<void> write_inventory_lead(const fs::path& dir, const fetch::Model& model, fetch::Cycle cycle,
+                                  std::uint32_t lead, const MirrorGrid& grid, std::optional<MirrorFault> fault) {
+    const std::string date = fmt::format("{:%Y%m%d%H}", cycle);
+    const fetch::FileKey key{&model, std::string(model.products.front()), cycle, lead};
+    std::vector<std::uint8_t> file;
+    std::string inventory;
+    std::uint32_t number = 0;
+    for (const fetch::ModelVariable& v : model.variables) {
+        if (lead < v.first_lead) continue;
+        auto message = served_message(v, cycle, lead, grid, fault);
+        if (!message) return fail(std::move(message.error()));
+        ++number;
+        if (model.inventory == fetch::InventoryKind::idx) {
+            inventory += fmt::format("{}:{}:d={}:{}:{}:{}:\n", number, file.size(), date, listed_name(v.name, fault),
+                                     v.level, idx_forecast(v, lead));
+        } else {
+            nlohmann::ordered_json line{{"domain", "g"},
+                                        {"date", date.substr(0, 8)},
+                                        {"step", std::to_string(lead)},
+                                        {"levtype", "sfc"},
+                                        {"param", listed_name(v.name, fault)},
+                                        {"_offset", file.size()},
+                                        {"_length", message->size()}};
+            inventory += line.dump() + "\n";
+        }
+        file.insert(file.end(), message->begin(), message->end());
+    }
+    if (auto w = write_bytes(dir / model.file_path(key, ""), file); !w) return w;
+    return write_text(dir / *fetch::inventory_url(key), inventory);
+}
+
+}  // namespace
+
+Result<void> write_faulty_lead(const fs::path& dir, const fetch::Model& model, fetch::Cycle cycle, std::uint32_t lead,
+                               const MirrorGrid& grid, MirrorFault fault) {
+    if (model.inventory == fetch::InventoryKind::none) return fail("{} has no inventory to break", model.id);
+    return write_inventory_lead(dir, model, cycle, lead, grid, fault);
+}
+
 Result<void> write_mirror_tree(const fs::path& dir, const fetch::Model& model, fetch::Cycle cycle,
                                const std::vector<std::uint32_t>& leads, const MirrorGrid& grid) {
     const std::string product(model.products.front());
-    const std::string date = fmt::format("{:%Y%m%d%H}", cycle);
     for (const std::uint32_t lead : leads) {
         const fetch::FileKey key{&model, product, cycle, lead};
         if (model.inventory == fetch::InventoryKind::none) {
@@ -129,28 +190,7 @@ Result<void> write_mirror_tree(const fs::path& dir, const fetch::Model& model, f
             }
             continue;
         }
-        std::vector<std::uint8_t> file;
-        std::string inventory;
-        std::uint32_t number = 0;
-        for (const fetch::ModelVariable& v : model.variables) {
-            if (lead < v.first_lead) continue;
-            auto message = field_message(v, cycle, lead, grid);
-            if (!message) return fail(std::move(message.error()));
-            ++number;
-            if (model.inventory == fetch::InventoryKind::idx) {
-                inventory += fmt::format("{}:{}:d={}:{}:{}:{}:\n", number, file.size(), date, v.name, v.level,
-                                         idx_forecast(v, lead));
-            } else {
-                nlohmann::ordered_json line{
-                    {"domain", "g"},   {"date", date.substr(0, 8)}, {"step", std::to_string(lead)}, {"levtype", "sfc"},
-                    {"param", v.name}, {"_offset", file.size()},    {"_length", message->size()}};
-                inventory += line.dump() + "\n";
-            }
-            file.insert(file.end(), message->begin(), message->end());
-        }
-        const std::string path = model.file_path(key, "");
-        if (auto w = write_bytes(dir / path, file); !w) return w;
-        if (auto w = write_text(dir / *fetch::inventory_url(key), inventory); !w) return w;
+        if (auto w = write_inventory_lead(dir, model, cycle, lead, grid, std::nullopt); !w) return w;
     }
     return {};
 }

@@ -31,6 +31,17 @@ Result<std::vector<std::uint8_t>> field_message(const fetch::ModelVariable& vari
 Result<void> write_mirror_tree(const std::filesystem::path& dir, const fetch::Model& model, fetch::Cycle cycle,
                                const std::vector<std::uint32_t>& leads, const MirrorGrid& grid);
 
+// A mirror serving one lead's file wrong.
+enum class MirrorFault {
+    swapped_inventory,  // the inventory names the UGRD message VGRD and the VGRD message UGRD
+    garbage_sections,  // the UGRD message's section headers overwritten; its start, length and end kept
+    other_cycle,  // the UGRD message is the same field of the cycle 6 h before
+};
+
+// Writes the lead's file (and inventory) of a model with an inventory again, with the fault.
+Result<void> write_faulty_lead(const std::filesystem::path& dir, const fetch::Model& model, fetch::Cycle cycle,
+                               std::uint32_t lead, const MirrorGrid& grid, MirrorFault fault);
+
 // bzip2 of the bytes (level 9).
 Result<std::vector<std::uint8_t>> bzip2_compress(const std::vector<std::uint8_t>& bytes);
 
