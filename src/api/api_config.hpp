@@ -27,6 +27,8 @@ struct ApiConfig {
     std::optional<std::string> game_rules;
     std::optional<std::string> files_url;
     std::optional<std::filesystem::path> lab_dir;
+    // Web origins the extension's routes answer besides the game's own (game_origins.hpp).
+    std::vector<std::string> game_origins;
     std::uint64_t runs = 2;
     std::uint64_t workers = 4;
     std::uint32_t keep_days = 3;

@@ -13,6 +13,7 @@
 #include "api/fetch_status.hpp"
 #include "api/field_cache.hpp"
 #include "api/game_log.hpp"
+#include "api/game_origins.hpp"
 #include "api/game_state.hpp"
 #include "api/held_routes.hpp"
 #include "api/on_demand.hpp"
@@ -79,6 +80,7 @@ struct ApiState {
     GameState game;
 
     GameLog game_log;
+    GameOrigins game_origins;  // the sites the extension's routes answer
     RaceList races;
     OnDemandHandle on_demand;  // null: no on-demand worker
     bool land_is_default = false;  // the configured land is "f"

@@ -26,6 +26,11 @@ Router& Router::merge(Router other) {
     return *this;
 }
 
+Router& Router::game_origins(GameOrigins origins) {
+    game_origins_ = std::move(origins);
+    return *this;
+}
+
 Router& Router::fallback(Handler handler) {
     fallback_ = std::move(handler);
     return *this;

@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "api/game_origins.hpp"
 #include "api/http.hpp"
 #include "api/route_pattern.hpp"
 
@@ -28,7 +29,10 @@ public:
     Router& add(Method method, std::string_view pattern, Handler handler, RouteOptions options = {});
     // What answers a path that no route has: the page. Without one, 404 with an empty body.
     Router& fallback(Handler handler);
-    // Takes the other router's routes (not its fallback). A method and path that both declare is a
+    // The sites the extension's routes answer besides the page's own (the game's and the
+    // extensions' by default).
+    Router& game_origins(GameOrigins origins);
+    // Takes the other router's routes (not its fallback or its sites). A method and path that both declare is a
     // programming error that ends the process.
     Router& merge(Router other);
 
@@ -61,6 +65,7 @@ public:
 private:
     std::vector<Route> routes_;
     std::optional<Handler> fallback_;
+    GameOrigins game_origins_;
 };
 
 }  // namespace mrv::api

@@ -3,6 +3,7 @@
 // under /api, or the fallback) with compression on the API's routes.
 #include <chrono>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "api/api_error.hpp"
@@ -21,14 +22,17 @@ spdlog::logger& http_log() {
 }
 
 // Logs the request at debug, its answer at debug (at error for a server error) with the time
-// taken, then passes the answer on.
+// taken, then passes the answer on. A client that went away before its answer is no server
+// error, whatever its handler made of it: that is logged at info.
 Reply traced(const Request& request, Reply reply) {
     spdlog::logger& log = http_log();
     log.debug("request method={} path={}", request.method_text, request.path);
     return Reply([&log, reply = std::move(reply), method = request.method_text, path = request.path,
-                  start = std::chrono::steady_clock::now()](Response response) mutable {
+                  cancel = request.cancel, start = std::chrono::steady_clock::now()](Response response) mutable {
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        if (response.status >= 500) {
+        if (cancel.fired()) {
+            log.info("the client went away before its answer method={} path={} latency_ms={:.3f}", method, path, ms);
+        } else if (response.status >= 500) {
             log.error("answer method={} path={} status={} latency_ms={:.3f}", method, path, response.status, ms);
         } else {
             log.debug("answer method={} path={} status={} latency_ms={:.3f}", method, path, response.status, ms);
@@ -37,9 +41,12 @@ Reply traced(const Request& request, Reply reply) {
     });
 }
 
-Reply with_cross_origin(Reply reply) {
-    return Reply([reply = std::move(reply)](Response response) mutable {
-        add_cross_origin_headers(response);
+// The extension's routes answer by the caller's site, so caches keep one answer a site.
+Reply with_cross_origin(Reply reply, std::optional<std::string> origin) {
+    return Reply([reply = std::move(reply), origin = std::move(origin)](Response response) mutable {
+        if (origin) add_cross_origin_headers(response, *origin);
+        const auto vary = response.headers.find("Vary");
+        response.headers.set("Vary", vary ? std::string(*vary) + ", origin" : std::string("origin"));
         reply(std::move(response));
     });
 }
@@ -61,8 +68,10 @@ void Router::handle(Request request, Reply reply) const {
     if (auto refused = check_host(request)) return reply(error_response(*refused));
 
     if (cross_origin_route(request.method, request.path)) {
-        if (is_preflight(request)) return reply(preflight_answer());
-        reply = with_cross_origin(std::move(reply));
+        CrossOrigin caller = check_game_origin(request, game_origins_);
+        reply = with_cross_origin(std::move(reply), caller.allowed);
+        if (caller.refused) return reply(error_response(*caller.refused));
+        if (caller.allowed && is_preflight(request)) return reply(preflight_answer(*caller.allowed));
     } else if (auto refused = check_origin(request)) {
         return reply(error_response(*refused));
     }

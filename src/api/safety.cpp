@@ -1,5 +1,7 @@
 #include "api/safety.hpp"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "base/ascii_case.hpp"
@@ -14,10 +16,24 @@ bool is_own_authority(std::string_view authority, std::uint16_t port) {
            ascii_iequals(authority, fmt::format("localhost:{}", port));
 }
 
+bool is_own_origin(std::string_view origin, std::uint16_t port) {
+    constexpr std::string_view scheme = "http://";
+    return origin.starts_with(scheme) && is_own_authority(origin.substr(scheme.size()), port);
+}
+
+std::size_t count_fields(const Headers& headers, std::string_view name) {
+    return static_cast<std::size_t>(std::ranges::count_if(
+        headers.fields(), [name](const auto& field) { return ascii_iequals(field.first, name); }));
+}
+
 constexpr std::string_view kAllowAll = "*";
 }  // namespace
 
 std::optional<ApiError> check_host(const Request& request) {
+    // Two Host fields leave the request's target to whoever reads which one: refused outright.
+    if (const std::size_t hosts = count_fields(request.headers, "Host"); hosts > 1) {
+        return ApiError{fmt::format("refused: {} Host headers, a request names one host", hosts), 400};
+    }
     const auto host = request.headers.find("Host");
     if (host && is_own_authority(*host, request.local_port)) return std::nullopt;
     return ApiError{fmt::format("refused: this API answers only requests to 127.0.0.1:{0} or localhost:{0}, "
@@ -29,10 +45,7 @@ std::optional<ApiError> check_host(const Request& request) {
 std::optional<ApiError> check_origin(const Request& request) {
     const auto origin = request.headers.find("Origin");
     if (!origin) return std::nullopt;
-    constexpr std::string_view scheme = "http://";
-    if (origin->starts_with(scheme) && is_own_authority(origin->substr(scheme.size()), request.local_port)) {
-        return std::nullopt;
-    }
+    if (is_own_origin(*origin, request.local_port)) return std::nullopt;
     return ApiError{
         fmt::format("refused: this API answers only its own page, not the site {}", quoted_literal(*origin)), 403};
 }
@@ -52,18 +65,32 @@ bool is_preflight(const Request& request) {
            request.headers.has("Access-Control-Request-Method");
 }
 
-Response preflight_answer() {
+CrossOrigin check_game_origin(const Request& request, const GameOrigins& origins) {
+    const auto origin = request.headers.find("Origin");
+    if (!origin) return {};
+    if (count_fields(request.headers, "Origin") == 1 &&
+        (is_own_origin(*origin, request.local_port) || origins.allows(*origin))) {
+        return {.allowed = std::string(*origin), .refused = std::nullopt};
+    }
+    return {.allowed = std::nullopt,
+            .refused = ApiError{fmt::format("refused: the game's routes answer only the game's site and its browser "
+                                            "extension, not the site {}",
+                                            quoted_literal(*origin)),
+                                403}};
+}
+
+Response preflight_answer(std::string_view origin) {
     Response response;
     response.status = 200;
-    add_cross_origin_headers(response);
+    add_cross_origin_headers(response, origin);
     response.headers.set("Access-Control-Allow-Methods", std::string(kAllowAll));
     response.headers.set("Access-Control-Allow-Headers", std::string(kAllowAll));
-    response.headers.add("Vary", "origin, access-control-request-method, access-control-request-headers");
+    response.headers.add("Vary", "access-control-request-method, access-control-request-headers");
     return response;
 }
 
-void add_cross_origin_headers(Response& response) {
-    response.headers.set("Access-Control-Allow-Origin", std::string(kAllowAll));
+void add_cross_origin_headers(Response& response, std::string_view origin) {
+    response.headers.set("Access-Control-Allow-Origin", std::string(origin));
     response.headers.set("Access-Control-Expose-Headers", std::string(kAllowAll));
 }
 

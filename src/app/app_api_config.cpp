@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "api/game_origins.hpp"
 #include "app/folders.hpp"
 #include "base/log.hpp"
 #include "fetch/model.hpp"
@@ -49,6 +50,13 @@ api::ApiConfig api_config_from(const Settings& settings, const std::filesystem::
         config.race_list = race_list_under(settings.files_url);
     }
     config.keep_gfs = settings.keep_gfs.value_or(false);
+    for (const std::string& origin : settings.game_origins) {
+        if (api::is_web_origin(origin)) {
+            config.game_origins.push_back(origin);
+        } else {
+            logger("mrv_app_lib")->warn("the settings name a game site that is no web origin, left out: {}", origin);
+        }
+    }
     if (auto dir = default_data_dir()) config.lab_dir = lab_dir(*dir);
     return config;
 }

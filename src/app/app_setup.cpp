@@ -2,6 +2,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "api/build_router.hpp"
 #include "api/build_state.hpp"
@@ -9,6 +10,7 @@
 #include "app/api_port.hpp"
 #include "app/app_api_config.hpp"
 #include "app/app_identity.hpp"
+#include "app/data_folder.hpp"
 #include "app/file_writing.hpp"
 #include "app/folders.hpp"
 #include "app/install.hpp"
@@ -40,6 +42,37 @@ std::filesystem::path webview_dir() {
     return dir ? *dir / "webview" : std::filesystem::path();
 }
 
+// The settings as read, written back in their normal form. A file that cannot be rewritten
+// (a read-only folder, an immutable file) leaves the program running on what it read.
+Result<Settings> load_settings(const fs::path& path, std::vector<std::string>& warnings) {
+    auto settings = settings_read(path);
+    if (!settings) return settings;
+    if (auto saved = settings_save(*settings, path); !saved) {
+        warnings.push_back(
+            fmt::format("the settings file cannot be written, so changes to the settings will not be "
+                        "kept: {}",
+                        saved.error().chain()));
+        app_log()->warn("{}", warnings.back());
+    }
+    return settings;
+}
+
+// The data folder the settings name, or the default one when that cannot be used, so that a
+// folder gone (an unplugged disk, a typing error) never keeps the program from starting.
+Result<fs::path> data_folder(const Settings& settings, std::vector<std::string>& warnings) {
+    auto fallback = default_data_dir();
+    if (settings.data_dir) {
+        auto usable = prepare_data_folder(*settings.data_dir);
+        if (usable) return fs::path(*settings.data_dir);
+        warnings.push_back(fmt::format("{}: the data is kept in {} until the settings name a folder that can be used",
+                                       usable.error().chain(), fallback ? fallback->string() : std::string("?")));
+        app_log()->warn("{}", warnings.back());
+    }
+    if (!fallback) return fail(std::move(fallback.error()));
+    if (auto made = create_folder(*fallback); !made) return fail(std::move(made.error()));
+    return *fallback;
+}
+
 }  // namespace
 
 std::string report_start_failure(const Error& error) {
@@ -61,12 +94,12 @@ Result<Running> app_setup(Runtime& runtime, std::function<void()> window_closed)
     app_log()->info("{} {} starting", kDisplayName, app_version());
 
     const fs::path settings_path = *config / "settings.json";
-    auto settings = settings_load(settings_path);
+    std::vector<std::string> warnings;
+    auto settings = load_settings(settings_path, warnings);
     if (!settings) return fail(std::move(settings.error()));
 
-    auto data = data_dir_for(settings->data_dir);
+    auto data = data_folder(*settings, warnings);
     if (!data) return fail(std::move(data.error()));
-    if (auto made = create_folder(*data); !made) return fail(std::move(made.error()));
 
     auto installed = install_page_and_rules(*data);
     if (!installed) return fail(std::move(installed.error()));
@@ -94,6 +127,7 @@ Result<Running> app_setup(Runtime& runtime, std::function<void()> window_closed)
     app->api = built->state;
     app->port = bound->port;
     app->settings = *settings;
+    app->warnings = std::move(warnings);
 
     auto router = api::build_router(built->state, installed->web);
     if (!router) return fail(std::move(router.error()));

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "api/api_state.hpp"
 #include "app/main_window.hpp"
@@ -18,6 +20,9 @@ struct AppState {
     std::filesystem::path log_dir;
     std::shared_ptr<api::ApiState> api;
     std::uint16_t port = 0;  // the port bound; the wanted one is `started.port`
+    // What the start could not do as the settings asked, for the page to show: a settings file it
+    // could not rewrite, a data folder it could not use.
+    std::vector<std::string> warnings;
 
     // The saved settings: a copy of `started` at first, then each accepted change. The file
     // always holds them.

@@ -48,12 +48,6 @@ Result<fs::path> log_dir() {
 
 fs::path lab_dir(const fs::path& data_dir) { return data_dir / "lab"; }
 
-Result<fs::path> data_dir_for(const std::optional<std::string>& setting) {
-    // The settings arrive normalised: a set dataDir is trimmed and not empty.
-    if (setting && !setting->empty()) return fs::path(*setting);
-    return default_data_dir();
-}
-
 Result<void> create_folder(const fs::path& path) {
     std::error_code ec;
     fs::create_directories(path, ec);

@@ -16,9 +16,6 @@ Result<std::filesystem::path> log_dir();
 // The lab plugins' folder beneath a data folder.
 std::filesystem::path lab_dir(const std::filesystem::path& data_dir);
 
-// The data folder a `dataDir` setting names: its text when set, else the default one.
-Result<std::filesystem::path> data_dir_for(const std::optional<std::string>& setting);
-
 // Makes the folder and its missing parents; the error names the path ("creating /x: ...").
 Result<void> create_folder(const std::filesystem::path& path);
 

@@ -24,6 +24,16 @@ std::vector<std::string> normal_models(const std::vector<std::string>& given) {
     return models;
 }
 
+std::vector<std::string> normal_origins(const std::vector<std::string>& given) {
+    std::vector<std::string> origins;
+    for (const std::string& text : given) {
+        std::string origin = ascii_lower(trim_unicode(text));
+        if (origin.empty() || std::ranges::find(origins, origin) != origins.end()) continue;
+        origins.push_back(std::move(origin));
+    }
+    return origins;
+}
+
 }  // namespace
 
 Settings settings_default() { return Settings{}; }
@@ -44,6 +54,7 @@ void settings_normalise(Settings& s) {
     s.files_url = trimmed(s.files_url);
     if (s.update_channel != "beta") s.update_channel = "stable";
     s.update_url = trimmed(s.update_url);
+    s.game_origins = normal_origins(s.game_origins);
 }
 
 }  // namespace mrv::app

@@ -34,6 +34,10 @@ struct Settings {
     std::string update_url;
     bool telemetry = false;
     bool welcomed = false;
+    // Sites besides the game's own that the browser extension's routes answer, such as
+    // "https://beta.game.example". Written to the file only when not empty, so that a file without
+    // them reads, writes and answers as it always did; never given in the array form.
+    std::vector<std::string> game_origins;
 
     friend bool operator==(const Settings&, const Settings&) = default;
 };
@@ -42,7 +46,8 @@ Settings settings_default();
 
 // Brings a record within the settings' rules: models led by gfs, lower-cased, trimmed and
 // without repeats; a port of at least 1024; a dataDir trimmed or none; keepGfs decided;
-// forecastDays 10 or 16; the channel "stable" or "beta"; the addresses trimmed.
+// forecastDays 10 or 16; the channel "stable" or "beta"; the addresses trimmed; the game's
+// added sites trimmed, lower-cased and without blanks or repeats.
 void settings_normalise(Settings& settings);
 
 // Reads the file's text (an object, or an array of the values in key order). Keys not known are
@@ -64,6 +69,8 @@ std::string settings_compact(const Settings& settings);
 // The file's form: two spaces per level, one key a line, no line end after the last brace.
 std::string settings_pretty(const Settings& settings);
 
+// Reads the file (the defaults when there is none) and normalises it.
+Result<Settings> settings_read(const std::filesystem::path& path);
 // Reads the file (the defaults when there is none), normalises it and writes it back.
 Result<Settings> settings_load(const std::filesystem::path& path);
 // Writes the file through `settings.json.tmp` beside it, moved over the file.

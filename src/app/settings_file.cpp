@@ -21,7 +21,7 @@ bool missing(const fs::path& path) {
 
 }  // namespace
 
-Result<Settings> settings_load(const fs::path& path) {
+Result<Settings> settings_read(const fs::path& path) {
     Settings settings;
     if (missing(path)) {
         settings = settings_default();
@@ -33,7 +33,13 @@ Result<Settings> settings_load(const fs::path& path) {
         settings = std::move(*read);
     }
     settings_normalise(settings);
-    if (auto saved = settings_save(settings, path); !saved) return fail(std::move(saved.error()));
+    return settings;
+}
+
+Result<Settings> settings_load(const fs::path& path) {
+    auto settings = settings_read(path);
+    if (!settings) return settings;
+    if (auto saved = settings_save(*settings, path); !saved) return fail(std::move(saved.error()));
     return settings;
 }
 

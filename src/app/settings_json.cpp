@@ -29,6 +29,22 @@ const json::Record<Settings>& settings_record() {
     return record;
 }
 
+// The game's added sites are read apart from the record: they are no part of the array form,
+// whose values stay the thirteen settings.
+constexpr const char* kGameOrigins = "gameOrigins";
+
+Result<void> read_game_origins(const nlohmann::ordered_json& value, Settings& settings) {
+    if (!value.is_object()) return {};
+    const auto found = value.find(kGameOrigins);
+    if (found == value.end() || found->is_null()) return {};
+    if (!found->is_array()) return fail("`gameOrigins` must be a list of sites, such as [\"https://game.example\"]");
+    for (const auto& origin : *found) {
+        if (!origin.is_string()) return fail("`gameOrigins` must be a list of texts");
+        settings.game_origins.push_back(origin.get<std::string>());
+    }
+    return {};
+}
+
 // Texts read from the file are UTF-8; one that is not (a lone surrogate escape) is written with
 // the replacement character rather than failing the write.
 std::string dump(const nlohmann::ordered_json& value, int indent) {
@@ -44,12 +60,18 @@ std::expected<Settings, json::ReadError> settings_deserialize_detailed(std::stri
 Result<Settings> settings_deserialize(std::string_view text) {
     auto read = settings_deserialize_detailed(text);
     if (!read) return fail(read.error().to_error());
+    // The strict reader has taken the text: it parses, and holds no key twice.
+    if (text.find(kGameOrigins) != std::string_view::npos) {
+        const auto value = nlohmann::ordered_json::parse(text, nullptr, false);
+        if (auto origins = read_game_origins(value, *read); !origins) return fail(std::move(origins.error()));
+    }
     return std::move(*read);
 }
 
 Result<Settings> settings_deserialize(const nlohmann::ordered_json& value) {
     auto read = json::read_json_value(value, settings_record());
     if (!read) return fail(read.error().to_error());
+    if (auto origins = read_game_origins(value, *read); !origins) return fail(std::move(origins.error()));
     return std::move(*read);
 }
 
@@ -69,6 +91,7 @@ nlohmann::ordered_json settings_serialize(const Settings& s) {
     out["updateUrl"] = s.update_url;
     out["telemetry"] = s.telemetry;
     out["welcomed"] = s.welcomed;
+    if (!s.game_origins.empty()) out[kGameOrigins] = s.game_origins;
     return out;
 }
 

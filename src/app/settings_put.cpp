@@ -6,11 +6,16 @@
 #include <utility>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "api/api_error.hpp"
 #include "api/fetch_plan_update.hpp"
+#include "api/game_origins.hpp"
 #include "api/request_reading.hpp"
 #include "app/app_api_config.hpp"
+#include "app/data_folder.hpp"
 #include "app/settings_router.hpp"
+#include "base/text_forms.hpp"
 #include "fetch/model.hpp"
 
 namespace mrv::app {
@@ -35,6 +40,24 @@ bool plan_changes(const Settings& before, const Settings& after) {
            before.keep_days != after.keep_days;
 }
 
+// The parts of a change that a start could not use: a data folder that cannot hold the data, a
+// game site that is no web origin. Checked only when they change, so that a folder or site saved
+// before never blocks other changes.
+std::optional<ApiError> unusable_change(const Settings& saved, const Settings& wanted) {
+    if (wanted.data_dir && wanted.data_dir != saved.data_dir) {
+        if (auto usable = prepare_data_folder(*wanted.data_dir); !usable) {
+            return api::bad_request(usable.error().chain());
+        }
+    }
+    for (const std::string& origin : wanted.game_origins) {
+        if (!api::is_web_origin(origin) && std::ranges::find(saved.game_origins, origin) == saved.game_origins.end()) {
+            return api::bad_request(fmt::format("gameOrigins: {} is not a site's origin, such as https://game.example",
+                                                quoted_literal(origin)));
+        }
+    }
+    return std::nullopt;
+}
+
 struct Saved {
     Settings before;
     Settings after;
@@ -54,6 +77,7 @@ ApiResult<Saved> merge_and_save(AppState& app, const nlohmann::ordered_json& bod
     if (auto unknown = new_unknown_model(app.settings, wanted)) {
         return std::unexpected(api::bad_request("unknown model " + *unknown));
     }
+    if (auto unusable = unusable_change(app.settings, wanted)) return std::unexpected(std::move(*unusable));
     if (auto saved = settings_save(wanted, app.settings_path); !saved) {
         return std::unexpected(api::internal_error(saved.error()));
     }

@@ -50,6 +50,8 @@ Response get_app(AppState& app) {
     info["land"] = text_or_null(api::land_description(*app.api));
     info["restart"] = needs_restart(app.started, saved);
     info["fullscreen"] = window && window->is_fullscreen();
+    // Only when the start had something to say, so that a normal start answers as it always did.
+    if (!app.warnings.empty()) info["warnings"] = app.warnings;
     return api::json_answer(info);
 }
 
@@ -73,7 +75,7 @@ bool needs_restart(const Settings& started, const Settings& saved) {
     return started.port != saved.port || started.data_dir != saved.data_dir || started.keep_gfs != saved.keep_gfs ||
            started.fetch != saved.fetch || started.display_on_demand != saved.display_on_demand ||
            started.files_url != saved.files_url || started.update_channel != saved.update_channel ||
-           started.update_url != saved.update_url;
+           started.update_url != saved.update_url || started.game_origins != saved.game_origins;
 }
 
 api::Router settings_router(std::shared_ptr<AppState> app) {

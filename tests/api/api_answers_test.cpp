@@ -247,16 +247,22 @@ TEST(ApiAnswers, OnlyLoopbackHostsAndTheApisOwnOrigin) {
     }
 }
 
-TEST(ApiAnswers, PreflightsArePermissiveOnlyOnTheExtensionsRoutes) {
+TEST(ApiAnswers, PreflightsAnswerOnlyTheGamesSitesOnTheExtensionsRoutes) {
     TempDir dir;
     auto server = serve(base_config(dir.path()));
     ASSERT_NE(server, nullptr);
-    const std::vector<std::string> preflight = {"Origin: https://example.org", "Access-Control-Request-Method: POST"};
+    const std::string extension = "chrome-extension://abcdefghijklmnopabcdefghijklmnop";
+    const std::vector<std::string> preflight = {"Origin: " + extension, "Access-Control-Request-Method: POST"};
     const auto game = fetch(server->port(), call("OPTIONS", "/api/game/boat", preflight));
     EXPECT_LT(game.status, 300);
-    EXPECT_EQ(game.header("Access-Control-Allow-Origin"), "*");
+    EXPECT_EQ(game.header("Access-Control-Allow-Origin"), extension);
     const auto health = fetch(server->port(), call("OPTIONS", "/api/health", preflight));
     EXPECT_FALSE(health.header("Access-Control-Allow-Origin").has_value());
+    const auto other = fetch(
+        server->port(),
+        call("OPTIONS", "/api/game/boat", {"Origin: https://example.org", "Access-Control-Request-Method: POST"}));
+    EXPECT_EQ(other.status, 403);
+    EXPECT_FALSE(other.header("Access-Control-Allow-Origin").has_value());
 }
 
 }  // namespace

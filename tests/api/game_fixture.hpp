@@ -61,10 +61,15 @@ struct Step {
     std::vector<std::string> headers = kJson;
 };
 
+// The browser extension's origin, as its background sends it.
+inline constexpr const char* kExtensionOrigin = "chrome-extension://abcdefghijklmnopabcdefghijklmnop";
+
+// Each step comes from the extension, whose origin its answer names.
 inline void run_steps(std::uint16_t port, const std::vector<Step>& steps) {
     for (const Step& s : steps) {
         SCOPED_TRACE(s.name);
         Call call{.method = s.method, .path = s.path, .headers = s.headers, .body = std::nullopt};
+        call.headers.push_back(std::string("Origin: ") + kExtensionOrigin);
         if (!s.body.empty()) call.body = s.body;
         const auto a = fetch(port, call);
         EXPECT_EQ(a.status, s.status) << a.body;
@@ -73,7 +78,7 @@ inline void run_steps(std::uint16_t port, const std::vector<Step>& steps) {
         } else {
             EXPECT_EQ(a.body, s.answer);
         }
-        EXPECT_EQ(a.header("Access-Control-Allow-Origin"), "*");
+        EXPECT_EQ(a.header("Access-Control-Allow-Origin"), kExtensionOrigin);
     }
 }
 

@@ -150,17 +150,6 @@ TEST(ProgramStart, FailuresEndWithStatusOneAndTheirLine) {
         bad_settings("a byte-order mark", "\xEF\xBB\xBF{}"),
         bad_settings("an empty file", ""),
         bad_settings("a duplicate key", "{\"port\": 9000, \"port\": 9001}"),
-        {"the data directory is a file",
-         [](const Home& h) {
-             write_bytes(h.root / "taken", "x");
-             write_bytes(h.settings(), "{\"dataDir\": \"" + (h.root / "taken").string() + "\", \"fetch\": false}");
-         },
-         [](const Home& h) { return "creating " + (h.root / "taken").string() + ": Not a directory (os error 20)"; }},
-        {"settings.json.tmp is a directory",
-         [](const Home& h) { fs::create_directories(h.config_dir() / "settings.json.tmp"); },
-         [](const Home& h) {
-             return "writing " + (h.config_dir() / "settings.json.tmp").string() + ": Is a directory (os error 21)";
-         }},
         {"no home folder",
          [](const Home&) {},
          [](const Home&) { return std::string("the config directory: HOME is not set"); },

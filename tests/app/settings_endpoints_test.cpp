@@ -164,6 +164,67 @@ TEST(SettingsEndpoints, PutByTable) {
     }
 }
 
+// A data folder that a start could not use, or a site that is no origin, is refused with the
+// reason, and the file stays byte for byte as it was.
+TEST(SettingsEndpoints, RefusesADataDirOrAGameSiteThatCannotBeUsed) {
+    Started program(18645, {{"fetch", false}});
+    ASSERT_TRUE(program.port);
+    const fs::path root = program.dir.path();
+    write_bytes(root / "a-file", "x");
+    struct Case {
+        std::string name;
+        json body;
+        std::string error;  // within the message
+    };
+    const std::vector<Case> cases = {
+        {"a NUL", {{"dataDir", std::string("/tmp/a\0b", 8)}}, "holds a NUL character"},
+        {"a relative path", {{"dataDir", "data/here"}}, "is not a full path"},
+        {"a home-relative path", {{"dataDir", "~/data"}}, "is not a full path"},
+        {"a path of 1 MB", {{"dataDir", "/" + std::string(1 << 20, 'a')}}, "bytes long: this system allows 4095"},
+        {"a name of 256 bytes", {{"dataDir", (root / std::string(256, 'n')).string()}}, "a name of 256 bytes"},
+        {"under a file", {{"dataDir", (root / "a-file" / "data").string()}}, "cannot be created: Not a directory"},
+        {"a file", {{"dataDir", (root / "a-file").string()}}, "cannot be created"},
+        {"a star among the game's sites", {{"gameOrigins", {"*"}}}, "is not a site's origin"},
+        {"null as a game site", {{"gameOrigins", {"https://ok.example", "null"}}}, "is not a site's origin"},
+        {"a site with a path", {{"gameOrigins", {"https://game.example/play"}}}, "is not a site's origin"},
+        {"sites not in a list", {{"gameOrigins", "https://game.example"}}, "bad settings: "},
+    };
+    const std::string file = read_bytes(program.home.settings());
+    const json saved = program.saved();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Answer answer = program.put(c.body.dump());
+        EXPECT_EQ(answer.status, 400) << answer.body.substr(0, 300);
+        const std::string error = body_of(answer).value("error", std::string());
+        EXPECT_NE(error.find(c.error), std::string::npos) << error.substr(0, 300);
+        EXPECT_LT(error.size(), 1000u) << "a long path is not echoed";
+        EXPECT_EQ(read_bytes(program.home.settings()), file);
+        EXPECT_EQ(program.saved(), saved);
+    }
+
+    // A folder that can be made is made, and saved.
+    const fs::path wanted = root / "new" / "data";
+    const Answer made = program.put(json{{"dataDir", wanted.string()}}.dump());
+    EXPECT_EQ(made.status, 200) << made.body;
+    EXPECT_TRUE(fs::is_directory(wanted));
+    EXPECT_EQ(program.saved().value("dataDir", json()), wanted.string());
+
+    // Added game sites are kept in normal form and wait for the next start.
+    const Answer sites = program.put(R"({"gameOrigins":[" https://Beta.Game.example ","https://beta.game.example"]})");
+    EXPECT_EQ(sites.status, 200) << sites.body;
+    EXPECT_EQ(body_of(sites).value("restart", json()), true);
+    EXPECT_EQ(program.file().value("gameOrigins", json()), json({"https://beta.game.example"}));
+}
+
+// A folder saved before that cannot be used never blocks other changes.
+TEST(SettingsEndpoints, ASavedUnusableDataDirDoesNotBlockOtherChanges) {
+    Started program(18646, {{"fetch", false}, {"dataDir", "relative/data"}});
+    ASSERT_TRUE(program.port);
+    const Answer answer = program.put(R"({"welcomed":true})");
+    EXPECT_EQ(answer.status, 200) << answer.body;
+    EXPECT_EQ(program.file().value("dataDir", json()), "relative/data");
+}
+
 TEST(SettingsEndpoints, ARestartIsNeededForAPortOrADataDirAtStart) {
     Started program(json{{"fetch", false}});
     ASSERT_TRUE(program.port);

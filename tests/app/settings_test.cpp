@@ -51,6 +51,12 @@ TEST(SettingsFile, LoadsNormalisesAndRewrites) {
              s.files_url = "http://a/";
              s.update_url = "http://b";
          }},
+        {"game sites, trimmed, lowered and once each",
+         R"({"gameOrigins": [" https://Beta.Game.example", "", "https://beta.game.example", "x"]})",
+         [](Settings& s) {
+             s.game_origins = {"https://beta.game.example", "x"};
+         }},
+        {"no game sites", R"({"gameOrigins": null})", [](Settings&) {}},
         {"the array form", R"([9000, null, false])",
          [](Settings& s) {
              s.port = 9000;
@@ -100,6 +106,8 @@ TEST(SettingsFile, RefusesWhatItCannotReadAndLeavesTheFile) {
         {"fourteen values", "[8083, null, true, [], 3, null, 10, true, \"\", \"stable\", \"\", false, false, 1]",
          "trailing characters"},
         {"fetch null", R"({"fetch": null})", ""},
+        {"game sites not in a list", R"({"gameOrigins": "https://a.example"})", "`gameOrigins`"},
+        {"a game site that is no text", R"({"gameOrigins": [1]})", "`gameOrigins`"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -113,6 +113,21 @@ test("the port note shows when the API runs on another port; a fullscreen of 'ye
   await context.close();
 });
 
+test("the start's warnings show in the dock, each as the shell wrote it", async () => {
+  const warnings = [
+    'the data folder "/media/gone/data" cannot be created: Permission denied (os error 13): the data is kept in /home/sailor/.local/share/marovane until the settings name a folder that can be used',
+    "the settings file cannot be written, so changes to the settings will not be kept: moving a to b: Operation not permitted (os error 1)",
+  ];
+  const { context, page } = await inShell({ app: appInfo({ warnings }) });
+  await page.addInitScript(() => localStorage.setItem("mrv.mode", "vr"));
+  await page.goto("/");
+  const notes = page.locator(".start-warning");
+  await notes.first().waitFor();
+  assert.deepEqual(await notes.allTextContents(), warnings);
+  await shot(page, "shell-start-warnings");
+  await context.close();
+});
+
 test("the macOS title bar shows on macos in the shell, not in full screen, never on linux", async () => {
   for (const [platform, fullscreen, expected] of [
     ["macos", false, true],

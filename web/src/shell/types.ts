@@ -11,6 +11,9 @@ export interface AppInfo {
   logDir: string;
   land: string | null;
   fullscreen: boolean;
+  // What the start could not do as the settings asked (a data folder it could not use, a settings
+  // file it could not rewrite); absent when there is nothing to say.
+  warnings?: string[];
 }
 
 export interface Settings {

@@ -1,4 +1,4 @@
-// The dock at the lower left: the notes (the page's error, the port note); the downloads strip, the
+// The dock at the lower left: the notes (the page's error, the port note, the start's warnings); the downloads strip, the
 // readout, the time ruler and the map info join it with their features.
 import { translate } from "../i18n/messages";
 import type { EarthFacts } from "../map/earth";
@@ -26,6 +26,11 @@ export function Dock({
         ))}
         {pageError && <p className="note error">{pageError}</p>}
         {portMoved && <p className="note error port-note">{translate("app.portNote", { wanted: app.wantedPort, port: app.port })}</p>}
+        {app?.warnings?.map((w) => (
+          <p key={w} className="note error start-warning">
+            {w}
+          </p>
+        ))}
       </div>
       {map && (
         <div className="map-info">
