@@ -32,7 +32,7 @@ function watchChooser() {
 const mainModule = readdirSync(join(pageDir, "assets")).find((f) => /^index-.*\.js$/.test(f));
 const mainKb = gzipSync(readFileSync(join(pageDir, "assets", mainModule))).length / 1024;
 
-const server = await startProgram();
+const server = await startProgram({ settings: { welcomed: true } });
 const browser = await launch();
 try {
   const times = [];

@@ -21,19 +21,20 @@ using test_support::TempDir;
 // The screenshots stay in the build folder, beside the page's other screenshots.
 const std::filesystem::path kShots = MRV_SHOTS_DIR;
 
+// Pixels of a screenshot within 2 % of a colour.
+long colour_pixels(const std::string& shot, const char* colour) {
+    const std::string count =
+        trimmed(run(fmt::format("convert {} -fuzz 2% -fill black +opaque '{}' -fill white -opaque '{}' -format "
+                                "'%[fx:round(mean*w*h)]' info:",
+                                shot, colour, colour)));
+    return count.empty() ? 0 : std::stol(count);
+}
+
 // Pixels of the page's accent fill (the dark theme's or the light one's, as the system prefers):
 // the welcome card's Start button is the only large block of it; the mode chooser draws a focus
 // ring of it, the stand-in page none.
 long accent_pixels(const std::string& shot) {
-    long most = 0;
-    for (const char* accent : {"#4aa3ff", "#1f6fd1"}) {
-        const std::string count =
-            trimmed(run(fmt::format("convert {} -fuzz 2% -fill black +opaque '{}' -fill white -opaque '{}' -format "
-                                    "'%[fx:round(mean*w*h)]' info:",
-                                    shot, accent, accent)));
-        if (!count.empty()) most = std::max(most, std::stol(count));
-    }
-    return most;
+    return std::max(colour_pixels(shot, "#4aa3ff"), colour_pixels(shot, "#1f6fd1"));
 }
 
 // A filled button 32 px high across the card is more than 10 000 pixels; a focus ring around a
@@ -106,6 +107,67 @@ TEST(DesktopPage, AFreshStartShowsTheWelcomeCard) {
         },
         kShotTries))
         << filled << " accent pixels in " << started;
+    EXPECT_EQ(program.stop(), 0);
+}
+
+// The sea and the land of the map, in the palette of the theme the system prefers: the smaller of
+// the two counts, so that both must be on the screen.
+long globe_pixels(const std::string& shot) {
+    const long dark = std::min(colour_pixels(shot, "#2b2b2b"), colour_pixels(shot, "#404040"));
+    const long light = std::min(colour_pixels(shot, "#b4c0ca"), colour_pixels(shot, "#e4e0d6"));
+    return std::max(dark, light);
+}
+
+// The globe at zoom 1.8 in a 1440 × 900 window: its sea and its land each cover far more than this.
+constexpr long kGlobeArea = 20'000;
+
+TEST(DesktopPage, PastTheModeChooserTheWindowShowsTheGlobe) {
+    TempDir dir("mrv-desktop-globe");
+    const Home home{dir.path()};
+    const auto fixture = dir.path() / "fixture";
+    const std::string written = run(fmt::format("{} {} 2>&1 && echo fixture-written", MRV_FIXTURE, fixture.string()));
+    ASSERT_NE(written.find("fixture-written"), std::string::npos) << written;
+    write_bytes(home.settings(),
+                fmt::format(R"({{"port": 18708, "fetch": false, "dataDir": "{}", "filesUrl": "http://127.0.0.1:9/", )"
+                            R"("updateUrl": "http://127.0.0.1:9/latest.json", "welcomed": true}})",
+                            (fixture / "data").string()));
+    WindowProgram program(MRV_PROGRAM, home, window_environment(home, {{"SPDLOG_LEVEL", "info,mrv_api::http=debug"}}));
+    ASSERT_TRUE(program.serving());
+    std::vector<std::string> windows;
+    ASSERT_TRUE(eventually([&] { return !(windows = marovane_windows(/*visible_only=*/true)).empty(); }));
+    const std::string window = windows.front();
+
+    // The mode chooser has the focus on its weather card: Return takes it.
+    std::filesystem::create_directories(kShots);
+    const std::string chooser = (kShots / "window-chooser.png").string();
+    long filled = 0;
+    EXPECT_TRUE(eventually(
+        [&] {
+            run(fmt::format("import -window {} {}", window, chooser));
+            return (filled = accent_pixels(chooser)) > 0;
+        },
+        kShotTries))
+        << "no focus ring in " << chooser;
+    run(fmt::format("xdotool windowactivate --sync {} key --clearmodifiers Return", window));
+
+    // The page then loads its map: the globe's sea and land.
+    const std::string globe = (kShots / "window-globe.png").string();
+    EXPECT_TRUE(eventually(
+        [&] {
+            run(fmt::format("import -window {} {}", window, globe));
+            return (filled = globe_pixels(globe)) > kGlobeArea;
+        },
+        kShotTries))
+        << filled << " pixels of sea or land in " << globe << "\n"
+        << program.err();
+    EXPECT_TRUE(eventually([&] {
+        return program.err().find("path=/data/cities.json status=200") != std::string::npos;
+    })) << program.err();
+    // A few seconds on, the map has settled: this is the picture to look at.
+    run("sleep 8");
+    const std::string settled = (kShots / "window-globe-settled.png").string();
+    run(fmt::format("import -window {} {}", window, settled));
+    EXPECT_GT(globe_pixels(settled), kGlobeArea) << settled;
     EXPECT_EQ(program.stop(), 0);
 }
 

@@ -1,17 +1,18 @@
 // The program under test, on loopback, with a fixture data folder and the built page tree.
-// MRV_E2E_PROGRAM chooses it: "mrv-headless" (the API without the desktop shell, the default) or
-// "marovane" (the desktop program, started headless with temporary HOME and XDG folders and a
-// settings file written before its start). MRV_BUILD_DIR is the C++ build folder.
+// MRV_E2E_PROGRAM chooses it: "marovane" (the desktop program, the default, started headless with
+// temporary HOME and XDG folders and a settings file written before its start) or "mrv-headless"
+// (the API without the desktop shell). MRV_BUILD_DIR is the C++ build folder.
 import { spawn, spawnSync } from "node:child_process";
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
+import { writeCoastArchive } from "./coast_fixture.mjs";
 
 const here = dirname(new URL(import.meta.url).pathname);
 export const repo = resolve(here, "..", "..");
 export const pageDir = resolve(here, "..", "dist");
-export const program = process.env.MRV_E2E_PROGRAM ?? "mrv-headless";
+export const program = process.env.MRV_E2E_PROGRAM ?? "marovane";
 export const buildDir = resolve(repo, process.env.MRV_BUILD_DIR ?? "build/relwithdebinfo");
 
 // Screenshots are kept in the build folder.
@@ -45,16 +46,17 @@ function writeFixture(dataDir, options) {
   if (r.status !== 0) throw new Error(`mrv-fixture failed: ${r.stderr}`);
 }
 
-async function startHeadless(root, options) {
+async function startHeadless(root, { fixture: options, coast }) {
   const dir = join(root, "fixture");
   writeFixture(dir, options);
   const configPath = join(dir, "headless.json");
   const config = JSON.parse(readFileSync(configPath, "utf8"));
   config.web_dir = pageDir;
   writeFileSync(configPath, JSON.stringify(config, null, 2));
+  if (coast) writeCoastArchive(config.data_dir);
   const child = spawn(tool("mrv-headless"), [configPath], { stdio: ["ignore", "pipe", "pipe"] });
   const m = await waitForLine(child, /listening on (http:\/\/127\.0\.0\.1:\d+)/, 60_000);
-  return { child, url: m[1], dataDir: config.data_dir };
+  return { child, url: m[1], dataDir: config.data_dir, home: null };
 }
 
 function freePort() {
@@ -71,7 +73,7 @@ function freePort() {
 // The desktop program, without a display (so it runs headless) and serving the page it installed:
 // its settings file says no fetching, the fixture's data folder, loopback
 // addresses for the file host and the updates; the proxy variables keep everything on the machine.
-async function startMarovane(root, options) {
+async function startMarovane(root, { fixture: options, settings: overrides, coast }) {
   const dir = join(root, "fixture");
   writeFixture(dir, options);
   const home = join(root, "home");
@@ -86,7 +88,9 @@ async function startMarovane(root, options) {
     filesUrl: "http://127.0.0.1:9/",
     updateUrl: "http://127.0.0.1:9/latest.json",
     welcomed: false,
+    ...overrides,
   };
+  if (coast) writeCoastArchive(dataDir);
   writeFileSync(join(configDir, "settings.json"), JSON.stringify(settings, null, 2));
   const env = {
     ...process.env,
@@ -109,13 +113,17 @@ async function startMarovane(root, options) {
   const args = (process.env.MRV_E2E_PROGRAM_ARGS ?? "").split(" ").filter(Boolean);
   const child = spawn(join(buildDir, "src", "app", "marovane"), args, { env, stdio: ["ignore", "pipe", "pipe"] });
   const m = await waitForLine(child, /the API on http:\/\/(127\.0\.0\.1:\d+)/, 60_000);
-  return { child, url: `http://${m[1]}`, dataDir };
+  return { child, url: `http://${m[1]}`, dataDir, home };
 }
 
-// Starts the program on a fresh fixture; stop() ends it and removes the folders.
-export async function startProgram(fixtureOptions = []) {
+// Starts the program on a fresh fixture; stop() ends it and removes the folders. fixture: the
+// options of mrv-fixture; settings: keys of the desktop program's settings file over the defaults
+// above (most tests want welcomed: true); coast: a coast tile archive in the data folder's map/.
+// The answer carries the temporary home (null for mrv-headless).
+export async function startProgram({ fixture = [], settings = {}, coast = false } = {}) {
   const root = mkdtempSync(join(tmpdir(), "mrv-e2e-"));
-  const started = program === "marovane" ? await startMarovane(root, fixtureOptions) : await startHeadless(root, fixtureOptions);
+  const options = { fixture, settings, coast };
+  const started = program === "marovane" ? await startMarovane(root, options) : await startHeadless(root, options);
   return {
     ...started,
     async stop() {

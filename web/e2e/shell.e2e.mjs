@@ -9,7 +9,7 @@ import { appInfo, stubShell } from "./shell_stubs.mjs";
 let server;
 let browser;
 before(async () => {
-  server = await startProgram();
+  server = await startProgram({ settings: { welcomed: true } });
   browser = await launch();
 });
 after(async () => {

@@ -7,19 +7,33 @@ import { writeHash, type View } from "../hash/view";
 import { HashWriter } from "../hash/writer";
 import { pageLanguage } from "../i18n/language";
 import { translate } from "../i18n/messages";
-import { mapLibrary } from "../map/library";
+import type { CoastKey } from "../map/coast";
+import type { Earth, EarthFacts } from "../map/earth";
+import type { LayerGroup } from "../map/style";
+import type { Units } from "../units/units";
 import { handleAppEvent, type ShellDialog } from "../shell/app_event";
 import { hasAppMenu, inShell, linkShell, macTitleBar, openMakerPage, postMenu } from "../shell/shell";
 import type { AppInfo, Settings, UpdateStatus } from "../shell/types";
 import { keys, read, write } from "../storage/keys";
-import { afterNextPaint } from "./after_paint";
 import { WelcomeCard, ModeChooser } from "./Cards";
 import { Dock } from "./Dock";
 import { MainPanel, hudTabsOf, type HudTab } from "./Hud";
+import { MapTab } from "./MapTab";
+import { MapView } from "./MapView";
 import { dispatchKey, type PageKeys } from "./keys";
 import { isNarrow } from "./layout";
 import { SidePanel, sideTabsOf, type SideTab } from "./SidePanel";
-import { applyTheme, mapTheme, nextTheme, resolveTheme, systemTheme, watchSystemTheme, type Theme, type ThemeChoice } from "./theme";
+import {
+  applyTheme,
+  mapTheme,
+  nextTheme,
+  resolveTheme,
+  systemTheme,
+  watchSystemTheme,
+  type MapMode,
+  type Theme,
+  type ThemeChoice,
+} from "./theme";
 import { Toolbar } from "./Toolbar";
 import type { MenuEntry } from "./AppMenu";
 
@@ -42,7 +56,9 @@ export function App() {
   const [pageError, setPageError] = useState<string | null>(null);
   const [themeChoice, setThemeChoice] = useState<ThemeChoice>(() => read(keys.theme));
   const [system, setSystem] = useState<Theme>(systemTheme);
-  const [mapMode] = useState(() => read(keys.mapMode));
+  const [mapMode, setMapMode] = useState<MapMode>(() => read(keys.mapMode));
+  const [facts, setFacts] = useState<EarthFacts | null>(null);
+  const earth = useRef<Earth | null>(null);
   const [view, setView] = useState<View>(() => initialView(window.location.hash));
   const [hudOpen, setHudOpen] = useState(() => read(keys.hudOpen));
   const [hudTab, setHudTab] = useState<HudTab>(() => read(keys.hudTab));
@@ -55,15 +71,6 @@ export function App() {
   const theme = resolveTheme(themeChoice, system);
 
   useEffect(() => applyTheme(theme), [theme]);
-  // The map's library loads after the first paint, so that its megabyte is neither compiled nor
-  // run before the cards are on the screen; the map itself comes with the map's own view.
-  useEffect(
-    () =>
-      afterNextPaint(() => {
-        mapLibrary().catch((error) => setPageError(errorText(error)));
-      }),
-    [],
-  );
   useEffect(() => watchSystemTheme(setSystem), []);
   useEffect(() => {
     const resize = (): void => setNarrow(isNarrow(window.innerWidth));
@@ -126,6 +133,34 @@ export function App() {
     else setSideTab((t) => (sideTabsOf(true).includes(t) ? t : "route"));
   }, []);
 
+  // The map's view and choices: the hash carries them, storage keeps the units, coast and rate.
+  const visible = useMemo<Record<LayerGroup, boolean>>(
+    () => ({ graticule: view.graticule, cities: view.cities, countries: view.countries }),
+    [view.graticule, view.cities, view.countries],
+  );
+  const center = view.center;
+  const onMoveEnd = useCallback((c: { lon: number; lat: number; zoom: number }) => {
+    setView((v) => (v.center.lon === c.lon && v.center.lat === c.lat && v.center.zoom === c.zoom ? v : { ...v, center: c }));
+  }, []);
+  const toggleProjection = useCallback(() => setView((v) => ({ ...v, proj: v.proj === "globe" ? "mercator" : "globe" })), []);
+  const chooseMapMode = useCallback((m: MapMode) => {
+    write(keys.mapMode, m);
+    setMapMode(m);
+  }, []);
+  const chooseUnits = useCallback((u: Units) => {
+    write(keys.units, u);
+    setView((v) => ({ ...v, units: u }));
+  }, []);
+  const chooseCoast = useCallback((k: CoastKey) => {
+    write(keys.coast, k);
+    setView((v) => ({ ...v, coast: k }));
+    earth.current?.setCoast(k);
+  }, []);
+  const chooseFps = useCallback((f: 30 | 60 | null) => {
+    write(keys.fps, f);
+    setView((v) => ({ ...v, fps: f }));
+  }, []);
+
   const cycleTheme = useCallback(() => {
     setThemeChoice((c) => {
       const n = nextTheme(c);
@@ -183,6 +218,9 @@ export function App() {
       theme: cycleTheme,
       sidePanel: toggleSide,
       help: () => openDialog("help"),
+      projection: toggleProjection,
+      zoomIn: () => earth.current?.zoomBy(1),
+      zoomOut: () => earth.current?.zoomBy(-1),
       panelTab: (index) => {
         const t = hudTabsOf(vr)[index];
         if (!t) return;
@@ -190,7 +228,7 @@ export function App() {
         else openHudTab(t);
       },
     }),
-    [mode, vr, hudOpen, hudTab, chooseMode, cycleTheme, toggleSide, openDialog, openHudTab, closeHud],
+    [mode, vr, hudOpen, hudTab, chooseMode, cycleTheme, toggleSide, openDialog, openHudTab, closeHud, toggleProjection],
   );
   useEffect(() => {
     if (welcome || chooser) return;
@@ -202,7 +240,10 @@ export function App() {
   }, [pageKeys, vr, welcome, chooser]);
 
   const titleBar = macTitleBar(app?.platform, fullscreen);
-  const classes = ["app", narrow ? "vertical" : "", sideOpen ? "side-open" : "", titleBar ? "app-macos" : ""].filter(Boolean).join(" ");
+  const classes = ["app", narrow ? "vertical" : "", sideOpen ? "side-open" : "", titleBar ? "app-macos" : "", facts?.frame ? "framed" : ""]
+    .filter(Boolean)
+    .join(" ");
+  const shownMapTheme = mapTheme(mapMode, theme);
   const onControl = (event: MouseEvent): boolean => (event.target as Element).closest("button, select, input, label, a, textarea") !== null;
   const drag = (event: PointerEvent): void => {
     if (!titleBar || event.button !== 0 || onControl(event)) return;
@@ -218,7 +259,20 @@ export function App() {
     // biome-ignore lint/a11y/noStaticElementInteractions: the shell's title bar gestures (drag the window, double-click to zoom it), which the window's own controls also offer.
     <div className={classes} data-mode={mode ?? "none"} data-shell={inShell() ? "yes" : "no"} onPointerDown={drag} onDoubleClick={zoom}>
       {titleBar && <div className="app-titlebar" />}
-      <section className="stage" data-map-theme={mapTheme(mapMode, theme)} aria-label={translate("app.stage")}>
+      <section className="stage" data-map-theme={shownMapTheme} aria-label={translate("app.stage")}>
+        <MapView
+          earth={earth}
+          center={center}
+          projection={view.proj}
+          theme={shownMapTheme}
+          units={view.units}
+          storedCoast={view.coast}
+          visible={visible}
+          facts={facts}
+          onFacts={setFacts}
+          onMoveEnd={onMoveEnd}
+          onError={setPageError}
+        />
         <div className="hud">
           <Toolbar
             mode={mode}
@@ -233,9 +287,29 @@ export function App() {
             update={app ? update : null}
             onUpdate={() => openDialog("update")}
           />
-          <MainPanel vr={vr} open={hudOpen} tab={hudTab} onTab={openHudTab} onClose={closeHud} onHelp={() => openDialog("help")} />
+          <MainPanel vr={vr} open={hudOpen} tab={hudTab} onTab={openHudTab} onClose={closeHud} onHelp={() => openDialog("help")}>
+            {(t) =>
+              t === "map" ? (
+                <MapTab
+                  mapMode={mapMode}
+                  onMapMode={chooseMapMode}
+                  projection={view.proj}
+                  onProjection={(p) => setView((v) => ({ ...v, proj: p }))}
+                  visible={visible}
+                  onVisible={(g, on) => setView((v) => ({ ...v, [g]: on }))}
+                  present={facts?.present ?? null}
+                  coast={facts?.coast ?? null}
+                  onCoast={chooseCoast}
+                  fps={view.fps}
+                  onFps={chooseFps}
+                  units={view.units}
+                  onUnits={chooseUnits}
+                />
+              ) : null
+            }
+          </MainPanel>
         </div>
-        <Dock app={app} pageError={pageError} />
+        <Dock app={app} pageError={pageError} map={facts} />
         <div className="legend-area" />
       </section>
       {sideOpen ? (

@@ -1,9 +1,20 @@
 // The dock at the lower left: the notes (the page's error, the port note, the start's warnings); the downloads strip, the
 // readout, the time ruler and the map info join it with their features.
 import { translate } from "../i18n/messages";
+import type { EarthFacts } from "../map/earth";
 import type { AppInfo } from "../shell/types";
 
-export function Dock({ app, pageError, notes }: { app: AppInfo | null; pageError: string | null; notes?: string[] }) {
+export function Dock({
+  app,
+  pageError,
+  notes,
+  map,
+}: {
+  app: AppInfo | null;
+  pageError: string | null;
+  notes?: string[];
+  map?: EarthFacts | null;
+}) {
   const portMoved = app !== null && app.port !== app.wantedPort;
   return (
     <div className="dock">
@@ -21,6 +32,16 @@ export function Dock({ app, pageError, notes }: { app: AppInfo | null; pageError
           </p>
         ))}
       </div>
+      {map && (
+        <div className="map-info">
+          <span className="fps">{translate("map.idle")}</span>
+          {map.level === "osm" && (
+            <span className="credit" title={translate("map.osmCreditTip")}>
+              {translate("map.osmCredit")}
+            </span>
+          )}
+        </div>
+      )}
     </div>
   );
 }

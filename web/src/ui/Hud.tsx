@@ -1,6 +1,6 @@
 // The heads-up display's main panel: the mode's tabs; a click opens the panel on a tab, a click on
 // the open tab closes it. The tabs' bodies come with their features.
-import { useRef } from "react";
+import { useRef, type ReactNode } from "react";
 import { translate } from "../i18n/messages";
 import { TooltipView, useTooltip } from "./Tooltip";
 
@@ -14,6 +14,7 @@ export function MainPanel(p: {
   onTab: (t: HudTab) => void;
   onClose: () => void;
   onHelp: (t: HudTab) => void;
+  children?: (t: HudTab) => ReactNode;
 }) {
   const box = useRef<HTMLDivElement>(null);
   const tip = useTooltip(box);
@@ -52,7 +53,11 @@ export function MainPanel(p: {
           </>
         )}
       </div>
-      {p.open && <div className="tab-body" data-tab={tab} />}
+      {p.open && (
+        <div className="tab-body" data-tab={tab}>
+          {p.children?.(tab)}
+        </div>
+      )}
       <TooltipView shown={tip} />
     </div>
   );

@@ -1,0 +1,217 @@
+// The map of the earth against the real program: the globe and Mercator in both palettes, the calls
+// at start, the 1:10m detail loaded once, the limits with and without a coast archive, the frame's
+// labels, and what a broken base file, detail file or archive does.
+import assert from "node:assert/strict";
+import { after, before, describe, test } from "node:test";
+import { freshPage, launch, shot } from "./browser.mjs";
+import { coloursAt, jumpTo, mapIdle, openMap, recordPaths, settle } from "./map.mjs";
+import { startProgram } from "./program.mjs";
+
+const sea = [-35.5, 25.5]; // the middle of the North Atlantic
+const sahara = [12.5, 24.5]; // southern Libya
+const dark = { sea: "#2b2b2b", land: "#404040" };
+const light = { sea: "#b4c0ca", land: "#e4e0d6" };
+
+let browser;
+before(async () => {
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+});
+
+describe("without a coast archive", () => {
+  let server;
+  before(async () => {
+    server = await startProgram({ settings: { welcomed: true } });
+  });
+  after(async () => server?.stop());
+
+  test("the dark globe: white coasts, the graticule labelled in its frame, sea and Sahara colours", async () => {
+    const { context, page } = await freshPage(browser, server.url);
+    const paths = recordPaths(page, ["/data/", "/fonts/", "/tiles/"]);
+    await openMap(page);
+    assert.deepEqual(await coloursAt(page, [sea, sahara]), [dark.sea, dark.land]);
+    assert.equal(await page.locator(".zoom-level").textContent(), "z1.8");
+    assert.equal(await page.evaluate(() => window.mrv.map.getMaxZoom()), 10);
+    assert.equal(await page.evaluate(() => window.mrv.map.getStyle().name), "seawend-router earth look");
+    assert.equal(await page.locator(".app.framed").count(), 1);
+    const left = await page.locator(".frame-strip.left span").allTextContents();
+    const bottom = await page.locator(".frame-strip.bottom span").allTextContents();
+    assert.ok(left.includes("30°N") && left.includes("0°"), left.join(" "));
+    assert.ok(bottom.includes("30°W") || bottom.includes("40°W"), bottom.join(" "));
+    assert.match(await page.locator(".scale-bar").textContent(), /^[125]0* nm$|^\d{1,3}( \d{3})* nm$/);
+    const got = paths.map((p) => p.path);
+    for (const path of ["/data/cities.json", "/data/countries.json", "/fonts/Noto%20Sans%20Regular/0-255.pbf"])
+      assert.ok(got.includes(path), `${path} in ${got}`);
+    for (const path of ["/tiles/coast.pmtiles", "/tiles/coast-gshhg.pmtiles"]) {
+      assert.ok(
+        paths.some((p) => p.path === path && p.range?.startsWith("bytes=")),
+        `a range read of ${path}`,
+      );
+    }
+    assert.equal(got.includes("/data/land-10m.json"), false);
+    await shot(page, "map-globe-dark");
+    await context.close();
+  });
+
+  for (const projection of ["globe", "mercator"]) {
+    test(`in ${projection}, the key d (auto under a dark preference, to light) recolours the map in place`, async () => {
+      const { context, page } = await freshPage(browser, server.url, { colorScheme: "dark" });
+      await openMap(page, { theme: "auto" });
+      if (projection === "mercator") {
+        await page.keyboard.press("g");
+        await page.waitForFunction(() => window.mrv.map.getProjection().type === "mercator");
+        await mapIdle(page);
+      }
+      assert.deepEqual(await coloursAt(page, [sea, sahara]), [dark.sea, dark.land]);
+      const later = recordPaths(page, ["/"]);
+      await page.keyboard.press("d");
+      await page.waitForFunction(() => document.documentElement.dataset.theme === "light");
+      await settle(page);
+      assert.deepEqual(await coloursAt(page, [sea, sahara]), [light.sea, light.land]);
+      assert.deepEqual(later, []);
+      assert.equal(await page.locator(".stage").getAttribute("data-map-theme"), "light");
+      await shot(page, `map-${projection}-light`);
+      await context.close();
+    });
+  }
+
+  test("the 1:10m detail loads once, at the first zoom of 4.5", async () => {
+    const { context, page } = await freshPage(browser, server.url);
+    const notes = [];
+    page.on("console", (m) => notes.push(m.text()));
+    await openMap(page);
+    const detail = recordPaths(page, ["/data/land-10m.json", "/vendor/mrv-detail-protocol.mjs"]);
+    for (const zoom of [2, 3, 4, 4.4]) await jumpTo(page, { center: [-5, 47], zoom });
+    assert.deepEqual(detail, []);
+    await jumpTo(page, { center: [-5, 47], zoom: 4.5 });
+    await page.waitForFunction(() => window.mrv.map.getLayer("land-50").maxzoom === 5, null, { timeout: 60_000 });
+    const loads = detail.filter((d) => d.path === "/data/land-10m.json").length;
+    assert.ok(loads >= 1, "the detail is fetched");
+    assert.ok(notes.includes("mrv: Natural Earth 1:10m detail loaded, shown from zoom 5"), notes.join("\n"));
+    for (const zoom of [3, 2, 4.6, 6]) await jumpTo(page, { center: [-5, 47], zoom });
+    assert.equal(detail.filter((d) => d.path === "/data/land-10m.json").length, loads);
+    assert.equal(detail.filter((d) => d.path === "/vendor/mrv-detail-protocol.mjs").length >= 1, true);
+    await context.close();
+  });
+
+  test("at zoom 5 over a coast with cities: labels, the scale bar and z5.0", async () => {
+    const { context, page } = await freshPage(browser, server.url);
+    await openMap(page, { hash: "#overlay=0&particles=0&c=-3,48,5" });
+    await page.waitForFunction(() => window.mrv.map.getLayer("land-50").maxzoom === 5, null, { timeout: 60_000 });
+    await mapIdle(page);
+    assert.equal(await page.locator(".zoom-level").textContent(), "z5.0");
+    assert.ok(await page.locator(".scale-bar").isVisible());
+    const names = await page.evaluate(() =>
+      window.mrv.map.queryRenderedFeatures({ layers: ["city-labels-0", "city-labels-1", "city-labels-2"] }).map((f) => f.properties.name),
+    );
+    assert.ok(names.includes("Nantes") || names.includes("Brest") || names.includes("Rennes"), names.join(", "));
+    assert.equal(await page.evaluate(() => window.mrv.map.getProjection().type), "globe");
+    await shot(page, "map-zoom-5-brittany");
+    await context.close();
+  });
+
+  test("at zoom 6.5 the frame labels step by 1°, and + - and the zoom control work", async () => {
+    const { context, page } = await freshPage(browser, server.url);
+    await openMap(page, { hash: "#overlay=0&particles=0&proj=mercator&c=-20.3,40.3,6.5" });
+    const left = await page.locator(".frame-strip.left span").allTextContents();
+    const values = left.map((t) => Number(t.replace(/°.*/, "")));
+    assert.ok(values.length >= 3, left.join(" "));
+    for (let i = 1; i < values.length; i++) assert.equal(Math.abs(values[i] - values[i - 1]), 1, left.join(" "));
+    await page.keyboard.press("+");
+    await page.waitForFunction(() => Math.abs(window.mrv.map.getZoom() - 7.5) < 1e-6);
+    await page.keyboard.press("-");
+    await page.keyboard.press("-");
+    await page.waitForFunction(() => Math.abs(window.mrv.map.getZoom() - 5.5) < 1e-6);
+    await page.getByRole("button", { name: "zoom in (+)" }).click();
+    await page.waitForFunction(() => Math.abs(window.mrv.map.getZoom() - 6.5) < 1e-6);
+    await context.close();
+  });
+
+  test("the map tab: no coastline row without an archive, and the units chooser", async () => {
+    const { context, page } = await freshPage(browser, server.url);
+    await openMap(page);
+    await page.getByRole("tab", { name: "map" }).click();
+    await page.locator(".map-tab").waitFor();
+    assert.equal(await page.locator('[data-row="coastline"]').count(), 0);
+    const rows = await page.locator(".map-tab .row-label").allTextContents();
+    assert.deepEqual(rows, ["map mode", "projection", "map", "frame rate", "speed", "distance", "position", "time", "temp", "pressure"]);
+    assert.deepEqual(await page.locator('[data-row="units-position"] button').allTextContents(), ["46.16°", "46°09′36″"]);
+    await page.locator('[data-row="units-distance"] button', { hasText: "km" }).click();
+    await page.waitForFunction(() => / km$/.test(document.querySelector(".scale-bar")?.textContent ?? ""));
+    assert.equal(JSON.parse(await page.evaluate(() => localStorage.getItem("mrv.units"))).distance, "km");
+    await page.locator('[data-row="layers"] button', { hasText: "graticule" }).click();
+    await page.waitForFunction(() => document.querySelector(".frame-strip") === null);
+    assert.equal(await page.evaluate(() => window.mrv.map.getLayoutProperty("graticule", "visibility")), "none");
+    await shot(page, "map-tab");
+    await context.close();
+  });
+
+  test("a 404 on the detail shows the page error and keeps the 1:50m land", async () => {
+    const { context, page } = await freshPage(browser, server.url);
+    await page.route("**/data/land-10m.json", (route) => route.fulfill({ status: 404, body: "gone" }));
+    await openMap(page, { hash: "#overlay=0&particles=0&c=-3,48,5" });
+    await page
+      .getByText(/^detail map: /)
+      .first()
+      .waitFor({ timeout: 60_000 });
+    await mapIdle(page);
+    assert.equal(await page.evaluate(() => window.mrv.map.getLayer("land-50").maxzoom), 24);
+    assert.equal(await page.evaluate(() => window.mrv.map.queryRenderedFeatures({ layers: ["land-50"] }).length > 0), true);
+    await context.close();
+  });
+
+  test("a base data file that fails leaves the map empty with the page error, the rest of the page working", async () => {
+    const { context, page } = await freshPage(browser, server.url);
+    await page.route("**/data/cities.json", (route) =>
+      route.fulfill({ status: 500, contentType: "application/json", body: '{"error":"cities broke"}' }),
+    );
+    await page.addInitScript(() => {
+      localStorage.setItem("mrv.mode", "weather");
+    });
+    await page.goto("/#overlay=0&particles=0");
+    await page.getByText("cities broke").waitFor();
+    assert.equal(await page.evaluate(() => window.mrv === undefined), true);
+    await page.getByRole("tab", { name: "map" }).click();
+    await page.locator(".map-tab").waitFor();
+    await context.close();
+  });
+
+  test("an archive whose header does not read counts as absent", async () => {
+    const { context, page } = await freshPage(browser, server.url);
+    await page.route("**/tiles/coast.pmtiles", (route) => route.fulfill({ status: 200, body: "not an archive at all" }));
+    await openMap(page);
+    assert.equal(await page.evaluate(() => window.mrv.map.getMaxZoom()), 10);
+    assert.equal(await page.evaluate(() => window.mrv.map.getSource("coast")), undefined);
+    await context.close();
+  });
+});
+
+describe("with the coast fixture archive", () => {
+  let server;
+  before(async () => {
+    server = await startProgram({ settings: { welcomed: true }, coast: true });
+  });
+  after(async () => server?.stop());
+
+  test("the map goes to zoom 15, the high-res archive shown, the router's disabled, a stored gshhg ignored", async () => {
+    const { context, page } = await freshPage(browser, server.url);
+    await openMap(page, { storage: { "mrv.coast": "gshhg" } });
+    assert.equal(await page.evaluate(() => window.mrv.map.getMaxZoom()), 15);
+    await page.getByRole("tab", { name: "map" }).click();
+    const row = page.locator('[data-row="coastline"]');
+    await row.waitFor();
+    assert.equal(await row.getByRole("button", { name: "high-res" }).isEnabled(), true);
+    assert.equal(await row.getByRole("button", { name: "high-res" }).getAttribute("aria-pressed"), "true");
+    assert.equal(await row.getByRole("button", { name: "router’s" }).isDisabled(), true);
+    assert.ok((await row.textContent()).includes("from zoom 7"));
+    // Past zoom 7 the archive's land draws, and the map info credits OpenStreetMap.
+    await jumpTo(page, { center: [-5, 47], zoom: 8 });
+    await mapIdle(page);
+    assert.equal(await page.evaluate(() => window.mrv.map.queryRenderedFeatures({ layers: ["land-full"] }).length > 0), true);
+    assert.equal(await page.locator(".map-info .credit").textContent(), "© OpenStreetMap contributors");
+    await shot(page, "map-archive-zoom-8");
+    await context.close();
+  });
+});
