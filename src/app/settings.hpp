@@ -57,6 +57,9 @@ Result<Settings> settings_deserialize(std::string_view text);
 Result<Settings> settings_deserialize(const nlohmann::ordered_json& value);
 // The text's reading with the reader's own error, for callers that word it themselves.
 std::expected<Settings, json::ReadError> settings_deserialize_detailed(std::string_view text);
+// Adds the game's sites of a text that the record reader took (they are read apart from the
+// record, being no part of its array form).
+Result<void> settings_game_origins(std::string_view text, Settings& settings);
 // The file's text as settings_deserialize reads it, its errors in the words of the person who
 // edits the file: the setting and what it takes ("port must be a whole number from 1024 to
 // 65535"), with the line and column.

@@ -64,6 +64,7 @@ std::string user_message(const json::ReadError& e) {
 Result<Settings> settings_read_file(std::string_view text) {
     auto read = settings_deserialize_detailed(text);
     if (!read) return fail(Error(user_message(read.error())));
+    if (auto origins = settings_game_origins(text, *read); !origins) return fail(std::move(origins.error()));
     return std::move(*read);
 }
 

@@ -57,14 +57,16 @@ std::expected<Settings, json::ReadError> settings_deserialize_detailed(std::stri
     return json::read_json(text, settings_record());
 }
 
+Result<void> settings_game_origins(std::string_view text, Settings& settings) {
+    // The strict reader has taken the text: it parses, and holds no key twice.
+    if (text.find(kGameOrigins) == std::string_view::npos) return {};
+    return read_game_origins(nlohmann::ordered_json::parse(text, nullptr, false), settings);
+}
+
 Result<Settings> settings_deserialize(std::string_view text) {
     auto read = settings_deserialize_detailed(text);
     if (!read) return fail(read.error().to_error());
-    // The strict reader has taken the text: it parses, and holds no key twice.
-    if (text.find(kGameOrigins) != std::string_view::npos) {
-        const auto value = nlohmann::ordered_json::parse(text, nullptr, false);
-        if (auto origins = read_game_origins(value, *read); !origins) return fail(std::move(origins.error()));
-    }
+    if (auto origins = settings_game_origins(text, *read); !origins) return fail(std::move(origins.error()));
     return std::move(*read);
 }
 

@@ -167,7 +167,7 @@ TEST(SettingsEndpoints, PutByTable) {
 // A data folder that a start could not use, or a site that is no origin, is refused with the
 // reason, and the file stays byte for byte as it was.
 TEST(SettingsEndpoints, RefusesADataDirOrAGameSiteThatCannotBeUsed) {
-    Started program(18645, {{"fetch", false}});
+    Started program(json{{"fetch", false}});
     ASSERT_TRUE(program.port);
     const fs::path root = program.dir.path();
     write_bytes(root / "a-file", "x");
@@ -218,7 +218,7 @@ TEST(SettingsEndpoints, RefusesADataDirOrAGameSiteThatCannotBeUsed) {
 
 // A folder saved before that cannot be used never blocks other changes.
 TEST(SettingsEndpoints, ASavedUnusableDataDirDoesNotBlockOtherChanges) {
-    Started program(18646, {{"fetch", false}, {"dataDir", "relative/data"}});
+    Started program(json{{"fetch", false}, {"dataDir", "relative/data"}});
     ASSERT_TRUE(program.port);
     const Answer answer = program.put(R"({"welcomed":true})");
     EXPECT_EQ(answer.status, 200) << answer.body;

@@ -17,6 +17,7 @@
 #include "api/http_client.hpp"
 #include "home_files.hpp"
 #include "program_process.hpp"
+#include "support/free_ports.hpp"
 #include "support/temp_dir.hpp"
 
 namespace mrv::app::test {
@@ -24,6 +25,7 @@ namespace {
 
 using api::testing_support::get;
 using nlohmann::json;
+using test_support::free_ports;
 using test_support::TempDir;
 
 // Makes a file or folder unwritable while it lives: immutable for root (whom permissions do not
@@ -93,14 +95,13 @@ TEST(StartWarnings, AnUnusableDataFolderGivesWayToTheDefaultOne) {
         {"a name over the system's length", [](const Home& h) { return (h.root / std::string(300, 'n')).string(); },
          "holds a name of 300 bytes"},
     };
-    std::uint16_t port = 18680;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const std::uint16_t port = free_ports();
         TempDir dir("mrv-app");
         const Home home{dir.path()};
         const std::string wanted = c.data_dir(home);
         write_bytes(home.settings(), settings_with(port, wanted));
-        const std::string file = read_bytes(home.settings());
         ProgramProcess program(program_environment(home));
         ASSERT_TRUE(program.running()) << program.err();
         ASSERT_EQ(program.port(), port) << program.err();
@@ -116,8 +117,6 @@ TEST(StartWarnings, AnUnusableDataFolderGivesWayToTheDefaultOne) {
         EXPECT_EQ(json::parse(read_bytes(home.settings())).value("dataDir", ""), wanted);
         EXPECT_EQ(program.stop(), 0);
         EXPECT_NE(read_bytes(todays_log(home.log_dir())).find(warning), std::string::npos) << "the log has it too";
-        ++port;
-        (void)file;
     }
 }
 
@@ -130,9 +129,9 @@ TEST(StartWarnings, ASettingsFileThatCannotBeRewrittenIsUsedAsRead) {
         {"the file", [](const Home& h) { return std::make_unique<Unwritable>(h.settings()); }},
         {"its folder", [](const Home& h) { return std::make_unique<Unwritable>(h.config_dir()); }},
     };
-    std::uint16_t port = 18690;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const std::uint16_t port = free_ports();
         TempDir dir("mrv-app");
         const Home home{dir.path()};
         // Not in normal form (models in capitals), so that the start wants to rewrite it.
@@ -153,7 +152,6 @@ TEST(StartWarnings, ASettingsFileThatCannotBeRewrittenIsUsedAsRead) {
             EXPECT_EQ(program.stop(), 0);
         }
         EXPECT_EQ(read_bytes(home.settings()), text);
-        ++port;
     }
 }
 
