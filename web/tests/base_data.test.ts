@@ -21,10 +21,7 @@ describe("the cities", () => {
       city("Village", 1_000, 60, 0),
       city("Beside the capital", 50_000, 30.1, 0), // larger than the capital: kept
     ];
-    const out = cityPoints(cities, 4).features.map((f) => [
-      f.properties.name,
-      f.properties.cap,
-    ]);
+    const out = cityPoints(cities, 4).features.map((f) => [f.properties.name, f.properties.cap]);
     expect(out).toEqual([
       ["Big", 0],
       ["Twin", 0],
