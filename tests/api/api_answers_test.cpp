@@ -167,7 +167,10 @@ TEST(ApiAnswers, ThePageAnswersEveryOtherPath) {
         const auto answer = fetch(server->port(), call(k.method, k.path, {"Accept-Encoding: gzip"}));
         EXPECT_EQ(answer.status, k.status);
         EXPECT_EQ(answer.body, k.body);
-        EXPECT_EQ(answer.header("Cache-Control"), "no-cache");
+        // The page's answers are never kept; an unknown endpoint's JSON error is the API's own.
+        if (!k.path.starts_with("/api/")) {
+            EXPECT_EQ(answer.header("Cache-Control"), "no-cache");
+        }
         EXPECT_FALSE(answer.header("Content-Encoding").has_value());
     }
 }

@@ -124,7 +124,7 @@ TEST(PageService, AnswersThePagesPaths) {
         EXPECT_EQ(answer.body, c.body);
         EXPECT_EQ(answer.header("Content-Type").value_or(""), c.type);
         EXPECT_FALSE(answer.header("Content-Encoding")) << "the page is never compressed";
-        if (std::string_view(c.path) != "/api/route") {
+        if (!std::string_view(c.path).starts_with("/api/")) {
             EXPECT_EQ(answer.header("Cache-Control"), "no-cache");
         }
     }

@@ -67,8 +67,9 @@ TEST(HeadlessStart, MissingDefaultLandStartsWithAWarning) {
     HeadlessProcess server(write_config(dir, {{"land", "f"}}));
     ASSERT_TRUE(server.running()) << server.output();
     EXPECT_TRUE(server.port().has_value());
-    const std::string warning = "no land index at " + (dir.path() / "data" / "land" / "land-f.bin").string() +
-                                " (mrv-route land build, or the storage's): routes ignore the land until it is in";
+    const std::string warning =
+        "no land index at " + (dir.path() / "data" / "land" / "land-f.bin").string() +
+        " (tools/land/build-natural-earth, or the storage's): routes wait for it unless they ask for noLand";
     EXPECT_NE(server.output().find(warning), std::string::npos) << server.output();
     EXPECT_EQ(server.stop(), 0);
 }

@@ -96,7 +96,7 @@ TEST(LabFiles, ServedInsideThePluginOnly) {
         {"/api/lab/good-one/%2e%2e/secret", 404},   {"/api/lab/good-one/%252e%252e/secret", 404},
         {"/api/lab/good-one/%2e%2e%2fsecret", 404}, {"/api/lab/good-one/out.js", 404},
         {"/api/lab/good-one/missing.js", 404},      {"/api/lab/good-one/index.js%00", 404},
-        {"/api/lab/Bad/plugin.json", 404},          {"/api/lab/good-one/", 404},
+        {"/api/lab/Bad/plugin.json", 404},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -114,6 +114,10 @@ TEST(LabFiles, ServedInsideThePluginOnly) {
             EXPECT_EQ(answer.body, "");
         }
     }
+    // A plugin's folder without a file names no route at all: the API's unknown endpoint.
+    const auto folder = get(served.port(), "/api/lab/good-one/");
+    EXPECT_EQ(folder.status, 404);
+    EXPECT_EQ(folder.body, R"({"error":"no such endpoint: /api/lab/good-one/"})");
     const auto listing = get(served.port(), "/api/lab", {"Accept-Encoding: gzip"});
     EXPECT_EQ(listing.status, 200);
     EXPECT_FALSE(listing.header("Content-Encoding"));
