@@ -73,7 +73,8 @@ TEST(DesktopStart, ABrokenSettingsFileShowsItsTextInADialogThenEndsWithOne) {
     ASSERT_TRUE(program.started());
 
     std::vector<std::string> dialogs;
-    ASSERT_TRUE(eventually([&] { return !(dialogs = windows_named(kDialogTitle, true)).empty() || program.ended(); })) << program.err();
+    ASSERT_TRUE(eventually([&] { return !(dialogs = windows_named(kDialogTitle, true)).empty() || program.ended(); }))
+        << program.err();
     ASSERT_EQ(dialogs.size(), 1u) << program.err();
     EXPECT_FALSE(program.ended()) << "it waits for the dialog";
     const std::string expected = "Marovane cannot start: reading " + home.settings().string() +

@@ -60,8 +60,8 @@ bool eventually(F check, int tries = 600) {
 // view only.
 inline std::vector<std::string> windows_named(const std::string& pattern, bool visible_only = false) {
     std::vector<std::string> ids;
-    std::string out = run(
-        fmt::format("xdotool search {}--name '{}' 2>/dev/null", visible_only ? "--onlyvisible " : "", pattern));
+    std::string out =
+        run(fmt::format("xdotool search {}--name '{}' 2>/dev/null", visible_only ? "--onlyvisible " : "", pattern));
     std::size_t at = 0;
     while (at < out.size()) {
         const auto end = out.find('\n', at);
