@@ -25,7 +25,40 @@ interface Variant {
   position: number;
 }
 
-const projectionUniforms = [
+// Mercator with world copies draws a layer once per world the screen's corners span.
+export function worldOffsets(map: MapLibreMap): number[] {
+  const projection = map.getProjection()?.type;
+  if (projection === "globe" || !map.getRenderWorldCopies()) return [0];
+  const canvas = map.getCanvas();
+  const corners = [
+    [0, 0],
+    [canvas.clientWidth, 0],
+    [0, canvas.clientHeight],
+    [canvas.clientWidth, canvas.clientHeight],
+  ].map(([x, y]) => map.unproject([x, y]).lng);
+  const lo = Math.floor((Math.min(...corners) + 180) / 360);
+  const hi = Math.floor((Math.max(...corners) + 180) / 360);
+  const out: number[] = [];
+  for (let w = lo; w <= hi; w++) out.push(w);
+  return out;
+}
+
+export function setProjectionUniforms(
+  gl: WebGL2RenderingContext,
+  u: Record<string, WebGLUniformLocation | null>,
+  data: CustomRenderMethodInput["defaultProjectionData"],
+): void {
+  gl.uniformMatrix4fv(u.u_projection_matrix, false, data.mainMatrix as Float32Array);
+  gl.uniformMatrix4fv(u.u_projection_fallback_matrix, false, data.fallbackMatrix as Float32Array);
+  gl.uniform4f(u.u_projection_tile_mercator_coords, ...data.tileMercatorCoords);
+  gl.uniform4f(u.u_projection_clipping_plane, ...data.clippingPlane);
+  gl.uniform4f(u.u_projection_tile_origin, ...data.tileOrigin);
+  gl.uniform2f(u.u_projection_tile_origin_position, ...data.tileOriginPosition);
+  gl.uniform1f(u.u_projection_transition, data.projectionTransition);
+}
+
+// The projection uniforms every layer drawn through the map's projection sets.
+export const projectionUniforms = [
   "u_projection_matrix",
   "u_projection_fallback_matrix",
   "u_projection_tile_mercator_coords",
@@ -160,20 +193,14 @@ export class LandMask {
     gl.clear(gl.COLOR_BUFFER_BIT);
     gl.useProgram(variant.program);
     const u = variant.uniforms;
-    gl.uniformMatrix4fv(u.u_projection_matrix, false, data.mainMatrix as Float32Array);
-    gl.uniformMatrix4fv(u.u_projection_fallback_matrix, false, data.fallbackMatrix as Float32Array);
-    gl.uniform4f(u.u_projection_tile_mercator_coords, ...data.tileMercatorCoords);
-    gl.uniform4f(u.u_projection_clipping_plane, ...data.clippingPlane);
-    gl.uniform4f(u.u_projection_tile_origin, ...data.tileOrigin);
-    gl.uniform2f(u.u_projection_tile_origin_position, ...data.tileOriginPosition);
-    gl.uniform1f(u.u_projection_transition, data.projectionTransition);
+    setProjectionUniforms(gl, u, data);
     const buffer = this.levels.get(level);
     if (!buffer) return;
     gl.bindVertexArray(null);
     gl.bindBuffer(gl.ARRAY_BUFFER, buffer.buffer);
     gl.enableVertexAttribArray(variant.position);
     gl.vertexAttribPointer(variant.position, 2, gl.FLOAT, false, 0, 0);
-    for (const offset of this.worldOffsets(map)) {
+    for (const offset of worldOffsets(map)) {
       gl.uniform1f(u.u_world_offset, offset);
       gl.drawArrays(gl.TRIANGLES, 0, buffer.triangles * 3);
     }
@@ -181,24 +208,6 @@ export class LandMask {
     gl.bindFramebuffer(gl.FRAMEBUFFER, previousFramebuffer);
     gl.viewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     if (blend) gl.enable(gl.BLEND);
-  }
-
-  // Mercator with world copies draws the land once per world the screen's corners span.
-  private worldOffsets(map: MapLibreMap): number[] {
-    const projection = map.getProjection()?.type;
-    if (projection === "globe" || !map.getRenderWorldCopies()) return [0];
-    const canvas = map.getCanvas();
-    const corners = [
-      [0, 0],
-      [canvas.clientWidth, 0],
-      [0, canvas.clientHeight],
-      [canvas.clientWidth, canvas.clientHeight],
-    ].map(([x, y]) => map.unproject([x, y]).lng);
-    const lo = Math.floor((Math.min(...corners) + 180) / 360);
-    const hi = Math.floor((Math.max(...corners) + 180) / 360);
-    const out: number[] = [];
-    for (let w = lo; w <= hi; w++) out.push(w);
-    return out;
   }
 
   private allocate(gl: WebGL2RenderingContext, width: number, height: number): void {

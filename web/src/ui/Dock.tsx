@@ -9,11 +9,13 @@ export function Dock({
   pageError,
   notes,
   map,
+  credits,
 }: {
   app: AppInfo | null;
   pageError: string | null;
   notes?: string[];
   map?: EarthFacts | null;
+  credits?: string;
 }) {
   const portMoved = app !== null && app.port !== app.wantedPort;
   return (
@@ -35,6 +37,7 @@ export function Dock({
       {map && (
         <div className="map-info">
           <span className="fps">{translate("map.idle")}</span>
+          {credits && <span className="credit weather-credit">{credits}</span>}
           {map.level === "osm" && (
             <span className="credit" title={translate("map.osmCreditTip")}>
               {translate("map.osmCredit")}
