@@ -40,7 +40,7 @@ describe("the values answer", () => {
     const view = new DataView(buffer);
     view.setUint32(4, text.length, true);
     bytes.set(text, 8);
-    values.forEach((v, i) => view.setInt16(8 + text.length + i * 2, v, true));
+    for (const [i, v] of values.entries()) view.setInt16(8 + text.length + i * 2, v, true);
     return buffer;
   };
   it("reads raw × scale + offset", () => {
@@ -63,7 +63,7 @@ describe("colour scales", () => {
     ["diff at 0", stops.diff, 0, [247, 247, 247]],
     ["rain at 10 mm/h", stops.rain, 1, [240, 70, 40]],
   ] as const)("%s", (_, scale, v, rgb) => {
-    colourAt(scale as never, v).forEach((c, i) => expect(c).toBeCloseTo(rgb[i], 6));
+    for (const [i, c] of colourAt(scale as never, v).entries()) expect(c).toBeCloseTo(rgb[i], 6);
   });
   it.each([
     ["calm", 0, [0, 0, 255]],
@@ -78,7 +78,7 @@ describe("colour scales", () => {
     ],
     ["100 m/s is white", 100, [255, 255, 255]],
   ] as [string, number, number[]][])("the wind's extended sinebow: %s", (_, ms, rgb) => {
-    windColour(ms).forEach((c, i) => expect(c).toBeCloseTo(rgb[i], 6));
+    for (const [i, c] of windColour(ms).entries()) expect(c).toBeCloseTo(rgb[i], 6);
   });
   it("clouds: white at 0.8 for 100 %", () => expect(paint("clouds", 100)).toEqual({ rgb: [255, 255, 255], alpha: 0.8 }));
   it("the wind legend ticks 0 to 70 kt every 10", () => {

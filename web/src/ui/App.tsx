@@ -41,6 +41,7 @@ import { FieldButtons } from "./FieldButtons";
 import { Legends } from "./Legend";
 import { ModelsDialog } from "./ModelsDialog";
 import { TimeControls } from "./TimeControls";
+import { TimeRuler } from "./TimeRuler";
 import { useFrames, useNow, usePlayer, useRuns } from "./use_forecast";
 import { WeatherTab } from "./WeatherTab";
 import { gameBlend } from "../weather/blend";
@@ -191,6 +192,14 @@ export function App() {
     if (!weatherReady) return;
     weather.current?.update({ run, compared: comparedRun, frames, time, lookAhead: playing ? 4 : 1, shown, isobars: view.isobars });
   }, [weatherReady, run, comparedRun, frames, time, playing, shown, view.isobars]);
+  const coverages = [view.model, view.cmp].flatMap((id) => {
+    const c = models?.find((m) => m.id === id)?.coverage;
+    return c ? [c] : [];
+  });
+  const coverageKey = JSON.stringify(coverages);
+  useEffect(() => {
+    if (weatherReady) weather.current?.setCoverage(coverages);
+  }, [weatherReady, coverageKey]);
   useEffect(() => {
     if (weatherReady) earth.current?.setSeaOnly(view.clip);
   }, [weatherReady, view.clip]);
@@ -516,7 +525,13 @@ export function App() {
             }
           </MainPanel>
         </div>
-        <Dock app={app} pageError={pageError} map={facts} credits={credits([view.model, view.cmp], models)} />
+        <Dock
+          app={app}
+          pageError={pageError}
+          map={facts}
+          credits={credits([view.model, view.cmp], models)}
+          ruler={run && <TimeRuler run={run} time={time} now={now} zone={view.units.time} onTime={setTime} />}
+        />
         <div className="legend-area">
           <Legends
             kinds={shown.length > 0 ? shown : ["wind"]}

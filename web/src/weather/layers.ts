@@ -5,7 +5,8 @@ import type { LandMask } from "../map/mask";
 import type { FieldKind } from "./fields";
 import { GridSource, type GridVariable } from "./grid_source";
 import { glUploader, OverlayLayer, type OverlayDraw } from "./overlay_layer";
-import type { Run } from "./runs";
+import { coverageLines } from "./coverage";
+import type { Coverage, Run } from "./runs";
 import type { OverlayKind } from "./scales";
 import type { Frame } from "./time";
 
@@ -70,6 +71,20 @@ export class WeatherLayers {
       "rain-overlay": () => this.drawOf("rain", this.shown[1] === "rain" ? this.rain : null),
     };
     for (const id of overlayLayerIds) map.addLayer(new OverlayLayer(id, draws[id], mask, upload), before);
+    map.addSource("model-coverage", { type: "geojson", data: coverageLines([]) });
+    map.addLayer({
+      id: "model-coverage",
+      type: "line",
+      source: "model-coverage",
+      layout: { "line-join": "round" },
+      paint: { "line-color": "#ffffff", "line-opacity": 0.6, "line-width": 1 },
+    });
+  }
+
+  // The shown and compared models' boxes, when they have one.
+  setCoverage(boxes: Coverage[]): void {
+    const source = this.map?.getSource("model-coverage") as { setData(d: GeoJSON.FeatureCollection): void } | undefined;
+    source?.setData(coverageLines(boxes));
   }
 
   private drawOf(kind: OverlayKind, source: GridSource<WebGLTexture> | null): OverlayDraw | null {
