@@ -50,6 +50,9 @@ export class GridSource<T = unknown> {
   onChange: (() => void) | null = null;
   onError: ((message: string) => void) | null = null;
   onRequest: ((url: string) => void) | null = null;
+  // A texture reached the graphics card: the time since its request, for the page's figures.
+  onUploaded: ((url: string, ms: number) => void) | null = null;
+  private readonly asked = new Map<string, { url: string; at: number }>();
   private run: Run | null = null;
   private frames: Frame[] | null = null;
   private time = 0;
@@ -109,6 +112,9 @@ export class GridSource<T = unknown> {
     if (!up) return;
     for (const [key, d] of this.decoded) {
       this.textures.set(key, { texture: up.upload(d), header: d.header, used: ++this.uses });
+      const asked = this.asked.get(key);
+      if (asked) this.onUploaded?.(asked.url, performance.now() - asked.at);
+      this.asked.delete(key);
       d.image?.close?.();
     }
     this.decoded.clear();
@@ -263,6 +269,7 @@ export class GridSource<T = unknown> {
     const generation = this.generation;
     const url = this.url(ref);
     this.onRequest?.(url);
+    this.asked.set(key, { url, at: performance.now() });
     const variable = this.variable;
     this.fetcher(url, { signal: abort.signal })
       .then(async (response) => {
