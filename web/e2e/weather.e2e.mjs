@@ -130,6 +130,33 @@ describe("the fixture's runs", () => {
   });
 });
 
+describe("a regional model", () => {
+  let server;
+  before(async () => {
+    server = await startProgram({ settings: { welcomed: true }, fixture: ["--with", "icon-eu"] });
+  });
+  after(async () => server?.stop());
+
+  test("ICON-EU draws nothing outside its box, also west of its first column", async () => {
+    const { context, page } = await freshPage(browser, server.url);
+    await openMap(page, { hash: "#particles=0&model=icon-eu&c=-10,45,2" });
+    await page.waitForFunction(() => window.mrv?.weather?.wind?.url && window.location.hash.includes("model=icon-eu"), null, {
+      timeout: 30_000,
+    });
+    await windReady(page);
+    const [inside, west, south] = await coloursAt(page, [
+      [-8, 45],
+      [-35, 50],
+      [-15, 20],
+    ]);
+    assert.notEqual(inside, darkSea, "drawn inside the box");
+    assert.equal(west, darkSea, "nothing west of the first column");
+    assert.equal(south, darkSea, "nothing south of the box");
+    await shot(page, "weather-icon-eu");
+    await context.close();
+  });
+});
+
 describe("a pinned clock on stubbed runs", () => {
   let server;
   before(async () => {

@@ -158,6 +158,7 @@ export const en = {
   "weather.lines": "lines",
   "weather.isobars": "isobars",
   "weather.off": "off",
+  "legend.isobars": "isobars every {step} hPa",
   "overlay.wind": "wind",
   "overlay.pressure": "pressure",
   "overlay.clouds": "clouds",

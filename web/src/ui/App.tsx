@@ -533,12 +533,16 @@ export function App() {
           ruler={run && <TimeRuler run={run} time={time} now={now} zone={view.units.time} onTime={setTime} />}
         />
         <div className="legend-area">
-          <Legends
-            kinds={shown.length > 0 ? shown : ["wind"]}
-            units={view.units}
-            titles={{ diff: view.cmp ? `${shortName(view.cmp, models)} − ${shortName(view.model, models)}` : undefined }}
-            tips={{ rain: (run && rainNote(run.model, run.leads)) ?? undefined }}
-          />
+          {!view.overlay && view.isobars && view.glyphs === "off" ? (
+            <div className="legend legend-text">{translate("legend.isobars", { step: 4 })}</div>
+          ) : (
+            <Legends
+              kinds={shown.length > 0 ? shown : ["wind"]}
+              units={view.units}
+              titles={{ diff: view.cmp ? `${shortName(view.cmp, models)} − ${shortName(view.model, models)}` : undefined }}
+              tips={{ rain: (run && rainNote(run.model, run.leads)) ?? undefined }}
+            />
+          )}
         </div>
       </section>
       {sideOpen ? (
