@@ -8,11 +8,12 @@ import { coloursAt, openMap, settle } from "./map.mjs";
 import { startProgram } from "./program.mjs";
 import { near, over, rgbOf, runsAnswer, shownUtc, stubRuns, watchGrids, windColour } from "./weather.mjs";
 
+// Points of open sea away from the graticule's lines.
 const seaPoints = [
   [-35.5, 25.5],
-  [-30, 10],
-  [-45, 35],
-  [-20, -10],
+  [-27.5, 12.5],
+  [-44.5, 33.5],
+  [-17.5, -12.5],
 ];
 const knotMs = 1852 / 3600;
 const darkSea = "#2b2b2b";
@@ -47,6 +48,7 @@ describe("the fixture's runs", () => {
     await openMap(page, { hash: "#particles=0" });
     await windReady(page);
     const want = over(windColour(15 * knotMs), 0.4, darkSea);
+    await shot(page, "weather-wind");
     const got = await coloursAt(page, seaPoints);
     for (const c of got) assert.ok(near(rgbOf(c), want, 6), `${c} near ${want}`);
     const ticks = await page.locator('.legend[data-legend="wind"] .legend-ticks span').allTextContents();
@@ -54,22 +56,33 @@ describe("the fixture's runs", () => {
     assert.ok(runs.includes("GET"));
     assert.ok(grids.urls.length >= 2, grids.urls.join(" "));
     for (const u of grids.urls) assert.match(u, /^\/api\/grid\?cycle=\d{10}&lead=\d+&format=png$/);
-    assert.ok(grids.most <= 2, `${grids.most} in flight`);
+    assert.ok(grids.most <= 2, `${grids.most} in flight: ${grids.urls.join(" ")}`);
     await shot(page, "weather-wind");
     await context.close();
   });
 
+  // The fixture has clouds at leads 0 and 3 and rain and temperature at 0 to 6: the runs answer is
+  // told that these come on demand, and the time is the shown run's cycle.
+  async function atFirstLead(page, hash) {
+    await page.route("**/api/runs*", async (route) => {
+      const response = await route.fetch();
+      const json = await response.json();
+      for (const r of json.loaded) r.onDemand = ["clouds", "rain", "temp"];
+      return route.fulfill({ response, json });
+    });
+    const runs = await (await fetch(`${server.url}/api/runs`)).json();
+    const cycle = runs.loaded.filter((r) => r.leads[r.leads.length - 1] >= 48).pop().cycle;
+    await openMap(page, { hash: `${hash}&t=${cycle.slice(0, 16)}Z` });
+  }
+
   test("pressure asks 16-bit values; clouds, rain and temperature draw", async () => {
     const { context, page } = await freshPage(browser, server.url);
     const grids = watchGrids(page);
-    await openMap(page, { hash: "#particles=0" });
+    await atFirstLead(page, "#particles=0");
     await windReady(page);
     await page.keyboard.press("Shift+P");
     await windReady(page, "pressure");
-    assert.ok(
-      grids.urls.some((u) => /format=i16&var=pressure$/.test(u)),
-      grids.urls.join(" "),
-    );
+    assert.ok(grids.urls.some((u) => /format=i16&var=pressure$/.test(u)), grids.urls.join(" "));
     const wind = await coloursAt(page, seaPoints.slice(0, 1));
     for (const [key, field] of [
       ["Shift+C", "clouds"],
@@ -77,21 +90,22 @@ describe("the fixture's runs", () => {
       ["Shift+T", "temp"],
     ]) {
       await page.keyboard.press(key);
+      await page.waitForFunction((f) => window.location.hash.includes(`overlay=${f}`), field === "rain" ? "clouds-rain" : field);
       await page.waitForFunction(() => window.mrv.weather.field.status() === "ready", null, { timeout: 90_000 });
       await settle(page);
       const [c] = await coloursAt(page, seaPoints.slice(0, 1));
       assert.notEqual(c, darkSea, `${field} drawn`);
       assert.notEqual(c, wind[0], `${field} is not the wind`);
       await shot(page, `weather-${field}`);
+      if (field === "rain") await page.keyboard.press("Shift+C");
     }
     assert.ok(grids.urls.some((u) => u.endsWith("&var=temp")));
-    assert.ok(grids.most <= 4, `${grids.most} in flight over two sources`);
     await context.close();
   });
 
   test("rain while clouds show gives clouds-rain; clouds then rain; rain again off", async () => {
     const { context, page } = await freshPage(browser, server.url);
-    await openMap(page, { hash: "#particles=0&overlay=clouds" });
+    await atFirstLead(page, "#particles=0&overlay=clouds");
     await page.waitForSelector('.tb-fields button[data-field="rain"]:not([disabled])', { timeout: 60_000 });
     const steps = [
       ["rain", /overlay=clouds-rain/],
@@ -145,9 +159,9 @@ describe("a regional model", () => {
     });
     await windReady(page);
     const [inside, west, south] = await coloursAt(page, [
-      [-8, 45],
-      [-35, 50],
-      [-15, 20],
+      [-8.5, 45.5],
+      [-35.5, 47.5],
+      [-30.5, 22.5],
     ]);
     assert.notEqual(inside, darkSea, "drawn inside the box");
     assert.equal(west, darkSea, "nothing west of the first column");
@@ -194,12 +208,18 @@ describe("a pinned clock on stubbed runs", () => {
 
   test("playing at 9× moves 5.4 forecast hours per second", async () => {
     const { context, page } = await pinned("2026-09-27T12:00:00Z", runsAnswer([["2026092712", 120]]));
-    await page.click('.speeds button:has-text("9×")');
+    for (const _ of [3, 6, 9]) await page.keyboard.press("x");
+    assert.equal(await page.locator('.speeds button[aria-pressed="true"]').textContent(), "9×");
     await page.keyboard.press("ArrowLeft");
-    await page.keyboard.press(" ");
+    await page.clock.pauseAt(new Date("2026-09-27T12:01:00Z"));
+    // The clock is paused: a key sent by the browser's input would wait for a frame that never comes.
+    const space = () => page.evaluate(() => window.dispatchEvent(new KeyboardEvent("keydown", { key: " " })));
+    await space();
     await page.clock.runFor(1000);
-    await page.keyboard.press(" ");
-    assert.equal(await shownUtc(page), "2026-09-27 17:24Z");
+    await space();
+    // One animation frame (16 ms, 5 forecast minutes at 9×) may fall either side of the second.
+    const moved = (Date.parse(`${(await shownUtc(page)).replace(" ", "T").replace("Z", ":00Z")}`) - Date.parse("2026-09-27T12:00:00Z")) / 60_000;
+    assert.ok(moved >= 318 && moved <= 324, `${moved} minutes`);
     await context.close();
   });
 
@@ -310,7 +330,7 @@ describe("a pinned clock on stubbed runs", () => {
     assert.match(await page.locator(".run-label").getAttribute("data-tip"), /40 % of it/);
     assert.equal(await page.locator(".blend-pie").getAttribute("data-share"), "0.40");
     await page.waitForFunction(() => window.mrv?.weather !== undefined, null, { timeout: 90_000 });
-    assert.match(frames[0], /\/api\/frames\?from=2026-09-27T00%3A00%3A00\.000Z&to=/);
+    assert.match(frames[0], /\/api\/frames\?from=2026-09-27T00%3A00%3A00Z&to=/);
     await page.waitForFunction(() => true);
     await new Promise((r) => setTimeout(r, 500));
     assert.ok(

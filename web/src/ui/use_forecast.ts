@@ -94,7 +94,8 @@ export function useFrames(on: boolean, run: Run | null, loadedCount: number, win
       return;
     }
     const abort = new AbortController();
-    const q = new URLSearchParams({ from: new Date(cycle).toISOString(), to: new Date(end).toISOString() });
+    const iso = (t: number): string => new Date(t).toISOString().replace(".000Z", "Z");
+    const q = new URLSearchParams({ from: iso(cycle), to: iso(end) });
     if (windStep !== 3) q.set("step", String(windStep));
     getJson<{ frames: { valid: string; cycle: string; lead: number; blend?: Frame["blend"] }[] }>(`/api/frames?${q}`, abort.signal)
       .then((a) => setFrames(a.frames.length > 0 ? a.frames.map((f) => ({ ...f, valid: Date.parse(f.valid) })) : null))

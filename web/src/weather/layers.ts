@@ -103,11 +103,12 @@ export class WeatherLayers {
     this.field.setEnabled(variable !== null);
     this.rain.setEnabled(s.shown[1] === "rain");
     this.pressure.setEnabled(s.isobars || first === "pressure");
+    // The time first, so that a new run asks for the grids around it and no others.
     for (const source of this.sources()) {
-      source.setRun(s.run);
-      source.setFrames(source === this.wind ? s.frames : null);
-      source.setLookAhead(s.lookAhead);
       source.setTime(s.time);
+      source.setLookAhead(s.lookAhead);
+      source.setFrames(source === this.wind ? s.frames : null);
+      source.setRun(s.run);
     }
     this.map?.triggerRepaint();
   }
