@@ -6,13 +6,7 @@
 import { launch } from "../../web/e2e/browser.mjs";
 import { openMap } from "../../web/e2e/map.mjs";
 import { startProgram } from "../../web/e2e/program.mjs";
-
-function figure(name, values, unit) {
-  const sorted = [...values].sort((a, b) => a - b);
-  const median = sorted[Math.floor(sorted.length / 2)];
-  console.log(`figure: ${name} ${median.toFixed(1)} ${unit}`);
-  console.log(`figure: ${name}_max ${sorted[sorted.length - 1].toFixed(1)} ${unit}`);
-}
+import { figure } from "./support/figure.mjs";
 
 const server = await startProgram({ settings: { welcomed: true }, fixture: ["--grid", "0.25"] });
 const browser = await launch();
