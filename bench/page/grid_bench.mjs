@@ -11,7 +11,7 @@ import { figure } from "./support/figure.mjs";
 const server = await startProgram({ settings: { welcomed: true }, fixture: ["--grid", "0.25"] });
 const browser = await launch();
 try {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  const context = await browser.newContext({ baseURL: server.url, viewport: { width: 1280, height: 800 } });
   const page = await context.newPage();
   await openMap(page, { hash: "#particles=0" });
   await page.waitForFunction(() => window.mrv?.weather?.wind?.status() === "ready", null, { timeout: 120_000 });

@@ -82,7 +82,10 @@ describe("the fixture's runs", () => {
     await windReady(page);
     await page.keyboard.press("Shift+P");
     await windReady(page, "pressure");
-    assert.ok(grids.urls.some((u) => /format=i16&var=pressure$/.test(u)), grids.urls.join(" "));
+    assert.ok(
+      grids.urls.some((u) => /format=i16&var=pressure$/.test(u)),
+      grids.urls.join(" "),
+    );
     const wind = await coloursAt(page, seaPoints.slice(0, 1));
     for (const [key, field] of [
       ["Shift+C", "clouds"],
@@ -218,7 +221,8 @@ describe("a pinned clock on stubbed runs", () => {
     await page.clock.runFor(1000);
     await space();
     // One animation frame (16 ms, 5 forecast minutes at 9×) may fall either side of the second.
-    const moved = (Date.parse(`${(await shownUtc(page)).replace(" ", "T").replace("Z", ":00Z")}`) - Date.parse("2026-09-27T12:00:00Z")) / 60_000;
+    const moved =
+      (Date.parse(`${(await shownUtc(page)).replace(" ", "T").replace("Z", ":00Z")}`) - Date.parse("2026-09-27T12:00:00Z")) / 60_000;
     assert.ok(moved >= 318 && moved <= 324, `${moved} minutes`);
     await context.close();
   });

@@ -3,6 +3,7 @@
 // they draw and hide the weather over land with it when "sea only" is on.
 import type { CustomRenderMethodInput, Map as MapLibreMap } from "maplibre-gl";
 import type { PolygonRings } from "./antimeridian";
+import { projectedProgram, type ProjectedProgram } from "./projected_program";
 import type { MaskLevel } from "./mask_mesh";
 
 // The level to draw at a zoom: the first present of an order that depends on the zoom and on
@@ -19,11 +20,7 @@ interface Level {
   buffer: WebGLBuffer | null;
 }
 
-interface Variant {
-  program: WebGLProgram;
-  uniforms: Record<string, WebGLUniformLocation | null>;
-  position: number;
-}
+type Variant = ProjectedProgram;
 
 // Mercator with world copies draws a layer once per world the screen's corners span.
 export function worldOffsets(map: MapLibreMap): number[] {
@@ -233,29 +230,10 @@ export class LandMask {
   private variant(gl: WebGL2RenderingContext, view: CustomRenderMethodInput): Variant {
     const known = this.variants.get(view.shaderData.variantName);
     if (known) return known;
-    const vertexSource = `#version 300 es
-${view.shaderData.vertexShaderPrelude}
-${view.shaderData.define}
-in vec2 a_pos;
+    const vertexBody = `in vec2 a_pos;
 uniform float u_world_offset;
 void main() { gl_Position = projectTile(a_pos + vec2(u_world_offset, 0.0)); }`;
-    const compile = (kind: number, source: string): WebGLShader => {
-      const shader = gl.createShader(kind);
-      if (!shader) throw new Error("land mask allocation failed");
-      gl.shaderSource(shader, source);
-      gl.compileShader(shader);
-      if (!gl.getShaderParameter(shader, gl.COMPILE_STATUS)) throw new Error(`land mask shader: ${gl.getShaderInfoLog(shader)}`);
-      return shader;
-    };
-    const program = gl.createProgram();
-    if (!program) throw new Error("land mask allocation failed");
-    gl.attachShader(program, compile(gl.VERTEX_SHADER, vertexSource));
-    gl.attachShader(program, compile(gl.FRAGMENT_SHADER, fragmentSource));
-    gl.linkProgram(program);
-    if (!gl.getProgramParameter(program, gl.LINK_STATUS)) throw new Error(`land mask program: ${gl.getProgramInfoLog(program)}`);
-    const uniforms: Record<string, WebGLUniformLocation | null> = {};
-    for (const name of projectionUniforms) uniforms[name] = gl.getUniformLocation(program, name);
-    const variant = { program, uniforms, position: gl.getAttribLocation(program, "a_pos") };
+    const variant = projectedProgram(gl, view, vertexBody, fragmentSource, projectionUniforms, "land mask");
     this.variants.set(view.shaderData.variantName, variant);
     return variant;
   }

@@ -4,6 +4,7 @@
 // the value by the field's scale and leaves out land (sea only) and points outside the grid.
 import type { CustomLayerInterface, CustomRenderMethodInput, Map as MapLibreMap } from "maplibre-gl";
 import { projectionUniforms, setProjectionUniforms, worldOffsets, type LandMask } from "../map/mask";
+import { projectedProgram, type ProjectedProgram } from "../map/projected_program";
 import { transferCode } from "./grid_answer";
 import type { Decoded, DrawFrame, GridTexture, Uploader } from "./grid_source";
 import { maxStops, stops, type OverlayKind } from "./scales";
@@ -189,11 +190,7 @@ const textureUniforms = [
   "u_world_offset",
 ];
 
-interface Variant {
-  program: WebGLProgram;
-  uniforms: Record<string, WebGLUniformLocation | null>;
-  position: number;
-}
+type Variant = ProjectedProgram;
 
 // Uploads decoded answers: PNGs as RGB 8-bit, values as one-channel 32-bit float; nearest filtering.
 export function glUploader(gl: WebGL2RenderingContext): Uploader<WebGLTexture> {
@@ -322,33 +319,14 @@ export class OverlayLayer implements CustomLayerInterface {
   private variant(gl: WebGL2RenderingContext, view: CustomRenderMethodInput): Variant {
     const known = this.variants.get(view.shaderData.variantName);
     if (known) return known;
-    const vertexSource = `#version 300 es
-${view.shaderData.vertexShaderPrelude}
-${view.shaderData.define}
-in vec2 a_pos;
+    const vertexBody = `in vec2 a_pos;
 uniform float u_world_offset;
 out vec2 v_merc;
 void main() {
   v_merc = a_pos;
   gl_Position = projectTile(a_pos + vec2(u_world_offset, 0.0));
 }`;
-    const compile = (kind: number, source: string): WebGLShader => {
-      const shader = gl.createShader(kind);
-      if (!shader) throw new Error("overlay allocation failed");
-      gl.shaderSource(shader, source);
-      gl.compileShader(shader);
-      if (!gl.getShaderParameter(shader, gl.COMPILE_STATUS)) throw new Error(`overlay shader: ${gl.getShaderInfoLog(shader)}`);
-      return shader;
-    };
-    const program = gl.createProgram();
-    if (!program) throw new Error("overlay allocation failed");
-    gl.attachShader(program, compile(gl.VERTEX_SHADER, vertexSource));
-    gl.attachShader(program, compile(gl.FRAGMENT_SHADER, fragmentSource));
-    gl.linkProgram(program);
-    if (!gl.getProgramParameter(program, gl.LINK_STATUS)) throw new Error(`overlay program: ${gl.getProgramInfoLog(program)}`);
-    const uniforms: Record<string, WebGLUniformLocation | null> = {};
-    for (const name of [...projectionUniforms, ...textureUniforms]) uniforms[name] = gl.getUniformLocation(program, name);
-    const variant = { program, uniforms, position: gl.getAttribLocation(program, "a_pos") };
+    const variant = projectedProgram(gl, view, vertexBody, fragmentSource, [...projectionUniforms, ...textureUniforms], "overlay");
     this.variants.set(view.shaderData.variantName, variant);
     return variant;
   }
