@@ -128,10 +128,14 @@ export function App() {
   );
   const frames = useFrames(gfsVr, run, answer?.loaded.length ?? 0, view.wstep);
   const setTime = useCallback((t: number) => setView((v) => ({ ...v, time: floorMinute(t) })), []);
-  const setRealtime = useCallback((on: boolean) => {
-    if (on) setPlaying(false);
-    setView((v) => ({ ...v, time: on ? "now" : floorMinute(Date.now()) }));
-  }, []);
+  // Realtime off keeps the time shown; on, it follows the clock and stops the player.
+  const setRealtime = useCallback(
+    (on: boolean) => {
+      if (on) setPlaying(false);
+      setView((v) => ({ ...v, time: on ? "now" : floorMinute(time) }));
+    },
+    [time],
+  );
   const togglePlay = useCallback(() => {
     if (!run) return;
     if (playing) {
