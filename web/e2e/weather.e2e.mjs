@@ -137,7 +137,7 @@ describe("the fixture's runs", () => {
     await page.waitForSelector(".runs-table tr", { timeout: 30_000 });
     assert.equal(await page.locator(".runs-table tr").count(), 4);
     await shot(page, "weather-runs-table");
-    await page.click('.tb-model button[aria-label="the weather models"]');
+    await page.click('.tb-model button[aria-label="the models, their grids and runs"]');
     await page.waitForSelector(".models-dialog");
     assert.equal(await page.locator(".models-table tbody tr").count(), 6);
     await shot(page, "weather-models-dialog");

@@ -137,7 +137,7 @@ export const en = {
   "model.greyed": "; greyed: {list}",
   "model.notYet": "{label}: not downloaded yet; it comes as its steps are published (Downloads says when)",
   "model.notFetched": "{label}: not downloaded; tick it in the settings' models and it comes at once ({id})",
-  "model.dialogButton": "the weather models",
+  "model.dialogButton": "the models, their grids and runs",
   "model.dialogTitle": "Weather models",
   "fields.group": "the weather on the map",
   "fields.wind": "the wind in colour",
