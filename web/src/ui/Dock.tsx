@@ -41,7 +41,7 @@ export function Dock({
       {map && (
         <div className="map-info">
           <span className="fps">{translate("map.idle")}</span>
-          {credits && <span className="credit weather-credit">{credits}</span>}
+          {credits && <span className="weather-credit">{credits}</span>}
           {map.level === "osm" && (
             <span className="credit" title={translate("map.osmCreditTip")}>
               {translate("map.osmCredit")}
