@@ -196,6 +196,13 @@ export function App() {
     if (!weatherReady) return;
     weather.current?.update({ run, compared: comparedRun, frames, time, lookAhead: playing ? 4 : 1, shown, isobars: view.isobars });
   }, [weatherReady, run, comparedRun, frames, time, playing, shown, view.isobars]);
+  const toggleParticles = useCallback(() => setView((v) => ({ ...v, particles: !v.particles })), []);
+  useEffect(() => {
+    if (!weatherReady) return;
+    const velocity = Math.min(3, Math.max(0.2, view.pv));
+    const density = Math.min(2, Math.max(0.5, view.pd));
+    weather.current?.setParticles({ on: view.particles, velocity, density });
+  }, [weatherReady, view.particles, view.pv, view.pd]);
   const coverages = [view.model, view.cmp].flatMap((id) => {
     const c = models?.find((m) => m.id === id)?.coverage;
     return c ? [c] : [];
@@ -367,6 +374,7 @@ export function App() {
       playSpeed: () => setView((v) => ({ ...v, speed: nextSpeed(v.speed) })),
       nextModel: () => chooseModel(nextModel(view.model, models)),
       overlay: () => setView((v) => ({ ...v, overlay: !v.overlay })),
+      particles: toggleParticles,
       fieldWind: () => pickField("wind"),
       fieldTemp: () => pickField("temp"),
       fieldClouds: () => pickField("clouds"),
@@ -484,6 +492,8 @@ export function App() {
                 pressed={view.overlay ? (view.field === "clouds-rain" ? ["clouds", "rain"] : [view.field]) : []}
                 reasons={reasons}
                 onField={pickField}
+                particles={view.particles}
+                onParticles={toggleParticles}
               />
             )}
           </Toolbar>

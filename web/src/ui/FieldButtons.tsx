@@ -11,6 +11,8 @@ export const fieldButtons: { kind: FieldKind; key: string; icon: string }[] = [
   { kind: "pressure", key: "P", icon: "M8 2a6 6 0 1 0 0 12A6 6 0 0 0 8 2zM8 8l3-3" },
 ];
 
+const particlesIcon = "M2 5h3M7 5h5M4 8h6M12 8h2M2 11h4M8 11h5";
+
 export function fieldTip(kind: FieldKind, key: string, pressed: boolean, why: string | null): string {
   const title = translate(`fields.${kind}`);
   if (why) return translate("fields.disabledTip", { title, why });
@@ -21,6 +23,8 @@ export function FieldButtons(p: {
   pressed: FieldKind[];
   reasons: Partial<Record<FieldKind, string | null>>;
   onField: (k: FieldKind) => void;
+  particles: boolean;
+  onParticles: () => void;
 }) {
   return (
     <Group name="tb-fields" label={translate("fields.group")}>
@@ -43,6 +47,17 @@ export function FieldButtons(p: {
           </button>
         );
       })}
+      <button
+        type="button"
+        className="icon"
+        data-field="particles"
+        aria-label={translate("fields.particles")}
+        aria-pressed={p.particles}
+        data-tip={translate(p.particles ? "fields.particlesPressedTip" : "fields.particlesTip")}
+        onClick={p.onParticles}
+      >
+        <Icon d={particlesIcon} />
+      </button>
     </Group>
   );
 }

@@ -5,6 +5,7 @@ import type { LandMask } from "../map/mask";
 import type { FieldKind } from "./fields";
 import { GridSource, type GridVariable } from "./grid_source";
 import { glUploader, OverlayLayer, type OverlayDraw } from "./overlay_layer";
+import { ParticleLayer, type ParticleOptions } from "./particle_layer";
 import { coverageLines } from "./coverage";
 import type { Coverage, Run } from "./runs";
 import type { OverlayKind } from "./scales";
@@ -32,6 +33,7 @@ export class WeatherLayers {
   readonly pressure = new GridSource<WebGLTexture>("pressure", "i16", false);
   private shown: FieldKind[] = ["wind"];
   private map: MapLibreMap | null = null;
+  particles: ParticleLayer | null = null;
 
   constructor(
     private readonly onError: (message: string) => void,
@@ -71,6 +73,13 @@ export class WeatherLayers {
       "rain-overlay": () => this.drawOf("rain", this.shown[1] === "rain" ? this.rain : null),
     };
     for (const id of overlayLayerIds) map.addLayer(new OverlayLayer(id, draws[id], mask, upload), before);
+    this.particles = new ParticleLayer(
+      () => this.wind.frame(),
+      mask,
+      upload,
+      (m) => this.onError(m),
+    );
+    map.addLayer(this.particles, before);
     map.addSource("model-coverage", { type: "geojson", data: coverageLines([]) });
     map.addLayer({
       id: "model-coverage",
@@ -90,6 +99,13 @@ export class WeatherLayers {
   private drawOf(kind: OverlayKind, source: GridSource<WebGLTexture> | null): OverlayDraw | null {
     const frame = source?.frame();
     return frame ? { kind, frame } : null;
+  }
+
+  // The particles' switch, velocity and density take effect at the next frame.
+  setParticles(options: ParticleOptions): void {
+    if (!this.particles) return;
+    this.particles.options = options;
+    this.map?.triggerRepaint();
   }
 
   update(s: WeatherState): void {

@@ -6,6 +6,7 @@ import type { CustomLayerInterface, CustomRenderMethodInput, Map as MapLibreMap 
 import { projectionUniforms, setProjectionUniforms, worldOffsets, type LandMask } from "../map/mask";
 import { projectedProgram, type ProjectedProgram } from "../map/projected_program";
 import { transferCode } from "./grid_answer";
+import { gridGlsl } from "./grid_glsl";
 import type { Decoded, DrawFrame, GridTexture, Uploader } from "./grid_source";
 import { maxStops, stops, type OverlayKind } from "./scales";
 
@@ -63,20 +64,7 @@ uniform sampler2D u_mask;
 
 const float PI = 3.141592653589793;
 
-// The grid's index space of a point: false outside the grid.
-bool gridIndex(vec4 geo, vec3 dim, float lon, float lat, out vec2 idx) {
-  float x = mod(lon - geo.x, 360.0) / geo.z;
-  float y = (geo.y - lat) / geo.w;
-  if (dim.z < 0.5 && (x > dim.x - 1.0 || y < 0.0 || y > dim.y - 1.0)) return false;
-  idx = vec2(x, clamp(y, 0.0, dim.y - 1.0));
-  return true;
-}
-
-ivec2 cell(vec3 dim, float c, float r) {
-  float col = dim.z > 0.5 ? mod(c, dim.x) : clamp(c, 0.0, dim.x - 1.0);
-  return ivec2(int(col), int(clamp(r, 0.0, dim.y - 1.0)));
-}
-
+${gridGlsl}
 // A scalar from a texel: its value and whether it has one.
 vec2 scalarOf(vec4 t, vec4 range) {
   if (u_transfer == 3) return vec2(t.r, 1.0);
@@ -85,10 +73,6 @@ vec2 scalarOf(vec4 t, vec4 range) {
   if (b < 0.5) return vec2(0.0, 0.0);
   if (u_transfer == 1) return vec2(range.x * pow(range.y / range.x, (b - 1.0) / 254.0), 1.0);
   return vec2(range.x + (b - 1.0) / 254.0 * (range.y - range.x), 1.0);
-}
-
-vec2 windOf(vec4 t, vec4 range) {
-  return vec2(range.x + t.r * (range.y - range.x), range.z + t.g * (range.w - range.z));
 }
 
 // Bilinear sampling: wind (u, v) or (value, count of points with a value).
