@@ -203,6 +203,9 @@ export function App() {
     const density = Math.min(2, Math.max(0.5, view.pd));
     weather.current?.setParticles({ on: view.particles, velocity, density });
   }, [weatherReady, view.particles, view.pv, view.pd]);
+  useEffect(() => {
+    if (weatherReady) weather.current?.setFps(view.fps);
+  }, [weatherReady, view.fps]);
   const coverages = [view.model, view.cmp].flatMap((id) => {
     const c = models?.find((m) => m.id === id)?.coverage;
     return c ? [c] : [];

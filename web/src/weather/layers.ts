@@ -2,6 +2,7 @@
 // layers that draw them, kept in step with the shown run, the frames, the time and the fields.
 import type { Map as MapLibreMap } from "maplibre-gl";
 import type { LandMask } from "../map/mask";
+import { FramePacer } from "../map/pacer";
 import type { FieldKind } from "./fields";
 import { GridSource, type GridVariable } from "./grid_source";
 import { glUploader, OverlayLayer, type OverlayDraw } from "./overlay_layer";
@@ -34,6 +35,7 @@ export class WeatherLayers {
   private shown: FieldKind[] = ["wind"];
   private map: MapLibreMap | null = null;
   particles: ParticleLayer | null = null;
+  pacer: FramePacer | null = null;
 
   constructor(
     private readonly onError: (message: string) => void,
@@ -80,6 +82,10 @@ export class WeatherLayers {
       (m) => this.onError(m),
     );
     map.addLayer(this.particles, before);
+    const pacer = new FramePacer(() => map.triggerRepaint());
+    this.pacer = pacer;
+    this.particles.requestFrame = () => pacer.request();
+    map.on("render", () => pacer.drawn());
     map.addSource("model-coverage", { type: "geojson", data: coverageLines([]) });
     map.addLayer({
       id: "model-coverage",
@@ -108,6 +114,11 @@ export class WeatherLayers {
     this.map?.triggerRepaint();
   }
 
+  // The map's frame cap: 30, 60 or none.
+  setFps(cap: 30 | 60 | null): void {
+    this.pacer?.setCap(cap);
+  }
+
   update(s: WeatherState): void {
     this.shown = s.shown;
     const first = s.shown[0];
@@ -130,6 +141,7 @@ export class WeatherLayers {
   }
 
   dispose(): void {
+    this.pacer?.dispose();
     for (const s of this.sources()) s.dispose();
   }
 }

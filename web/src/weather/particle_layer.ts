@@ -184,6 +184,8 @@ export class ParticleLayer implements CustomLayerInterface {
   capacity = 0;
   count = 0;
   frames = 0;
+  // How the next frame is asked for: the frame pacer once the layers set it.
+  requestFrame: (() => void) | null = null;
   private map: MapLibreMap | null = null;
   private gl: WebGL2RenderingContext | null = null;
   private programs: Programs | null = null;
@@ -412,7 +414,8 @@ export class ParticleLayer implements CustomLayerInterface {
     this.drawQuad(g, p.show);
     this.current = 1 - this.current;
     this.frames++;
-    map.triggerRepaint();
+    if (this.requestFrame) this.requestFrame();
+    else map.triggerRepaint();
   }
 
   private drawQuad(g: WebGL2RenderingContext, program: WebGLProgram): void {
