@@ -206,6 +206,10 @@ export function App() {
   useEffect(() => {
     if (weatherReady) weather.current?.setFps(view.fps);
   }, [weatherReady, view.fps]);
+  const lightMap = mapTheme(mapMode, theme) === "light";
+  useEffect(() => {
+    if (weatherReady) weather.current?.setLight(lightMap);
+  }, [weatherReady, lightMap]);
   const coverages = [view.model, view.cmp].flatMap((id) => {
     const c = models?.find((m) => m.id === id)?.coverage;
     return c ? [c] : [];
@@ -378,6 +382,9 @@ export function App() {
       nextModel: () => chooseModel(nextModel(view.model, models)),
       overlay: () => setView((v) => ({ ...v, overlay: !v.overlay })),
       particles: toggleParticles,
+      isobars: () => {
+        if (run?.hasMsl === true) setView((v) => ({ ...v, isobars: !v.isobars }));
+      },
       fieldWind: () => pickField("wind"),
       fieldTemp: () => pickField("temp"),
       fieldClouds: () => pickField("clouds"),

@@ -6,6 +6,7 @@ import { FramePacer } from "../map/pacer";
 import type { FieldKind } from "./fields";
 import { GridSource, type GridVariable } from "./grid_source";
 import { glUploader, OverlayLayer, type OverlayDraw } from "./overlay_layer";
+import { isobarLayer } from "./isobar_layer";
 import { ParticleLayer, type ParticleOptions } from "./particle_layer";
 import { coverageLines } from "./coverage";
 import type { Coverage, Run } from "./runs";
@@ -35,6 +36,8 @@ export class WeatherLayers {
   private shown: FieldKind[] = ["wind"];
   private map: MapLibreMap | null = null;
   particles: ParticleLayer | null = null;
+  private isobars = false;
+  private light = false;
   pacer: FramePacer | null = null;
 
   constructor(
@@ -75,6 +78,11 @@ export class WeatherLayers {
       "rain-overlay": () => this.drawOf("rain", this.shown[1] === "rain" ? this.rain : null),
     };
     for (const id of overlayLayerIds) map.addLayer(new OverlayLayer(id, draws[id], mask, upload), before);
+    const isobars = () => (this.isobars ? this.drawOf("pressure", this.pressure) : null);
+    map.addLayer(
+      isobarLayer(isobars, mask, upload, () => this.light),
+      before,
+    );
     this.particles = new ParticleLayer(
       () => this.wind.frame(),
       mask,
@@ -114,6 +122,12 @@ export class WeatherLayers {
     this.map?.triggerRepaint();
   }
 
+  // The light map theme darkens the isobars.
+  setLight(light: boolean): void {
+    this.light = light;
+    this.map?.triggerRepaint();
+  }
+
   // The map's frame cap: 30, 60 or none.
   setFps(cap: 30 | 60 | null): void {
     this.pacer?.setCap(cap);
@@ -121,6 +135,7 @@ export class WeatherLayers {
 
   update(s: WeatherState): void {
     this.shown = s.shown;
+    this.isobars = s.isobars;
     const first = s.shown[0];
     const variable = first ? fieldVariable(first) : null;
     if (variable) {

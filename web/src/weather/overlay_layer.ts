@@ -202,6 +202,15 @@ export function glUploader(gl: WebGL2RenderingContext): Uploader<WebGLTexture> {
   };
 }
 
+// A layer drawn with another fragment shader names and sets its own uniforms.
+export interface OverlayExtra {
+  uniforms: string[];
+  set(gl: WebGL2RenderingContext, u: Record<string, WebGLUniformLocation | null>, map: MapLibreMap): void;
+}
+
+// The overlay's sampling with another main(): layers that draw lines from the same grids.
+export const overlaySampling = fragmentSource.slice(0, fragmentSource.indexOf("void main()"));
+
 // What a layer draws now: its field and the source's frame, or nothing.
 export interface OverlayDraw {
   kind: OverlayKind;
@@ -223,6 +232,8 @@ export class OverlayLayer implements CustomLayerInterface {
     private readonly draw: () => OverlayDraw | null,
     private readonly mask: LandMask,
     private readonly beforeDraw: (gl: WebGL2RenderingContext) => void,
+    private readonly fragment: string = fragmentSource,
+    private readonly extra: OverlayExtra | null = null,
   ) {}
 
   onAdd(map: MapLibreMap, gl: WebGLRenderingContext | WebGL2RenderingContext): void {
@@ -255,6 +266,7 @@ export class OverlayLayer implements CustomLayerInterface {
     this.bindGrid(g, u, 1, d.frame.b, d.kind);
     g.uniform1i(u.u_kind, kindCode[d.kind]);
     g.uniform1f(u.u_mix, d.frame.mix);
+    this.extra?.set(g, u, map);
     const png = d.frame.a.header.png;
     g.uniform1i(u.u_transfer, d.kind === "pressure" ? 3 : png ? transferCode[png.transfer] : 0);
     if (d.kind !== "wind") {
@@ -310,7 +322,14 @@ void main() {
   v_merc = a_pos;
   gl_Position = projectTile(a_pos + vec2(u_world_offset, 0.0));
 }`;
-    const variant = projectedProgram(gl, view, vertexBody, fragmentSource, [...projectionUniforms, ...textureUniforms], "overlay");
+    const variant = projectedProgram(
+      gl,
+      view,
+      vertexBody,
+      this.fragment,
+      [...projectionUniforms, ...textureUniforms, ...(this.extra?.uniforms ?? [])],
+      this.id,
+    );
     this.variants.set(view.shaderData.variantName, variant);
     return variant;
   }
