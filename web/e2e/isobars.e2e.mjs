@@ -27,23 +27,24 @@ describe("isobars", () => {
 
   test("the key i draws lines around the low and the high", async () => {
     const { context, page } = await freshPage(browser, server.url);
+    const errors = [];
+    page.on("console", (m) => {
+      if (m.type() === "error" && m.text().startsWith("mrv: ")) errors.push(m.text());
+    });
+    page.on("pageerror", (e) => errors.push(String(e)));
     await openMap(page, { hash: "#overlay=0&particles=0&c=-30,42,3.5" });
     await page.waitForFunction(() => window.mrv?.weather?.wind?.status() === "ready", null, { timeout: 90_000 });
     const points = [...ring(-30, 50), ...ring(-30, 35)];
     const before = await coloursAt(page, points);
-    const runs = await page.evaluate(() => fetch("/api/runs").then((r) => r.json()));
-    assert.ok(
-      runs.loaded.some((r) => r.hasMsl),
-      JSON.stringify(runs.loaded.map((r) => [r.cycle, r.hasMsl])),
-    );
     await page.keyboard.press("i");
-    await page.waitForFunction(() => location.hash.includes("isobars"), null, { timeout: 10_000 });
+    await page.waitForFunction(() => location.hash.includes("isobars=1"), null, { timeout: 10_000 });
     await page.waitForFunction(() => window.mrv.weather.pressure.status() === "ready", null, { timeout: 90_000 });
     await settle(page);
     await shot(page, "isobars");
     const after = await coloursAt(page, points);
     const changed = after.filter((c, i) => c !== before[i]).length;
     assert.ok(changed >= 8, `${changed} of ${points.length} points changed`);
+    assert.deepEqual(errors, []);
     await context.close();
   });
 });
