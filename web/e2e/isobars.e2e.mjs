@@ -44,6 +44,14 @@ describe("isobars", () => {
     const after = await coloursAt(page, points);
     const changed = after.filter((c, i) => c !== before[i]).length;
     assert.ok(changed >= 8, `${changed} of ${points.length} points changed`);
+    // The labels along the lines round the low and the high.
+    await page.waitForFunction(() => window.mrv.map.querySourceFeatures("isobar-labels").length > 0, null, { timeout: 30_000 });
+    await settle(page);
+    const labels = await page.evaluate(() => [
+      ...new Set(window.mrv.map.queryRenderedFeatures({ layers: ["isobar-labels"] }).map((f) => f.properties.label)),
+    ]);
+    await shot(page, "isobars");
+    for (const want of ["988", "1000", "1028"]) assert.ok(labels.includes(want), `${want} in ${labels.join(" ")}`);
     assert.deepEqual(errors, []);
     await context.close();
   });

@@ -206,6 +206,9 @@ export function App() {
   useEffect(() => {
     if (weatherReady) weather.current?.setFps(view.fps);
   }, [weatherReady, view.fps]);
+  useEffect(() => {
+    if (weatherReady) weather.current?.setPressureUnit(view.units.pressure);
+  }, [weatherReady, view.units.pressure]);
   const lightMap = mapTheme(mapMode, theme) === "light";
   useEffect(() => {
     if (weatherReady) weather.current?.setLight(lightMap);

@@ -7,6 +7,9 @@ import type { FieldKind } from "./fields";
 import { GridSource, type GridVariable } from "./grid_source";
 import { glUploader, OverlayLayer, type OverlayDraw } from "./overlay_layer";
 import { isobarLayer } from "./isobar_layer";
+import { isobarLabelLines, mixedGrid } from "./isobar_labels";
+import type { Units } from "../units/units";
+import { fontStack } from "../map/style";
 import { ParticleLayer, type ParticleOptions } from "./particle_layer";
 import { coverageLines } from "./coverage";
 import type { Coverage, Run } from "./runs";
@@ -38,6 +41,8 @@ export class WeatherLayers {
   particles: ParticleLayer | null = null;
   private isobars = false;
   private light = false;
+  private pressureUnit: Units["pressure"] = "hpa";
+  private labelTimer: ReturnType<typeof setTimeout> | null = null;
   pacer: FramePacer | null = null;
 
   constructor(
@@ -83,6 +88,28 @@ export class WeatherLayers {
       isobarLayer(isobars, mask, upload, () => this.light),
       before,
     );
+    map.addSource("isobar-labels", { type: "geojson", data: { type: "FeatureCollection", features: [] } });
+    map.addLayer({
+      id: "isobar-labels",
+      type: "symbol",
+      source: "isobar-labels",
+      layout: {
+        "symbol-placement": "line",
+        "symbol-spacing": 360,
+        "symbol-sort-key": ["case", ["get", "bold"], 0, 1],
+        "text-field": ["get", "label"],
+        "text-font": fontStack,
+        "text-size": 11,
+        "text-max-angle": 30,
+        "text-keep-upright": true,
+        "text-padding": 6,
+      },
+      paint: { "text-color": "#ffffff", "text-halo-color": "#000000", "text-halo-width": 1.8, "text-halo-blur": 0.3 },
+    });
+    this.pressure.onChange = () => {
+      this.labelsSoon();
+      map.triggerRepaint();
+    };
     this.particles = new ParticleLayer(
       () => this.wind.frame(),
       mask,
@@ -122,6 +149,29 @@ export class WeatherLayers {
     this.map?.triggerRepaint();
   }
 
+  // The labels follow the pressure grids, at most every 250 ms.
+  private labelsSoon(): void {
+    if (this.labelTimer) return;
+    this.labelTimer = setTimeout(() => {
+      this.labelTimer = null;
+      this.labels();
+    }, 250);
+  }
+
+  private labels(): void {
+    const source = this.map?.getSource("isobar-labels") as { setData(d: GeoJSON.FeatureCollection): void } | undefined;
+    if (!source) return;
+    const pair = this.isobars ? this.pressure.valuePair() : null;
+    const grid = pair ? mixedGrid(pair.a, pair.b, pair.mix) : null;
+    source.setData(grid ? isobarLabelLines(grid, this.pressureUnit) : { type: "FeatureCollection", features: [] });
+  }
+
+  setPressureUnit(unit: Units["pressure"]): void {
+    if (unit === this.pressureUnit) return;
+    this.pressureUnit = unit;
+    this.labelsSoon();
+  }
+
   // The light map theme darkens the isobars.
   setLight(light: boolean): void {
     this.light = light;
@@ -152,10 +202,12 @@ export class WeatherLayers {
       source.setFrames(source === this.wind ? s.frames : null);
       source.setRun(s.run);
     }
+    this.labelsSoon();
     this.map?.triggerRepaint();
   }
 
   dispose(): void {
+    if (this.labelTimer) clearTimeout(this.labelTimer);
     this.pacer?.dispose();
     for (const s of this.sources()) s.dispose();
   }
