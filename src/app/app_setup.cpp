@@ -15,6 +15,8 @@
 #include "app/folders.hpp"
 #include "app/install.hpp"
 #include "app/settings_router.hpp"
+#include "app/update_router.hpp"
+#include "app/updates.hpp"
 #include "app/setup_logging.hpp"
 #include "app/window/gtk_main_window.hpp"
 #include "base/fatal.hpp"
@@ -119,6 +121,9 @@ Result<Running> app_setup(Runtime& runtime, std::function<void()> window_closed)
         return fail(std::move(started.error()));
     }
 
+    auto updates = updates_start(runtime.context(), UpdaterConfig{.data_dir = *data}, settings->update_channel,
+                                 settings->update_url);
+
     auto app = std::make_shared<AppState>();
     app->started = *settings;
     app->settings_path = settings_path;
@@ -132,15 +137,17 @@ Result<Running> app_setup(Runtime& runtime, std::function<void()> window_closed)
     auto router = api::build_router(built->state, installed->web);
     if (!router) return fail(std::move(router.error()));
     router->merge(settings_router(app));
+    router->merge(update_router(updates));
     bound->server->serve(std::make_shared<const api::Router>(std::move(*router)));
     app_log()->info("the API on http://127.0.0.1:{}", bound->port);
 
     if (has_display()) {
         auto window = open_main_window({.port = bound->port, .website_data = webview_dir(), .closed = window_closed});
         if (!window) return fail(std::move(window.error()).context("opening the window"));
-        app->window.set(std::move(*window));
+        app->window.set(*window);
+        updates->window.set(std::move(*window));
     }
-    return Running{std::move(app), std::move(bound->server)};
+    return Running{std::move(app), std::move(bound->server), std::move(updates)};
 }
 
 }  // namespace mrv::app
