@@ -142,8 +142,7 @@ Result<void> verify_minisign(std::span<const unsigned char> package, std::string
         crypto_generichash(hash.data(), hash.size(), package.data(), package.size(), nullptr, 0);
         verified = crypto_sign_verify_detached(sig->signature.data(), hash.data(), hash.size(), key->key.data());
     } else {
-        verified =
-            crypto_sign_verify_detached(sig->signature.data(), package.data(), package.size(), key->key.data());
+        verified = crypto_sign_verify_detached(sig->signature.data(), package.data(), package.size(), key->key.data());
     }
     if (verified != 0) return fail("the update's signature does not match the downloaded package");
 

@@ -93,7 +93,8 @@ std::strong_ordering operator<=>(const SemanticVersion& a, const SemanticVersion
     if (auto c = a.minor <=> b.minor; c != 0) return c;
     if (auto c = a.patch <=> b.patch; c != 0) return c;
     // A release orders after each of its pre-releases.
-    if (a.pre.empty() != b.pre.empty()) return a.pre.empty() ? std::strong_ordering::greater : std::strong_ordering::less;
+    if (a.pre.empty() != b.pre.empty())
+        return a.pre.empty() ? std::strong_ordering::greater : std::strong_ordering::less;
     const std::size_t n = std::min(a.pre.size(), b.pre.size());
     for (std::size_t i = 0; i < n; ++i) {
         if (auto c = compare_identifier(a.pre[i], b.pre[i]); c != 0) return c;

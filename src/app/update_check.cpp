@@ -53,7 +53,8 @@ void arm_loop(const std::shared_ptr<Updates>& updates, std::chrono::milliseconds
 
 void update_check(Updates& updates, bool at_start, bool interactive) {
     if (!updates.endpoint) {
-        if (interactive) update_dialog(updates, "Updates are not checked in a development build.", DialogKind::information);
+        if (interactive)
+            update_dialog(updates, "Updates are not checked in a development build.", DialogKind::information);
         return;
     }
     const Endpoint endpoint = *updates.endpoint;

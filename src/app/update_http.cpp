@@ -26,8 +26,7 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
     if (*t.progress) {
         curl_off_t length = -1;
         curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-        (*t.progress)(n, length >= 0 ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(length))
-                                     : std::nullopt);
+        (*t.progress)(n, length >= 0 ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(length)) : std::nullopt);
     }
     return n;
 }

@@ -64,12 +64,11 @@ Result<fs::path> keep_package(const fs::path& folder, const std::string& name, s
 
 Result<fs::path> download_and_verify(Updates& updates, const UpdateRecord& update) {
     ProgressPacer pacer(updates);
-    auto answer = https_get({.url = update.url,
-                             .accept = std::nullopt,
-                             .timeout = std::chrono::hours(1),
-                             .progress = [&pacer](std::uint64_t n, std::optional<std::uint64_t> total) {
-                                 pacer.chunk(n, total);
-                             }});
+    auto answer = https_get(
+        {.url = update.url,
+         .accept = std::nullopt,
+         .timeout = std::chrono::hours(1),
+         .progress = [&pacer](std::uint64_t n, std::optional<std::uint64_t> total) { pacer.chunk(n, total); }});
     if (!answer) return fail(std::move(answer.error()));
     if (answer->status < 200 || answer->status > 299) {
         return fail("`Download request failed with status: {}`", status_text(*answer));
@@ -119,9 +118,9 @@ void update_install(Updates& updates) {
     // This build runs no installer: the user installs the verified package, so nothing restarts
     // and the update stays pending.
     update_log()->info("the update is verified and saved version={} path={}", version, kept->string());
-    const std::string message = fmt::format(
-        "{} {} is downloaded and verified in {}: install it from there, then start {} again.", kDisplayName, version,
-        kept->string(), kDisplayName);
+    const std::string message =
+        fmt::format("{} {} is downloaded and verified in {}: install it from there, then start {} again.", kDisplayName,
+                    version, kept->string(), kDisplayName);
     if (updates.window.get() || updates.dialog) update_dialog(updates, message, DialogKind::information);
     push_update_status(updates, install_failed(message));
 }

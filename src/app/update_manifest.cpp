@@ -120,10 +120,10 @@ std::string expand_placeholders(std::string_view address, std::string_view curre
 
 Result<std::optional<UpdateRecord>> read_manifest(std::string_view body, const SemanticVersion& current,
                                                   const std::vector<std::string>& keys) {
+    auto file = json::read_json(body, manifest_record());
+    if (!file) return fail(Error(file.error().placed_message()));
     auto document = json::parse_json(body);
     if (!document) return fail(Error(document.error().placed_message()));
-    auto file = json::read_json_value(*document, manifest_record());
-    if (!file) return fail(Error(file.error().placed_message()));
     if (file->version && file->name) return fail("duplicate field `version`");
     const auto& version_text = file->version ? file->version : file->name;
     if (!version_text) return fail("missing field `version`");

@@ -82,7 +82,8 @@ void update_dialog(Updates& updates, std::string_view text, DialogKind kind) {
     auto window = updates.window.get();
     if (!window) return;
     window->post([text = std::string(text), kind](MainWindow&) {
-        show_message_dialog("Updates", text, kind == DialogKind::warning ? MessageKind::warning : MessageKind::information);
+        show_message_dialog("Updates", text,
+                            kind == DialogKind::warning ? MessageKind::warning : MessageKind::information);
     });
 }
 
