@@ -13,12 +13,15 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <asio/io_context.hpp>
 
 #include "api/build_router.hpp"
 #include "api/build_state.hpp"
 #include "api/state_fixture.hpp"
 #include "app/app_state.hpp"
 #include "app/settings_router.hpp"
+#include "app/update_router.hpp"
+#include "app/updates.hpp"
 
 namespace mrv::app::test {
 namespace {
@@ -58,6 +61,7 @@ std::string read_doc() {
 // shell's merged in, as the program's start does.
 struct ProgramRouter {
     api::test::TempDir dir;
+    asio::io_context io;  // never run: the update service here has no address and no loop
     api::Router router;
     bool ok = false;
 
@@ -78,6 +82,7 @@ struct ProgramRouter {
         auto app = std::make_shared<AppState>();
         app->api = built->state;
         made->merge(settings_router(app));
+        made->merge(update_router(updates_start(io, UpdaterConfig{.data_dir = dir.path()}, "stable", "not a url")));
         router = std::move(*made);
         ok = true;
     }

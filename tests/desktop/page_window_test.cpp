@@ -66,10 +66,7 @@ TEST(DesktopPage, AFreshStartShowsTheWelcomeCard) {
     const auto answered = [&](const std::string& call) {
         return program.err().find(fmt::format("answer {} status=200", call)) != std::string::npos;
     };
-    // The update service is not in this program yet: its path is asked for, and answers the API's 404.
-    EXPECT_TRUE(eventually([&] {
-        return program.err().find("request method=GET path=/api/app/update") != std::string::npos;
-    })) << program.err();
+    EXPECT_TRUE(eventually([&] { return answered("method=GET path=/api/app/update"); })) << program.err();
     EXPECT_TRUE(answered("method=GET path=/api/app")) << program.err();
     EXPECT_TRUE(answered("method=GET path=/api/settings")) << program.err();
     const std::string log = program.err();
