@@ -43,7 +43,7 @@ std::size_t count(const std::string& text, const std::string& what) {
 
 TEST(ProgramUpdates, TheFirstCheckFindsTheUpdate) {
     TempDir dir("mrv-app-updates");
-    const auto tls = update_test::make_tls(dir.path() / "tls");
+    const auto tls = test_support::make_tls(dir.path() / "tls");
     auto host = filehost::FileHost::start(dir.path() / "host", {}, 0, std::nullopt,
                                           filehost::TlsFiles{tls.certificate, tls.key});
     ASSERT_TRUE(host) << host.error().chain();

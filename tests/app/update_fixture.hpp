@@ -1,11 +1,10 @@
 #pragma once
-// What the update tests share: the throwaway key pair and signatures made with it, a throwaway
-// CA and certificate for the HTTPS file host, and a window that records the scripts it runs.
+// What the update tests share: the throwaway key pair and signatures made with it, and a window
+// that records the scripts it runs.
 #include <sodium.h>
 
 #include <array>
 #include <cstdlib>
-#include <filesystem>
 #include <mutex>
 #include <span>
 #include <string>
@@ -15,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "app/main_window.hpp"
+#include "support/tls_fixture.hpp"
 #include "update_test_key.hpp"
 
 namespace mrv::app::update_test {
@@ -104,27 +104,6 @@ inline KeyPair other_key() {
     crypto_sign_keypair(pk.data(), pair.secret.data());
     randombytes_buf(pair.id.data(), pair.id.size());
     return pair;
-}
-
-// A throwaway CA and a certificate for 127.0.0.1 that it signed, made by openssl in `folder`.
-struct TlsFixture {
-    std::filesystem::path ca, certificate, key;
-};
-
-inline TlsFixture make_tls(const std::filesystem::path& folder) {
-    std::filesystem::create_directories(folder);
-    const std::string d = folder.string();
-    const std::string commands = fmt::format(
-        "cd '{0}' && "
-        "openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 2 -subj /CN=mrv-test-ca "
-        ">/dev/null 2>&1 && "
-        "openssl req -newkey rsa:2048 -nodes -keyout host.key -out host.csr -subj /CN=127.0.0.1 >/dev/null 2>&1 && "
-        "printf 'subjectAltName=IP:127.0.0.1\\n' > host.ext && "
-        "openssl x509 -req -in host.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out host.pem -days 2 "
-        "-extfile host.ext >/dev/null 2>&1",
-        d);
-    if (std::system(commands.c_str()) != 0) std::abort();
-    return {folder / "ca.pem", folder / "host.pem", folder / "host.key"};
 }
 
 // A window that runs calls at once and keeps the scripts it is given.

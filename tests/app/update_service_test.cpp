@@ -36,7 +36,7 @@ protected:
     static void SetUpTestSuite() {
         root_ = fs::temp_directory_path() / fmt::format("mrv-updates-{}", ::getpid());
         fs::remove_all(root_);
-        const auto tls = update_test::make_tls(root_ / "tls");
+        const auto tls = test_support::make_tls(root_ / "tls");
         ::setenv("CURL_CA_BUNDLE", tls.ca.c_str(), 1);
         filehost::Script script;
         script["/m/500.json"].statuses = {500};
