@@ -133,6 +133,7 @@ Result<Running> app_setup(Runtime& runtime, std::function<void()> window_closed)
     app->port = bound->port;
     app->settings = *settings;
     app->warnings = std::move(warnings);
+    app->updates = updates;
 
     auto router = api::build_router(built->state, installed->web);
     if (!router) return fail(std::move(router.error()));
@@ -147,7 +148,7 @@ Result<Running> app_setup(Runtime& runtime, std::function<void()> window_closed)
         app->window.set(*window);
         updates->window.set(std::move(*window));
     }
-    return Running{std::move(app), std::move(bound->server), std::move(updates)};
+    return Running{std::move(app), std::move(bound->server)};
 }
 
 }  // namespace mrv::app

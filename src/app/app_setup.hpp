@@ -13,7 +13,6 @@
 #include "app/app_state.hpp"
 #include "app/runtime.hpp"
 #include "app/settings.hpp"
-#include "app/updates.hpp"
 #include "base/error.hpp"
 
 namespace mrv::app {
@@ -21,8 +20,6 @@ namespace mrv::app {
 struct Running {
     std::shared_ptr<AppState> app;
     std::unique_ptr<api::Server> server;
-    // The update service, for the menu's `check-updates` (update_check_task).
-    std::shared_ptr<Updates> updates;
 };
 
 // With a display the main window opens last; `window_closed` runs when the user closes it.
