@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "app/app_identity.hpp"
+#include "fetch/status_reason.hpp"
 
 namespace mrv::app {
 namespace {
@@ -45,26 +46,6 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     return n;
 }
 
-std::string_view standard_reason(long status) {
-    switch (status) {
-        case 200: return "OK";
-        case 204: return "No Content";
-        case 301: return "Moved Permanently";
-        case 302: return "Found";
-        case 400: return "Bad Request";
-        case 401: return "Unauthorized";
-        case 403: return "Forbidden";
-        case 404: return "Not Found";
-        case 410: return "Gone";
-        case 429: return "Too Many Requests";
-        case 500: return "Internal Server Error";
-        case 502: return "Bad Gateway";
-        case 503: return "Service Unavailable";
-        case 504: return "Gateway Timeout";
-        default: return "";
-    }
-}
-
 void global_init() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -73,7 +54,7 @@ void global_init() {
 }  // namespace
 
 std::string status_text(const HttpAnswer& answer) {
-    const std::string_view reason = answer.reason.empty() ? standard_reason(answer.status) : answer.reason;
+    const std::string_view reason = answer.reason.empty() ? fetch::status_reason(answer.status) : answer.reason;
     return reason.empty() ? fmt::format("{}", answer.status) : fmt::format("{} {}", answer.status, reason);
 }
 
