@@ -67,7 +67,7 @@ void update_check(Updates& updates, bool at_start, bool interactive) {
         update_log()->warn("the update check: {}", text);
         push_update_status(updates, check_failed(text));
         if (interactive) update_dialog(updates, "The update could not be checked: " + text, DialogKind::warning);
-    } else if (!*outcome) {
+    } else if (std::optional<UpdateRecord>& found = *outcome; !found) {
         {
             auto held = updates.pending_lock.lock();
             updates.pending.reset();
@@ -78,11 +78,11 @@ void update_check(Updates& updates, bool at_start, bool interactive) {
                           DialogKind::information);
         }
     } else {
-        UpdateSummary summary = (*outcome)->summary;
+        UpdateSummary summary = found->summary;
         update_log()->info("an update is out version={}", summary.version);
         {
             auto held = updates.pending_lock.lock();
-            updates.pending = std::move(**outcome);
+            updates.pending = std::move(found);
         }
         // The page offers the update itself: no dialog.
         push_update_status(updates, update_found(std::move(summary), at_start));

@@ -120,30 +120,33 @@ std::string expand_placeholders(std::string_view address, std::string_view curre
 
 Result<std::optional<UpdateRecord>> read_manifest(std::string_view body, const SemanticVersion& current,
                                                   const std::vector<std::string>& keys) {
-    auto file = json::read_json(body, manifest_record());
-    if (!file) return fail(Error(file.error().placed_message()));
+    auto read = json::read_json(body, manifest_record());
+    if (!read) return fail(Error(read.error().placed_message()));
     auto document = json::parse_json(body);
     if (!document) return fail(Error(document.error().placed_message()));
-    if (file->version && file->name) return fail("duplicate field `version`");
-    const auto& version_text = file->version ? file->version : file->name;
+    const ManifestFile& file = *read;
+    if (file.version && file.name) return fail("duplicate field `version`");
+    const auto& version_text = file.version ? file.version : file.name;
     if (!version_text) return fail("missing field `version`");
     auto version = parse_semantic_version(*version_text);
     if (!version) return fail(std::move(version.error()));
-    if (file->pub_date) {
-        if (auto date = parse_rfc3339(*file->pub_date); !date) {
+    if (const auto& pub_date = file.pub_date) {
+        if (auto date = parse_rfc3339(*pub_date); !date) {
             return fail("invalid value for `pub_date`: {}", date.error().chain());
         }
     }
 
     std::string url;
     std::string signature;
-    if (file->platforms) {
+    if (const auto& platforms = file.platforms) {
         bool found = false;
         for (const auto& key : keys) {
-            auto at = file->platforms->find(key);
-            if (at != file->platforms->end() && at->second.url && at->second.signature) {
-                url = *at->second.url;
-                signature = *at->second.signature;
+            auto at = platforms->find(key);
+            if (at == platforms->end()) continue;
+            const PlatformEntry& entry = at->second;
+            if (entry.url && entry.signature) {
+                url = *entry.url;
+                signature = *entry.signature;
                 found = true;
                 break;
             }
@@ -153,16 +156,16 @@ Result<std::optional<UpdateRecord>> read_manifest(std::string_view body, const S
                         key_list(keys));
         }
     } else {
-        if (!file->url) return fail("the `url` field was not set on the updater response");
-        if (!file->signature) return fail("the `signature` field was not set on the updater response");
-        url = *file->url;
-        signature = *file->signature;
+        if (!file.url) return fail("the `url` field was not set on the updater response");
+        if (!file.signature) return fail("the `signature` field was not set on the updater response");
+        url = *file.url;
+        signature = *file.signature;
     }
 
     if (*version <= current) return std::optional<UpdateRecord>();
     UpdateRecord record;
     record.summary.version = version->text();
-    record.summary.notes = file->notes;
+    record.summary.notes = file.notes;
     // The date exactly as the manifest writes it.
     if (auto at = document->find("pub_date"); at != document->end() && at->is_string()) {
         record.summary.date = at->get<std::string>();

@@ -39,12 +39,12 @@ Response post_update_install(const std::shared_ptr<Updates>& updates) {
 
 }  // namespace
 
-api::Router update_router(std::shared_ptr<Updates> updates) {
+api::Router update_router(const std::shared_ptr<Updates>& updates) {
     api::Router router;
     router.add(Method::get, "/api/app/update",
                api::answer_now([updates](const Request&) { return status_answer(*updates); }));
     router.add(Method::post, "/api/app/update/check",
-               [updates](Request, Reply reply) { post_update_check(updates, std::move(reply)); });
+               [updates](const Request&, Reply reply) { post_update_check(updates, std::move(reply)); });
     router.add(Method::post, "/api/app/update/install",
                api::answer_now([updates](const Request&) { return post_update_install(updates); }));
     return router;

@@ -8,6 +8,6 @@
 
 namespace mrv::app {
 
-api::Router update_router(std::shared_ptr<Updates> updates);
+api::Router update_router(const std::shared_ptr<Updates>& updates);
 
 }  // namespace mrv::app

@@ -49,10 +49,10 @@ std::shared_ptr<Updates> updates_start(asio::io_context& io, UpdaterConfig confi
     start.current = app_version();
     start.channel = std::string(channel);
     auto updates = std::make_shared<Updates>(io, std::move(config), std::move(endpoint), std::move(start));
-    if (updates->endpoint) {
+    if (const auto& parsed = updates->endpoint) {
         update_log()->info("updates checked at start and every {} h url={}",
                            std::chrono::duration_cast<std::chrono::hours>(updates->config.period).count(),
-                           updates->endpoint->url);
+                           parsed->url);
         update_loop(updates);
     }
     return updates;

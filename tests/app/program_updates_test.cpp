@@ -60,7 +60,7 @@ TEST(ProgramUpdates, TheFirstCheckFindsTheUpdate) {
 
     ProgramProcess program(program_environment(home, {{"CURL_CA_BUNDLE", tls.ca.string()}}));
     ASSERT_TRUE(program.running()) << program.err();
-    const auto port = *program.port();
+    const auto port = program.port().value_or(0);
     json status;
     for (int i = 0; i < 300; ++i) {
         status = json::parse(get(port, "/api/app/update", {host_header(port)}).body);
@@ -87,7 +87,7 @@ TEST(ProgramUpdates, NotAnAddressIsNeverChecked) {
     write_settings(home, "not a url");
     ProgramProcess program(program_environment(home));
     ASSERT_TRUE(program.running()) << program.err();
-    const auto port = *program.port();
+    const auto port = program.port().value_or(0);
     const auto status = json::parse(get(port, "/api/app/update", {host_header(port)}).body);
     EXPECT_EQ(status, json::parse(R"({"current":"1.3.2","channel":"stable","available":null,"atStart":false,)"
                                   R"("checking":false,"lastCheck":null,"installing":null,"error":null})"));

@@ -100,9 +100,10 @@ TEST(UpdateManifest, Reading) {
             continue;
         }
         ASSERT_TRUE(read) << read.error().chain();
-        ASSERT_EQ(read->has_value(), c.version.has_value());
-        if (c.version) {
-            EXPECT_EQ((*read)->summary.version, *c.version);
+        const std::optional<UpdateRecord>& found = *read;
+        ASSERT_EQ(found.has_value(), c.version.has_value());
+        if (c.version && found) {
+            EXPECT_EQ(found->summary.version, *c.version);
         }
     }
 }
@@ -113,8 +114,10 @@ TEST(UpdateManifest, SummaryKeepsTheDateAsWritten) {
         read_manifest(R"({"version":"1.3.3","notes":"Faster","pub_date":"2026-12-01T10:00:00.5+02:00",)"
                       R"("platforms":{"linux-x86_64":{"url":"https://h/marovane-1.3.3.tar.gz","signature":"sig"}}})",
                       current, {"linux-x86_64"});
-    ASSERT_TRUE(read && *read);
-    const auto& update = **read;
+    ASSERT_TRUE(read);
+    const std::optional<UpdateRecord>& found = *read;
+    ASSERT_TRUE(found.has_value());
+    const auto& update = *found;
     EXPECT_EQ(update.summary.date, "2026-12-01T10:00:00.5+02:00");
     EXPECT_EQ(update.summary.notes, "Faster");
     EXPECT_EQ(update.url, "https://h/marovane-1.3.3.tar.gz");

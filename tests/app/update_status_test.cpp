@@ -85,11 +85,9 @@ TEST(UpdateStatus, ChangesByTheTable) {
     check_ended(at(1))(cell);
 
     install_started()(cell);
-    ASSERT_TRUE(cell.status.installing.has_value());
-    EXPECT_EQ(cell.status.installing->got, 0U);
-    EXPECT_FALSE(cell.status.installing->total.has_value());
+    EXPECT_EQ(update_status_json(cell.status)["installing"].dump(), R"({"got":0,"total":null})");
     install_progress({.got = 7, .total = 9})(cell);
-    EXPECT_EQ(cell.status.installing->total, 9U);
+    EXPECT_EQ(update_status_json(cell.status)["installing"].dump(), R"({"got":7,"total":9})");
     install_failed("broken")(cell);
     EXPECT_FALSE(cell.status.installing.has_value());
     EXPECT_EQ(cell.status.error, "broken");

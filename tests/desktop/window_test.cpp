@@ -37,7 +37,7 @@ class Probe {
 public:
     // On a home of its own, or on a given folder that an earlier probe used.
     explicit Probe(std::uint16_t port, std::optional<std::filesystem::path> root = std::nullopt,
-                   std::string data_dir = "null", std::string update_url = "",
+                   const std::string& data_dir = "null", const std::string& update_url = "",
                    std::map<std::string, std::string> env = {})
         : home_{root.value_or(dir_.path())}, program_{start(port, data_dir, update_url, std::move(env))} {}
 

@@ -48,8 +48,9 @@ struct Request {
 // One accepted connection, plain or over TLS.
 class Connection {
 public:
-    explicit Connection(tcp::socket socket) : plain_(std::move(socket)) {}
-    Connection(tcp::socket socket, asio::ssl::context& tls) : tls_(std::in_place, std::move(socket), tls) {}
+    explicit Connection(tcp::socket socket) : plain_(std::make_unique<tcp::socket>(std::move(socket))) {}
+    Connection(tcp::socket socket, asio::ssl::context& tls)
+        : tls_(std::make_unique<asio::ssl::stream<tcp::socket>>(std::move(socket), tls)) {}
 
     tcp::socket& socket() { return tls_ ? tls_->next_layer() : *plain_; }
     bool handshake() {
@@ -83,8 +84,8 @@ public:
     }
 
 private:
-    std::optional<tcp::socket> plain_;
-    std::optional<asio::ssl::stream<tcp::socket>> tls_;
+    std::unique_ptr<tcp::socket> plain_;
+    std::unique_ptr<asio::ssl::stream<tcp::socket>> tls_;
 };
 
 }  // namespace
@@ -332,12 +333,14 @@ Result<std::unique_ptr<FileHost>> FileHost::start(fs::path root, Script script, 
                                                   std::optional<fs::path> log_file, std::optional<TlsFiles> tls) {
     auto impl = std::make_unique<Impl>();
     if (tls) {
+        const TlsFiles& files = *tls;
         try {
-            impl->tls.emplace(asio::ssl::context::tls_server);
-            impl->tls->use_certificate_chain_file(tls->certificate.string());
-            impl->tls->use_private_key_file(tls->key.string(), asio::ssl::context::pem);
+            auto& context = impl->tls.emplace(asio::ssl::context::tls_server);
+            context.use_certificate_chain_file(files.certificate.string());
+            context.use_private_key_file(files.key.string(), asio::ssl::context::pem);
         } catch (const std::system_error& e) {
-            return fail("the TLS certificate {} or key {}: {}", tls->certificate.string(), tls->key.string(), e.what());
+            return fail("the TLS certificate {} or key {}: {}", files.certificate.string(), files.key.string(),
+                        e.what());
         }
     }
     std::error_code fec;
