@@ -117,7 +117,7 @@ TEST(UpdateManifest, SummaryKeepsTheDateAsWritten) {
     ASSERT_TRUE(read);
     const std::optional<UpdateRecord>& found = *read;
     ASSERT_TRUE(found.has_value());
-    const auto& update = *found;
+    const UpdateRecord update = found.value_or(UpdateRecord{});
     EXPECT_EQ(update.summary.date, "2026-12-01T10:00:00.5+02:00");
     EXPECT_EQ(update.summary.notes, "Faster");
     EXPECT_EQ(update.url, "https://h/marovane-1.3.3.tar.gz");
