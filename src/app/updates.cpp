@@ -51,8 +51,7 @@ std::shared_ptr<Updates> updates_start(asio::io_context& io, UpdaterConfig confi
     auto updates = std::make_shared<Updates>(io, std::move(config), std::move(endpoint), std::move(start));
     if (const auto& parsed = updates->endpoint) {
         update_log()->info("updates checked at start and every {} h url={}",
-                           std::chrono::duration_cast<std::chrono::hours>(updates->config.period).count(),
-                           parsed->url);
+                           std::chrono::duration_cast<std::chrono::hours>(updates->config.period).count(), parsed->url);
         update_loop(updates);
     }
     return updates;
