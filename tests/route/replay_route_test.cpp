@@ -11,12 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include "biscay_scene.hpp"
 #include "boat/options.hpp"
 #include "boat/rules.hpp"
 #include "geometry/geodesy.hpp"
 #include "geometry/wrap.hpp"
 #include "land/land_index.hpp"
-#include "biscay_scene.hpp"
 #include "plans/program_fit.hpp"
 #include "plans/replay.hpp"
 #include "plans/route_from.hpp"
