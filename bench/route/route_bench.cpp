@@ -189,6 +189,9 @@ bool measure(const fs::path& self, unsigned threads, const fs::path& dir, const 
     Outcome o;
     unsigned long long stages = 0, candidates = 0, states = 0, crossings = 0;
     out.clear();
+    // The child's own lines: a field that does not convert stops the count short of 14, which
+    // fails the measurement.
+    // NOLINTNEXTLINE(cert-err34-c)
     while (std::fscanf(pipe, "%31s %lf %llu %llu %llu %lf %lf %lf %31s %lf %lf %lf %llu %64s", name, &o.seconds,
                        &stages, &candidates, &states, &o.peak_mb, &o.hours, &o.distance, reason, &o.expansion_s,
                        &o.chunk_s, &o.cpu_s, &crossings, digest) == 14) {
