@@ -15,6 +15,7 @@
 #include "app/folders.hpp"
 #include "app/install.hpp"
 #include "app/settings_router.hpp"
+#include "app/actions_router.hpp"
 #include "app/setup_logging.hpp"
 #include "app/window/gtk_main_window.hpp"
 #include "base/fatal.hpp"
@@ -132,6 +133,7 @@ Result<Running> app_setup(Runtime& runtime, std::function<void()> window_closed)
     auto router = api::build_router(built->state, installed->web);
     if (!router) return fail(std::move(router.error()));
     router->merge(settings_router(app));
+    router->merge(actions_router(app));
     bound->server->serve(std::make_shared<const api::Router>(std::move(*router)));
     app_log()->info("the API on http://127.0.0.1:{}", bound->port);
 
