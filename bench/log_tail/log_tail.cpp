@@ -30,9 +30,10 @@ const fs::path& log_dir() {
         }
         std::string block;
         for (int i = 0; block.size() < (1U << 20); ++i) {
-            block += fmt::format("[2026-12-15 10:00:00.{:03}] [debug] [mrv_api::fetch] a debug line of the fetch "
-                                 "loop number {} with some detail\n",
-                                 i % 1000, i);
+            block += fmt::format(
+                "[2026-12-15 10:00:00.{:03}] [debug] [mrv_api::fetch] a debug line of the fetch "
+                "loop number {} with some detail\n",
+                i % 1000, i);
         }
         for (int day = 1; day <= kFiles; ++day) {
             std::ofstream out(fs::path(pattern) / fmt::format("marovane.2026-12-{:02}.log", day), std::ios::binary);

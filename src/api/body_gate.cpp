@@ -55,9 +55,7 @@ bool is_own_save(const RequestHead& head) {
 
 }  // namespace
 
-std::size_t body_bytes_kept(const RequestHead& head) {
-    return (is_own_save(head) ? kSaveBodyLimit : kBodyLimit) + 1;
-}
+std::size_t body_bytes_kept(const RequestHead& head) { return (is_own_save(head) ? kSaveBodyLimit : kBodyLimit) + 1; }
 
 void add_served_port(std::uint16_t port) {
     const std::lock_guard lock(ports_mutex);

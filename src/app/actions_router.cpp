@@ -46,8 +46,8 @@ struct Alarm {
 };
 
 const json::Record<OpenQuery>& open_query_record() {
-    static const auto record =
-        json::Record<OpenQuery>("struct OpenQuery", json::UnknownKeys::ignore).required("url", &OpenQuery::url, json::text());
+    static const auto record = json::Record<OpenQuery>("struct OpenQuery", json::UnknownKeys::ignore)
+                                   .required("url", &OpenQuery::url, json::text());
     return record;
 }
 
@@ -120,8 +120,8 @@ void save(AppState& app, Request request, Reply reply) {
     SaveQuestion question{*name, filter_extension(*name)};
     run_on_main_context([question = std::move(question), body = std::move(request.body),
                          reply = std::move(reply)]() mutable {
-        ask_save_location(std::move(question), [body = std::move(body), reply = std::move(reply)](
-                                                   std::optional<std::string> location) mutable {
+        ask_save_location(std::move(question), [body = std::move(body),
+                                                reply = std::move(reply)](std::optional<std::string> location) mutable {
             write_chosen(std::move(location), std::move(body), std::move(reply));
         });
     });
@@ -133,7 +133,8 @@ void ask_attention(AppState& app, bool urgent) {
     window->post([urgent](MainWindow& w) {
         // A window the user is looking at needs no attention.
         if (urgent && w.is_active()) return;
-        if (auto done = w.set_urgent(urgent); !done) actions_log()->warn("the alarm's attention: {}", done.error().chain());
+        if (auto done = w.set_urgent(urgent); !done)
+            actions_log()->warn("the alarm's attention: {}", done.error().chain());
     });
 }
 

@@ -73,7 +73,7 @@ struct FileTail {
 Result<FileTail> read_tail(const std::filesystem::path& path, std::size_t wanted) {
     const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.fd < 0) return fail(os_error(errno));
-    struct stat info{};
+    struct stat info {};
     if (::fstat(file.fd, &info) != 0) return fail(os_error(errno));
     const auto size = static_cast<std::size_t>(info.st_size);
     if (size == 0) return FileTail{};

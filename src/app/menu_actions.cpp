@@ -26,7 +26,7 @@ std::shared_ptr<spdlog::logger> actions_log() { return logger("mrv_app_lib::acti
 constexpr std::string_view kCopyTitle = "Copy the log";
 
 std::string machine_name() {
-    struct utsname names{};
+    struct utsname names {};
     if (::uname(&names) != 0) return "unknown";
     return names.machine;
 }
@@ -59,7 +59,8 @@ void copy_log(AppState& app) {
         if (!*tail) {
             const std::string error = tail->error().chain();
             actions_log()->warn("reading the log: {}", error);
-            return dialog(headless, kCopyTitle, MessageKind::error, fmt::format("The log could not be read: {}", error));
+            return dialog(headless, kCopyTitle, MessageKind::error,
+                          fmt::format("The log could not be read: {}", error));
         }
         if (!**tail) return dialog(headless, kCopyTitle, MessageKind::warning, "The log is empty.");
         const LogTail& lines = ***tail;
@@ -103,9 +104,8 @@ void report_problem(AppState& app) {
 void about(AppState& app) {
     const bool headless = !app.window.get();
     std::string text = fmt::format("Version {}\n\n{}\n\n{}", app_version(), kDataCredits, kMakerNotice);
-    run_on_main_context([headless, text = std::move(text)] {
-        dialog(headless, kDisplayName, MessageKind::information, text);
-    });
+    run_on_main_context(
+        [headless, text = std::move(text)] { dialog(headless, kDisplayName, MessageKind::information, text); });
 }
 
 }  // namespace
@@ -115,9 +115,10 @@ std::string who_text() { return fmt::format("{} {} on linux {}", kDisplayName, a
 std::string problem_mail_link(std::optional<std::size_t> copied) {
     const std::string who = who_text();
     const std::string body =
-        copied ? fmt::format("What happened, and what you expected:\n\n\n\n{}. The log's last {} lines are on the "
-                             "clipboard: paste them here.\n",
-                             who, *copied)
+        copied ? fmt::format(
+                     "What happened, and what you expected:\n\n\n\n{}. The log's last {} lines are on the "
+                     "clipboard: paste them here.\n",
+                     who, *copied)
                : fmt::format("What happened, and what you expected:\n\n\n\n{}.\n", who);
     return fmt::format("mailto:{}?subject={}&body={}", kMakerContact, percent_encode("A problem with " + who),
                        percent_encode(body));

@@ -21,7 +21,8 @@ namespace {
 constexpr std::string_view kBlanks = " \t\n\r\f\v";
 
 bool has_drive_prefix(std::string_view name) {
-    return name.size() >= 2 && name[1] == ':' && ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
+    return name.size() >= 2 && name[1] == ':' &&
+           ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
 }
 
 // A name for the new file beside the target, hidden and unlikely to be taken.
@@ -53,7 +54,8 @@ std::optional<std::filesystem::path> local_path(const std::string& location) {
     gchar* host = nullptr;
     gchar* path = g_filename_from_uri(location.c_str(), &host, nullptr);
     std::optional<std::filesystem::path> out;
-    if (path != nullptr && (host == nullptr || std::string_view(host) == "localhost")) out = std::filesystem::path(path);
+    if (path != nullptr && (host == nullptr || std::string_view(host) == "localhost"))
+        out = std::filesystem::path(path);
     g_free(host);
     g_free(path);
     return out;

@@ -106,10 +106,10 @@ TEST(ActionsEndpoints, TheMenuRunsItsEntriesAndRefusesOthers) {
         const std::string shown = id == "help%20" ? "help " : id;
         EXPECT_EQ(body_of(answer), json({{"error", "no menu entry " + shown}}));
     }
-    const std::vector<std::string> ids{"help",    "beer",    "settings",     "downloads",      "acknowledgements",
-                                       "export-routes", "reload", "about", "support", "privacy",
-                                       "feedback", "chrome-store", "copy-log", "report-problem", "log-folder",
-                                       "data-folder", "check-updates"};
+    const std::vector<std::string> ids{
+        "help",     "beer",           "settings",   "downloads",   "acknowledgements", "export-routes",
+        "reload",   "about",          "support",    "privacy",     "feedback",         "chrome-store",
+        "copy-log", "report-problem", "log-folder", "data-folder", "check-updates"};
     for (const std::string& id : ids) {
         SCOPED_TRACE(id);
         const Answer answer = p.post("/api/app/menu/" + id);
@@ -142,7 +142,8 @@ TEST(ActionsEndpoints, TheMenuRunsItsEntriesAndRefusesOthers) {
 
     const std::string log = p.stopped_log();
     for (const std::string& line : {
-             std::string("no window for window.dispatchEvent(new CustomEvent('mrv:app', { detail: { open: 'help' } }))"),
+             std::string(
+                 "no window for window.dispatchEvent(new CustomEvent('mrv:app', { detail: { open: 'help' } }))"),
              std::string("no window for window.dispatchEvent(new CustomEvent('mrv:app', { detail: { open: "
                          "'acknowledgements' } }))"),
              std::string("no window for window.dispatchEvent(new CustomEvent('mrv:app', { detail: { run: "

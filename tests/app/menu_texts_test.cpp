@@ -38,8 +38,9 @@ TEST(ProblemMail, NamesTheProgramAndSaysWhetherTheLogIsOnTheClipboard) {
     const std::string start = "mailto:support@marovane.example?subject=A%20problem%20with%20" + who +
                               "&body=What%20happened%2C%20and%20what%20you%20expected%3A%0A%0A%0A%0A" + who;
     EXPECT_EQ(problem_mail_link(std::nullopt), start + ".%0A");
-    EXPECT_EQ(problem_mail_link(3000),
-              start + ".%20The%20log%27s%20last%203000%20lines%20are%20on%20the%20clipboard%3A%20paste%20them%20here.%0A");
+    EXPECT_EQ(
+        problem_mail_link(3000),
+        start + ".%20The%20log%27s%20last%203000%20lines%20are%20on%20the%20clipboard%3A%20paste%20them%20here.%0A");
 }
 
 }  // namespace

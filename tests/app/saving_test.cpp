@@ -25,20 +25,11 @@ TEST(Saving, TakesABareFileNameOnly) {
         std::optional<std::string> bare;
     };
     const std::vector<Case> cases{
-        {"route.gpx", "route.gpx"},
-        {" route.gpx ", "route.gpx"},
-        {"\troute one.gpx\n", "route one.gpx"},
-        {".hidden", ".hidden"},
-        {"../a.gpx", std::nullopt},
-        {"a/b.gpx", std::nullopt},
-        {"a/", std::nullopt},
-        {"a\\b", std::nullopt},
-        {"C:x", std::nullopt},
-        {"", std::nullopt},
-        {"   ", std::nullopt},
-        {".", std::nullopt},
-        {"..", std::nullopt},
-        {" .. ", std::nullopt},
+        {"route.gpx", "route.gpx"}, {" route.gpx ", "route.gpx"}, {"\troute one.gpx\n", "route one.gpx"},
+        {".hidden", ".hidden"},     {"../a.gpx", std::nullopt},   {"a/b.gpx", std::nullopt},
+        {"a/", std::nullopt},       {"a\\b", std::nullopt},       {"C:x", std::nullopt},
+        {"", std::nullopt},         {"   ", std::nullopt},        {".", std::nullopt},
+        {"..", std::nullopt},       {" .. ", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -52,7 +43,7 @@ TEST(Saving, OffersOneFilterForAnExtension) {
         std::optional<std::string> extension;
     };
     const std::vector<Case> cases{
-        {"route.gpx", "gpx"}, {"route.v2.kml", "kml"}, {"route", std::nullopt},
+        {"route.gpx", "gpx"},   {"route.v2.kml", "kml"},  {"route", std::nullopt},
         {".gpx", std::nullopt}, {"route.", std::nullopt},
     };
     for (const Case& c : cases) {
