@@ -52,8 +52,8 @@ void BM_LogTail(benchmark::State& state) {
             state.SkipWithError("no tail");
             return;
         }
-        lines = (*tail)->lines;
-        benchmark::DoNotOptimize((*tail)->text.data());
+        lines = tail->value().lines;
+        benchmark::DoNotOptimize(tail->value().text.data());
     }
     state.counters["lines"] = static_cast<double>(lines);
 }

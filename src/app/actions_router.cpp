@@ -156,7 +156,7 @@ Response ring(AppState& app, const Request& request) {
 
 }  // namespace
 
-api::Router actions_router(std::shared_ptr<AppState> app) {
+api::Router actions_router(const std::shared_ptr<AppState>& app) {
     api::Router router;
     router.add(Method::post, "/api/app/menu/{id}",
                api::answer_now([app](const Request& request) { return menu(*app, request); }));

@@ -8,6 +8,6 @@
 
 namespace mrv::app {
 
-api::Router actions_router(std::shared_ptr<AppState> app);
+api::Router actions_router(const std::shared_ptr<AppState>& app);
 
 }  // namespace mrv::app
