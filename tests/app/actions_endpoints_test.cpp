@@ -240,6 +240,16 @@ TEST(ActionsEndpoints, AForeignPageIsRefusedAndItsLargeBodyNotHeld) {
     const std::size_t after = resident_kib(p.program->pid());
     EXPECT_TRUE(answer.status == 403 || answer.status == 413) << answer.status;
     EXPECT_LT(after, before + 16 * 1024) << "before " << before << " KiB, after " << after << " KiB";
+    // Nor does a body of many tiny chunks grow anything per chunk.
+    std::string chunked = fmt::format(
+        "POST /api/app/save?name=a.gpx HTTP/1.1\r\nHost: 127.0.0.1:{}\r\n{}\r\nTransfer-Encoding: chunked\r\n"
+        "Connection: close\r\n\r\n",
+        p.port, foreign);
+    for (int i = 0; i < 4'000'000; ++i) chunked += "1\r\nx\r\n";
+    chunked += "0\r\n\r\n";
+    const std::string refused = api::testing_support::raw_exchange(p.port, chunked);
+    EXPECT_TRUE(refused.starts_with("HTTP/1.1 403")) << refused.substr(0, 200);
+    EXPECT_LT(resident_kib(p.program->pid()), before + 16 * 1024);
     const std::string log = p.stopped_log();
     EXPECT_EQ(log.find("dialog \"Copy the log\""), std::string::npos) << log;
 }

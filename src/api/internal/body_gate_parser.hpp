@@ -63,6 +63,10 @@ inline int on_body(http_parser* parser, const char* at, std::size_t length) {
     return 0;
 }
 
+// Where each chunk of a chunked body begins: the library keeps a list of them, which grows with
+// every chunk however few bytes are kept, so it is not kept (nothing here reads it).
+inline int on_chunk_header(http_parser*) { return 0; }
+
 }  // namespace body_gate_detail
 }  // namespace mrv::api
 
@@ -73,6 +77,7 @@ inline http_parser_settings create_parser_settings<mrv::api::GatedMethods>() noe
     http_parser_settings settings = create_parser_settings<default_http_methods_t>();
     settings.on_headers_complete = mrv::api::body_gate_detail::on_headers_complete;
     settings.on_body = mrv::api::body_gate_detail::on_body;
+    settings.on_chunk_header = mrv::api::body_gate_detail::on_chunk_header;
     return settings;
 }
 
