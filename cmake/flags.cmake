@@ -28,13 +28,15 @@ endif()
 # MRV_SANITIZE=ON builds everything with AddressSanitizer and UBSan; MRV_SANITIZE=thread with
 # ThreadSanitizer (which cannot be combined with ASan).
 set(MRV_SANITIZE OFF CACHE STRING "Sanitizers: OFF, ON (address and undefined behaviour) or thread")
+# The sanitizer builds keep line tables only (-g1): their reports name functions, files and lines,
+# which is all they read of the debug information, and full -g costs a quarter of the build.
 if(MRV_SANITIZE STREQUAL "thread")
-  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_compile_options(-g1 -fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
 elseif(MRV_SANITIZE)
   # -O1 after the build type's -O2, the level ASan's own guide suggests: a third less compile
   # time on the template-heavy API files, and the stage is mostly building.
-  add_compile_options(-O1 -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_compile_options(-O1 -g1 -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
 

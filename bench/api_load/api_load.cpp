@@ -32,6 +32,9 @@ namespace {
 
 using namespace std::chrono;
 
+// The one wrk script of the three loads; the environment names its figures.
+std::string paced_script() { return std::string(MRV_SOURCE_DIR) + "/bench/api_load/paced.lua"; }
+
 // Runs wrk to the end; its exit status.
 int run_wrk(const std::string& seconds, const std::string& script, const std::string& url,
             std::vector<std::string> env_extra = {}) {
@@ -76,7 +79,7 @@ int idle_health(const std::string& seconds) {
         return 1;
     }
     const std::string url = "http://127.0.0.1:" + std::to_string((*server)->port()) + "/api/health";
-    return run_wrk(seconds, std::string(MRV_SOURCE_DIR) + "/bench/api_load/paced_health.lua", url);
+    return run_wrk(seconds, paced_script(), url, {"MRV_FIGURE=api_health"});
 }
 
 int while_routing(const std::string& seconds, const mrv::bench::ApiScene& scene) {
@@ -107,8 +110,8 @@ int while_routing(const std::string& seconds, const mrv::bench::ApiScene& scene)
             std::this_thread::sleep_for(milliseconds(250));
         }
     });
-    const int status = run_wrk(seconds, std::string(MRV_SOURCE_DIR) + "/bench/api_load/paced_poll.lua",
-                               "http://127.0.0.1:" + std::to_string(port), {"MRV_LIVE=bench1"});
+    const int status = run_wrk(seconds, paced_script(), "http://127.0.0.1:" + std::to_string(port),
+                               {"MRV_FIGURE=api_poll", "MRV_LIVE=bench1"});
     const bool both_ran = searching(port, "bench1") && searching(port, "bench2");
     polling = false;
     std::printf("the poller asked %llu times; both routes %s\n", static_cast<unsigned long long>(polls.load()),
@@ -141,8 +144,8 @@ int while_crowded(const std::string& seconds, const mrv::bench::ApiScene& scene)
     for (int i = 0; i < 6000 && answered < kRoutes - held; ++i) std::this_thread::sleep_for(milliseconds(10));
     std::printf("80 routes posted: %d answered at once, %zu waiting\n", answered.load(),
                 mrv::api::route_queue().waiting());
-    const int status = run_wrk(seconds, std::string(MRV_SOURCE_DIR) + "/bench/api_load/paced_runs.lua",
-                               "http://127.0.0.1:" + std::to_string(port) + "/api/runs");
+    const int status = run_wrk(seconds, paced_script(), "http://127.0.0.1:" + std::to_string(port) + "/api/runs",
+                               {"MRV_FIGURE=api_runs"});
     std::printf("still waiting at the end: %zu\n", mrv::api::route_queue().waiting());
     for (int i = 0; i < kRoutes; ++i) ask(port, "/api/routing/crowd" + std::to_string(i) + "/stop", true);
     routes.clear();

@@ -7,16 +7,9 @@ import { readdirSync } from "node:fs";
 import { join } from "node:path";
 import { launch } from "../../web/e2e/browser.mjs";
 import { pageDir, startProgram } from "../../web/e2e/program.mjs";
+import { figure } from "./support/figure.mjs";
 
 const runs = Number(process.argv[2] ?? 9);
-
-function figure(name, values, unit) {
-  const sorted = [...values].sort((a, b) => a - b);
-  const median = sorted[Math.floor(sorted.length / 2)];
-  console.log(`figure: ${name} ${median.toFixed(1)} ${unit}`);
-  console.log(`figure: ${name}_min ${sorted[0].toFixed(1)} ${unit}`);
-  console.log(`figure: ${name}_max ${sorted[sorted.length - 1].toFixed(1)} ${unit}`);
-}
 
 // Records, in the page, the time at which the map first settles with every base layer loaded.
 function watchMap() {

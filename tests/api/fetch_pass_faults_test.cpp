@@ -53,6 +53,18 @@ void expect_rows_hold_their_messages(const fs::path& data_dir, fetch::Catalogue&
     }
 }
 
+// The next pass fetches what was refused or dropped: leads 0 to 3 are whole and loaded, and every
+// row holds its message.
+void expect_whole_after_a_pass(PassWorld& w, fetch::Cycle cycle) {
+    ASSERT_TRUE(run_pass(w, gfs()));
+    const ModelStatus s = status_of(*w.state, "gfs");
+    EXPECT_FALSE(s.last_error) << s.last_error.value_or("");
+    EXPECT_TRUE(s.complete);
+    EXPECT_EQ(s.leads, 4u);
+    EXPECT_EQ(stored_leads(*w.state), (std::vector<std::uint32_t>{0, 1, 2, 3}));
+    expect_rows_hold_their_messages(w.state->data_dir, *w.catalogue, cycle);
+}
+
 void break_lead(const fs::path& mirror, std::uint32_t lead, MirrorFault fault) {
     auto written = fixture_mirror::write_faulty_lead(mirror, gfs(), cycle_of(kCycle), lead, {}, fault);
     ASSERT_TRUE(written) << written.error().chain();
@@ -100,13 +112,7 @@ TEST(FetchPassFaults, WrongMessagesAreRefusedThenFetchedOnceTheMirrorIsMended) {
 
     // The mirror mended: the next pass fetches what was refused and the run is whole.
     write_tree(mirror, gfs(), kCycle, hours(1, 3));
-    ASSERT_TRUE(run_pass(w, gfs()));
-    s = status_of(*w.state, "gfs");
-    EXPECT_FALSE(s.last_error) << *s.last_error;
-    EXPECT_TRUE(s.complete);
-    EXPECT_EQ(s.leads, 4u);
-    EXPECT_EQ(stored_leads(*w.state), (std::vector<std::uint32_t>{0, 1, 2, 3}));
-    expect_rows_hold_their_messages(w.state->data_dir, *w.catalogue, cycle);
+    expect_whole_after_a_pass(w, cycle);
 }
 
 TEST(FetchPassFaults, ARunThatDoesNotLoadLosesItsBadRowsAndIsWholeAfterTheNextPass) {
@@ -144,12 +150,7 @@ TEST(FetchPassFaults, ARunThatDoesNotLoadLosesItsBadRowsAndIsWholeAfterTheNextPa
     // The good leads are loaded.
     EXPECT_EQ(stored_leads(*w.state), (std::vector<std::uint32_t>{0, 1, 3}));
 
-    ASSERT_TRUE(run_pass(w, gfs()));
-    s = status_of(*w.state, "gfs");
-    EXPECT_FALSE(s.last_error) << *s.last_error;
-    EXPECT_TRUE(s.complete);
-    EXPECT_EQ(stored_leads(*w.state), (std::vector<std::uint32_t>{0, 1, 2, 3}));
-    expect_rows_hold_their_messages(w.state->data_dir, *w.catalogue, cycle);
+    expect_whole_after_a_pass(w, cycle);
 }
 
 TEST(FetchPassFaults, AStalledUnitEndsAndShowsWhileThePassGoesOn) {

@@ -1,5 +1,6 @@
 // The fixture's options that point the headless server's fetching at loopback file hosts, as
 // the server reads them back from headless.json.
+#include <expected>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,27 @@
 
 namespace mrv::api::test {
 namespace {
+
+// What the server reads back of the fixture written with these arguments (after the folder), or
+// the options' refusal.
+std::expected<headless::HeadlessConfig, std::string> written_config(const std::filesystem::path& folder,
+                                                                    const std::vector<std::string_view>& after) {
+    const std::string name = folder.string();
+    std::vector<std::string_view> args{name};
+    args.insert(args.end(), after.begin(), after.end());
+    auto options = fixture::parse_fixture_options(args);
+    if (!options) return std::unexpected(options.error().chain());
+    if (auto written = fixture::write_headless_config(*options); !written) {
+        ADD_FAILURE() << written.error().chain();
+        return std::unexpected(std::string("not written"));
+    }
+    auto config = headless::read_headless_config(folder / "headless.json");
+    if (!config) {
+        ADD_FAILURE() << config.error().chain();
+        return std::unexpected(std::string("not read"));
+    }
+    return *config;
+}
 
 TEST(FixtureFetchOptions, ReadAndWrittenForTheServer) {
     struct Case {
@@ -42,15 +64,9 @@ TEST(FixtureFetchOptions, ReadAndWrittenForTheServer) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         TempDir dir;
-        const std::string folder = dir.path().string();
-        std::vector<std::string_view> args{folder};
-        args.insert(args.end(), k.args.begin(), k.args.end());
-        auto options = fixture::parse_fixture_options(args);
-        EXPECT_EQ(options.has_value() ? std::string() : options.error().chain(), k.error);
-        if (!options) continue;
-        ASSERT_TRUE(fixture::write_headless_config(*options));
-        auto config = headless::read_headless_config(dir.path() / "headless.json");
-        ASSERT_TRUE(config) << config.error().chain();
+        auto config = written_config(dir.path(), k.args);
+        EXPECT_EQ(config.has_value() ? std::string() : config.error(), k.error);
+        if (!config) continue;
         if (k.args.empty()) {
             EXPECT_FALSE(config->fetch);
             EXPECT_EQ(config->gfs_mirrors, (std::vector<std::string>{"aws", "gcs", "azure"}));
@@ -86,14 +102,8 @@ TEST(FixtureFetchOptions, ModelsFetchedByDefault) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         TempDir dir;
-        const std::string folder = dir.path().string();
-        std::vector<std::string_view> args{folder};
-        args.insert(args.end(), k.args.begin(), k.args.end());
-        auto options = fixture::parse_fixture_options(args);
-        ASSERT_TRUE(options) << options.error().chain();
-        ASSERT_TRUE(fixture::write_headless_config(*options));
-        auto config = headless::read_headless_config(dir.path() / "headless.json");
-        ASSERT_TRUE(config) << config.error().chain();
+        auto config = written_config(dir.path(), k.args);
+        ASSERT_TRUE(config) << config.error();
         EXPECT_EQ(config->models, k.models);
     }
 }

@@ -1,10 +1,6 @@
 // Starts that cannot do all the settings ask and go on: a data folder that cannot be used gives
 // way to the default one, a settings file that cannot be rewritten is used as read. Each says so
 // in the log and in GET /api/app's `warnings`, which the page shows.
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 #include <functional>
 #include <string>
@@ -19,6 +15,7 @@
 #include "program_process.hpp"
 #include "support/free_ports.hpp"
 #include "support/temp_dir.hpp"
+#include "support/unwritable.hpp"
 
 namespace mrv::app::test {
 namespace {
@@ -27,46 +24,7 @@ using api::testing_support::get;
 using nlohmann::json;
 using test_support::free_ports;
 using test_support::TempDir;
-
-// Makes a file or folder unwritable while it lives: immutable for root (whom permissions do not
-// stop), without write permission for others.
-class Unwritable {
-public:
-    explicit Unwritable(fs::path path) : path_(std::move(path)) {
-        if (geteuid() == 0) {
-            root_ = true;
-            ok_ = set_immutable(true);
-        } else {
-            fs::permissions(path_, fs::perms::owner_write, fs::perm_options::remove);
-            ok_ = true;
-        }
-    }
-    ~Unwritable() {
-        if (root_) {
-            if (ok_) set_immutable(false);
-        } else {
-            fs::permissions(path_, fs::perms::owner_write, fs::perm_options::add);
-        }
-    }
-    Unwritable(const Unwritable&) = delete;
-    Unwritable& operator=(const Unwritable&) = delete;
-    [[nodiscard]] bool ok() const { return ok_; }
-
-private:
-    bool set_immutable(bool on) {
-        const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK);
-        if (fd < 0) return false;
-        int flags = 0;
-        bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        ::close(fd);
-        return done;
-    }
-    fs::path path_;
-    bool root_ = false;
-    bool ok_ = false;
-};
+using test_support::Unwritable;
 
 json app_info(std::uint16_t port) {
     const auto answer = get(port, "/api/app", {fmt::format("Host: 127.0.0.1:{}", port)});

@@ -27,6 +27,7 @@ namespace {
 using test_support::TempDir;
 
 const std::filesystem::path kShots = MRV_SHOTS_DIR;
+constexpr const char* kDialogTitle = "^Marovane cannot start$";
 
 // The program started with its standard error in a file; it is not expected to serve.
 class FailingProgram {
@@ -34,16 +35,7 @@ public:
     FailingProgram(const Home& home, const std::map<std::string, std::string>& env) : err_{home.root / "stderr.txt"} {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        const std::string err_path = err_.string();
-        posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        std::vector<std::string> texts;
-        for (const auto& [key, value] : env) texts.push_back(key + "=" + value);
-        std::vector<char*> envp;
-        for (auto& text : texts) envp.push_back(text.data());
-        envp.push_back(nullptr);
-        std::string program = MRV_PROGRAM;
-        char* argv[] = {program.data(), nullptr};
-        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid_ = -1;
+        pid_ = spawn_program(MRV_PROGRAM, env, err_, actions);
         posix_spawn_file_actions_destroy(&actions);
     }
     ~FailingProgram() {
@@ -72,20 +64,6 @@ private:
     std::optional<int> status_;
 };
 
-std::vector<std::string> dialog_windows() {
-    std::vector<std::string> ids;
-    const std::string out = run("xdotool search --onlyvisible --name '^Marovane cannot start$' 2>/dev/null");
-    std::size_t at = 0;
-    while (at < out.size()) {
-        const auto end = out.find('\n', at);
-        std::string id = out.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        if (!id.empty()) ids.push_back(id);
-        if (end == std::string::npos) break;
-        at = end + 1;
-    }
-    return ids;
-}
-
 TEST(DesktopStart, ABrokenSettingsFileShowsItsTextInADialogThenEndsWithOne) {
     TempDir dir("mrv-desktop-failure");
     const Home home{dir.path()};
@@ -95,7 +73,8 @@ TEST(DesktopStart, ABrokenSettingsFileShowsItsTextInADialogThenEndsWithOne) {
     ASSERT_TRUE(program.started());
 
     std::vector<std::string> dialogs;
-    ASSERT_TRUE(eventually([&] { return !(dialogs = dialog_windows()).empty() || program.ended(); })) << program.err();
+    ASSERT_TRUE(eventually([&] { return !(dialogs = windows_named(kDialogTitle, true)).empty() || program.ended(); }))
+        << program.err();
     ASSERT_EQ(dialogs.size(), 1u) << program.err();
     EXPECT_FALSE(program.ended()) << "it waits for the dialog";
     const std::string expected = "Marovane cannot start: reading " + home.settings().string() +
@@ -120,7 +99,7 @@ TEST(DesktopStart, ABrokenSettingsFileShowsItsTextInADialogThenEndsWithOne) {
     run(fmt::format("xdotool windowactivate --sync {} key --clearmodifiers Escape 2>/dev/null", dialogs.front()));
     ASSERT_TRUE(eventually([&] { return program.ended(); })) << "the dialog closed, the program ends";
     EXPECT_EQ(program.exit_code(), 1);
-    EXPECT_TRUE(dialog_windows().empty());
+    EXPECT_TRUE(windows_named(kDialogTitle, true).empty());
 }
 
 }  // namespace

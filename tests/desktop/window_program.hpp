@@ -56,11 +56,12 @@ bool eventually(F check, int tries = 600) {
     return false;
 }
 
-// The ids of the windows named "Marovane" (xdotool ignores the case), or of those on view only.
-inline std::vector<std::string> marovane_windows(bool visible_only = false) {
+// The ids of the windows whose name matches `pattern` (xdotool ignores the case), or of those on
+// view only.
+inline std::vector<std::string> windows_named(const std::string& pattern, bool visible_only = false) {
     std::vector<std::string> ids;
     std::string out =
-        run(fmt::format("xdotool search {}--name '^Marovane$' 2>/dev/null", visible_only ? "--onlyvisible " : ""));
+        run(fmt::format("xdotool search {}--name '{}' 2>/dev/null", visible_only ? "--onlyvisible " : "", pattern));
     std::size_t at = 0;
     while (at < out.size()) {
         const auto end = out.find('\n', at);
@@ -70,6 +71,31 @@ inline std::vector<std::string> marovane_windows(bool visible_only = false) {
         at = end + 1;
     }
     return ids;
+}
+
+// The ids of the windows named "Marovane", or of those on view only.
+inline std::vector<std::string> marovane_windows(bool visible_only = false) {
+    return windows_named("^Marovane$", visible_only);
+}
+
+// Starts `program` with only the environment given and its standard error written to `err_path`,
+// after the redirections `actions` already holds; the child's pid, or -1.
+inline pid_t spawn_program(const std::string& program, const std::map<std::string, std::string>& env,
+                           const std::filesystem::path& err_path, posix_spawn_file_actions_t& actions) {
+    const std::string err = err_path.string();
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<std::string> texts;
+    texts.reserve(env.size());
+    for (const auto& [key, value] : env) texts.push_back(fmt::format("{}={}", key, value));
+    std::vector<char*> envp;
+    envp.reserve(texts.size() + 1);
+    for (auto& text : texts) envp.push_back(text.data());
+    envp.push_back(nullptr);
+    std::string path = program;
+    char* argv[] = {path.data(), nullptr};
+    pid_t pid = -1;
+    if (posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid = -1;
+    return pid;
 }
 
 // The environment of a start on the rig: the home's folders and closed proxies, the display, the
@@ -104,15 +130,7 @@ public:
             posix_spawn_file_actions_adddup2(&actions, in[0], 0);
             posix_spawn_file_actions_adddup2(&actions, out[1], 1);
         }
-        const std::string err_path = err_path_.string();
-        posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        std::vector<std::string> texts;
-        for (const auto& [key, value] : env) texts.push_back(key + "=" + value);
-        std::vector<char*> envp;
-        for (auto& text : texts) envp.push_back(text.data());
-        envp.push_back(nullptr);
-        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid_ = -1;
+        pid_ = spawn_program(program, env, err_path_, actions);
         posix_spawn_file_actions_destroy(&actions);
         if (talk) {
             ::close(in[0]);
