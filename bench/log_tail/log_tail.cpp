@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -48,12 +49,13 @@ void BM_LogTail(benchmark::State& state) {
     std::size_t lines = 0;
     for (auto _ : state) {
         auto tail = mrv::app::log_tail(log_dir());
-        if (!tail || !*tail) {
+        const std::optional<mrv::app::LogTail> got = tail ? std::move(*tail) : std::nullopt;
+        if (!got) {
             state.SkipWithError("no tail");
             return;
         }
-        lines = tail->value().lines;
-        benchmark::DoNotOptimize(tail->value().text.data());
+        lines = got->lines;
+        benchmark::DoNotOptimize(got->text.data());
     }
     state.counters["lines"] = static_cast<double>(lines);
 }

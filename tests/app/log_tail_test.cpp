@@ -1,4 +1,5 @@
 // The log's tail: which files are read, how their lines are split, and the tail across files.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,9 +75,10 @@ TEST(LogTail, ReadsTheDailyFilesOnlyAndSplitsTheirLines) {
             EXPECT_FALSE(*tail);
             continue;
         }
-        ASSERT_TRUE(tail->has_value());
-        EXPECT_EQ(tail->value().text, c.text);
-        EXPECT_EQ(tail->value().lines, c.lines);
+        const std::optional<LogTail>& got = *tail;
+        ASSERT_TRUE(got.has_value());
+        EXPECT_EQ(got->text, c.text);
+        EXPECT_EQ(got->lines, c.lines);
     }
 }
 
@@ -85,12 +87,14 @@ TEST(LogTail, TakesTheLast3000LinesAcrossTwoDays) {
     write_bytes(dir.path() / "marovane.2026-12-14.log", numbered_lines("old", 2000, "\r\n"));
     write_bytes(dir.path() / "marovane.2026-12-15.log", numbered_lines("new", 2000));
     auto tail = log_tail(dir.path());
-    ASSERT_TRUE(tail && tail->has_value());
-    EXPECT_EQ(tail->value().lines, 3000U);
+    ASSERT_TRUE(tail);
+    const std::optional<LogTail>& got = *tail;
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(got->lines, 3000U);
     std::string expected;
     for (int i = 1001; i <= 2000; ++i) expected += fmt::format("old line {}\n", i);
     expected += numbered_lines("new", 2000);
-    EXPECT_EQ(tail->value().text, expected);
+    EXPECT_EQ(got->text, expected);
 }
 
 TEST(LogTail, AFolderThatCannotBeListedIsAnError) {

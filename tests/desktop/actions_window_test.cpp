@@ -143,7 +143,7 @@ TEST(DesktopActions, TheAlarmNotifiesAndAsksForAttentionUntilSilenced) {
     Desktop desktop;
     const std::vector<std::string> windows = marovane_windows(true);
     ASSERT_FALSE(windows.empty());
-    const std::string window = windows.front();
+    const std::string& window = windows.front();
     const auto urgent = [&] { return run("xprop -id " + window + " WM_HINTS").find("urgency") != std::string::npos; };
     // Another window (a dialog of the program's) takes the focus: the alarm must draw the user back.
     ASSERT_EQ(desktop.post("/api/app/menu/copy-log").status, 204);
