@@ -14,6 +14,8 @@ inline constexpr std::size_t kLogTailLines = 3000;
 struct LogTail {
     std::string text;  // the lines, each ended by a line feed
     std::size_t lines = 0;
+
+    friend bool operator==(const LogTail&, const LogTail&) = default;
 };
 
 // The last kLogTailLines lines over the files "marovane*.log" of the folder, oldest first, line

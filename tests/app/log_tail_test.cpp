@@ -71,14 +71,9 @@ TEST(LogTail, ReadsTheDailyFilesOnlyAndSplitsTheirLines) {
         }
         auto tail = log_tail(dir.path());
         ASSERT_TRUE(tail) << tail.error().chain();
-        if (c.text.empty()) {
-            EXPECT_FALSE(*tail);
-            continue;
-        }
-        const std::optional<LogTail>& got = *tail;
-        ASSERT_TRUE(got.has_value());
-        EXPECT_EQ(got->text, c.text);
-        EXPECT_EQ(got->lines, c.lines);
+        const std::optional<LogTail> expected =
+            c.text.empty() ? std::nullopt : std::optional<LogTail>(LogTail{c.text, c.lines});
+        EXPECT_EQ(*tail, expected);
     }
 }
 
@@ -88,13 +83,10 @@ TEST(LogTail, TakesTheLast3000LinesAcrossTwoDays) {
     write_bytes(dir.path() / "marovane.2026-12-15.log", numbered_lines("new", 2000));
     auto tail = log_tail(dir.path());
     ASSERT_TRUE(tail);
-    const std::optional<LogTail>& got = *tail;
-    ASSERT_TRUE(got.has_value());
-    EXPECT_EQ(got->lines, 3000U);
     std::string expected;
     for (int i = 1001; i <= 2000; ++i) expected += fmt::format("old line {}\n", i);
     expected += numbered_lines("new", 2000);
-    EXPECT_EQ(got->text, expected);
+    EXPECT_EQ(*tail, std::optional<LogTail>(LogTail{expected, 3000}));
 }
 
 TEST(LogTail, AFolderThatCannotBeListedIsAnError) {
