@@ -18,6 +18,7 @@
 #include "api/build_router.hpp"
 #include "api/build_state.hpp"
 #include "api/state_fixture.hpp"
+#include "app/actions_router.hpp"
 #include "app/app_state.hpp"
 #include "app/settings_router.hpp"
 #include "app/update_router.hpp"
@@ -82,6 +83,7 @@ struct ProgramRouter {
         auto app = std::make_shared<AppState>();
         app->api = built->state;
         made->merge(settings_router(app));
+        made->merge(actions_router(app));
         made->merge(update_router(updates_start(io, UpdaterConfig{.data_dir = dir.path()}, "stable", "not a url")));
         router = std::move(*made);
         ok = true;

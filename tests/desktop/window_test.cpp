@@ -187,7 +187,7 @@ TEST(DesktopWindow, TheMenusUpdateCheckAnswersInADialog) {
     };
     // The check 5 s after start pushes its three statuses; the menu's then pushes three more.
     EXPECT_TRUE(details_seen(3)) << probe.eval(details);
-    EXPECT_EQ(probe.command("check-updates"), "checking");
+    EXPECT_EQ(post(probe.port(), "/api/app/menu/check-updates").status, 204);
     std::string dialog;
     ASSERT_TRUE(eventually([&] {
         dialog = trimmed(run("xdotool search --onlyvisible --name '^Updates$' 2>/dev/null | head -n 1"));

@@ -2,7 +2,6 @@
 // start, then each line is a command answered by one line on standard output.
 //   push SCRIPT  hands the script to the page as the shell's page events do; answers "pushed"
 //   eval SCRIPT  runs the script in the window's page; answers "value TEXT" or "error TEXT"
-//   check-updates  starts the update check the menu starts; answers "checking"
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,7 +14,6 @@
 #include "app/app_run.hpp"
 #include "app/app_state.hpp"
 #include "app/page_events.hpp"
-#include "app/update_check.hpp"
 
 namespace {
 
@@ -44,10 +42,6 @@ void run_command(const std::string& line) {
         return window->evaluate(line.substr(5), [](mrv::Result<std::string> done) {
             answer(done ? "value " + *done : "error " + done.error().chain());
         });
-    }
-    if (line == "check-updates") {
-        mrv::app::update_check_task(app->updates);
-        return answer("checking");
     }
     answer("error unknown command");
 }
