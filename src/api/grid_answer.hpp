@@ -11,17 +11,13 @@
 #include <nlohmann/json.hpp>
 
 #include "api/api_error.hpp"
+#include "api/grid_layer.hpp"
 #include "api/grid_window.hpp"
 #include "api/http.hpp"
 #include "fetch/cycle.hpp"
 #include "wind/run.hpp"
 
 namespace mrv::api {
-
-struct GridLayer {
-    std::string name;
-    std::vector<float> values;  // rows x cols of the window, north first, west to east
-};
 
 struct ComparedRun {
     std::string model;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#include "api/api_error.hpp"
 #include "api/body_stream.hpp"
 #include "base/ascii_case.hpp"
 
@@ -65,32 +64,6 @@ std::optional<std::string_view> Request::param(std::string_view name) const {
         if (p.name == name) return std::string_view(p.value);
     }
     return std::nullopt;
-}
-
-Reply::Reply(Send send) : send_(std::move(send)) {}
-
-Reply& Reply::operator=(Reply&& other) noexcept {
-    if (this != &other) {
-        if (send_) (*this)(error_response(ApiError{"the request's handler gave no answer", 500}));
-        send_ = std::move(other.send_);
-        other.send_ = nullptr;
-    }
-    return *this;
-}
-
-Reply::~Reply() {
-    if (send_) (*this)(error_response(ApiError{"the request's handler gave no answer", 500}));
-}
-
-void Reply::operator()(Response response) {
-    if (!send_) return;
-    Send send = std::move(send_);
-    send_ = nullptr;
-    send(std::move(response));
-}
-
-Handler answer_now(std::function<Response(const Request&)> answer) {
-    return [answer = std::move(answer)](Request request, Reply reply) { reply(answer(request)); };
 }
 
 }  // namespace mrv::api
