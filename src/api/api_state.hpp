@@ -13,7 +13,6 @@
 #include "api/fetch_status.hpp"
 #include "api/field_cache.hpp"
 #include "api/game_log.hpp"
-#include "api/game_origins.hpp"
 #include "api/game_state.hpp"
 #include "api/held_routes.hpp"
 #include "api/on_demand.hpp"
@@ -25,6 +24,7 @@
 #include "base/named_lock.hpp"
 #include "boat/rules.hpp"
 #include "fetch/shared_catalogue.hpp"
+#include "http/game_origins.hpp"
 #include "land/land_index.hpp"
 #include "wind/wind_store.hpp"
 
@@ -80,7 +80,7 @@ struct ApiState {
     GameState game;
 
     GameLog game_log;
-    GameOrigins game_origins;  // the sites the extension's routes answer
+    http::GameOrigins game_origins;  // the sites the extension's routes answer
     RaceList races;
     OnDemandHandle on_demand;  // null: no on-demand worker
     bool land_is_default = false;  // the configured land is "f"

@@ -154,7 +154,7 @@ Result<BuiltState> build_state(const ApiConfig& config, UtcClock clock) {
         .game = GameState{now},
         .game_log = config.game_watch ? open_game_log(config.data_dir / "game-watch", [clock] { return clock.now(); })
                                       : game_log_off(),
-        .game_origins = GameOrigins(config.game_origins),
+        .game_origins = http::GameOrigins(config.game_origins),
         .races = load_race_list(config.race_list.value_or(fetch::race_list_path(config.data_dir).string()),
                                 config.data_dir, config.files_url),
         .on_demand = std::move(on_demand),

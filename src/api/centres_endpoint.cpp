@@ -31,8 +31,8 @@ Json pressure_centre_json(const PressureCentre& centre) {
     return out;
 }
 
-ApiResult<Response> get_centres(const std::shared_ptr<ApiState>& state, const Headers& headers,
-                                const CentresQuery& query) {
+http::ApiResult<http::Response> get_centres(const std::shared_ptr<ApiState>& state, const http::Headers& headers,
+                                            const CentresQuery& query) {
     auto found = resolve_model_run(run_lookup(*state), view(query.model), view(query.cycle));
     if (!found) return std::unexpected(std::move(found.error()));
     const wind::SharedRun run = std::move(*found);
@@ -44,8 +44,8 @@ ApiResult<Response> get_centres(const std::shared_ptr<ApiState>& state, const He
     if (etag_matches(headers, *tag)) return not_modified(*tag);
 
     auto centres = pressure_centres(field_context(*state), *run, *lead_index);
-    if (!centres) return internal_failure(centres.error());
-    if (!*centres) return std::unexpected(not_found("this run has no mean sea level pressure"));
+    if (!centres) return http::internal_failure(centres.error());
+    if (!*centres) return std::unexpected(http::not_found("this run has no mean sea level pressure"));
 
     Json list = Json::array();
     for (const PressureCentre& centre : ***centres) list.push_back(pressure_centre_json(centre));
@@ -54,7 +54,7 @@ ApiResult<Response> get_centres(const std::shared_ptr<ApiState>& state, const He
     out["cycle"] = rfc3339(run->cycle);
     out["leadHours"] = query.lead;
     out["centres"] = std::move(list);
-    Response response = json_answer(out);
+    http::Response response = http::json_answer(out);
     cache_headers(response, *tag);
     return response;
 }

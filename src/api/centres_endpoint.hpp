@@ -8,10 +8,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "api/api_error.hpp"
 #include "api/api_state.hpp"
-#include "api/http.hpp"
 #include "api/pressure_centre.hpp"
+#include "http/api_error.hpp"
+#include "http/http.hpp"
 
 namespace mrv::api {
 
@@ -24,7 +24,7 @@ struct CentresQuery {
 nlohmann::ordered_json pressure_centre_json(const PressureCentre& centre);
 
 // Blocks: the run lookup may read the archive, and the centres are found on the caller's thread.
-ApiResult<Response> get_centres(const std::shared_ptr<ApiState>& state, const Headers& headers,
-                                const CentresQuery& query);
+http::ApiResult<http::Response> get_centres(const std::shared_ptr<ApiState>& state, const http::Headers& headers,
+                                            const CentresQuery& query);
 
 }  // namespace mrv::api

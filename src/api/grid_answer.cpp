@@ -41,15 +41,15 @@ void put_u32(std::string& out, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
 }
 
-Response binary_response(std::string body, std::string_view type, std::string header_text) {
-    Response response;
+http::Response binary_response(std::string body, std::string_view type, std::string header_text) {
+    http::Response response;
     response.headers.set("Content-Type", std::string(type));
     response.headers.set("x-mrv-grid", std::move(header_text));
     response.body = std::move(body);
     return response;
 }
 
-ApiResult<Response> png_answer(const GridAnswer& answer, Json header) {
+http::ApiResult<http::Response> png_answer(const GridAnswer& answer, Json header) {
     const std::size_t n = std::size_t(answer.window.rows) * answer.window.cols;
     std::vector<std::uint8_t> pixels(n * 3, 0);
     auto grey = [&](auto&& to_byte) {
@@ -186,9 +186,10 @@ std::string mrvg_body(std::string_view header_text, std::span<const GridLayer> l
     return out;
 }
 
-ApiResult<std::string> encode_png(std::span<const std::uint8_t> pixels, std::uint32_t width, std::uint32_t height) {
+http::ApiResult<std::string> encode_png(std::span<const std::uint8_t> pixels, std::uint32_t width,
+                                        std::uint32_t height) {
     std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> ctx(spng_ctx_new(SPNG_CTX_ENCODER), &spng_ctx_free);
-    if (!ctx) return std::unexpected(internal_error(Error("png header: out of memory")));
+    if (!ctx) return std::unexpected(http::internal_error(Error("png header: out of memory")));
     spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
     spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, kPngLevel);
     spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, kPngFilters);
@@ -198,31 +199,31 @@ ApiResult<std::string> encode_png(std::span<const std::uint8_t> pixels, std::uin
     ihdr.bit_depth = 8;
     ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
     if (int e = spng_set_ihdr(ctx.get(), &ihdr); e != 0) {
-        return std::unexpected(internal_error(Error(fmt::format("png header: {}", spng_strerror(e)))));
+        return std::unexpected(http::internal_error(Error(fmt::format("png header: {}", spng_strerror(e)))));
     }
     if (int e = spng_encode_image(ctx.get(), pixels.data(), pixels.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
         e != 0) {
-        return std::unexpected(internal_error(Error(fmt::format("png data: {}", spng_strerror(e)))));
+        return std::unexpected(http::internal_error(Error(fmt::format("png data: {}", spng_strerror(e)))));
     }
     std::size_t length = 0;
     int error = 0;
     void* buffer = spng_get_png_buffer(ctx.get(), &length, &error);
-    if (!buffer) return std::unexpected(internal_error(Error(fmt::format("png data: {}", spng_strerror(error)))));
+    if (!buffer) return std::unexpected(http::internal_error(Error(fmt::format("png data: {}", spng_strerror(error)))));
     std::string out(static_cast<const char*>(buffer), length);
     std::free(buffer);
     return out;
 }
 
-ApiResult<Response> write_grid_answer(const GridAnswer& answer) {
+http::ApiResult<http::Response> write_grid_answer(const GridAnswer& answer) {
     const std::string& format = answer.format;
     if (format != "json" && format != "f32" && format != "i16" && format != "png") {
         return std::unexpected(
-            bad_request(fmt::format("unknown format {} (json, f32, i16, png)", quoted_literal(format))));
+            http::bad_request(fmt::format("unknown format {} (json, f32, i16, png)", quoted_literal(format))));
     }
     Json header = grid_header(answer);
     if (format == "json") {
-        Response response;
-        response.headers.set("Content-Type", std::string(kJsonType));
+        http::Response response;
+        response.headers.set("Content-Type", std::string(http::kJsonType));
         response.body = json_grid_body(header.dump(), answer.layers);
         return response;
     }

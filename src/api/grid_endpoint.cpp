@@ -10,12 +10,12 @@
 #include "api/grid_answer.hpp"
 #include "api/grid_tag.hpp"
 #include "api/grid_window.hpp"
-#include "api/pool_answer.hpp"
 #include "api/request_params.hpp"
-#include "api/request_reading.hpp"
 #include "api/run_lead.hpp"
 #include "api/state_lookup.hpp"
 #include "base/text_forms.hpp"
+#include "http/pool_answer.hpp"
+#include "http/request_reading.hpp"
 #include "wind/run_blend.hpp"
 
 namespace mrv::api {
@@ -77,7 +77,8 @@ std::string compare_tag(const wind::Run& compared) {
     return fmt::format("-{}-{}-{}", compared.model, short_cycle(compared.cycle), compared.leads.back());
 }
 
-ApiResult<Response> get_grid(const std::shared_ptr<ApiState>& state, const Headers& headers, const GridQuery& query) {
+http::ApiResult<http::Response> get_grid(const std::shared_ptr<ApiState>& state, const http::Headers& headers,
+                                         const GridQuery& query) {
     const RunLookup lookup = run_lookup(*state);
     auto found = resolve_model_run(lookup, view(query.model), view(query.cycle));
     if (!found) return std::unexpected(std::move(found.error()));
@@ -87,9 +88,9 @@ ApiResult<Response> get_grid(const std::shared_ptr<ApiState>& state, const Heade
     GridWindow window = whole_grid(run->grid);
     if (query.bbox) {
         auto box = parse_bbox(*query.bbox);
-        if (!box) return std::unexpected(bad_request(std::move(box.error())));
+        if (!box) return std::unexpected(http::bad_request(std::move(box.error())));
         auto cut = bbox_window(run->grid, (*box)[0], (*box)[1], (*box)[2], (*box)[3]);
-        if (!cut) return std::unexpected(bad_request(std::move(cut.error())));
+        if (!cut) return std::unexpected(http::bad_request(std::move(cut.error())));
         window = *cut;
     }
     const std::string var = query.var.value_or("wind");
@@ -97,7 +98,7 @@ ApiResult<Response> get_grid(const std::shared_ptr<ApiState>& state, const Heade
 
     wind::SharedRun compared;
     if (var == "wind-diff") {
-        if (!query.cmp) return std::unexpected(bad_request("var=wind-diff needs cmp, the model compared with"));
+        if (!query.cmp) return std::unexpected(http::bad_request("var=wind-diff needs cmp, the model compared with"));
         auto other = resolve_model_run(lookup, view(query.cmp), std::nullopt);
         if (!other) return std::unexpected(std::move(other.error()));
         compared = std::move(*other);
@@ -108,18 +109,18 @@ ApiResult<Response> get_grid(const std::shared_ptr<ApiState>& state, const Heade
         int(query.blend_cycle.has_value()) + int(query.blend_lead.has_value()) + int(query.blend_share.has_value());
     if (blend_given != 0) {
         if (blend_given != 3 || var != "wind" || !(*query.blend_share >= 0 && *query.blend_share <= 1)) {
-            return std::unexpected(bad_request(
+            return std::unexpected(http::bad_request(
                 "blend_cycle, blend_lead and blend_share go together, with var=wind, the share from 0 to 1"));
         }
         auto other = resolve_model_run(lookup, view(query.model), view(query.blend_cycle));
         if (!other) return std::unexpected(std::move(other.error()));
         const wind::LeadIndex at = (*other)->lead_index(*query.blend_lead);
         if (!at.found) {
-            return std::unexpected(
-                not_found(fmt::format("lead {} h is not in the run of {}", *query.blend_lead, *query.blend_cycle)));
+            return std::unexpected(http::not_found(
+                fmt::format("lead {} h is not in the run of {}", *query.blend_lead, *query.blend_cycle)));
         }
         if ((*other)->grid != run->grid) {
-            return std::unexpected(bad_request("the two runs of a blend are not on one grid"));
+            return std::unexpected(http::bad_request("the two runs of a blend are not on one grid"));
         }
         blend = Blend{std::move(*other), at.index, *query.blend_lead, static_cast<float>(*query.blend_share)};
     }
@@ -141,7 +142,7 @@ ApiResult<Response> get_grid(const std::shared_ptr<ApiState>& state, const Heade
     const std::size_t i = *index;
     if (var == "msl") {
         auto msl = run->msl_field(i);
-        if (!msl) return std::unexpected(not_found("this run has no mean sea level pressure"));
+        if (!msl) return std::unexpected(http::not_found("this run has no mean sea level pressure"));
         answer.layers.push_back({"msl", cut_window(window, run->grid, std::move(*msl))});
     } else if (var == "wind") {
         std::vector<float> u = run->u_field(i);
@@ -162,7 +163,7 @@ ApiResult<Response> get_grid(const std::shared_ptr<ApiState>& state, const Heade
     } else {
         const auto kind = parse_field_kind(var);
         if (!kind) {
-            return std::unexpected(bad_request(fmt::format(
+            return std::unexpected(http::bad_request(fmt::format(
                 "unknown var {} (wind, msl, clouds, rain, temp, snow, pressure, wind-diff)", quoted_literal(var))));
         }
         Result<SharedField> field = [&]() -> Result<SharedField> {
@@ -172,10 +173,10 @@ ApiResult<Response> get_grid(const std::shared_ptr<ApiState>& state, const Heade
                 return fail(Error(e.what()).context("field task"));
             }
         }();
-        if (!field) return std::unexpected(internal_error(field.error()));
+        if (!field) return std::unexpected(http::internal_error(field.error()));
         if (!*field) {
             return std::unexpected(
-                not_found(fmt::format("no {} for lead {} h of this run", field_kind_name(*kind), query.lead)));
+                http::not_found(fmt::format("no {} for lead {} h of this run", field_kind_name(*kind), query.lead)));
         }
         answer.layers.push_back({std::string(field_kind_name(*kind)), cut_window(window, run->grid, (*field)->values)});
     }
@@ -185,18 +186,18 @@ ApiResult<Response> get_grid(const std::shared_ptr<ApiState>& state, const Heade
     return response;
 }
 
-void add_grid_route(Router& router, std::shared_ptr<ApiState> state) {
+void add_grid_route(http::Router& router, std::shared_ptr<ApiState> state) {
     router.add(
-        Method::get, "/api/grid",
-        [state](Request request, Reply reply) {
-            auto query = query_or_answer(request, grid_query_record(), Family::plain_text);
+        http::Method::get, "/api/grid",
+        [state](http::Request request, http::Reply reply) {
+            auto query = http::query_or_answer(request, grid_query_record(), http::Family::plain_text);
             if (!query) return reply(std::move(query.error()));
-            respond_from_pool(std::move(reply), "grid task",
-                              [state, q = std::move(*query), headers = std::move(request.headers)] {
-                                  return get_grid(state, headers, q);
-                              });
+            http::respond_from_pool(std::move(reply), "grid task",
+                                    [state, q = std::move(*query), headers = std::move(request.headers)] {
+                                        return get_grid(state, headers, q);
+                                    });
         },
-        RouteOptions{.compress = true, .compression_level = kGridGzipLevel});
+        http::RouteOptions{.compress = true, .compression_level = kGridGzipLevel});
 }
 
 }  // namespace mrv::api

@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "api/api_error.hpp"
 #include "api/decode_slots.hpp"
+#include "http/api_error.hpp"
 #include "wind/run.hpp"
 #include "wind/run_messages.hpp"
 
@@ -27,7 +27,7 @@ public:
     using Clock = std::chrono::steady_clock;
     using ClockFn = std::function<Clock::time_point()>;
     using DecodeFn = std::function<Result<wind::Run>(wind::RunMessages)>;
-    using Outcome = ApiResult<wind::SharedRun>;
+    using Outcome = http::ApiResult<wind::SharedRun>;
 
     static constexpr std::size_t kMaxRuns = 2;
     static constexpr std::chrono::seconds kUnused{1800};

@@ -93,15 +93,15 @@ Json lead_steps(std::span<const std::uint32_t> leads) {
     return out;
 }
 
-ApiResult<Json> runs_body(std::span<const fetch::Model* const> fetched, std::span<const std::uint32_t> gfs_leads,
-                          fetch::SharedCatalogue& catalogue) {
-    return catalogue.with([&](fetch::Catalogue& c) -> ApiResult<Json> {
+http::ApiResult<Json> runs_body(std::span<const fetch::Model* const> fetched, std::span<const std::uint32_t> gfs_leads,
+                                fetch::SharedCatalogue& catalogue) {
+    return catalogue.with([&](fetch::Catalogue& c) -> http::ApiResult<Json> {
         fetch::WindCatalogue view(c);
         Json out = Json::array();
         for (const fetch::Model& model : fetch::models()) {
             const wind::WindModel wind_model = fetch::wind_model(model);
             auto catalogued = wind::catalogued_runs(view, wind_model);
-            if (!catalogued) return std::unexpected(internal_error(catalogued.error()));
+            if (!catalogued) return std::unexpected(http::internal_error(catalogued.error()));
             const std::vector<wind::CompleteRun> complete = wind::complete_runs(*catalogued, wind_model);
             const bool is_fetched =
                 std::ranges::any_of(fetched, [&](const fetch::Model* m) { return m->id == model.id; });

@@ -21,15 +21,15 @@ struct CataloguedCycle {
     std::vector<fetch::LeadVariables> leads;
 };
 
-ApiResult<std::vector<CataloguedCycle>> catalogued_cycles(ApiState& state, const fetch::Model& model) {
+http::ApiResult<std::vector<CataloguedCycle>> catalogued_cycles(ApiState& state, const fetch::Model& model) {
     const std::string_view product = model.products.empty() ? std::string_view() : model.products.front();
-    return state.catalogue.with([&](fetch::Catalogue& catalogue) -> ApiResult<std::vector<CataloguedCycle>> {
+    return state.catalogue.with([&](fetch::Catalogue& catalogue) -> http::ApiResult<std::vector<CataloguedCycle>> {
         auto cycles = catalogue.cycles(model.id, product);
-        if (!cycles) return internal_failure(cycles.error());
+        if (!cycles) return http::internal_failure(cycles.error());
         std::vector<CataloguedCycle> out;
         for (fetch::Cycle cycle : *cycles) {
             auto leads = catalogue.leads(model.id, product, cycle);
-            if (!leads) return internal_failure(leads.error());
+            if (!leads) return http::internal_failure(leads.error());
             out.push_back({cycle, std::move(*leads)});
         }
         return out;
@@ -64,7 +64,7 @@ wind::SharedRun active_run(std::span<const wind::SharedRun> runs, Instant now, s
     return out ? out : runs.front();
 }
 
-ApiResult<Json> get_runs(ApiState& state, const RunsQuery& query) {
+http::ApiResult<Json> get_runs(ApiState& state, const RunsQuery& query) {
     auto found = model_param(query.model);
     if (!found) return std::unexpected(std::move(found.error()));
     const fetch::Model& model = **found;

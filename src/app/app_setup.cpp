@@ -132,7 +132,7 @@ Result<Running> app_setup(Runtime& runtime, std::function<void()> window_closed)
     auto router = api::build_router(built->state, installed->web);
     if (!router) return fail(std::move(router.error()));
     router->merge(settings_router(app));
-    bound->server->serve(std::make_shared<const api::Router>(std::move(*router)));
+    bound->server->serve(std::make_shared<const http::Router>(std::move(*router)));
     app_log()->info("the API on http://127.0.0.1:{}", bound->port);
 
     if (has_display()) {
