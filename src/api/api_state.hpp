@@ -11,7 +11,6 @@
 
 #include "api/fetch_plan.hpp"
 #include "api/fetch_status.hpp"
-#include "api/field_cache.hpp"
 #include "api/game_log.hpp"
 #include "api/game_state.hpp"
 #include "api/held_routes.hpp"
@@ -24,6 +23,7 @@
 #include "base/named_lock.hpp"
 #include "boat/rules.hpp"
 #include "fetch/shared_catalogue.hpp"
+#include "fields/field_cache.hpp"
 #include "http/game_origins.hpp"
 #include "land/land_index.hpp"
 #include "wind/wind_store.hpp"
@@ -74,7 +74,7 @@ struct ApiState {
     std::int64_t start = 0;  // whole seconds since 1970 when the state was built
 
     NamedMutex fields_lock{"fields lock"};
-    FieldCache fields;
+    fields::FieldCache fields;
 
     NamedMutex game_lock{"game lock"};
     GameState game;

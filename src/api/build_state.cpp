@@ -150,7 +150,7 @@ Result<BuiltState> build_state(const ApiConfig& config, UtcClock clock) {
         .lab_dir = config.lab_dir,
         .routing = empty_routing_map(),
         .start = std::chrono::floor<std::chrono::seconds>(now).time_since_epoch().count(),
-        .fields = FieldCache{kFieldCacheFields, kFieldCacheCentres, {}, {}},
+        .fields = fields::FieldCache{fields::kFieldCacheFields, fields::kFieldCacheCentres, {}, {}},
         .game = GameState{now},
         .game_log = config.game_watch ? open_game_log(config.data_dir / "game-watch", [clock] { return clock.now(); })
                                       : game_log_off(),

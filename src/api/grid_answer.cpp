@@ -9,12 +9,12 @@
 #include <fmt/format.h>
 #include <spng.h>
 
-#include "api/field_kind.hpp"
 #include "api/grid_json.hpp"
-#include "api/grid_scales.hpp"
-#include "api/pressure_smoothing.hpp"
 #include "base/text_forms.hpp"
 #include "base/time_forms.hpp"
+#include "fields/field_kind.hpp"
+#include "fields/grid_scales.hpp"
+#include "fields/pressure_smoothing.hpp"
 
 namespace mrv::api {
 namespace {
@@ -70,17 +70,19 @@ http::ApiResult<http::Response> png_answer(const GridAnswer& answer, Json header
         header["speedMin"] = number_or_null(slo);
         header["speedMax"] = number_or_null(shi);
         for (std::size_t k = 0; k < n; ++k) {
-            pixels[3 * k] = range_byte(u[k], ulo, uhi);
-            pixels[3 * k + 1] = range_byte(v[k], vlo, vhi);
-            pixels[3 * k + 2] = range_byte(speed[k], slo, shi);
+            pixels[3 * k] = fields::range_byte(u[k], ulo, uhi);
+            pixels[3 * k + 1] = fields::range_byte(v[k], vlo, vhi);
+            pixels[3 * k + 2] = fields::range_byte(speed[k], slo, shi);
         }
     } else if (answer.var == "msl") {
         const auto [lo, hi] = finite_range(answer.layers.front().values);
-        grey([&](float x) { return range_byte(x, lo, hi); });
+        grey([&](float x) { return fields::range_byte(x, lo, hi); });
     } else {
-        const FieldScale scale = answer.var == "wind-diff" ? kWindDiffScale : kind_scale(*parse_field_kind(answer.var));
-        header["png"] = scale_json(scale);
-        grey([&](float x) { return scale_to_byte(scale, x); });
+        const fields::FieldScale scale = answer.var == "wind-diff"
+                                             ? fields::kWindDiffScale
+                                             : fields::kind_scale(*fields::parse_field_kind(answer.var));
+        header["png"] = fields::scale_json(scale);
+        grey([&](float x) { return fields::scale_to_byte(scale, x); });
     }
     auto png = encode_png(pixels, answer.window.cols, answer.window.rows);
     if (!png) return std::unexpected(std::move(png.error()));
@@ -105,7 +107,7 @@ std::pair<float, float> finite_range(std::span<const float> values) {
 Json grid_header(const GridAnswer& answer) {
     const wind::Run& run = answer.run;
     const wind::LatLonGrid& g = run.grid;
-    const GridWindow& w = answer.window;
+    const fields::GridWindow& w = answer.window;
     Json h;
     h["model"] = run.model;
     h["cycle"] = rfc3339(run.cycle);
@@ -115,7 +117,7 @@ Json grid_header(const GridAnswer& answer) {
     Json names = Json::array();
     for (const GridLayer& layer : answer.layers) names.push_back(layer.name);
     h["variables"] = std::move(names);
-    const auto scale = var_scale(answer.var);
+    const auto scale = fields::var_scale(answer.var);
     h["units"] = scale ? scale->units : std::string_view();
     h["nx"] = w.cols;
     h["ny"] = w.rows;
@@ -137,7 +139,7 @@ Json grid_header(const GridAnswer& answer) {
     h["format"] = answer.format;
     h["gridNx"] = g.ni;
     h["gridNy"] = g.nj;
-    h["globalGrid"] = grid_is_global(g);
+    h["globalGrid"] = fields::grid_is_global(g);
     if (answer.format == "i16" && scale) {
         h["scale"] = scale->scale;
         h["offset"] = scale->offset;
@@ -172,7 +174,7 @@ std::string mrvg_body(std::string_view header_text, std::span<const GridLayer> l
             out.resize(at + layer.values.size() * 2);
             char* p = out.data() + at;
             for (float x : layer.values) {
-                const auto v = static_cast<std::uint16_t>(to_i16(x, scale, offset));
+                const auto v = static_cast<std::uint16_t>(fields::to_i16(x, scale, offset));
                 p[0] = static_cast<char>(v & 0xff);
                 p[1] = static_cast<char>(v >> 8);
                 p += 2;
@@ -228,7 +230,7 @@ http::ApiResult<http::Response> write_grid_answer(const GridAnswer& answer) {
         return response;
     }
     if (format == "png") return png_answer(answer, std::move(header));
-    const auto scale = var_scale(answer.var).value_or(VarScale{});
+    const auto scale = fields::var_scale(answer.var).value_or(fields::VarScale{});
     std::string text = header.dump();
     std::string body = mrvg_body(text, answer.layers, format == "i16", scale.scale, scale.offset);
     return binary_response(std::move(body), "application/octet-stream", std::move(text));

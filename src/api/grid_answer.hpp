@@ -11,8 +11,8 @@
 #include <nlohmann/json.hpp>
 
 #include "api/grid_layer.hpp"
-#include "api/grid_window.hpp"
 #include "fetch/cycle.hpp"
+#include "fields/grid_window.hpp"
 #include "http/api_error.hpp"
 #include "http/http.hpp"
 #include "wind/run.hpp"
@@ -29,7 +29,7 @@ struct GridAnswer {
     std::uint32_t lead = 0;
     std::string var;
     std::string format;
-    GridWindow window;
+    fields::GridWindow window;
     std::vector<GridLayer> layers;
     std::optional<ComparedRun> compared;  // for "wind-diff"
 };

@@ -9,11 +9,11 @@
 #include "api/field_context.hpp"
 #include "api/grid_answer.hpp"
 #include "api/grid_tag.hpp"
-#include "api/grid_window.hpp"
 #include "api/request_params.hpp"
 #include "api/run_lead.hpp"
 #include "api/state_lookup.hpp"
 #include "base/text_forms.hpp"
+#include "fields/grid_window.hpp"
 #include "http/pool_answer.hpp"
 #include "http/request_reading.hpp"
 #include "wind/run_blend.hpp"
@@ -43,7 +43,7 @@ const json::Record<GridQuery>& grid_query_record() {
 std::string short_cycle(fetch::Cycle cycle) { return fmt::format("{:%Y%m%d%H}", cycle); }
 
 std::vector<float> wind_diff(const wind::Run& run, std::size_t index, const wind::Run& compared,
-                             const GridWindow& window) {
+                             const fields::GridWindow& window) {
     const double t = run.leads[index] + static_cast<double>((run.cycle - compared.cycle).count()) / 3600.0;
     std::vector<float> out(std::size_t(window.rows) * window.cols, std::numeric_limits<float>::quiet_NaN());
     const auto bracket = compared.bracket(t);
@@ -85,11 +85,11 @@ http::ApiResult<http::Response> get_grid(const std::shared_ptr<ApiState>& state,
     const wind::SharedRun run = std::move(*found);
     const auto index = requested_lead(*run, query.lead);
     if (!index) return std::unexpected(std::move(index.error()));
-    GridWindow window = whole_grid(run->grid);
+    fields::GridWindow window = fields::whole_grid(run->grid);
     if (query.bbox) {
-        auto box = parse_bbox(*query.bbox);
+        auto box = fields::parse_bbox(*query.bbox);
         if (!box) return std::unexpected(http::bad_request(std::move(box.error())));
-        auto cut = bbox_window(run->grid, (*box)[0], (*box)[1], (*box)[2], (*box)[3]);
+        auto cut = fields::bbox_window(run->grid, (*box)[0], (*box)[1], (*box)[2], (*box)[3]);
         if (!cut) return std::unexpected(http::bad_request(std::move(cut.error())));
         window = *cut;
     }
@@ -143,7 +143,7 @@ http::ApiResult<http::Response> get_grid(const std::shared_ptr<ApiState>& state,
     if (var == "msl") {
         auto msl = run->msl_field(i);
         if (!msl) return std::unexpected(http::not_found("this run has no mean sea level pressure"));
-        answer.layers.push_back({"msl", cut_window(window, run->grid, std::move(*msl))});
+        answer.layers.push_back({"msl", fields::cut_window(window, run->grid, std::move(*msl))});
     } else if (var == "wind") {
         std::vector<float> u = run->u_field(i);
         std::vector<float> v = run->v_field(i);
@@ -155,30 +155,31 @@ http::ApiResult<http::Response> get_grid(const std::shared_ptr<ApiState>& state,
                 v[k] = v[k] + (bv[k] - v[k]) * blend->share;
             }
         }
-        answer.layers.push_back({"u", cut_window(window, run->grid, std::move(u))});
-        answer.layers.push_back({"v", cut_window(window, run->grid, std::move(v))});
+        answer.layers.push_back({"u", fields::cut_window(window, run->grid, std::move(u))});
+        answer.layers.push_back({"v", fields::cut_window(window, run->grid, std::move(v))});
     } else if (var == "wind-diff") {
         answer.layers.push_back({"diff", wind_diff(*run, i, *compared, window)});
         answer.compared = ComparedRun{compared->model, compared->cycle};
     } else {
-        const auto kind = parse_field_kind(var);
+        const auto kind = fields::parse_field_kind(var);
         if (!kind) {
             return std::unexpected(http::bad_request(fmt::format(
                 "unknown var {} (wind, msl, clouds, rain, temp, snow, pressure, wind-diff)", quoted_literal(var))));
         }
-        Result<SharedField> field = [&]() -> Result<SharedField> {
+        Result<fields::SharedField> field = [&]() -> Result<fields::SharedField> {
             try {
-                return cached_field(field_context(*state), *run, i, *kind);
+                return fields::cached_field(field_context(*state), *run, i, *kind);
             } catch (const std::exception& e) {
                 return fail(Error(e.what()).context("field task"));
             }
         }();
         if (!field) return std::unexpected(http::internal_error(field.error()));
         if (!*field) {
-            return std::unexpected(
-                http::not_found(fmt::format("no {} for lead {} h of this run", field_kind_name(*kind), query.lead)));
+            return std::unexpected(http::not_found(
+                fmt::format("no {} for lead {} h of this run", fields::field_kind_name(*kind), query.lead)));
         }
-        answer.layers.push_back({std::string(field_kind_name(*kind)), cut_window(window, run->grid, (*field)->values)});
+        answer.layers.push_back(
+            {std::string(fields::field_kind_name(*kind)), fields::cut_window(window, run->grid, (*field)->values)});
     }
     auto response = write_grid_answer(answer);
     if (!response) return std::unexpected(std::move(response.error()));

@@ -19,7 +19,7 @@ http::ApiError messages_error(const wind::MessagesError& e) {
 }
 
 Outcome decode(const RunLookup& lookup, wind::RunMessages messages) {
-    DecodeSlots::Held slot(lookup.others.slots());
+    fields::DecodeSlots::Held slot(lookup.others.slots());
     auto run = lookup.others.decoder()(std::move(messages));
     if (!run) return std::unexpected(http::internal_error(run.error()));
     return std::make_shared<const wind::Run>(std::move(*run));

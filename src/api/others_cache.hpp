@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "api/decode_slots.hpp"
+#include "fields/decode_slots.hpp"
 #include "http/api_error.hpp"
 #include "wind/run.hpp"
 #include "wind/run_messages.hpp"
@@ -66,7 +66,7 @@ public:
     Clock::time_point now() const { return clock_(); }
     const DecodeFn& decoder() const { return decode_; }
     // Taken by a read for its decode, outside "others lock".
-    DecodeSlots& slots() { return slots_; }
+    fields::DecodeSlots& slots() { return slots_; }
 
 private:
     struct Entry {
@@ -83,7 +83,7 @@ private:
     DecodeFn decode_;
     std::vector<Entry> entries_;
     std::map<Key, Flight, std::less<>> flights_;
-    DecodeSlots slots_{kDecodesAtOnce};
+    fields::DecodeSlots slots_{kDecodesAtOnce};
 };
 
 }  // namespace mrv::api

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "api/display_kinds.hpp"
-#include "api/pressure_smoothing.hpp"
 #include "api/time_text.hpp"
 #include "fetch/wind_catalogue.hpp"
+#include "fields/display_kinds.hpp"
+#include "fields/pressure_smoothing.hpp"
 
 namespace mrv::api {
 namespace {
@@ -62,7 +62,7 @@ Json model_json(const fetch::Model& model, bool fetched, std::span<const std::ui
         out["coverage"] = nullptr;
     }
     Json fields = Json::array();
-    for (std::string_view name : display_kinds_chain(model)) fields.push_back(name);
+    for (std::string_view name : fields::display_kinds_chain(model)) fields.push_back(name);
     out["fields"] = std::move(fields);
     out["fetched"] = fetched;
     out["cycles"] = hours_json(model.fetch_hours);
@@ -126,7 +126,7 @@ void run_json(std::span<const wind::SharedRun> runs, std::chrono::nanoseconds de
         grid["lon0"] = g.lo1;
         grid["dlat"] = -g.dj;  // rows run southwards
         grid["dlon"] = g.di;
-        grid["global"] = grid_is_global(g);
+        grid["global"] = fields::grid_is_global(g);
         o["grid"] = std::move(grid);
         o["hasMsl"] = run->msl.has_value();
         const std::size_t values = run->u.size() + run->v.size() + (run->msl ? run->msl->size() : 0);

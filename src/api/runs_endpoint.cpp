@@ -3,13 +3,13 @@
 #include <chrono>
 #include <vector>
 
-#include "api/display_kinds.hpp"
 #include "api/fetch_status.hpp"
 #include "api/game_wind.hpp"
 #include "api/request_params.hpp"
-#include "api/run_display_fields.hpp"
 #include "api/state_lookup.hpp"
 #include "base/time_forms.hpp"
+#include "fields/display_kinds.hpp"
+#include "fields/run_display_fields.hpp"
 
 namespace mrv::api {
 namespace {
@@ -103,11 +103,11 @@ http::ApiResult<Json> get_runs(ApiState& state, const RunsQuery& query) {
         for (const CataloguedCycle& c : *catalogued) {
             if (c.cycle == runs[i]->cycle) leads = &c.leads;
         }
-        loaded[i]["fields"] = run_display_fields(model, *leads, runs[i]->leads);
+        loaded[i]["fields"] = fields::run_display_fields(model, *leads, runs[i]->leads);
         if (state.on_demand) {
             constexpr std::uint8_t kDisplayKinds[] = {0, 1, 2, 3};
             Json kinds = Json::array();
-            for (std::string_view name : display_kinds(kDisplayKinds, model)) kinds.push_back(name);
+            for (std::string_view name : fields::display_kinds(kDisplayKinds, model)) kinds.push_back(name);
             loaded[i]["onDemand"] = std::move(kinds);
         }
     }

@@ -8,12 +8,12 @@
 
 #include "api/chosen_wind.hpp"
 #include "api/field_context.hpp"
-#include "api/field_sampling.hpp"
 #include "api/request_params.hpp"
 #include "api/run_errors.hpp"
 #include "api/run_for_request.hpp"
 #include "api/state_lookup.hpp"
 #include "api/time_text.hpp"
+#include "fields/field_sampling.hpp"
 
 namespace mrv::api {
 namespace {
@@ -146,7 +146,8 @@ http::ApiResult<Json> get_wind(const std::shared_ptr<ApiState>& state, const Win
     auto pressure = run->pressure_at(query.lat, query.lon, hours);
     if (!pressure) return http::internal_failure(pressure.error().error());
 
-    const PointReadout readout = readout_fields(field_context(*state), *run, query.lat, query.lon, hours);
+    const fields::PointReadout readout =
+        fields::readout_fields(field_context(*state), *run, query.lat, query.lon, hours);
 
     Json out = Json::object();
     out["lat"] = number_or_null(query.lat);

@@ -1,6 +1,6 @@
-#include "api/decode_slots.hpp"
+#include "fields/decode_slots.hpp"
 
-namespace mrv::api {
+namespace mrv::fields {
 
 std::size_t DecodeSlots::queued() const {
     std::lock_guard held(mutex_);
@@ -30,4 +30,4 @@ void DecodeSlots::release() {
     freed_.notify_one();
 }
 
-}  // namespace mrv::api
+}  // namespace mrv::fields

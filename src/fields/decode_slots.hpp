@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <mutex>
 
-namespace mrv::api {
+namespace mrv::fields {
 
 class DecodeSlots {
 public:
@@ -41,4 +41,4 @@ private:
     std::size_t queued_ = 0;
 };
 
-}  // namespace mrv::api
+}  // namespace mrv::fields

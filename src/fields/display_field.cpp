@@ -1,16 +1,16 @@
-#include "api/display_field.hpp"
+#include "fields/display_field.hpp"
 
 #include <algorithm>
 #include <cmath>
 
 #include <fmt/format.h>
 
-#include "api/pressure_smoothing.hpp"
 #include "base/fatal.hpp"
 #include "base/time_forms.hpp"
+#include "fields/pressure_smoothing.hpp"
 #include "grib/decode.hpp"
 
-namespace mrv::api {
+namespace mrv::fields {
 namespace {
 
 constexpr float kSecondsPerHour = 3600.0f;
@@ -139,4 +139,4 @@ Result<std::optional<std::vector<float>>> make_field(const std::filesystem::path
     return out;
 }
 
-}  // namespace mrv::api
+}  // namespace mrv::fields

@@ -9,12 +9,12 @@
 #include <string_view>
 #include <vector>
 
-#include "api/field_messages.hpp"
 #include "base/error.hpp"
 #include "fetch/model.hpp"
+#include "fields/field_messages.hpp"
 #include "wind/run.hpp"
 
-namespace mrv::api {
+namespace mrv::fields {
 
 // Immutable once made, shared between the cache and the requests that read it.
 struct DisplayField {
@@ -49,4 +49,4 @@ Result<std::optional<std::vector<float>>> make_field(const std::filesystem::path
                                                      const fetch::Model& model, std::size_t lead_index, FieldKind kind,
                                                      const FieldMessages& messages);
 
-}  // namespace mrv::api
+}  // namespace mrv::fields

@@ -1,12 +1,12 @@
-#include "api/display_kinds.hpp"
+#include "fields/display_kinds.hpp"
 
 #include <array>
 #include <optional>
 
-#include "api/field_kind.hpp"
-#include "api/field_source.hpp"
+#include "fields/field_kind.hpp"
+#include "fields/field_source.hpp"
 
-namespace mrv::api {
+namespace mrv::fields {
 namespace {
 
 std::optional<FieldKind> kind_of(std::uint8_t kind) {
@@ -41,4 +41,4 @@ std::vector<std::string_view> display_kinds_chain(const fetch::Model& model) {
     return out;
 }
 
-}  // namespace mrv::api
+}  // namespace mrv::fields

@@ -8,7 +8,7 @@
 
 #include "fetch/model.hpp"
 
-namespace mrv::api {
+namespace mrv::fields {
 
 // Kind ids: clouds 0, rain 1, temp 2, snow 3, pressure 4.
 inline constexpr std::uint8_t kKindCount = 5;
@@ -27,4 +27,4 @@ std::vector<std::string_view> display_kinds(std::span<const std::uint8_t> kinds,
 // "wind" and "pressure", then those of clouds, rain, temp and snow that the model has.
 std::vector<std::string_view> display_kinds_chain(const fetch::Model& model);
 
-}  // namespace mrv::api
+}  // namespace mrv::fields

@@ -1,4 +1,4 @@
-#include "api/field_cache.hpp"
+#include "fields/field_cache.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -6,7 +6,7 @@
 #include "base/fatal.hpp"
 #include "base/log.hpp"
 
-namespace mrv::api {
+namespace mrv::fields {
 namespace {
 
 FieldKey key_of(const wind::Run& run, std::size_t lead_index, FieldKind kind) {
@@ -94,4 +94,4 @@ void peek_display_fields(std::span<const std::size_t> lead_indices, const Cached
     }
 }
 
-}  // namespace mrv::api
+}  // namespace mrv::fields

@@ -13,17 +13,17 @@
 #include <utility>
 #include <vector>
 
-#include "api/display_field.hpp"
-#include "api/field_kind.hpp"
-#include "api/pressure_centre.hpp"
 #include "base/error.hpp"
 #include "base/named_lock.hpp"
 #include "fetch/cycle.hpp"
 #include "fetch/model.hpp"
 #include "fetch/shared_catalogue.hpp"
+#include "fields/display_field.hpp"
+#include "fields/field_kind.hpp"
+#include "fields/pressure_centre.hpp"
 #include "wind/run.hpp"
 
-namespace mrv::api {
+namespace mrv::fields {
 
 inline constexpr std::size_t kFieldCacheFields = 32;
 inline constexpr std::size_t kFieldCacheCentres = 256;
@@ -97,4 +97,4 @@ void peek_field(const CachedFields& fields, const wind::Run& run, std::size_t le
 void peek_display_fields(std::span<const std::size_t> lead_indices, const CachedFields& fields, const wind::Run& run,
                          PeekedFields& out);
 
-}  // namespace mrv::api
+}  // namespace mrv::fields

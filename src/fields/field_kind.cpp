@@ -1,8 +1,8 @@
-#include "api/field_kind.hpp"
+#include "fields/field_kind.hpp"
 
 #include <array>
 
-namespace mrv::api {
+namespace mrv::fields {
 namespace {
 
 constexpr std::array<std::string_view, 5> kNames{"clouds", "rain", "temp", "snow", "pressure"};
@@ -21,4 +21,4 @@ std::string_view field_kind_name(FieldKind kind) { return kNames[static_cast<std
 
 std::string_view field_kind_unit(FieldKind kind) { return kUnits[static_cast<std::size_t>(kind)]; }
 
-}  // namespace mrv::api
+}  // namespace mrv::fields

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-namespace mrv::api {
+namespace mrv::fields {
 
 enum class FieldKind : std::uint8_t { clouds = 0, rain = 1, temp = 2, snow = 3, pressure = 4 };
 
@@ -16,4 +16,4 @@ std::string_view field_kind_name(FieldKind kind);
 // The unit the grid header reports: "%", "mm/h", "°C", "0-1", "hPa".
 std::string_view field_kind_unit(FieldKind kind);
 
-}  // namespace mrv::api
+}  // namespace mrv::fields

@@ -1,11 +1,11 @@
-#include "api/field_messages.hpp"
+#include "fields/field_messages.hpp"
 
 #include <algorithm>
 
 #include "base/ascii_case.hpp"
 #include "base/fatal.hpp"
 
-namespace mrv::api {
+namespace mrv::fields {
 
 Result<FieldMessage> lookup_field_message(fetch::Catalogue& catalogue, const wind::Run& run, const fetch::Model& model,
                                           std::size_t lead_index, const fetch::Variable& variable, bool zeros_allowed) {
@@ -52,4 +52,4 @@ Result<std::optional<FieldMessages>> find_field_messages(fetch::Catalogue& catal
     return out;
 }
 
-}  // namespace mrv::api
+}  // namespace mrv::fields

@@ -8,12 +8,12 @@
 #include <variant>
 #include <vector>
 
-#include "api/field_source.hpp"
 #include "base/error.hpp"
 #include "fetch/catalogue.hpp"
+#include "fields/field_source.hpp"
 #include "wind/run.hpp"
 
-namespace mrv::api {
+namespace mrv::fields {
 
 struct FoundMessage {
     std::string path;  // relative to the data directory
@@ -49,4 +49,4 @@ Result<std::optional<FieldMessages>> find_field_messages(fetch::Catalogue& catal
                                                          const fetch::Model& model, std::size_t lead_index,
                                                          FieldKind kind);
 
-}  // namespace mrv::api
+}  // namespace mrv::fields

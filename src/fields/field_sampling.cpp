@@ -1,4 +1,4 @@
-#include "api/field_sampling.hpp"
+#include "fields/field_sampling.hpp"
 
 #include <array>
 #include <exception>
@@ -9,7 +9,7 @@
 #include "base/fatal.hpp"
 #include "base/log.hpp"
 
-namespace mrv::api {
+namespace mrv::fields {
 namespace {
 
 constexpr std::array<FieldKind, 4> kReadoutKinds{FieldKind::clouds, FieldKind::rain, FieldKind::temp, FieldKind::snow};
@@ -77,4 +77,4 @@ PointReadout readout_fields(const FieldContext& context, const wind::Run& run, d
     return out;
 }
 
-}  // namespace mrv::api
+}  // namespace mrv::fields

@@ -4,12 +4,12 @@
 #include <cstddef>
 #include <optional>
 
-#include "api/field_cache.hpp"
-#include "api/field_kind.hpp"
 #include "base/error.hpp"
+#include "fields/field_cache.hpp"
+#include "fields/field_kind.hpp"
 #include "wind/run.hpp"
 
-namespace mrv::api {
+namespace mrv::fields {
 
 // Clouds (%), rain (mm/h), temperature (°C) and snow (0-1); each absent when it cannot be had.
 struct PointReadout {
@@ -31,4 +31,4 @@ Result<std::optional<float>> sample_field(const FieldContext& context, const win
 // left absent.
 PointReadout readout_fields(const FieldContext& context, const wind::Run& run, double lat, double lon, double hours);
 
-}  // namespace mrv::api
+}  // namespace mrv::fields

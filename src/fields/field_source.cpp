@@ -1,10 +1,10 @@
-#include "api/field_source.hpp"
+#include "fields/field_source.hpp"
 
 #include <algorithm>
 
 #include "base/ascii_case.hpp"
 
-namespace mrv::api {
+namespace mrv::fields {
 
 bool model_offers(const fetch::Model& model, std::string_view key) {
     if (!fetch::variable_by_key(key)) return false;
@@ -35,4 +35,4 @@ std::optional<FieldSource> field_source(FieldKind kind, const fetch::Model& mode
     return std::nullopt;
 }
 
-}  // namespace mrv::api
+}  // namespace mrv::fields

@@ -4,11 +4,11 @@
 #include <optional>
 #include <variant>
 
-#include "api/field_kind.hpp"
 #include "fetch/model.hpp"
 #include "fetch/variable.hpp"
+#include "fields/field_kind.hpp"
 
-namespace mrv::api {
+namespace mrv::fields {
 
 struct SingleSource {
     fetch::Variable variable;
@@ -30,4 +30,4 @@ bool model_offers(const fetch::Model& model, std::string_view key);
 // The first source the model offers for the kind; none when it offers none.
 std::optional<FieldSource> field_source(FieldKind kind, const fetch::Model& model);
 
-}  // namespace mrv::api
+}  // namespace mrv::fields

@@ -1,10 +1,10 @@
-#include "api/grid_scales.hpp"
+#include "fields/grid_scales.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 
-namespace mrv::api {
+namespace mrv::fields {
 namespace {
 
 constexpr std::array<FieldScale, 5> kKindScales{{
@@ -75,4 +75,4 @@ std::optional<VarScale> var_scale(std::string_view var) {
     return std::nullopt;
 }
 
-}  // namespace mrv::api
+}  // namespace mrv::fields

@@ -9,9 +9,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "api/field_kind.hpp"
+#include "fields/field_kind.hpp"
 
-namespace mrv::api {
+namespace mrv::fields {
 
 enum class Transfer : std::uint8_t { linear = 0, log = 1, signed_ = 2 };
 
@@ -62,4 +62,4 @@ inline std::int16_t to_i16(float x, double scale, double offset) {
     return static_cast<std::int16_t>(std::clamp(whole, -32768, 32767));
 }
 
-}  // namespace mrv::api
+}  // namespace mrv::fields

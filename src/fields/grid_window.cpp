@@ -1,14 +1,14 @@
-#include "api/grid_window.hpp"
+#include "fields/grid_window.hpp"
 
 #include <fmt/format.h>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 
-#include "api/pressure_smoothing.hpp"
 #include "base/text_forms.hpp"
+#include "fields/pressure_smoothing.hpp"
 
-namespace mrv::api {
+namespace mrv::fields {
 namespace {
 
 std::string_view trim_space(std::string_view s) {
@@ -136,4 +136,4 @@ std::vector<float> cut_window(const GridWindow& window, const wind::LatLonGrid& 
     return cut_window(window, grid, std::span<const float>(field));
 }
 
-}  // namespace mrv::api
+}  // namespace mrv::fields

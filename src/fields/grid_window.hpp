@@ -12,7 +12,7 @@
 #include "base/error.hpp"
 #include "wind/lat_lon_grid.hpp"
 
-namespace mrv::api {
+namespace mrv::fields {
 
 struct GridWindow {
     std::uint32_t row0 = 0, rows = 0, col0 = 0, cols = 0;
@@ -36,4 +36,4 @@ std::vector<float> cut_window(const GridWindow& window, const wind::LatLonGrid& 
 // As cut_window, for a field the caller gives away: the whole grid's window keeps it as it is.
 std::vector<float> cut_window(const GridWindow& window, const wind::LatLonGrid& grid, std::vector<float>&& field);
 
-}  // namespace mrv::api
+}  // namespace mrv::fields

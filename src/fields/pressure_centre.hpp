@@ -8,7 +8,7 @@
 
 #include "fetch/cycle.hpp"
 
-namespace mrv::api {
+namespace mrv::fields {
 
 struct PressureCentre {
     char kind = 'L';  // 'L' a low, 'H' a high
@@ -33,4 +33,4 @@ struct CentresKey {
 // Least recently used first.
 using CachedCentres = std::vector<std::pair<CentresKey, SharedCentres>>;
 
-}  // namespace mrv::api
+}  // namespace mrv::fields

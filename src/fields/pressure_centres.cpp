@@ -1,4 +1,4 @@
-#include "api/pressure_centres.hpp"
+#include "fields/pressure_centres.hpp"
 
 #include <algorithm>
 #include <array>
@@ -10,10 +10,10 @@
 #include <limits>
 #include <thread>
 
-#include "api/pressure_smoothing.hpp"
 #include "base/log.hpp"
+#include "fields/pressure_smoothing.hpp"
 
-namespace mrv::api {
+namespace mrv::fields {
 namespace {
 
 constexpr std::uint32_t kNotAdded = std::numeric_limits<std::uint32_t>::max();
@@ -235,4 +235,4 @@ Result<std::optional<SharedCentres>> pressure_centres(const FieldContext& contex
     return std::optional<SharedCentres>(std::move(centres));
 }
 
-}  // namespace mrv::api
+}  // namespace mrv::fields

@@ -7,13 +7,13 @@
 #include <span>
 #include <vector>
 
-#include "api/field_cache.hpp"
-#include "api/pressure_centre.hpp"
 #include "base/error.hpp"
+#include "fields/field_cache.hpp"
+#include "fields/pressure_centre.hpp"
 #include "wind/lat_lon_grid.hpp"
 #include "wind/run.hpp"
 
-namespace mrv::api {
+namespace mrv::fields {
 
 // The centres of one kind: `sign` +1 finds lows ('L'), -1 highs ('H'). `smoothed`: hPa per
 // cell; `msl`: the run's own pascals per cell, read for the extreme within 100 km.
@@ -29,4 +29,4 @@ std::vector<PressureCentre> find_centres(const wind::LatLonGrid& grid, std::span
 Result<std::optional<SharedCentres>> pressure_centres(const FieldContext& context, const wind::Run& run,
                                                       std::size_t lead_index);
 
-}  // namespace mrv::api
+}  // namespace mrv::fields

@@ -1,4 +1,4 @@
-#include "api/pressure_smoothing.hpp"
+#include "fields/pressure_smoothing.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 
 #include "base/fatal.hpp"
 
-namespace mrv::api {
+namespace mrv::fields {
 namespace {
 
 constexpr double kSpreadKm = 100;
@@ -107,4 +107,4 @@ std::vector<float> smooth_pressure(const wind::LatLonGrid& grid, std::vector<flo
     return values;
 }
 
-}  // namespace mrv::api
+}  // namespace mrv::fields

@@ -8,7 +8,7 @@
 
 #include "wind/lat_lon_grid.hpp"
 
-namespace mrv::api {
+namespace mrv::fields {
 
 // Whether the grid's columns go once round the globe.
 bool grid_is_global(const wind::LatLonGrid& grid);
@@ -23,4 +23,4 @@ std::uint32_t column_half_width(const wind::LatLonGrid& grid);
 // edge values otherwise; rows always repeat theirs.
 std::vector<float> smooth_pressure(const wind::LatLonGrid& grid, std::vector<float> values);
 
-}  // namespace mrv::api
+}  // namespace mrv::fields

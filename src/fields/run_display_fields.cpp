@@ -1,14 +1,14 @@
-#include "api/run_display_fields.hpp"
+#include "fields/run_display_fields.hpp"
 
 #include <algorithm>
 #include <array>
 #include <optional>
 #include <vector>
 
-#include "api/field_source.hpp"
 #include "base/ascii_case.hpp"
+#include "fields/field_source.hpp"
 
-namespace mrv::api {
+namespace mrv::fields {
 namespace {
 
 std::vector<fetch::Variable> needed_variables(const FieldSource& source) {
@@ -53,4 +53,4 @@ nlohmann::ordered_json run_display_fields(const fetch::Model& model, std::span<c
     return out;
 }
 
-}  // namespace mrv::api
+}  // namespace mrv::fields

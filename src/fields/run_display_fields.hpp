@@ -9,7 +9,7 @@
 #include "fetch/catalogue.hpp"
 #include "fetch/model.hpp"
 
-namespace mrv::api {
+namespace mrv::fields {
 
 // {"clouds", "rain", "temp", "snow"}: for each, how many of the run's leads have every message
 // the kind needs at that lead (the lead before it, which an accumulation also reads, is not
@@ -17,4 +17,4 @@ namespace mrv::api {
 nlohmann::ordered_json run_display_fields(const fetch::Model& model, std::span<const fetch::LeadVariables> catalogued,
                                           std::span<const std::uint32_t> run_leads);
 
-}  // namespace mrv::api
+}  // namespace mrv::fields

@@ -1,4 +1,4 @@
-#include "api/display_field.hpp"
+#include "fields/display_field.hpp"
 
 #include <cmath>
 #include <limits>
@@ -7,16 +7,16 @@
 
 #include <gtest/gtest.h>
 
-#include "api/field_fixture.hpp"
-#include "api/field_messages.hpp"
-#include "api/field_source.hpp"
-#include "api/pressure_smoothing.hpp"
+#include "fields/field_messages.hpp"
+#include "fields/field_source.hpp"
+#include "fields/pressure_smoothing.hpp"
+#include "support/field_fixture.hpp"
 
-namespace mrv::api {
+namespace mrv::fields {
 namespace {
 
-using testing_support::field_run;
-using testing_support::FieldData;
+using test_support::field_run;
+using test_support::FieldData;
 
 const fetch::Model& model(std::string_view id) { return *fetch::model_by_id(id); }
 
@@ -258,7 +258,7 @@ TEST(MakeField, PressureOfTheRunSmoothed) {
     auto field = made(data, *run, 1, FieldKind::pressure);
     ASSERT_TRUE(field && *field);
     for (float v : **field) EXPECT_FLOAT_EQ(v, 1013.25f);
-    const auto bare = field_run("gfs", {0, 3}, testing_support::kFieldGrid, false);
+    const auto bare = field_run("gfs", {0, 3}, test_support::kFieldGrid, false);
     auto none = made(data, *bare, 0, FieldKind::pressure);
     ASSERT_TRUE(none);
     EXPECT_FALSE(*none);
@@ -306,4 +306,4 @@ TEST(MakeField, MessagesThatDoNotFitTheRun) {
 }
 
 }  // namespace
-}  // namespace mrv::api
+}  // namespace mrv::fields

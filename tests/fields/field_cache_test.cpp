@@ -1,4 +1,4 @@
-#include "api/field_cache.hpp"
+#include "fields/field_cache.hpp"
 
 #include <algorithm>
 #include <sstream>
@@ -8,14 +8,14 @@
 #include <gtest/gtest.h>
 #include <spdlog/sinks/ostream_sink.h>
 
-#include "api/field_fixture.hpp"
 #include "base/log.hpp"
+#include "support/field_fixture.hpp"
 
-namespace mrv::api {
+namespace mrv::fields {
 namespace {
 
-using testing_support::field_run;
-using testing_support::FieldData;
+using test_support::field_run;
+using test_support::FieldData;
 
 std::vector<std::uint32_t> leads_to(std::uint32_t last) {
     std::vector<std::uint32_t> out;
@@ -166,4 +166,4 @@ TEST_F(FieldCacheTest, PeekingLeavesTheOrder) {
 }
 
 }  // namespace
-}  // namespace mrv::api
+}  // namespace mrv::fields

@@ -20,7 +20,7 @@
 #include "support/temp_dir.hpp"
 #include "wind/run.hpp"
 
-namespace mrv::api::testing_support {
+namespace mrv::test_support {
 
 inline const fetch::Cycle kFieldCycle = std::chrono::sys_days(std::chrono::year(2026) / 9 / 10) + std::chrono::hours(6);
 
@@ -100,4 +100,4 @@ private:
     std::optional<fetch::SharedCatalogue> catalogue_;  // closed before its folder is removed
 };
 
-}  // namespace mrv::api::testing_support
+}  // namespace mrv::test_support
