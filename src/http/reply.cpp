@@ -30,7 +30,7 @@ void Reply::operator()(Response response) {
 }
 
 Handler answer_now(std::function<Response(const Request&)> answer) {
-    return [answer = std::move(answer)](Request request, Reply reply) { reply(answer(request)); };
+    return [answer = std::move(answer)](const Request& request, Reply reply) { reply(answer(request)); };
 }
 
 }  // namespace mrv::http
