@@ -4,8 +4,10 @@
 #include <chrono>
 #include <map>
 #include <system_error>
+#include <vector>
 
 #include <fmt/format.h>
+#include <tbb/parallel_for.h>
 #include <nlohmann/json.hpp>
 
 #include "api/race_list_entry.hpp"
@@ -57,8 +59,12 @@ Result<Built> build_from_file(const std::filesystem::path& path, const boat::Rul
         if (auto rid = entry_rid(element)) ++counts[race_of_rid(*rid)];
     }
     Built built;
-    for (const auto& element : *elements) {
-        auto made = race_of_entry(element, counts, rules, now);
+    // Each leg is read and checked on its own, and reading them is most of the build: they are
+    // made on the pool, then taken in the list's order.
+    std::vector<std::optional<EntryOutcome>> outcomes(elements->size());
+    tbb::parallel_for(std::size_t{0}, elements->size(),
+                      [&](std::size_t i) { outcomes[i] = race_of_entry((*elements)[i], counts, rules, now); });
+    for (auto& made : outcomes) {
         if (!made) continue;
         if (made->failure) {
             built.left_out.push_back(std::move(*made->failure));

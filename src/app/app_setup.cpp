@@ -7,6 +7,7 @@
 #include "api/build_router.hpp"
 #include "api/build_state.hpp"
 #include "api/fetch_loop.hpp"
+#include "app/actions_router.hpp"
 #include "app/api_port.hpp"
 #include "app/app_api_config.hpp"
 #include "app/app_identity.hpp"
@@ -132,6 +133,7 @@ Result<Running> app_setup(Runtime& runtime, std::function<void()> window_closed)
     auto router = api::build_router(built->state, installed->web);
     if (!router) return fail(std::move(router.error()));
     router->merge(settings_router(app));
+    router->merge(actions_router(app));
     bound->server->serve(std::make_shared<const http::Router>(std::move(*router)));
     app_log()->info("the API on http://127.0.0.1:{}", bound->port);
 

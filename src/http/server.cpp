@@ -18,6 +18,7 @@
 
 #include "base/log.hpp"
 #include "http/body_stream.hpp"
+#include "http/internal/body_gate_parser.hpp"
 
 namespace mrv::http {
 
@@ -94,6 +95,8 @@ private:
 struct Traits : restinio::default_traits_t {
     using logger_t = LibraryLog;
     using connection_state_listener_t = ConnectionWatch;
+    // Bodies are kept as body_gate.hpp says, not to one limit for every route.
+    using http_methods_mapper_t = GatedMethods;
 };
 
 using LibraryRequest = restinio::request_handle_t;
@@ -267,16 +270,16 @@ public:
                             .port(options.port)
                             .acceptor_post_bind_hook([this](asio::ip::tcp::acceptor& acceptor) {
                                 port_ = acceptor.local_endpoint().port();
+                                add_served_port(port_);
                                 // Programs started later (the web view's helpers, the browser) must
                                 // not inherit the listening socket: they would hold the port after
                                 // this process ends, and the next start would move to another one.
                                 ::fcntl(acceptor.native_handle(), F_SETFD, FD_CLOEXEC);
                             })
-                            // Room for a body one byte over the readers' limit and well beyond, so that it is
-                            // answered with its refusal; a longer one, or a request line or headers beyond
-                            // any browser's, closes the connection rather than growing a buffer.
+                            // The body gate (body_gate.hpp) keeps bodies, past any of them read and
+                            // dropped; a request line or headers beyond any browser's close the connection.
                             .incoming_http_msg_limits(restinio::incoming_http_msg_limits_t{}
-                                                          .max_body_size(2 * kBodyLimit)
+                                                          .max_body_size(kSaveBodyLimit + 1)
                                                           .max_url_size(kUrlLimit)
                                                           .max_field_name_size(kFieldNameLimit)
                                                           .max_field_value_size(kFieldValueLimit)
@@ -325,6 +328,7 @@ public:
         running_->stop();
         running_->wait();
         running_.reset();
+        remove_served_port(port_.load());
     }
 
 private:

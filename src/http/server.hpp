@@ -11,8 +11,8 @@
 
 namespace mrv::http {
 
-// The longest body the readers take; the server buffers at most twice this, so a longer body
-// still gets its refusal.
+// The longest body the readers take; the server keeps one byte more of a longer body, so that it
+// gets its refusal (body_gate.hpp).
 inline constexpr std::size_t kBodyLimit = 2'097'152;
 
 struct ServerOptions {

@@ -58,7 +58,7 @@ void expect_rows_hold_their_messages(const fs::path& data_dir, fetch::Catalogue&
 void expect_whole_after_a_pass(PassWorld& w, fetch::Cycle cycle) {
     ASSERT_TRUE(run_pass(w, gfs()));
     const ModelStatus s = status_of(*w.state, "gfs");
-    EXPECT_FALSE(s.last_error) << *s.last_error;
+    EXPECT_FALSE(s.last_error) << s.last_error.value_or("");
     EXPECT_TRUE(s.complete);
     EXPECT_EQ(s.leads, 4u);
     EXPECT_EQ(stored_leads(*w.state), (std::vector<std::uint32_t>{0, 1, 2, 3}));

@@ -17,6 +17,7 @@
 #include "api/build_router.hpp"
 #include "api/build_state.hpp"
 #include "api/state_fixture.hpp"
+#include "app/actions_router.hpp"
 #include "app/app_state.hpp"
 #include "app/settings_router.hpp"
 
@@ -78,6 +79,7 @@ struct ProgramRouter {
         auto app = std::make_shared<AppState>();
         app->api = built->state;
         made->merge(settings_router(app));
+        made->merge(actions_router(app));
         router = std::move(*made);
         ok = true;
     }

@@ -113,11 +113,12 @@ TEST(DesktopPage, AFreshStartShowsTheWelcomeCard) {
     EXPECT_EQ(program.stop(), 0);
 }
 
-// The sea and the land of the map, in the palette of the theme the system prefers: the smaller of
-// the two counts, so that both must be on the screen.
+// The sea and the land of the map under the fixture's wind of 15 kt (its sinebow colour at 0.4
+// opacity), in the palette of the theme the system prefers: the smaller of the two counts, so that
+// both must be on the screen, and the wind over them.
 long globe_pixels(const std::string& shot) {
-    const long dark = std::min(colour_pixels(shot, "#2b2b2b"), colour_pixels(shot, "#404040"));
-    const long light = std::min(colour_pixels(shot, "#b4c0ca"), colour_pixels(shot, "#e4e0d6"));
+    const long dark = std::min(colour_pixels(shot, "#1a596a"), colour_pixels(shot, "#266676"));
+    const long light = std::min(colour_pixels(shot, "#6cb3c9"), colour_pixels(shot, "#89c6d0"));
     return std::max(dark, light);
 }
 
@@ -153,7 +154,7 @@ TEST(DesktopPage, PastTheModeChooserTheWindowShowsTheGlobe) {
         << "no focus ring in " << chooser;
     run(fmt::format("xdotool windowactivate --sync {} key --clearmodifiers Return", window));
 
-    // The page then loads its map: the globe's sea and land.
+    // The page then loads its map and the wind over it: the globe's sea and land in the wind's colour.
     const std::string globe = (kShots / "window-globe.png").string();
     EXPECT_TRUE(eventually(
         [&] {

@@ -85,8 +85,10 @@ inline pid_t spawn_program(const std::string& program, const std::map<std::strin
     const std::string err = err_path.string();
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     std::vector<std::string> texts;
-    for (const auto& [key, value] : env) texts.push_back(key + "=" + value);
+    texts.reserve(env.size());
+    for (const auto& [key, value] : env) texts.push_back(fmt::format("{}={}", key, value));
     std::vector<char*> envp;
+    envp.reserve(texts.size() + 1);
     for (auto& text : texts) envp.push_back(text.data());
     envp.push_back(nullptr);
     std::string path = program;

@@ -128,6 +128,7 @@ export class Earth {
       }
       console.warn("mrv: map error", e.error);
     });
+    landMask.onChange = () => map.triggerRepaint();
     map.on("load", () => {
       const gl = (map.painter as unknown as { context: { gl: WebGL2RenderingContext } } | undefined)?.context?.gl;
       if (gl) landMask.attach(gl);
@@ -226,6 +227,13 @@ export class Earth {
       Math.abs(((now.lng - c.lon + 540) % 360) - 180) < 0.01 &&
       Math.abs(this.map.getZoom() - c.zoom) < 0.01;
     if (!near) this.map.jumpTo({ center: [c.lon, c.lat], zoom: c.zoom });
+  }
+
+  // Sea only: the land mask hides the weather over land; the coast archive's land cover shows.
+  setSeaOnly(on: boolean): void {
+    landMask.enabled = on;
+    if (this.map.getLayer("land-cover")) this.map.setLayoutProperty("land-cover", "visibility", on ? "visible" : "none");
+    this.map.triggerRepaint();
   }
 
   zoomTo(zoom: number, animate = true): void {

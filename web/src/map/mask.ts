@@ -3,6 +3,7 @@
 // they draw and hide the weather over land with it when "sea only" is on.
 import type { CustomRenderMethodInput, Map as MapLibreMap } from "maplibre-gl";
 import type { PolygonRings } from "./antimeridian";
+import { projectedProgram, type ProjectedProgram } from "./projected_program";
 import type { MaskLevel } from "./mask_mesh";
 
 // The level to draw at a zoom: the first present of an order that depends on the zoom and on
@@ -19,13 +20,42 @@ interface Level {
   buffer: WebGLBuffer | null;
 }
 
-interface Variant {
-  program: WebGLProgram;
-  uniforms: Record<string, WebGLUniformLocation | null>;
-  position: number;
+type Variant = ProjectedProgram;
+
+// Mercator with world copies draws a layer once per world the screen's corners span.
+export function worldOffsets(map: MapLibreMap): number[] {
+  const projection = map.getProjection()?.type;
+  if (projection === "globe" || !map.getRenderWorldCopies()) return [0];
+  const canvas = map.getCanvas();
+  const corners = [
+    [0, 0],
+    [canvas.clientWidth, 0],
+    [0, canvas.clientHeight],
+    [canvas.clientWidth, canvas.clientHeight],
+  ].map(([x, y]) => map.unproject([x, y]).lng);
+  const lo = Math.floor((Math.min(...corners) + 180) / 360);
+  const hi = Math.floor((Math.max(...corners) + 180) / 360);
+  const out: number[] = [];
+  for (let w = lo; w <= hi; w++) out.push(w);
+  return out;
 }
 
-const projectionUniforms = [
+export function setProjectionUniforms(
+  gl: WebGL2RenderingContext,
+  u: Record<string, WebGLUniformLocation | null>,
+  data: CustomRenderMethodInput["defaultProjectionData"],
+): void {
+  gl.uniformMatrix4fv(u.u_projection_matrix, false, data.mainMatrix as Float32Array);
+  gl.uniformMatrix4fv(u.u_projection_fallback_matrix, false, data.fallbackMatrix as Float32Array);
+  gl.uniform4f(u.u_projection_tile_mercator_coords, ...data.tileMercatorCoords);
+  gl.uniform4f(u.u_projection_clipping_plane, ...data.clippingPlane);
+  gl.uniform4f(u.u_projection_tile_origin, ...data.tileOrigin);
+  gl.uniform2f(u.u_projection_tile_origin_position, ...data.tileOriginPosition);
+  gl.uniform1f(u.u_projection_transition, data.projectionTransition);
+}
+
+// The projection uniforms every layer drawn through the map's projection sets.
+export const projectionUniforms = [
   "u_projection_matrix",
   "u_projection_fallback_matrix",
   "u_projection_tile_mercator_coords",
@@ -160,20 +190,14 @@ export class LandMask {
     gl.clear(gl.COLOR_BUFFER_BIT);
     gl.useProgram(variant.program);
     const u = variant.uniforms;
-    gl.uniformMatrix4fv(u.u_projection_matrix, false, data.mainMatrix as Float32Array);
-    gl.uniformMatrix4fv(u.u_projection_fallback_matrix, false, data.fallbackMatrix as Float32Array);
-    gl.uniform4f(u.u_projection_tile_mercator_coords, ...data.tileMercatorCoords);
-    gl.uniform4f(u.u_projection_clipping_plane, ...data.clippingPlane);
-    gl.uniform4f(u.u_projection_tile_origin, ...data.tileOrigin);
-    gl.uniform2f(u.u_projection_tile_origin_position, ...data.tileOriginPosition);
-    gl.uniform1f(u.u_projection_transition, data.projectionTransition);
+    setProjectionUniforms(gl, u, data);
     const buffer = this.levels.get(level);
     if (!buffer) return;
     gl.bindVertexArray(null);
     gl.bindBuffer(gl.ARRAY_BUFFER, buffer.buffer);
     gl.enableVertexAttribArray(variant.position);
     gl.vertexAttribPointer(variant.position, 2, gl.FLOAT, false, 0, 0);
-    for (const offset of this.worldOffsets(map)) {
+    for (const offset of worldOffsets(map)) {
       gl.uniform1f(u.u_world_offset, offset);
       gl.drawArrays(gl.TRIANGLES, 0, buffer.triangles * 3);
     }
@@ -181,24 +205,6 @@ export class LandMask {
     gl.bindFramebuffer(gl.FRAMEBUFFER, previousFramebuffer);
     gl.viewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     if (blend) gl.enable(gl.BLEND);
-  }
-
-  // Mercator with world copies draws the land once per world the screen's corners span.
-  private worldOffsets(map: MapLibreMap): number[] {
-    const projection = map.getProjection()?.type;
-    if (projection === "globe" || !map.getRenderWorldCopies()) return [0];
-    const canvas = map.getCanvas();
-    const corners = [
-      [0, 0],
-      [canvas.clientWidth, 0],
-      [0, canvas.clientHeight],
-      [canvas.clientWidth, canvas.clientHeight],
-    ].map(([x, y]) => map.unproject([x, y]).lng);
-    const lo = Math.floor((Math.min(...corners) + 180) / 360);
-    const hi = Math.floor((Math.max(...corners) + 180) / 360);
-    const out: number[] = [];
-    for (let w = lo; w <= hi; w++) out.push(w);
-    return out;
   }
 
   private allocate(gl: WebGL2RenderingContext, width: number, height: number): void {
@@ -224,29 +230,10 @@ export class LandMask {
   private variant(gl: WebGL2RenderingContext, view: CustomRenderMethodInput): Variant {
     const known = this.variants.get(view.shaderData.variantName);
     if (known) return known;
-    const vertexSource = `#version 300 es
-${view.shaderData.vertexShaderPrelude}
-${view.shaderData.define}
-in vec2 a_pos;
+    const vertexBody = `in vec2 a_pos;
 uniform float u_world_offset;
 void main() { gl_Position = projectTile(a_pos + vec2(u_world_offset, 0.0)); }`;
-    const compile = (kind: number, source: string): WebGLShader => {
-      const shader = gl.createShader(kind);
-      if (!shader) throw new Error("land mask allocation failed");
-      gl.shaderSource(shader, source);
-      gl.compileShader(shader);
-      if (!gl.getShaderParameter(shader, gl.COMPILE_STATUS)) throw new Error(`land mask shader: ${gl.getShaderInfoLog(shader)}`);
-      return shader;
-    };
-    const program = gl.createProgram();
-    if (!program) throw new Error("land mask allocation failed");
-    gl.attachShader(program, compile(gl.VERTEX_SHADER, vertexSource));
-    gl.attachShader(program, compile(gl.FRAGMENT_SHADER, fragmentSource));
-    gl.linkProgram(program);
-    if (!gl.getProgramParameter(program, gl.LINK_STATUS)) throw new Error(`land mask program: ${gl.getProgramInfoLog(program)}`);
-    const uniforms: Record<string, WebGLUniformLocation | null> = {};
-    for (const name of projectionUniforms) uniforms[name] = gl.getUniformLocation(program, name);
-    const variant = { program, uniforms, position: gl.getAttribLocation(program, "a_pos") };
+    const variant = projectedProgram(gl, view, vertexBody, fragmentSource, projectionUniforms, "land mask");
     this.variants.set(view.shaderData.variantName, variant);
     return variant;
   }

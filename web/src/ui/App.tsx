@@ -36,6 +36,22 @@ import {
 } from "./theme";
 import { Toolbar } from "./Toolbar";
 import type { MenuEntry } from "./AppMenu";
+import { Dialog } from "./Dialog";
+import { FieldButtons } from "./FieldButtons";
+import { Legends } from "./Legend";
+import { ModelsDialog } from "./ModelsDialog";
+import { TimeControls } from "./TimeControls";
+import { TimeRuler } from "./TimeRuler";
+import { useFrames, useNow, usePlayer, useRuns } from "./use_forecast";
+import { WeatherTab } from "./WeatherTab";
+import { gameBlend } from "../weather/blend";
+import { clickField, disabledReason, fieldFor, fieldKinds, shownFields, type FieldKind } from "../weather/fields";
+import type { WeatherLayers } from "../weather/layers";
+import { rainNote } from "../weather/legend";
+import { runLabel } from "../weather/run_label";
+import { credits, nextModel, parseCycle, runEnd, shortName, shownRun } from "../weather/runs";
+import { runsTable } from "../weather/runs_table";
+import { clampToRun, floorMinute, nextSpeed, stepTime } from "../weather/time";
 
 type Mode = "weather" | "vr";
 type Dialogs = Record<ShellDialog | "update", boolean>;
@@ -69,6 +85,128 @@ export function App() {
 
   const vr = mode !== "weather";
   const theme = resolveTheme(themeChoice, system);
+
+  // The forecast: the runs, the shown and compared runs, the time, the player, the game's frames.
+  const [playing, setPlaying] = useState(false);
+  const [modelsOpen, setModelsOpen] = useState(false);
+  const chooseModel = useCallback((id: string) => {
+    write(keys.model, id);
+    setView((v) => (v.model === id ? v : { ...v, model: id, cmp: v.cmp === id ? null : v.cmp }));
+  }, []);
+  const chooseCompare = useCallback((id: string | null) => setView((v) => (v.cmp === id ? v : { ...v, cmp: id })), []);
+  const forecastEvents = useMemo(
+    () => ({
+      pageError: (message: string | null, prefix: string) =>
+        setPageError((e) => (message !== null ? message : e?.startsWith(prefix) ? null : e)),
+      model: chooseModel,
+      compare: chooseCompare,
+    }),
+    [chooseModel, chooseCompare],
+  );
+  const runs = useRuns(view.model, view.cmp, forecastEvents, 0);
+  const { compared, asking } = runs;
+  // An answer of the model shown before the last change is no answer for this one.
+  const answer = runs.answer && (runs.answer.model ?? "gfs") === view.model ? runs.answer : null;
+  const models = answer?.models;
+  const run = useMemo(() => shownRun(answer, view.model), [answer, view.model]);
+  const comparedRun = useMemo(() => (view.cmp ? shownRun(compared, view.cmp) : null), [compared, view.cmp]);
+  const now = useNow();
+  const realtime = view.time === "now";
+  const time = clampToRun(realtime ? now : (view.time as number), run);
+  const gfsVr = vr && view.model === "gfs";
+  const blend = useMemo(
+    () =>
+      gfsVr && answer && answer.loaded.length > 0
+        ? gameBlend(
+            answer.loaded.map((r) => parseCycle(r.cycle)),
+            now,
+            answer.gameDelayHours ?? 6,
+            answer.gameBlendHours ?? 3,
+          )
+        : null,
+    [gfsVr, answer, now],
+  );
+  const frames = useFrames(gfsVr, run, answer?.loaded.length ?? 0, view.wstep);
+  const setTime = useCallback((t: number) => setView((v) => ({ ...v, time: floorMinute(t) })), []);
+  // Realtime off keeps the time shown; on, it follows the clock and stops the player.
+  const setRealtime = useCallback(
+    (on: boolean) => {
+      if (on) setPlaying(false);
+      setView((v) => ({ ...v, time: on ? "now" : floorMinute(time) }));
+    },
+    [time],
+  );
+  const togglePlay = useCallback(() => {
+    if (!run) return;
+    if (playing) {
+      setPlaying(false);
+      setView((v) => (typeof v.time === "number" ? { ...v, time: floorMinute(v.time) } : v));
+      return;
+    }
+    setView((v) => ({ ...v, time: time >= runEnd(run) ? run.cycle : time }));
+    setPlaying(true);
+  }, [run, playing, time]);
+  usePlayer(
+    playing,
+    run,
+    view.speed,
+    view.fps,
+    (t, ended) => {
+      setView((v) => ({ ...v, time: ended ? floorMinute(t) : t }));
+      if (ended) setPlaying(false);
+    },
+    time,
+  );
+  const modelInfo = models?.find((m) => m.id === view.model);
+  const fieldFacts = useMemo(() => ({ run, model: modelInfo, compared: comparedRun !== null }), [run, modelInfo, comparedRun]);
+  const shown = useMemo(() => shownFields(view.overlay, view.field, fieldFacts), [view.overlay, view.field, fieldFacts]);
+  const reasons = useMemo(
+    () => Object.fromEntries(fieldKinds.map((k) => [k, disabledReason(k, fieldFacts, models)])) as Record<FieldKind, string | null>,
+    [fieldFacts, models],
+  );
+  const pickField = useCallback((k: FieldKind) => setView((v) => ({ ...v, ...clickField(v.overlay, v.field, k) })), []);
+  useEffect(() => {
+    const next = fieldFor(view.field, view.cmp !== null, modelInfo);
+    if (next !== view.field) setView((v) => ({ ...v, field: next }));
+  }, [view.field, view.cmp, modelInfo]);
+  const label = runLabel({ run, answer, models, blend, asking, downloading: false, loadingWind: false });
+
+  // The weather layers join the map once it stands.
+  const weather = useRef<WeatherLayers | null>(null);
+  const [weatherReady, setWeatherReady] = useState(false);
+  useEffect(() => {
+    if (!facts || weatherReady || !earth.current) return;
+    let gone = false;
+    void Promise.all([import("../weather/layers"), import("../map/earth")]).then(([{ WeatherLayers }, { landMask }]) => {
+      const e = earth.current;
+      if (gone || !e || weather.current) return;
+      const w = new WeatherLayers(setPageError);
+      w.addTo(e.map, landMask);
+      weather.current = w;
+      const handle = (window as unknown as { mrv?: { weather?: WeatherLayers } }).mrv;
+      if (handle) handle.weather = w;
+      setWeatherReady(true);
+    });
+    return () => {
+      gone = true;
+    };
+  }, [facts, weatherReady]);
+  useEffect(() => () => weather.current?.dispose(), []);
+  useEffect(() => {
+    if (!weatherReady) return;
+    weather.current?.update({ run, compared: comparedRun, frames, time, lookAhead: playing ? 4 : 1, shown, isobars: view.isobars });
+  }, [weatherReady, run, comparedRun, frames, time, playing, shown, view.isobars]);
+  const coverages = [view.model, view.cmp].flatMap((id) => {
+    const c = models?.find((m) => m.id === id)?.coverage;
+    return c ? [c] : [];
+  });
+  const coverageKey = JSON.stringify(coverages);
+  useEffect(() => {
+    if (weatherReady) weather.current?.setCoverage(coverages);
+  }, [weatherReady, coverageKey]);
+  useEffect(() => {
+    if (weatherReady) earth.current?.setSeaOnly(view.clip);
+  }, [weatherReady, view.clip]);
 
   useEffect(() => applyTheme(theme), [theme]);
   useEffect(() => watchSystemTheme(setSystem), []);
@@ -220,6 +358,20 @@ export function App() {
       help: () => openDialog("help"),
       projection: toggleProjection,
       zoomIn: () => earth.current?.zoomBy(1),
+      timeBack3h: () => setTime(stepTime(time, -3, run)),
+      timeOn3h: () => setTime(stepTime(time, 3, run)),
+      timeBack24h: () => setTime(stepTime(time, -24, run)),
+      timeOn24h: () => setTime(stepTime(time, 24, run)),
+      play: togglePlay,
+      realtime: () => setRealtime(!realtime),
+      playSpeed: () => setView((v) => ({ ...v, speed: nextSpeed(v.speed) })),
+      nextModel: () => chooseModel(nextModel(view.model, models)),
+      overlay: () => setView((v) => ({ ...v, overlay: !v.overlay })),
+      fieldWind: () => pickField("wind"),
+      fieldTemp: () => pickField("temp"),
+      fieldClouds: () => pickField("clouds"),
+      fieldRain: () => pickField("rain"),
+      fieldPressure: () => pickField("pressure"),
       zoomOut: () => earth.current?.zoomBy(-1),
       panelTab: (index) => {
         const t = hudTabsOf(vr)[index];
@@ -228,16 +380,38 @@ export function App() {
         else openHudTab(t);
       },
     }),
-    [mode, vr, hudOpen, hudTab, chooseMode, cycleTheme, toggleSide, openDialog, openHudTab, closeHud, toggleProjection],
+    [
+      mode,
+      vr,
+      hudOpen,
+      hudTab,
+      chooseMode,
+      cycleTheme,
+      toggleSide,
+      openDialog,
+      openHudTab,
+      closeHud,
+      toggleProjection,
+      time,
+      run,
+      setTime,
+      togglePlay,
+      setRealtime,
+      realtime,
+      chooseModel,
+      view.model,
+      models,
+      pickField,
+    ],
   );
   useEffect(() => {
-    if (welcome || chooser) return;
+    if (welcome || chooser || modelsOpen) return;
     const listener = (event: KeyboardEvent): void => {
       if (dispatchKey(event, pageKeys, vr)) event.preventDefault();
     };
     window.addEventListener("keydown", listener);
     return () => window.removeEventListener("keydown", listener);
-  }, [pageKeys, vr, welcome, chooser]);
+  }, [pageKeys, vr, welcome, chooser, modelsOpen]);
 
   const titleBar = macTitleBar(app?.platform, fullscreen);
   const classes = ["app", narrow ? "vertical" : "", sideOpen ? "side-open" : "", titleBar ? "app-macos" : "", facts?.frame ? "framed" : ""]
@@ -286,7 +460,33 @@ export function App() {
             onHelp={() => openDialog("help")}
             update={app ? update : null}
             onUpdate={() => openDialog("update")}
-          />
+          >
+            <TimeControls
+              time={time}
+              zone={view.units.time}
+              onTime={(t) => setTime(clampToRun(t, run))}
+              label={label}
+              loading={asking}
+              hasRun={run !== null}
+              playing={playing}
+              onPlay={togglePlay}
+              realtime={realtime}
+              onRealtime={() => setRealtime(!realtime)}
+              speed={view.speed}
+              onSpeed={(speed) => setView((v) => ({ ...v, speed }))}
+              models={models}
+              model={view.model}
+              onModel={chooseModel}
+              onModelsDialog={() => setModelsOpen(true)}
+            />
+            {mode === "weather" && (
+              <FieldButtons
+                pressed={view.overlay ? (view.field === "clouds-rain" ? ["clouds", "rain"] : [view.field]) : []}
+                reasons={reasons}
+                onField={pickField}
+              />
+            )}
+          </Toolbar>
           <MainPanel vr={vr} open={hudOpen} tab={hudTab} onTab={openHudTab} onClose={closeHud} onHelp={() => openDialog("help")}>
             {(t) =>
               t === "map" ? (
@@ -305,12 +505,49 @@ export function App() {
                   units={view.units}
                   onUnits={chooseUnits}
                 />
+              ) : t === "weather" ? (
+                <WeatherTab
+                  models={models}
+                  model={view.model}
+                  onModel={chooseModel}
+                  onModelsDialog={() => setModelsOpen(true)}
+                  cmp={view.cmp}
+                  onCompare={chooseCompare}
+                  rows={answer && run ? runsTable({ answer, model: modelInfo, shown: run.cycle, now, zone: view.units.time }) : []}
+                  clip={view.clip}
+                  onClip={(on) => setView((v) => ({ ...v, clip: on }))}
+                  pressed={view.overlay ? (view.field === "clouds-rain" ? ["clouds", "rain"] : [view.field]) : []}
+                  reasons={reasons}
+                  onField={pickField}
+                  overlay={view.overlay}
+                  onOverlayOff={() => setView((v) => ({ ...v, overlay: false }))}
+                  isobars={view.isobars}
+                  hasPressure={run?.hasMsl === true}
+                  onIsobars={(on) => setView((v) => ({ ...v, isobars: on }))}
+                />
               ) : null
             }
           </MainPanel>
         </div>
-        <Dock app={app} pageError={pageError} map={facts} />
-        <div className="legend-area" />
+        <Dock
+          app={app}
+          pageError={pageError}
+          map={facts}
+          credits={credits([view.model, view.cmp], models)}
+          ruler={run && <TimeRuler run={run} time={time} now={now} zone={view.units.time} onTime={setTime} />}
+        />
+        <div className="legend-area">
+          {!view.overlay && view.isobars && view.glyphs === "off" ? (
+            <div className="legend legend-text">{translate("legend.isobars", { step: 4 })}</div>
+          ) : (
+            <Legends
+              kinds={shown.length > 0 ? shown : ["wind"]}
+              units={view.units}
+              titles={{ diff: view.cmp ? `${shortName(view.cmp, models)} − ${shortName(view.model, models)}` : undefined }}
+              tips={{ rain: (run && rainNote(run.model, run.leads)) ?? undefined }}
+            />
+          )}
+        </div>
       </section>
       {sideOpen ? (
         <SidePanel
@@ -333,6 +570,11 @@ export function App() {
         <WelcomeCard dataDir={app.dataDir} onWelcomed={setSettings} onPrivacy={() => openMakerPage("privacy", app.platform)} />
       )}
       {chooser && <ModeChooser onChoose={chooseMode} />}
+      {modelsOpen && (
+        <Dialog name="models" title={translate("model.dialogTitle")} onClose={() => setModelsOpen(false)} wide>
+          <ModelsDialog models={models ?? []} shown={view.model} now={now} zone={view.units.time} />
+        </Dialog>
+      )}
       <div
         className="dialogs"
         data-open={Object.entries(dialogs)

@@ -1,5 +1,6 @@
 // The dock at the lower left: the notes (the page's error, the port note, the start's warnings); the downloads strip, the
 // readout, the time ruler and the map info join it with their features.
+import type { ReactNode } from "react";
 import { translate } from "../i18n/messages";
 import type { EarthFacts } from "../map/earth";
 import type { AppInfo } from "../shell/types";
@@ -9,11 +10,15 @@ export function Dock({
   pageError,
   notes,
   map,
+  credits,
+  ruler,
 }: {
   app: AppInfo | null;
   pageError: string | null;
   notes?: string[];
   map?: EarthFacts | null;
+  credits?: string;
+  ruler?: ReactNode;
 }) {
   const portMoved = app !== null && app.port !== app.wantedPort;
   return (
@@ -32,9 +37,11 @@ export function Dock({
           </p>
         ))}
       </div>
+      {ruler}
       {map && (
         <div className="map-info">
           <span className="fps">{translate("map.idle")}</span>
+          {credits && <span className="weather-credit">{credits}</span>}
           {map.level === "osm" && (
             <span className="credit" title={translate("map.osmCreditTip")}>
               {translate("map.osmCredit")}

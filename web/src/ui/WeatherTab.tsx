@@ -1,0 +1,111 @@
+// The weather tab of the panel: the model and the compared one, the runs table, sea only, the
+// overlay field and the isobars.
+import { translate } from "../i18n/messages";
+import type { FieldKind } from "../weather/fields";
+import type { RunsRow } from "../weather/runs_table";
+import type { ModelInfo } from "../weather/runs";
+import { modelOptionTip } from "./TimeControls";
+
+export interface WeatherTabProps {
+  models: ModelInfo[] | undefined;
+  model: string;
+  onModel: (id: string) => void;
+  onModelsDialog: () => void;
+  cmp: string | null;
+  onCompare: (id: string | null) => void;
+  rows: RunsRow[];
+  clip: boolean;
+  onClip: (on: boolean) => void;
+  pressed: FieldKind[];
+  reasons: Partial<Record<FieldKind, string | null>>;
+  onField: (k: FieldKind) => void;
+  overlay: boolean;
+  onOverlayOff: () => void;
+  isobars: boolean;
+  hasPressure: boolean;
+  onIsobars: (on: boolean) => void;
+}
+
+const overlayKinds: FieldKind[] = ["wind", "pressure", "clouds", "rain", "temp", "diff"];
+
+export function WeatherTab(p: WeatherTabProps) {
+  const models = p.models ?? [];
+  const comparable = models.filter((m) => m.newest && m.id !== p.model);
+  return (
+    <div className="weather-tab">
+      <div className="row" data-row="model">
+        <span className="row-label">{translate("weather.model")}</span>
+        <select aria-label={translate("model.choice")} value={p.model} onChange={(e) => p.onModel(e.currentTarget.value)}>
+          {(models.length > 0 ? models : [{ id: "gfs", label: "GFS 0.25°" } as ModelInfo]).map((m) => (
+            <option key={m.id} value={m.id} disabled={!m.newest && m.id !== p.model && models.length > 0} title={modelOptionTip(m)}>
+              {m.label}
+            </option>
+          ))}
+        </select>
+        <button type="button" className="icon" aria-label={translate("model.dialogButton")} onClick={p.onModelsDialog}>
+          ⓘ
+        </button>
+      </div>
+      <div className="row" data-row="compare">
+        <span className="row-label">{translate("weather.compare")}</span>
+        <select value={p.cmp ?? ""} onChange={(e) => p.onCompare(e.currentTarget.value || null)}>
+          <option value="">{translate("weather.none")}</option>
+          {comparable.map((m) => (
+            <option key={m.id} value={m.id}>
+              {m.label}
+            </option>
+          ))}
+        </select>
+      </div>
+      <div className="row" data-row="runs">
+        <span className="row-label">{translate("weather.runs")}</span>
+        <table className="runs-table">
+          <tbody>
+            {p.rows.map((r) => (
+              <tr key={r.cycle} title={r.tip} data-state={r.state.split(" ")[0]}>
+                <td>{r.label}</td>
+                <td>
+                  {r.received}/{r.expected}
+                </td>
+                <td>{r.state}</td>
+              </tr>
+            ))}
+          </tbody>
+        </table>
+      </div>
+      <div className="row" data-row="land">
+        <span className="row-label">{translate("weather.land")}</span>
+        <button type="button" aria-pressed={p.clip} onClick={() => p.onClip(!p.clip)}>
+          {translate("weather.seaOnly")}
+        </button>
+      </div>
+      <div className="row" data-row="overlay">
+        <span className="row-label">{translate("weather.overlay")}</span>
+        {overlayKinds
+          .filter((k) => k !== "diff" || p.cmp)
+          .map((k) => (
+            <button
+              key={k}
+              type="button"
+              data-field={k}
+              aria-pressed={p.pressed.includes(k)}
+              disabled={(p.reasons[k] ?? null) !== null}
+              title={p.reasons[k] ?? undefined}
+              onClick={() => p.onField(k)}
+            >
+              {translate(`overlay.${k}`)}
+            </button>
+          ))}
+        <button type="button" aria-pressed={!p.overlay} onClick={p.onOverlayOff}>
+          {translate("weather.off")}
+        </button>
+      </div>
+      <div className="row" data-row="lines">
+        <span className="row-label">{translate("weather.lines")}</span>
+        <button type="button" aria-pressed={p.isobars} disabled={!p.hasPressure} onClick={() => p.onIsobars(!p.isobars)}>
+          {translate("weather.isobars")}
+        </button>
+      </div>
+    </div>
+  );
+}
