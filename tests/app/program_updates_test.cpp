@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "api/http_client.hpp"
+#include "support/http_client.hpp"
 #include "file_host.hpp"
 #include "home_files.hpp"
 #include "program_process.hpp"
@@ -21,7 +21,7 @@
 namespace mrv::app::test {
 namespace {
 
-using api::testing_support::get;
+using test_support::get;
 using nlohmann::json;
 using test_support::free_ports;
 using test_support::TempDir;
