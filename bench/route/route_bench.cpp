@@ -7,7 +7,9 @@
 //
 //   mrv_bench_route [REPETITIONS]
 //
-// The run's messages are written once under the build folder and reused.
+// The run's messages are written once under the build folder and reused. Each scene's route and
+// isochrones are also printed as a SHA-256 digest ("digest: route_NAME HEX"), the same on every
+// run and number of threads: a change that must not change the search keeps it.
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,11 +31,13 @@
 #include "bench/route/weather_scene.hpp"
 #include "boat/options.hpp"
 #include "boat/rules.hpp"
+#include "fetch/sha256.hpp"
 #include "gates/gate_line.hpp"
 #include "geometry/geodesy.hpp"
 #include "geometry/wrap.hpp"
 #include "land/land_index.hpp"
 #include "search/boat_setup.hpp"
+#include "search/route_digest.hpp"
 #include "search/route_search.hpp"
 #include "wind/wind_source.hpp"
 
@@ -91,6 +95,7 @@ struct Outcome {
     double chunk_s = 0;
     double cpu_s = 0;  // processor time of every thread
     std::uint64_t crossings = 0;  // marks passed on the way
+    std::string digest;  // of the route's points and isochrones
 };
 
 Outcome run_scene(const BoatSetup& boat, const WindSource& wind, const SearchStart& start,
@@ -117,12 +122,15 @@ Outcome run_scene(const BoatSetup& boat, const WindSource& wind, const SearchSta
     o.crossings = r.crossings.size();
     o.expansion_s = r.expansion_wall_ms / 1000;
     o.chunk_s = r.chunk_ms / 1000;
+    fetch::Sha256 sha;
+    feed_route(r, sha);
+    o.digest = sha.hex();
     return o;
 }
 
 // The child: loads everything, routes both scenes on `threads` threads and prints one line a
 // scene: "name seconds stages candidates states peak_mb hours distance reason expansion chunks cpu
-// crossings".
+// crossings digest".
 int child(unsigned threads, const fs::path& dir, const std::string& land_path) {
     mrv::tune_allocator();  // as the program's start-up does
     const wind::SharedRun run = bench::load_weather(dir);
@@ -163,10 +171,10 @@ int child(unsigned threads, const fs::path& dir, const std::string& land_path) {
     const Outcome transat = run_scene(boat, wind, start, {});
     const Outcome gates = run_scene(boat, wind, start, race_marks());
     for (auto [name, o] : {std::pair{"transat", transat}, std::pair{"gates", gates}}) {
-        std::printf("%s %.4f %llu %llu %llu %.1f %.3f %.1f %s %.4f %.4f %.4f %llu\n", name, o.seconds,
+        std::printf("%s %.4f %llu %llu %llu %.1f %.3f %.1f %s %.4f %.4f %.4f %llu %s\n", name, o.seconds,
                     static_cast<unsigned long long>(o.stages), static_cast<unsigned long long>(o.candidates),
                     static_cast<unsigned long long>(o.states), o.peak_mb, o.hours, o.distance, o.reason.c_str(),
-                    o.expansion_s, o.chunk_s, o.cpu_s, static_cast<unsigned long long>(o.crossings));
+                    o.expansion_s, o.chunk_s, o.cpu_s, static_cast<unsigned long long>(o.crossings), o.digest.c_str());
     }
     std::fflush(stdout);
     return 0;
@@ -177,13 +185,17 @@ bool measure(const fs::path& self, unsigned threads, const fs::path& dir, const 
     const std::string command = fmt::format("'{}' --child {} '{}' '{}'", self.string(), threads, dir.string(), land);
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return false;
-    char name[32], reason[32];
+    char name[32], reason[32], digest[65];
     Outcome o;
     unsigned long long stages = 0, candidates = 0, states = 0, crossings = 0;
     out.clear();
-    while (std::fscanf(pipe, "%31s %lf %llu %llu %llu %lf %lf %lf %31s %lf %lf %lf %llu", name, &o.seconds, &stages,
-                       &candidates, &states, &o.peak_mb, &o.hours, &o.distance, reason, &o.expansion_s, &o.chunk_s,
-                       &o.cpu_s, &crossings) == 13) {
+    // The child's own lines: a field that does not convert stops the count short of 14, which
+    // fails the measurement.
+    // NOLINTNEXTLINE(cert-err34-c)
+    while (std::fscanf(pipe, "%31s %lf %llu %llu %llu %lf %lf %lf %31s %lf %lf %lf %llu %64s", name, &o.seconds,
+                       &stages, &candidates, &states, &o.peak_mb, &o.hours, &o.distance, reason, &o.expansion_s,
+                       &o.chunk_s, &o.cpu_s, &crossings, digest) == 14) {
+        o.digest = digest;
         o.crossings = crossings;
         o.stages = stages;
         o.candidates = candidates;
@@ -212,6 +224,7 @@ int main(int argc, char** argv) {
     struct Runs {
         std::vector<double> seconds, peak_mb;
         double hours = 0;
+        std::string digest;
     };
     Runs runs[2][2];  // [scene][all processors, one]
     const unsigned counts[2] = {all, 1};
@@ -238,6 +251,14 @@ int main(int argc, char** argv) {
                 runs_of.seconds.push_back(o.seconds);
                 runs_of.peak_mb.push_back(o.peak_mb);
                 runs_of.hours = o.hours;
+                // Every run, on all threads or one, must find the very same route.
+                const std::string& first = runs[s][0].digest.empty() ? o.digest : runs[s][0].digest;
+                if (o.digest != first) {
+                    std::fprintf(stderr, "%s on %u threads: digest %s differs from %s\n", got[s].first.c_str(),
+                                 counts[k], o.digest.c_str(), first.c_str());
+                    return 1;
+                }
+                runs_of.digest = o.digest;
             }
         }
     }
@@ -252,6 +273,7 @@ int main(int argc, char** argv) {
         print_figure(name + "_s_1core", on_one, "s");
         print_figure(name + "_peak_mb", Spread::of(runs[s][0].peak_mb), "MB", 1);
         print_figure(name + "_hours", runs[s][0].hours, "h", 2);
+        std::printf("digest: %s %s\n", name.c_str(), runs[s][0].digest.c_str());
         // The medians' ratio; its spread from the least favourable pairing to the most.
         print_figure(name + "_speedup",
                      {on_one.median / on_all.median, on_one.min / on_all.max, on_one.max / on_all.min}, "x", 2);

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 #include <tbb/parallel_for.h>
+#include <nlohmann/json.hpp>
 
 #include "api/race_list_entry.hpp"
 #include "base/json_reader.hpp"
@@ -62,9 +62,8 @@ Result<Built> build_from_file(const std::filesystem::path& path, const boat::Rul
     // Each leg is read and checked on its own, and reading them is most of the build: they are
     // made on the pool, then taken in the list's order.
     std::vector<std::optional<EntryOutcome>> outcomes(elements->size());
-    tbb::parallel_for(std::size_t{0}, elements->size(), [&](std::size_t i) {
-        outcomes[i] = race_of_entry((*elements)[i], counts, rules, now);
-    });
+    tbb::parallel_for(std::size_t{0}, elements->size(),
+                      [&](std::size_t i) { outcomes[i] = race_of_entry((*elements)[i], counts, rules, now); });
     for (auto& made : outcomes) {
         if (!made) continue;
         if (made->failure) {

@@ -7,6 +7,7 @@
 #include "api/build_router.hpp"
 #include "api/build_state.hpp"
 #include "api/fetch_loop.hpp"
+#include "app/actions_router.hpp"
 #include "app/api_port.hpp"
 #include "app/app_api_config.hpp"
 #include "app/app_identity.hpp"
@@ -16,6 +17,8 @@
 #include "app/install.hpp"
 #include "app/settings_router.hpp"
 #include "app/setup_logging.hpp"
+#include "app/update_router.hpp"
+#include "app/updates.hpp"
 #include "app/window/gtk_main_window.hpp"
 #include "base/fatal.hpp"
 #include "base/log.hpp"
@@ -119,6 +122,9 @@ Result<Running> app_setup(Runtime& runtime, std::function<void()> window_closed)
         return fail(std::move(started.error()));
     }
 
+    auto updates = updates_start(runtime.context(), UpdaterConfig{.data_dir = *data}, settings->update_channel,
+                                 settings->update_url);
+
     auto app = std::make_shared<AppState>();
     app->started = *settings;
     app->settings_path = settings_path;
@@ -128,17 +134,21 @@ Result<Running> app_setup(Runtime& runtime, std::function<void()> window_closed)
     app->port = bound->port;
     app->settings = *settings;
     app->warnings = std::move(warnings);
+    app->updates = updates;
 
     auto router = api::build_router(built->state, installed->web);
     if (!router) return fail(std::move(router.error()));
     router->merge(settings_router(app));
-    bound->server->serve(std::make_shared<const api::Router>(std::move(*router)));
+    router->merge(actions_router(app));
+    router->merge(update_router(updates));
+    bound->server->serve(std::make_shared<const http::Router>(std::move(*router)));
     app_log()->info("the API on http://127.0.0.1:{}", bound->port);
 
     if (has_display()) {
         auto window = open_main_window({.port = bound->port, .website_data = webview_dir(), .closed = window_closed});
         if (!window) return fail(std::move(window.error()).context("opening the window"));
-        app->window.set(std::move(*window));
+        app->window.set(*window);
+        updates->window.set(std::move(*window));
     }
     return Running{std::move(app), std::move(bound->server)};
 }

@@ -9,6 +9,7 @@
 #include "api/api_state.hpp"
 #include "app/main_window.hpp"
 #include "app/settings.hpp"
+#include "app/updates.hpp"
 #include "base/named_lock.hpp"
 
 namespace mrv::app {
@@ -30,6 +31,8 @@ struct AppState {
     Settings settings;
 
     WindowSlot window;
+    // The update service: the menu's `check-updates` runs update_check_task on it.
+    std::shared_ptr<Updates> updates;
 };
 
 }  // namespace mrv::app

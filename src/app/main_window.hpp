@@ -24,6 +24,10 @@ public:
     virtual Result<void> restore() = 0;
     // Moves the window with the pointer, as a drag of its title bar would.
     virtual Result<void> begin_drag() = 0;
+    // Whether the window has the keyboard focus.
+    virtual bool is_active() = 0;
+    // Asks for the user's attention (the window manager's urgency hint), or withdraws the request.
+    virtual Result<void> set_urgent(bool urgent) = 0;
     // Hands the script to the web view; `done` gets the script's value as text, or the web view's
     // error when it does not take it.
     virtual void evaluate(const std::string& script, std::move_only_function<void(Result<std::string>)> done) = 0;

@@ -55,6 +55,17 @@ struct LeadIndex {
     std::size_t index = 0;  // the lead's, or where it would be inserted
 };
 
+// The corners of the last cell a reader sampled, at the two leads it read, as floats: positions
+// read one after another close together (the candidates of one state) mostly fall in one cell
+// and need not read and convert its values again. Values, not copies of the work: what is
+// computed from them is computed as without the cache. One per reader; not shared by threads.
+struct CellCorners {
+    bool valid = false;
+    std::uint32_t row0 = 0, row1 = 0, col0 = 0, col1 = 0;
+    std::uint32_t i0 = 0, i1 = 0;  // the leads read; i1 == i0 when one was
+    float u0[4] = {}, v0[4] = {}, u1[4] = {}, v1[4] = {};  // 00, 01, 10, 11 at i0 and at i1
+};
+
 template <class T>
 using SampleResult = std::expected<T, SampleError>;
 
@@ -89,6 +100,8 @@ struct Run {
     // As `sample` without the mean speed (left 0), which costs eight square roots: for the
     // router, which reads only direction and speed.
     SampleResult<WindSample> sample_wind(double lat, double lon, const LeadBracket& bracket) const;
+    // The same, to the bit, reading the corners through `cache`.
+    SampleResult<WindSample> sample_wind(double lat, double lon, const LeadBracket& bracket, CellCorners& cache) const;
     WindUv corners(std::size_t lead, const GridCell& cell) const;
     SampleResult<WindUv> sample_stepped(const GridCell& cell, double hours, std::uint32_t step) const;
     std::vector<float> u_field(std::size_t lead) const;

@@ -39,11 +39,9 @@ Corners corners_of(const std::int16_t* values, const CornerIndex& k) {
     return {float(values[k.i00]), float(values[k.i01]), float(values[k.i10]), float(values[k.i11])};
 }
 
+// One lead's wind from its corners' values (hundredths of a knot).
 template <bool kMean>
-LeadSample lead_sample(const Run& run, std::size_t lead, const GridCell& cell) {
-    const CornerIndex k = corner_index(run, cell);
-    const Corners cu = corners_of(run.u.lead(lead), k);
-    const Corners cv = corners_of(run.v.lead(lead), k);
+LeadSample lead_sample_of(const Corners& cu, const Corners& cv, const GridCell& cell) {
     LeadSample out{bilinear(cu, cell) * kUnitMs, bilinear(cv, cell) * kUnitMs, 0.0f};
     if constexpr (kMean) {
         const Corners speed{std::sqrt(cu.p00 * cu.p00 + cv.p00 * cv.p00), std::sqrt(cu.p01 * cu.p01 + cv.p01 * cv.p01),
@@ -54,12 +52,21 @@ LeadSample lead_sample(const Run& run, std::size_t lead, const GridCell& cell) {
 }
 
 template <bool kMean>
-SampleResult<WindSample> wind_sample(const Run& run, double lat, double lon, const LeadBracket& b) {
-    auto cell = run.locate(lat, lon);
-    if (!cell) return std::unexpected(cell.error());
-    LeadSample s = lead_sample<kMean>(run, b.i0, *cell);
-    if (b.i1 != b.i0 && b.w != 0) {
-        const LeadSample s1 = lead_sample<kMean>(run, b.i1, *cell);
+LeadSample lead_sample(const Run& run, std::size_t lead, const GridCell& cell) {
+    const CornerIndex k = corner_index(run, cell);
+    return lead_sample_of<kMean>(corners_of(run.u.lead(lead), k), corners_of(run.v.lead(lead), k), cell);
+}
+
+// Whether both leads of the bracket are read.
+bool two_leads(const LeadBracket& b) { return b.i1 != b.i0 && b.w != 0; }
+
+// The wind from the leads' samples: `lead(i)` samples lead i of the bracket, the second only
+// when both are read.
+template <bool kMean, class LeadOf>
+WindSample bracketed_sample(const LeadBracket& b, const LeadOf& lead) {
+    LeadSample s = lead(b.i0);
+    if (two_leads(b)) {
+        const LeadSample s1 = lead(b.i1);
         s.u = s.u + (s1.u - s.u) * b.w;
         s.v = s.v + (s1.v - s.v) * b.w;
         if constexpr (kMean) s.mean_speed = s.mean_speed + (s1.mean_speed - s.mean_speed) * b.w;
@@ -77,6 +84,26 @@ SampleResult<WindSample> wind_sample(const Run& run, double lat, double lon, con
         out.direction = d;
     }
     return out;
+}
+
+template <bool kMean>
+SampleResult<WindSample> wind_sample(const Run& run, double lat, double lon, const LeadBracket& b) {
+    auto cell = run.locate(lat, lon);
+    if (!cell) return std::unexpected(cell.error());
+    return bracketed_sample<kMean>(b, [&](std::size_t lead) { return lead_sample<kMean>(run, lead, *cell); });
+}
+
+// The cell's corners at one lead into `u` and `v`, 00, 01, 10, 11.
+void fill_corners(const Run& run, std::size_t lead, const CornerIndex& k, float (&u)[4], float (&v)[4]) {
+    const Corners cu = corners_of(run.u.lead(lead), k);
+    const Corners cv = corners_of(run.v.lead(lead), k);
+    u[0] = cu.p00, u[1] = cu.p01, u[2] = cu.p10, u[3] = cu.p11;
+    v[0] = cv.p00, v[1] = cv.p01, v[2] = cv.p10, v[3] = cv.p11;
+}
+
+bool holds(const CellCorners& c, const GridCell& cell, const LeadBracket& b) {
+    return c.valid && c.row0 == cell.row0 && c.row1 == cell.row1 && c.col0 == cell.col0 && c.col1 == cell.col1 &&
+           c.i0 == b.i0 && (!two_leads(b) || c.i1 == b.i1);
 }
 
 std::vector<float> scaled(const std::int16_t* from, std::size_t count, float factor, float offset) {
@@ -164,6 +191,29 @@ SampleResult<WindSample> Run::sample(double lat, double lon, const LeadBracket& 
 
 SampleResult<WindSample> Run::sample_wind(double lat, double lon, const LeadBracket& b) const {
     return wind_sample<false>(*this, lat, lon, b);
+}
+
+SampleResult<WindSample> Run::sample_wind(double lat, double lon, const LeadBracket& b, CellCorners& cache) const {
+    auto cell = locate(lat, lon);
+    if (!cell) return std::unexpected(cell.error());
+    if (!holds(cache, *cell, b)) {
+        const CornerIndex k = corner_index(*this, *cell);
+        fill_corners(*this, b.i0, k, cache.u0, cache.v0);
+        // The second lead is read only when needed, and then marked: i1 == i0 says "not read".
+        cache.i1 = b.i0;
+        if (two_leads(b)) {
+            fill_corners(*this, b.i1, k, cache.u1, cache.v1);
+            cache.i1 = b.i1;
+        }
+        cache.valid = true;
+        cache.row0 = cell->row0, cache.row1 = cell->row1, cache.col0 = cell->col0, cache.col1 = cell->col1;
+        cache.i0 = b.i0;
+    }
+    return bracketed_sample<false>(b, [&](std::size_t lead) {
+        const float(&cu)[4] = lead == cache.i0 ? cache.u0 : cache.u1;
+        const float(&cv)[4] = lead == cache.i0 ? cache.v0 : cache.v1;
+        return lead_sample_of<false>({cu[0], cu[1], cu[2], cu[3]}, {cv[0], cv[1], cv[2], cv[3]}, *cell);
+    });
 }
 
 WindUv Run::corners(std::size_t lead, const GridCell& cell) const {

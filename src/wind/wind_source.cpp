@@ -19,12 +19,15 @@ wind::SampleResult<wind::LeadBracket> run_bracket(const wind::Run& run, double t
     return run.bracket((t - cycle_seconds(run)) / 3600);
 }
 
+wind::SampleResult<WindReading> reading_of(const wind::SampleResult<wind::WindSample>& s) {
+    if (!s) return std::unexpected(s.error());
+    return WindReading{double(s->direction), double(s->speed / kMsPerKnot)};
+}
+
 wind::SampleResult<WindReading> sample_bracketed(const wind::Run& run, double lat, double lon,
                                                  const wind::SampleResult<wind::LeadBracket>& bracket) {
     if (!bracket) return std::unexpected(bracket.error());
-    auto s = run.sample_wind(lat, lon, *bracket);
-    if (!s) return std::unexpected(s.error());
-    return WindReading{double(s->direction), double(s->speed / kMsPerKnot)};
+    return reading_of(run.sample_wind(lat, lon, *bracket));
 }
 
 wind::SampleResult<WindReading> sample_run(const wind::Run& run, double lat, double lon, double t) {
@@ -89,6 +92,12 @@ WindAtTime::WindAtTime(const WindSource& source, double t)
 wind::SampleResult<WindReading> WindAtTime::sample(double lat, double lon) const {
     if (run_ != nullptr) return sample_bracketed(*run_, lat, lon, bracket_);
     return wind_source_sample(*source_, lat, lon, t_);
+}
+
+wind::SampleResult<WindReading> WindAtTime::sample(double lat, double lon, wind::CellCorners& cache) const {
+    if (run_ == nullptr) return wind_source_sample(*source_, lat, lon, t_);
+    if (!bracket_) return std::unexpected(bracket_.error());
+    return reading_of(run_->sample_wind(lat, lon, *bracket_, cache));
 }
 
 }  // namespace mrv::route

@@ -69,6 +69,8 @@ class WindAtTime {
 public:
     WindAtTime(const WindSource& source, double t);
     wind::SampleResult<WindReading> sample(double lat, double lon) const;
+    // The same to the bit, a run's cell corners read through the reader's own `cache`.
+    wind::SampleResult<WindReading> sample(double lat, double lon, wind::CellCorners& cache) const;
     double time() const { return t_; }
 
 private:

@@ -13,12 +13,16 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <asio/io_context.hpp>
 
 #include "api/build_router.hpp"
 #include "api/build_state.hpp"
 #include "api/state_fixture.hpp"
+#include "app/actions_router.hpp"
 #include "app/app_state.hpp"
 #include "app/settings_router.hpp"
+#include "app/update_router.hpp"
+#include "app/updates.hpp"
 
 namespace mrv::app::test {
 namespace {
@@ -58,7 +62,8 @@ std::string read_doc() {
 // shell's merged in, as the program's start does.
 struct ProgramRouter {
     api::test::TempDir dir;
-    api::Router router;
+    asio::io_context io;  // never run: the update service here has no address and no loop
+    http::Router router;
     bool ok = false;
 
     // `before` touches the data folder before the state is built.
@@ -78,6 +83,8 @@ struct ProgramRouter {
         auto app = std::make_shared<AppState>();
         app->api = built->state;
         made->merge(settings_router(app));
+        made->merge(actions_router(app));
+        made->merge(update_router(updates_start(io, UpdaterConfig{.data_dir = dir.path()}, "stable", "not a url")));
         router = std::move(*made);
         ok = true;
     }
@@ -85,7 +92,7 @@ struct ProgramRouter {
     std::vector<std::string> routes() const {
         std::vector<std::string> out;
         for (const auto& r : router.routes()) {
-            out.push_back(std::string(api::method_name(r.method)) + " " + r.pattern.text());
+            out.push_back(std::string(http::method_name(r.method)) + " " + r.pattern.text());
         }
         return out;
     }
@@ -125,19 +132,19 @@ TEST(ApiDoc, RoutesAddedForFilesPresentAtStartFallUnderADocumentedPattern) {
     });
     ASSERT_TRUE(plain.ok && with_tiles.ok);
     const std::vector<std::string> base = plain.routes();
-    std::vector<const api::Router::Route*> extra;
+    std::vector<const http::Router::Route*> extra;
     for (const auto& r : with_tiles.router.routes()) {
-        const std::string key = std::string(api::method_name(r.method)) + " " + r.pattern.text();
+        const std::string key = std::string(http::method_name(r.method)) + " " + r.pattern.text();
         if (std::ranges::find(base, key) == base.end()) extra.push_back(&r);
     }
     ASSERT_EQ(extra.size(), 2u) << "the two coast archives each add a route";
 
     const std::vector<std::string> listed = doc_routes(read_doc()).routes;
     for (const auto* r : extra) {
-        const std::string method(api::method_name(r->method));
+        const std::string method(http::method_name(r->method));
         const bool covered = std::ranges::any_of(listed, [&](const std::string& doc) {
             const auto space = doc.find(' ');
-            return doc.substr(0, space) == method && api::RoutePattern(doc.substr(space + 1)).match(r->pattern.text());
+            return doc.substr(0, space) == method && http::RoutePattern(doc.substr(space + 1)).match(r->pattern.text());
         });
         EXPECT_TRUE(covered) << method << " " << r->pattern.text() << " falls under no documented route";
     }

@@ -53,6 +53,8 @@ public:
     Result<void> maximise() override { return {}; }
     Result<void> restore() override { return {}; }
     Result<void> begin_drag() override { return {}; }
+    bool is_active() override { return false; }
+    Result<void> set_urgent(bool) override { return {}; }
     void evaluate(const std::string& script, std::move_only_function<void(Result<std::string>)> done) override {
         scripts.push_back(script);
         done(fail("the page is gone"));

@@ -59,6 +59,7 @@ public:
     // Standard error so far (all of it once the program has ended).
     [[nodiscard]] const std::string& err() const { return err_; }
     [[nodiscard]] std::optional<std::uint16_t> port() const { return port_; }
+    [[nodiscard]] pid_t pid() const { return pid_; }
     [[nodiscard]] bool running() const { return pid_ > 0 && !status_; }
     // The exit code once it has ended (-1 when a signal ended it).
     [[nodiscard]] std::optional<int> exit_code() const { return status_; }

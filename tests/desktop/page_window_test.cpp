@@ -10,8 +10,10 @@
 #include <gtest/gtest.h>
 
 #include "desktop/window_program.hpp"
+#include "file_host.hpp"
 #include "support/free_ports.hpp"
 #include "support/temp_dir.hpp"
+#include "support/tls_fixture.hpp"
 
 namespace mrv::app::test {
 namespace {
@@ -66,10 +68,7 @@ TEST(DesktopPage, AFreshStartShowsTheWelcomeCard) {
     const auto answered = [&](const std::string& call) {
         return program.err().find(fmt::format("answer {} status=200", call)) != std::string::npos;
     };
-    // The update service is not in this program yet: its path is asked for, and answers the API's 404.
-    EXPECT_TRUE(eventually([&] {
-        return program.err().find("request method=GET path=/api/app/update") != std::string::npos;
-    })) << program.err();
+    EXPECT_TRUE(eventually([&] { return answered("method=GET path=/api/app/update"); })) << program.err();
     EXPECT_TRUE(answered("method=GET path=/api/app")) << program.err();
     EXPECT_TRUE(answered("method=GET path=/api/settings")) << program.err();
     const std::string log = program.err();
@@ -172,6 +171,52 @@ TEST(DesktopPage, PastTheModeChooserTheWindowShowsTheGlobe) {
     const std::string settled = (kShots / "window-globe-settled.png").string();
     run(fmt::format("import -window {} {}", window, settled));
     EXPECT_GT(globe_pixels(settled), kGlobeArea) << settled;
+    EXPECT_EQ(program.stop(), 0);
+}
+
+// The update check's three statuses reach the real page, which shows the toolbar's badge.
+TEST(DesktopPage, TheFirstUpdateCheckShowsTheBadge) {
+    TempDir dir("mrv-desktop-update");
+    const Home home{dir.path()};
+    const auto tls = test_support::make_tls(dir.path() / "tls");
+    auto host = filehost::FileHost::start(dir.path() / "site", {}, 0, std::nullopt,
+                                          filehost::TlsFiles{tls.certificate, tls.key});
+    ASSERT_TRUE(host) << host.error().chain();
+    write_bytes(dir.path() / "site/app/latest.json",
+                fmt::format(R"({{"version":"1.3.3","notes":"Faster routes","pub_date":"2026-12-14T09:00:00Z",)"
+                            R"("platforms":{{"linux-x86_64":{{"url":"{}marovane-1.3.3.tar.gz","signature":"s"}}}}}})",
+                            (*host)->address()));
+    const auto fixture = dir.path() / "fixture";
+    const std::string written = run(fmt::format("{} {} 2>&1 && echo fixture-written", MRV_FIXTURE, fixture.string()));
+    ASSERT_NE(written.find("fixture-written"), std::string::npos) << written;
+    write_bytes(home.settings(),
+                fmt::format(R"({{"port": {}, "fetch": false, "dataDir": "{}", "filesUrl": "http://127.0.0.1:9/", )"
+                            R"("updateUrl": "{}app/latest.json", "welcomed": true}})",
+                            test_support::free_ports(), (fixture / "data").string(), (*host)->address()));
+    WindowProgram program(MRV_PROGRAM, home, window_environment(home, {{"CURL_CA_BUNDLE", tls.ca.string()}}));
+    ASSERT_TRUE(program.serving());
+    std::vector<std::string> windows;
+    ASSERT_TRUE(eventually([&] { return !(windows = marovane_windows(/*visible_only=*/true)).empty(); }));
+    const std::string window = windows.front();
+    // Past the mode chooser, to the map and its toolbar.
+    std::filesystem::create_directories(kShots);
+    const std::string chooser = (kShots / "window-update-chooser.png").string();
+    EXPECT_TRUE(eventually(
+        [&] {
+            run(fmt::format("import -window {} {}", window, chooser));
+            return accent_pixels(chooser) > 0;
+        },
+        kShotTries));
+    run(fmt::format("xdotool windowactivate --sync {} key --clearmodifiers Return", window));
+
+    EXPECT_TRUE(eventually([&] { return program.err().find("an update is out version=1.3.3") != std::string::npos; }))
+        << program.err();
+    // The page took every status it was sent.
+    run("sleep 3");
+    EXPECT_EQ(program.err().find("the page did not take"), std::string::npos) << program.err();
+    EXPECT_EQ(program.err().find("no window for"), std::string::npos) << program.err();
+    const std::string badge = (kShots / "window-update-badge.png").string();
+    run(fmt::format("import -window {} {}", window, badge));
     EXPECT_EQ(program.stop(), 0);
 }
 

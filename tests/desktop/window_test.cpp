@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -16,16 +17,18 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "api/http_client.hpp"
 #include "desktop/window_program.hpp"
+#include "file_host.hpp"
 #include "support/free_ports.hpp"
+#include "support/http_client.hpp"
 #include "support/temp_dir.hpp"
+#include "support/tls_fixture.hpp"
 
 namespace mrv::app::test {
 namespace {
 
-using api::testing_support::Answer;
-using api::testing_support::Call;
+using test_support::Answer;
+using test_support::Call;
 using test_support::free_ports;
 using test_support::TempDir;
 
@@ -34,8 +37,9 @@ class Probe {
 public:
     // On a home of its own, or on a given folder that an earlier probe used.
     explicit Probe(std::uint16_t port, std::optional<std::filesystem::path> root = std::nullopt,
-                   std::string data_dir = "null")
-        : home_{root.value_or(dir_.path())}, program_{start(port, data_dir)} {}
+                   const std::string& data_dir = "null", const std::string& update_url = "",
+                   std::map<std::string, std::string> env = {})
+        : home_{root.value_or(dir_.path())}, program_{start(port, data_dir, update_url, std::move(env))} {}
 
     [[nodiscard]] bool serving() const { return program_.serving(); }
     [[nodiscard]] std::uint16_t port() const { return program_.port(); }
@@ -61,8 +65,10 @@ public:
 
 private:
     // Its settings and the user's browser in the home, then the probe on them.
-    WindowProgram start(std::uint16_t port, const std::string& data_dir) {
-        write_bytes(home_.settings(), fmt::format(R"({{"port": {}, "fetch": false, "dataDir": {}}})", port, data_dir));
+    WindowProgram start(std::uint16_t port, const std::string& data_dir, const std::string& update_url,
+                        std::map<std::string, std::string> env) {
+        write_bytes(home_.settings(), fmt::format(R"({{"port": {}, "fetch": false, "dataDir": {}, "updateUrl": "{}"}})",
+                                                  port, data_dir, update_url));
         // The user's browser, as far as this home knows: it notes each address it is given.
         const auto opener = home_.root / "browser.sh";
         write_bytes(opener, fmt::format("#!/bin/sh\necho \"$1\" >> {}\n", opened_path().string()));
@@ -74,8 +80,8 @@ private:
         write_bytes(home_.config_home() / "mimeapps.list",
                     "[Default Applications]\nx-scheme-handler/http=mrv-test-browser.desktop\n"
                     "x-scheme-handler/https=mrv-test-browser.desktop\n");
-        const auto env = window_environment(home_, {{"XDG_DOWNLOAD_DIR", (home_.root / "downloads").string()}});
-        return WindowProgram(MRV_WINDOW_PROBE, home_, env, /*talk=*/true);
+        env["XDG_DOWNLOAD_DIR"] = (home_.root / "downloads").string();
+        return WindowProgram(MRV_WINDOW_PROBE, home_, window_environment(home_, env), /*talk=*/true);
     }
 
     TempDir dir_;
@@ -85,8 +91,7 @@ private:
 
 Answer post(std::uint16_t port, const std::string& path, std::vector<std::string> headers = {}) {
     headers.push_back(fmt::format("Host: 127.0.0.1:{}", port));
-    return api::testing_support::fetch(port,
-                                       Call{.method = "POST", .path = path, .headers = headers, .body = std::nullopt});
+    return test_support::fetch(port, Call{.method = "POST", .path = path, .headers = headers, .body = std::nullopt});
 }
 
 bool maximised(const std::string& window) {
@@ -154,6 +159,51 @@ TEST(DesktopWindow, ThePageHearsTheShell) {
     EXPECT_TRUE(eventually([&] { return probe.text_of("loads") == fmt::format("value {}", before + 1); }))
         << probe.text_of("loads");
     EXPECT_TRUE(loaded(probe));
+    EXPECT_EQ(probe.stop(), 0);
+}
+
+// The menu's update check with the running version served: the three statuses reach the page,
+// and a dialog "Updates" says that this is the newest version.
+TEST(DesktopWindow, TheMenusUpdateCheckAnswersInADialog) {
+    TempDir dir("mrv-window-update");
+    const auto tls = test_support::make_tls(dir.path() / "tls");
+    auto host = filehost::FileHost::start(dir.path() / "site", {}, 0, std::nullopt,
+                                          filehost::TlsFiles{tls.certificate, tls.key});
+    ASSERT_TRUE(host) << host.error().chain();
+    write_bytes(dir.path() / "site/latest.json",
+                fmt::format(R"({{"version":"1.3.2","platforms":{{"linux-x86_64":{{"url":"{}p","signature":"s"}}}}}})",
+                            (*host)->address()));
+    Probe probe(free_ports(), std::nullopt, "null", (*host)->address() + "latest.json",
+                {{"CURL_CA_BUNDLE", tls.ca.string()}});
+    ASSERT_TRUE(probe.serving());
+    ASSERT_TRUE(eventually([&] { return loaded(probe); }));
+    const std::string details = "Array.from(document.querySelectorAll('#details li')).length";
+    const auto details_seen = [&](int n) {
+        return eventually([&] {
+            const std::string seen = probe.eval(details);
+            return seen.starts_with("value ") && std::stoi(seen.substr(6)) >= n;
+        });
+    };
+    // The check 5 s after start pushes its three statuses; the menu's then pushes three more.
+    EXPECT_TRUE(details_seen(3)) << probe.eval(details);
+    EXPECT_EQ(post(probe.port(), "/api/app/menu/check-updates").status, 204);
+    std::string dialog;
+    ASSERT_TRUE(eventually([&] {
+        dialog = trimmed(run("xdotool search --onlyvisible --name '^Updates$' 2>/dev/null | head -n 1"));
+        return !dialog.empty();
+    })) << probe.err();
+    EXPECT_NE(probe.err().find("dialog \"Updates\" (information): Marovane 1.3.2 is the newest version."),
+              std::string::npos)
+        << probe.err();
+    EXPECT_TRUE(details_seen(6)) << probe.eval(details);
+    const std::filesystem::path shots = MRV_SHOTS_DIR;
+    std::filesystem::create_directories(shots);
+    const auto shot = shots / "window-update-dialog.png";
+    run(fmt::format("import -window {} {}", dialog, shot.string()));
+    EXPECT_TRUE(std::filesystem::is_regular_file(shot));
+    run(fmt::format("xdotool windowactivate --sync {} key --clearmodifiers Return 2>/dev/null", dialog));
+    EXPECT_TRUE(eventually(
+        [&] { return trimmed(run("xdotool search --onlyvisible --name '^Updates$' 2>/dev/null")).empty(); }));
     EXPECT_EQ(probe.stop(), 0);
 }
 

@@ -231,6 +231,29 @@ TEST(Sample, WindWithoutTheMeanSpeedAgreesToTheBit) {
     EXPECT_FALSE(run.sample_wind(10, 3, *run.bracket(0)));
 }
 
+// One reader's cache, asked in an order that keeps and changes its cell and its leads (one
+// lead, two, one again), gives what each reading without it gives, to the bit.
+TEST(Sample, WindThroughACellCacheAgreesToTheBit) {
+    const wind::Run run = two_lead_run();
+    struct Case {
+        double lat, lon, hours;
+    };
+    const Case cases[] = {{9.5, 0.5, 0}, {9.4, 0.6, 0},   {9.4, 0.6, 2}, {9.3, 0.7, 2}, {9.3, 0.7, 0},
+                          {9, 1, 6},     {9.3, 0.7, 5.5}, {10, 0, 0},    {9, 0, 0},     {9.5, 0.5, 2}};
+    wind::CellCorners cache;
+    for (const Case& c : cases) {
+        auto plain = run.sample_wind(c.lat, c.lon, *run.bracket(c.hours));
+        auto cached = run.sample_wind(c.lat, c.lon, *run.bracket(c.hours), cache);
+        ASSERT_TRUE(plain && cached);
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(cached->u), std::bit_cast<std::uint32_t>(plain->u)) << c.lat;
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(cached->v), std::bit_cast<std::uint32_t>(plain->v)) << c.lat;
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(cached->speed), std::bit_cast<std::uint32_t>(plain->speed)) << c.lat;
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(cached->direction), std::bit_cast<std::uint32_t>(plain->direction))
+            << c.lat;
+    }
+    EXPECT_FALSE(run.sample_wind(10, 3, *run.bracket(0), cache));
+}
+
 TEST(Sample, Directions) {
     struct Case {
         std::int16_t u, v;

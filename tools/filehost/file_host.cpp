@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 #include <asio.hpp>
+#include <asio/ssl.hpp>
 #include <nlohmann/json.hpp>
 
 namespace mrv::filehost {
@@ -20,6 +21,7 @@ namespace {
 std::string_view reason(int status) {
     switch (status) {
         case 200: return "OK";
+        case 204: return "No Content";
         case 206: return "Partial Content";
         case 400: return "Bad Request";
         case 403: return "Forbidden";
@@ -43,6 +45,49 @@ struct Request {
     bool close = false;
 };
 
+// One accepted connection, plain or over TLS.
+class Connection {
+public:
+    explicit Connection(tcp::socket socket) : plain_(std::make_unique<tcp::socket>(std::move(socket))) {}
+    Connection(tcp::socket socket, asio::ssl::context& tls)
+        : tls_(std::make_unique<asio::ssl::stream<tcp::socket>>(std::move(socket), tls)) {}
+
+    tcp::socket& socket() { return tls_ ? tls_->next_layer() : *plain_; }
+    bool handshake() {
+        if (!tls_) return true;
+        asio::error_code ec;
+        tls_->handshake(asio::ssl::stream_base::server, ec);
+        return !ec;
+    }
+    // Bytes already read from the socket wait in the TLS layer (decrypted or not, or still in its
+    // input BIO), where polling the socket does not see them.
+    bool buffered() {
+        if (!tls_) return false;
+        SSL* ssl = tls_->native_handle();
+        return SSL_pending(ssl) > 0 || SSL_has_pending(ssl) == 1 || BIO_ctrl_pending(SSL_get_rbio(ssl)) > 0;
+    }
+    std::size_t read_some(asio::mutable_buffer buffer, asio::error_code& ec) {
+        return tls_ ? tls_->read_some(buffer, ec) : plain_->read_some(buffer, ec);
+    }
+    void write(asio::const_buffer buffer, asio::error_code& ec) {
+        if (tls_) {
+            asio::write(*tls_, buffer, ec);
+        } else {
+            asio::write(*plain_, buffer, ec);
+        }
+    }
+    void close() {
+        asio::error_code ec;
+        if (tls_) tls_->shutdown(ec);
+        socket().shutdown(tcp::socket::shutdown_both, ec);
+        socket().close(ec);
+    }
+
+private:
+    std::unique_ptr<tcp::socket> plain_;
+    std::unique_ptr<asio::ssl::stream<tcp::socket>> tls_;
+};
+
 }  // namespace
 
 Result<Script> parse_script(std::string_view text) {
@@ -56,6 +101,7 @@ Result<Script> parse_script(std::string_view text) {
             p.delay_ms = entry.value("delay_ms", 0);
             p.ignore_range = entry.value("ignore_range", false);
             p.cut = entry.value("cut", std::uint64_t{0});
+            p.no_length = entry.value("no_length", false);
             script[path] = std::move(p);
         }
     } catch (const nlohmann::json::exception& e) {
@@ -68,6 +114,7 @@ struct FileHost::Impl {
     fs::path root;
     asio::io_context io;
     tcp::acceptor acceptor{io};
+    std::optional<asio::ssl::context> tls;
     std::atomic<bool> stopping{false};
     std::thread accept_thread;
 
@@ -107,16 +154,20 @@ struct FileHost::Impl {
             // The head and the body go in two writes: without this, a delayed ACK holds the body.
             socket.set_option(tcp::no_delay(true), ec);
             std::lock_guard held(mutex);
-            connections.emplace_back([this, s = std::move(socket)]() mutable { serve(std::move(s)); });
+            connections.emplace_back([this, s = std::move(socket)]() mutable {
+                auto connection =
+                    tls ? std::make_unique<Connection>(std::move(s), *tls) : std::make_unique<Connection>(std::move(s));
+                serve(*connection);
+            });
         }
     }
 
     // Reads one request head; false at the end of the connection.
-    bool read_request(tcp::socket& socket, std::string& buffer, Request& req) {
+    bool read_request(Connection& socket, std::string& buffer, Request& req) {
         std::size_t end;
         while ((end = buffer.find("\r\n\r\n")) == std::string::npos) {
             if (buffer.size() > 65536) return false;
-            if (!wait_readable(socket.native_handle())) return false;
+            if (!socket.buffered() && !wait_readable(socket.socket().native_handle())) return false;
             char chunk[4096];
             asio::error_code ec;
             const std::size_t n = socket.read_some(asio::buffer(chunk), ec);
@@ -165,7 +216,7 @@ struct FileHost::Impl {
     }
 
     // Writes the answer; false when the connection must close.
-    bool answer(tcp::socket& socket, const Request& req) {
+    bool answer(Connection& socket, const Request& req) {
         PathScript rule;
         int status = 200;
         int flight = 0;
@@ -233,28 +284,35 @@ struct FileHost::Impl {
                 }
             }
         }
-        if (status != 200 && status != 206) body = fmt::format("{} {}\n", status, reason(status));
+        if (status == 204) {
+            body.clear();
+        } else if (status != 200 && status != 206) {
+            body = fmt::format("{} {}\n", status, reason(status));
+        }
         record(req, status, flight);
+        // Without a length the body ends with the connection.
+        const bool closing = req.close || rule.no_length;
+        const std::string length = rule.no_length ? std::string() : fmt::format("Content-Length: {}\r\n", body.size());
         const std::string head = fmt::format(
-            "HTTP/1.1 {} {}\r\nContent-Length: {}\r\n{}Content-Type: "
+            "HTTP/1.1 {} {}\r\n{}{}Content-Type: "
             "application/octet-stream\r\nConnection: {}\r\n\r\n",
-            status, reason(status), body.size(), extra, req.close ? "close" : "keep-alive");
+            status, reason(status), length, extra, closing ? "close" : "keep-alive");
         const std::uint64_t sent = rule.cut >= body.size() ? 0 : body.size() - rule.cut;
         asio::error_code ec;
-        asio::write(socket, asio::buffer(head), ec);
-        if (!ec && req.method != "HEAD") asio::write(socket, asio::buffer(body.data(), sent), ec);
-        return !ec && rule.cut == 0 && !req.close;
+        socket.write(asio::buffer(head), ec);
+        if (!ec && req.method != "HEAD") socket.write(asio::buffer(body.data(), sent), ec);
+        return !ec && rule.cut == 0 && !closing;
     }
 
-    void serve(tcp::socket socket) {
+    void serve(Connection& socket) {
         std::string buffer;
         Request req;
-        while (!stopping && read_request(socket, buffer, req)) {
-            if (!answer(socket, req)) break;
+        if (socket.handshake()) {
+            while (!stopping && read_request(socket, buffer, req)) {
+                if (!answer(socket, req)) break;
+            }
         }
-        asio::error_code ec;
-        socket.shutdown(tcp::socket::shutdown_both, ec);
-        socket.close(ec);
+        socket.close();
     }
 };
 
@@ -272,8 +330,19 @@ FileHost::~FileHost() {
 }
 
 Result<std::unique_ptr<FileHost>> FileHost::start(fs::path root, Script script, std::uint16_t port,
-                                                  std::optional<fs::path> log_file) {
+                                                  std::optional<fs::path> log_file, std::optional<TlsFiles> tls) {
     auto impl = std::make_unique<Impl>();
+    if (tls) {
+        const TlsFiles& files = *tls;
+        try {
+            auto& context = impl->tls.emplace(asio::ssl::context::tls_server);
+            context.use_certificate_chain_file(files.certificate.string());
+            context.use_private_key_file(files.key.string(), asio::ssl::context::pem);
+        } catch (const std::system_error& e) {
+            return fail("the TLS certificate {} or key {}: {}", files.certificate.string(), files.key.string(),
+                        e.what());
+        }
+    }
     std::error_code fec;
     impl->root = fs::weakly_canonical(fs::absolute(root), fec);
     impl->script = std::move(script);
@@ -295,7 +364,9 @@ Result<std::unique_ptr<FileHost>> FileHost::start(fs::path root, Script script, 
 
 std::uint16_t FileHost::port() const { return impl_->acceptor.local_endpoint().port(); }
 
-std::string FileHost::address() const { return fmt::format("http://127.0.0.1:{}/", port()); }
+std::string FileHost::address() const {
+    return fmt::format("{}://127.0.0.1:{}/", impl_->tls ? "https" : "http", port());
+}
 
 std::vector<LogEntry> FileHost::log() const {
     std::lock_guard held(impl_->mutex);

@@ -18,7 +18,7 @@ export const buildDir = resolve(repo, process.env.MRV_BUILD_DIR ?? "build/relwit
 // Screenshots are kept in the build folder.
 export const shotsDir = resolve(process.env.MRV_E2E_SHOTS ?? join(buildDir, "page-e2e"));
 
-const tool = (name) => join(buildDir, "tools", name.replace(/^mrv-/, ""), name);
+export const tool = (name) => join(buildDir, "tools", name.replace(/^mrv-/, ""), name);
 
 function waitForLine(child, pattern, ms) {
   return new Promise((resolvePromise, reject) => {
@@ -73,7 +73,7 @@ function freePort() {
 // The desktop program, without a display (so it runs headless) and serving the page it installed:
 // its settings file says no fetching, the fixture's data folder, loopback
 // addresses for the file host and the updates; the proxy variables keep everything on the machine.
-async function startMarovane(root, { fixture: options, settings: overrides, coast }) {
+async function startMarovane(root, { fixture: options, settings: overrides, coast, env: extraEnv }) {
   const dir = join(root, "fixture");
   writeFixture(dir, options);
   const home = join(root, "home");
@@ -107,6 +107,7 @@ async function startMarovane(root, { fixture: options, settings: overrides, coas
     HTTPS_PROXY: "http://127.0.0.1:9",
     NO_PROXY: "127.0.0.1,localhost",
     no_proxy: "127.0.0.1,localhost",
+    ...extraEnv,
   };
   // How the desktop program is told to run without a screen is its own business: its arguments
   // come from MRV_E2E_PROGRAM_ARGS.
@@ -118,11 +119,12 @@ async function startMarovane(root, { fixture: options, settings: overrides, coas
 
 // Starts the program on a fresh fixture; stop() ends it and removes the folders. fixture: the
 // options of mrv-fixture; settings: keys of the desktop program's settings file over the defaults
-// above (most tests want welcomed: true); coast: a coast tile archive in the data folder's map/.
-// The answer carries the temporary home (null for mrv-headless).
-export async function startProgram({ fixture = [], settings = {}, coast = false } = {}) {
+// above (most tests want welcomed: true); coast: a coast tile archive in the data folder's map/;
+// env: more environment variables of the desktop program. The answer carries the temporary home
+// (null for mrv-headless).
+export async function startProgram({ fixture = [], settings = {}, coast = false, env = {} } = {}) {
   const root = mkdtempSync(join(tmpdir(), "mrv-e2e-"));
-  const options = { fixture, settings, coast };
+  const options = { fixture, settings, coast, env };
   const started = program === "marovane" ? await startMarovane(root, options) : await startHeadless(root, options);
   return {
     ...started,

@@ -73,6 +73,14 @@ public:
 
     Result<void> begin_drag() override;
 
+    bool is_active() override { return window_ && gtk_window_is_active(window_); }
+
+    Result<void> set_urgent(bool urgent) override {
+        if (!window_) return fail("the window is closed");
+        gtk_window_set_urgency_hint(window_, urgent ? TRUE : FALSE);
+        return {};
+    }
+
     void evaluate(const std::string& script, std::move_only_function<void(Result<std::string>)> done) override;
 
     [[nodiscard]] bool is_fullscreen() const override { return fullscreen_.load(); }

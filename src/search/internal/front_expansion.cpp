@@ -123,6 +123,10 @@ private:
     // The wind at the isochrone's time and at its steps' middle.
     const WindAtTime at_t_;
     const WindAtTime at_middle_;
+    // The last wind cell each of them read: a chunk's states lie close together, and a state's
+    // steps' middles closer still.
+    wind::CellCorners state_corners_;
+    wind::CellCorners middle_corners_;
     double sin_lon_ = 0;
     double cos_lon_ = 1;
     std::vector<double> twas_;
@@ -143,7 +147,7 @@ void Expander::expand(std::size_t index, const FrontPoint& state) {
     const PathNode& node = c_.nodes[index];
 
     // The wind at the state.
-    const auto wind = state.time == c_.t ? at_t_.sample(state.lat, state.lon)
+    const auto wind = state.time == c_.t ? at_t_.sample(state.lat, state.lon, state_corners_)
                                          : wind_source_sample(*c_.wind, state.lat, state.lon, c_.t);
     if (!wind) return;
     ++out_.winds_read;
@@ -333,7 +337,7 @@ void Expander::sail_one_piece(const StepContext& sc) {
         for (std::size_t j = 0; j < n; ++j) {
             JobParts& p = parts_[j];
             const LatLonDeg at = piece_end(job_context(sc, jobs_[j]).state, p.place);
-            const auto w = time == at_middle_.time() ? at_middle_.sample(at.lat, at.lon)
+            const auto w = time == at_middle_.time() ? at_middle_.sample(at.lat, at.lon, middle_corners_)
                                                      : wind_source_sample(*c_.wind, at.lat, at.lon, time);
             if (!w || !(w->tws > 0.0)) continue;
             p.middle = true;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <limits>
+#include <cstdint>
 #include <vector>
 
 #include <tbb/blocked_range.h>
@@ -42,30 +42,55 @@ ArchiveFront merge_leg_rows(std::span<const std::span<const CellRow>> batches, s
     const std::uint64_t ranges = std::max<std::uint64_t>(1, std::min(kRanges, blocks));
     while (archives.size() < ranges) archives.push_back(CellArchive::empty(sectors, settings, levels));
 
-    // The rows' cells side by side, so that each range reads 4 bytes a row to find its own.
-    std::vector<std::vector<std::uint32_t>> cells(batches.size());
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, batches.size(), 8),
-                      [&](const tbb::blocked_range<std::size_t>& r) {
-                          for (std::size_t b = r.begin(); b != r.end(); ++b) {
-                              cells[b].reserve(batches[b].size());
-                              for (const CellRow& row : batches[b]) cells[b].push_back(row.cell);
-                          }
-                      });
+    // Ranges are runs of whole blocks; a cell beyond the shape falls in the last, whose insert
+    // refuses it.
+    std::vector<std::uint32_t> range_of_block(blocks);
+    for (std::uint64_t p = 0; p < ranges; ++p) {
+        for (std::uint64_t b = p * blocks / ranges; b < (p + 1) * blocks / ranges; ++b) {
+            range_of_block[b] = static_cast<std::uint32_t>(p);
+        }
+    }
+    // Each batch's rows sorted by range, in their order within each range (a counting sort), so
+    // that a range reads only its own rows.
+    struct ByRange {
+        std::vector<std::uint32_t> rows;  // indices into the batch
+        std::vector<std::uint32_t> start;  // per range, into rows; ranges + 1 of them
+    };
+    std::vector<ByRange> by_range(batches.size());
+    tbb::parallel_for(
+        tbb::blocked_range<std::size_t>(0, batches.size(), 8), [&](const tbb::blocked_range<std::size_t>& r) {
+            std::vector<std::uint32_t> range_of;
+            std::vector<std::uint32_t> at;
+            for (std::size_t b = r.begin(); b != r.end(); ++b) {
+                const std::span<const CellRow> batch = batches[b];
+                ByRange& out = by_range[b];
+                out.start.assign(ranges + 1, 0);
+                range_of.resize(batch.size());
+                for (std::size_t i = 0; i < batch.size(); ++i) {
+                    const std::uint64_t block = batch[i].cell / per_block;
+                    range_of[i] = block < blocks ? range_of_block[block] : static_cast<std::uint32_t>(ranges - 1);
+                    ++out.start[range_of[i] + 1];
+                }
+                for (std::uint64_t p = 0; p < ranges; ++p) out.start[p + 1] += out.start[p];
+                out.rows.resize(batch.size());
+                at.assign(out.start.begin(), out.start.end() - 1);
+                for (std::size_t i = 0; i < batch.size(); ++i) {
+                    out.rows[at[range_of[i]]++] = static_cast<std::uint32_t>(i);
+                }
+            }
+        });
 
     // Each range pruned in its own archive, kept from stage to stage.
     std::vector<std::size_t> counts(ranges);
     tbb::parallel_for(tbb::blocked_range<std::uint64_t>(0, ranges, 1), [&](const tbb::blocked_range<std::uint64_t>& r) {
         for (std::uint64_t p = r.begin(); p != r.end(); ++p) {
-            const std::uint64_t first = p * blocks / ranges * per_block;
-            // The last range takes any cell beyond the shape too, so that insert refuses it.
-            const std::uint64_t end =
-                p + 1 == ranges ? std::numeric_limits<std::uint64_t>::max() : (p + 1) * blocks / ranges * per_block;
             CellArchive& archive = archives[p];
             archive.configure(sectors, settings, levels);
             for (std::size_t b = 0; b < batches.size(); ++b) {
-                const std::vector<std::uint32_t>& in = cells[b];
-                for (std::size_t i = 0; i < in.size(); ++i) {
-                    if (in[i] >= first && in[i] < end) archive.insert(in[i], batches[b][i].row);
+                const ByRange& in = by_range[b];
+                for (std::uint32_t k = in.start[p]; k < in.start[p + 1]; ++k) {
+                    const CellRow& row = batches[b][in.rows[k]];
+                    archive.insert(row.cell, row.row);
                 }
             }
             counts[p] = archive.sort_for_front();

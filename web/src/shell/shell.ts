@@ -19,12 +19,13 @@ export function macTitleBar(platform: Platform | null | undefined, fullscreen: b
   return inShell() && platform === "macos" && !fullscreen;
 }
 
-export const makerSite = "https://marovane.app";
+// Reserved names until the maker's real addresses are known (the same as the shell's maker.hpp).
+export const makerSite = "https://marovane.example";
 export const makerPages: Record<string, string> = {
   feedback: `${makerSite}/feedback`,
   support: `${makerSite}/support`,
   privacy: `${makerSite}/privacy`,
-  "chrome-store": "https://chromewebstore.google.com/search/marovane",
+  "chrome-store": `${makerSite}/extension`,
 };
 
 export function postMenu(id: string): void {

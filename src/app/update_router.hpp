@@ -1,0 +1,13 @@
+#pragma once
+// The page's update calls: GET /api/app/update, POST /api/app/update/check and
+// POST /api/app/update/install.
+#include <memory>
+
+#include "http/router.hpp"
+#include "app/updates.hpp"
+
+namespace mrv::app {
+
+http::Router update_router(const std::shared_ptr<Updates>& updates);
+
+}  // namespace mrv::app

@@ -1,0 +1,107 @@
+#include "app/updates.hpp"
+
+#include <curl/curl.h>
+
+#include <thread>
+#include <utility>
+
+#include "app/app_identity.hpp"
+#include "app/page_events.hpp"
+#include "app/update_check.hpp"
+#include "app/window/message_dialog.hpp"
+#include "base/log.hpp"
+
+namespace mrv::app {
+namespace {
+
+std::shared_ptr<spdlog::logger> update_log() { return logger("mrv_app_lib::update"); }
+
+}  // namespace
+
+Result<Endpoint> parse_endpoint(std::string_view text) {
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), curl_url_cleanup);
+    if (!url) return fail("out of memory");
+    const std::string given(text);
+    // Any scheme parses here; the check itself refuses all but https.
+    if (auto code = curl_url_set(url.get(), CURLUPART_URL, given.c_str(), CURLU_NON_SUPPORT_SCHEME);
+        code != CURLUE_OK) {
+        return fail("{}", curl_url_strerror(code));
+    }
+    char* scheme = nullptr;
+    if (auto code = curl_url_get(url.get(), CURLUPART_SCHEME, &scheme, 0); code != CURLUE_OK) {
+        return fail("{}", curl_url_strerror(code));
+    }
+    Endpoint endpoint{.url = given, .scheme = scheme};
+    curl_free(scheme);
+    return endpoint;
+}
+
+std::shared_ptr<Updates> updates_start(asio::io_context& io, UpdaterConfig config, std::string_view channel,
+                                       std::string_view update_url) {
+    const std::string address = manifest_address(channel, update_url);
+    std::optional<Endpoint> endpoint;
+    if (auto parsed = parse_endpoint(address)) {
+        endpoint = std::move(*parsed);
+    } else {
+        update_log()->warn("the update address {}: {}", address, parsed.error().chain());
+    }
+    UpdateStatus start;
+    start.current = app_version();
+    start.channel = std::string(channel);
+    auto updates = std::make_shared<Updates>(io, std::move(config), std::move(endpoint), std::move(start));
+    if (const auto& parsed = updates->endpoint) {
+        update_log()->info("updates checked at start and every {} h url={}",
+                           std::chrono::duration_cast<std::chrono::hours>(updates->config.period).count(), parsed->url);
+        update_loop(updates);
+    }
+    return updates;
+}
+
+UpdateStatus update_status(Updates& updates) {
+    auto held = updates.status_lock.lock();
+    return updates.cell.status;
+}
+
+void push_update_status(Updates& updates, const UpdateChange& change) {
+    UpdateStatus copy;
+    {
+        auto held = updates.status_lock.lock();
+        change(updates.cell);
+        copy = updates.cell.status;
+    }
+    push_to_page(updates.window, update_event_script(update_status_json(copy)));
+}
+
+void update_dialog(Updates& updates, std::string_view text, DialogKind kind) {
+    update_log()->info("dialog \"Updates\" ({}): {}", kind == DialogKind::warning ? "warning" : "information", text);
+    if (updates.dialog) {
+        updates.dialog(text, kind);
+        return;
+    }
+    auto window = updates.window.get();
+    if (!window) return;
+    window->post([text = std::string(text), kind](MainWindow&) {
+        show_message_dialog("Updates", text,
+                            kind == DialogKind::warning ? MessageKind::warning : MessageKind::information);
+    });
+}
+
+void start_update_task(const std::shared_ptr<Updates>& updates, std::function<void()> task) {
+    {
+        std::lock_guard held(updates->tasks_mutex);
+        ++updates->tasks;
+    }
+    std::thread([updates, task = std::move(task)] {
+        task();
+        std::lock_guard held(updates->tasks_mutex);
+        --updates->tasks;
+        updates->tasks_done.notify_all();
+    }).detach();
+}
+
+void wait_for_update_tasks(Updates& updates) {
+    std::unique_lock held(updates.tasks_mutex);
+    updates.tasks_done.wait(held, [&] { return updates.tasks == 0; });
+}
+
+}  // namespace mrv::app

@@ -1,0 +1,12 @@
+#pragma once
+// A message dialog with one OK button that does not hold anyone up: shown and left to the user.
+#include <string>
+
+namespace mrv::app {
+
+enum class MessageKind { information, warning };
+
+// On the window's thread only; returns at once, the dialog closing itself on OK.
+void show_message_dialog(const std::string& title, const std::string& text, MessageKind kind);
+
+}  // namespace mrv::app
