@@ -211,6 +211,24 @@ export interface OverlayExtra {
 // The overlay's sampling with another main(): layers that draw lines from the same grids.
 export const overlaySampling = fragmentSource.slice(0, fragmentSource.indexOf("void main()"));
 
+// Binds one bracket grid to its texture unit with its place, size and value range.
+export function bindGrid(
+  g: WebGL2RenderingContext,
+  u: Record<string, WebGLUniformLocation | null>,
+  unit: 0 | 1,
+  grid: GridTexture<WebGLTexture>,
+  wind: boolean,
+): void {
+  const h = grid.header;
+  g.activeTexture(g.TEXTURE0 + unit);
+  g.bindTexture(g.TEXTURE_2D, grid.texture);
+  g.uniform1i(u[`u_grid${unit}`], unit);
+  g.uniform4f(u[`u_geo${unit}`], h.lo1, h.la1, h.dx, h.dy);
+  g.uniform3f(u[`u_dim${unit}`], h.nx, h.ny, h.globalGrid ? 1 : 0);
+  if (wind) g.uniform4f(u[`u_range${unit}`], h.min[0] ?? 0, h.max[0] ?? 0, h.min[1] ?? 0, h.max[1] ?? 0);
+  else g.uniform4f(u[`u_range${unit}`], h.png?.min ?? 0, h.png?.max ?? 0, 0, 0);
+}
+
 // What a layer draws now: its field and the source's frame, or nothing.
 export interface OverlayDraw {
   kind: OverlayKind;
@@ -262,8 +280,8 @@ export class OverlayLayer implements CustomLayerInterface {
     g.useProgram(variant.program);
     const u = variant.uniforms;
     setProjectionUniforms(g, u, view.defaultProjectionData);
-    this.bindGrid(g, u, 0, d.frame.a, d.kind);
-    this.bindGrid(g, u, 1, d.frame.b, d.kind);
+    bindGrid(g, u, 0, d.frame.a, d.kind === "wind");
+    bindGrid(g, u, 1, d.frame.b, d.kind === "wind");
     g.uniform1i(u.u_kind, kindCode[d.kind]);
     g.uniform1f(u.u_mix, d.frame.mix);
     this.extra?.set(g, u, map);
@@ -293,23 +311,6 @@ export class OverlayLayer implements CustomLayerInterface {
       g.drawElements(g.TRIANGLES, this.count, g.UNSIGNED_SHORT, 0);
     }
     g.disableVertexAttribArray(variant.position);
-  }
-
-  private bindGrid(
-    g: WebGL2RenderingContext,
-    u: Record<string, WebGLUniformLocation | null>,
-    unit: 0 | 1,
-    grid: GridTexture<WebGLTexture>,
-    kind: OverlayKind,
-  ): void {
-    const h = grid.header;
-    g.activeTexture(g.TEXTURE0 + unit);
-    g.bindTexture(g.TEXTURE_2D, grid.texture);
-    g.uniform1i(u[`u_grid${unit}`], unit);
-    g.uniform4f(u[`u_geo${unit}`], h.lo1, h.la1, h.dx, h.dy);
-    g.uniform3f(u[`u_dim${unit}`], h.nx, h.ny, h.globalGrid ? 1 : 0);
-    if (kind === "wind") g.uniform4f(u[`u_range${unit}`], h.min[0] ?? 0, h.max[0] ?? 0, h.min[1] ?? 0, h.max[1] ?? 0);
-    else g.uniform4f(u[`u_range${unit}`], h.png?.min ?? 0, h.png?.max ?? 0, 0, 0);
   }
 
   private variant(gl: WebGL2RenderingContext, view: CustomRenderMethodInput): Variant {

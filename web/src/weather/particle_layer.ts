@@ -6,7 +6,8 @@ import { projectionUniforms, setProjectionUniforms, worldOffsets, type LandMask 
 import { linkProgram, uniformsOf } from "./gl_program";
 import { gridGlsl } from "./grid_glsl";
 import type { GridHeader } from "./grid_answer";
-import type { DrawFrame, GridTexture } from "./grid_source";
+import type { DrawFrame } from "./grid_source";
+import { bindGrid } from "./overlay_layer";
 import {
   capacityFor,
   cutToGrid,
@@ -333,8 +334,8 @@ export class ParticleLayer implements CustomLayerInterface {
     g.bindVertexArray(null);
     g.useProgram(p.update);
     const u = p.updateU;
-    this.bindGrid(g, u, 0, frame.a);
-    this.bindGrid(g, u, 1, frame.b);
+    bindGrid(g, u, 0, frame.a, true);
+    bindGrid(g, u, 1, frame.b, true);
     g.uniform1f(u.u_mix, frame.mix);
     g.uniform1f(u.u_k, moveScale(this.options.velocity, zoom, ratio, steps));
     g.uniform1f(u.u_steps, steps);
@@ -426,21 +427,6 @@ export class ParticleLayer implements CustomLayerInterface {
     g.vertexAttribDivisor(at, 0);
     g.drawArrays(g.TRIANGLE_STRIP, 0, 4);
     g.disableVertexAttribArray(at);
-  }
-
-  private bindGrid(
-    g: WebGL2RenderingContext,
-    u: Record<string, WebGLUniformLocation | null>,
-    unit: 0 | 1,
-    grid: GridTexture<WebGLTexture>,
-  ): void {
-    const h = grid.header;
-    g.activeTexture(g.TEXTURE0 + unit);
-    g.bindTexture(g.TEXTURE_2D, grid.texture);
-    g.uniform1i(u[`u_grid${unit}`], unit);
-    g.uniform4f(u[`u_geo${unit}`], h.lo1, h.la1, h.dx, h.dy);
-    g.uniform3f(u[`u_dim${unit}`], h.nx, h.ny, h.globalGrid ? 1 : 0);
-    g.uniform4f(u[`u_range${unit}`], h.min[0] ?? 0, h.max[0] ?? 0, h.min[1] ?? 0, h.max[1] ?? 0);
   }
 
   private drawVariant(
