@@ -21,10 +21,10 @@
 #include <nlohmann/json.hpp>
 
 #include "api/health.hpp"
-#include "api/http_client.hpp"
 #include "api/route_queue.hpp"
-#include "api/server.hpp"
 #include "bench/route_api/api_scene.hpp"
+#include "http/server.hpp"
+#include "support/http_client.hpp"
 
 extern char** environ;
 
@@ -59,9 +59,9 @@ int run_wrk(const std::string& seconds, const std::string& script, const std::st
 
 // A GET or an empty POST on loopback: the status and the body.
 std::pair<long, std::string> ask(std::uint16_t port, const std::string& path, bool post = false) {
-    using mrv::api::testing_support::Call;
+    using mrv::test_support::Call;
     const Call call = post ? Call{.method = "POST", .path = path, .body = std::string()} : Call{.path = path};
-    auto answer = mrv::api::testing_support::fetch(port, call);
+    auto answer = mrv::test_support::fetch(port, call);
     return {answer.status, std::move(answer.body)};
 }
 
@@ -71,9 +71,9 @@ bool searching(std::uint16_t port, const std::string& name) {
 }
 
 int idle_health(const std::string& seconds) {
-    mrv::api::Router router;
+    mrv::http::Router router;
     mrv::api::add_health_route(router, [] { return std::optional<std::string>("Natural Earth 1:10m"); });
-    auto server = mrv::api::Server::start(std::make_shared<const mrv::api::Router>(std::move(router)), {});
+    auto server = mrv::http::Server::start(std::make_shared<const mrv::http::Router>(std::move(router)), {});
     if (!server) {
         std::fprintf(stderr, "api_load: %s\n", server.error().chain().c_str());
         return 1;
@@ -130,12 +130,11 @@ int while_crowded(const std::string& seconds, const mrv::bench::ApiScene& scene)
     std::vector<std::jthread> routes;
     for (int i = 0; i < kRoutes; ++i) {
         routes.emplace_back([&, i, body = mrv::bench::scene_route_body(scene, "crowd" + std::to_string(i))] {
-            statuses[std::size_t(i)] =
-                mrv::api::testing_support::fetch(port, {.method = "POST",
-                                                        .path = "/api/route",
-                                                        .headers = {"Content-Type: application/json"},
-                                                        .body = body})
-                    .status;
+            statuses[std::size_t(i)] = mrv::test_support::fetch(port, {.method = "POST",
+                                                                       .path = "/api/route",
+                                                                       .headers = {"Content-Type: application/json"},
+                                                                       .body = body})
+                                           .status;
             ++answered;
         });
     }

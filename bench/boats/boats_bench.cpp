@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "api/boat_routes.hpp"
-#include "api/server.hpp"
 #include "boat/rules.hpp"
+#include "http/server.hpp"
 
 namespace {
 
@@ -82,9 +82,9 @@ int main() {
         std::fprintf(stderr, "%s\n", rules.error().chain().c_str());
         return 1;
     }
-    mrv::api::Router router;
+    mrv::http::Router router;
     mrv::api::add_boat_routes(router, std::make_shared<const mrv::boat::Rules>(std::move(*rules)));
-    auto server = mrv::api::Server::start(std::make_shared<const mrv::api::Router>(std::move(router)), {});
+    auto server = mrv::http::Server::start(std::make_shared<const mrv::http::Router>(std::move(router)), {});
     if (!server) {
         std::fprintf(stderr, "%s\n", server.error().chain().c_str());
         return 1;

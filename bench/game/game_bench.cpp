@@ -14,10 +14,10 @@
 
 #include "api/build_router.hpp"
 #include "api/build_state.hpp"
-#include "api/server.hpp"
 #include "base/allocator.hpp"
 #include "base/time_forms.hpp"
 #include "bench/figures.hpp"
+#include "http/server.hpp"
 
 namespace {
 
@@ -105,7 +105,7 @@ int main() {
     if (!built) return std::fprintf(stderr, "%s\n", built.error().chain().c_str()), 1;
     auto router = mrv::api::build_router(built->state, std::nullopt);
     if (!router) return std::fprintf(stderr, "%s\n", router.error().chain().c_str()), 1;
-    auto server = mrv::api::Server::start(std::make_shared<const mrv::api::Router>(std::move(*router)), {});
+    auto server = mrv::http::Server::start(std::make_shared<const mrv::http::Router>(std::move(*router)), {});
     if (!server) return std::fprintf(stderr, "%s\n", server.error().chain().c_str()), 1;
     const std::string root = fmt::format("http://127.0.0.1:{}", (*server)->port());
 

@@ -122,8 +122,8 @@ int main() {
         std::fprintf(stderr, "no race 1000_1\n");
         return 1;
     }
-    mrv::api::Request request;
-    request.method = mrv::api::Method::post;
+    mrv::http::Request request;
+    request.method = mrv::http::Method::post;
     request.headers.add("Content-Type", "application/json");
     request.body = zones_body(*race);
     std::printf("zones post: %zu bytes\n", request.body.size());

@@ -7,8 +7,8 @@
 
 #include "api/build_router.hpp"
 #include "api/build_state.hpp"
-#include "api/http_client.hpp"
 #include "bench/route/weather_scene.hpp"
+#include "support/http_client.hpp"
 
 namespace mrv::bench {
 namespace {
@@ -43,7 +43,7 @@ std::optional<ApiScene> serve_scene(const std::filesystem::path& self) {
     if (!built) return std::fprintf(stderr, "%s\n", built.error().chain().c_str()), std::nullopt;
     auto router = api::build_router(built->state, std::nullopt);
     if (!router) return std::fprintf(stderr, "%s\n", router.error().chain().c_str()), std::nullopt;
-    auto server = api::Server::start(std::make_shared<const api::Router>(std::move(*router)), {});
+    auto server = http::Server::start(std::make_shared<const http::Router>(std::move(*router)), {});
     if (!server) return std::fprintf(stderr, "%s\n", server.error().chain().c_str()), std::nullopt;
     return ApiScene{built->state, std::move(*server), kSceneCycle + std::chrono::hours(1)};
 }
@@ -63,7 +63,7 @@ std::string scene_route_body(const ApiScene& scene, const std::string& live) {
 }
 
 std::string post_route(std::uint16_t port, const std::string& body) {
-    api::testing_support::Answer answer = api::testing_support::fetch(
+    test_support::Answer answer = test_support::fetch(
         port, {.method = "POST", .path = "/api/route", .headers = {"Content-Type: application/json"}, .body = body});
     if (answer.status != 200) {
         std::fprintf(stderr, "POST /api/route answered %ld: %s\n", answer.status, answer.body.substr(0, 300).c_str());

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "api/api_state.hpp"
-#include "api/server.hpp"
 #include "base/time_forms.hpp"
+#include "http/server.hpp"
 
 namespace mrv::bench {
 
@@ -21,7 +21,7 @@ inline constexpr double kSceneDays = 10;
 
 struct ApiScene {
     std::shared_ptr<api::ApiState> state;
-    std::unique_ptr<api::Server> server;
+    std::unique_ptr<http::Server> server;
     Instant start{};  // the route's start: an hour after the run's cycle
 };
 

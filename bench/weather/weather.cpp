@@ -22,12 +22,12 @@
 
 #include "api/build_router.hpp"
 #include "api/build_state.hpp"
-#include "api/server.hpp"
 #include "base/allocator.hpp"
 #include "bench/figures.hpp"
 #include "fetch/catalogue.hpp"
 #include "fixture_runs.hpp"
 #include "fixture_writer.hpp"
+#include "http/server.hpp"
 
 namespace {
 
@@ -129,7 +129,7 @@ int main() {
     auto state = built->state;
     auto router = mrv::api::build_router(state, std::nullopt);
     if (!router) return 1;
-    auto server = mrv::api::Server::start(std::make_shared<const mrv::api::Router>(std::move(*router)), {});
+    auto server = mrv::http::Server::start(std::make_shared<const mrv::http::Router>(std::move(*router)), {});
     if (!server) return 1;
     const std::string base = "http://127.0.0.1:" + std::to_string((*server)->port());
 

@@ -11,9 +11,7 @@
 
 #include "api/fetch_plan.hpp"
 #include "api/fetch_status.hpp"
-#include "api/field_cache.hpp"
 #include "api/game_log.hpp"
-#include "api/game_origins.hpp"
 #include "api/game_state.hpp"
 #include "api/held_routes.hpp"
 #include "api/on_demand.hpp"
@@ -25,6 +23,8 @@
 #include "base/named_lock.hpp"
 #include "boat/rules.hpp"
 #include "fetch/shared_catalogue.hpp"
+#include "fields/field_cache.hpp"
+#include "http/game_origins.hpp"
 #include "land/land_index.hpp"
 #include "wind/wind_store.hpp"
 
@@ -74,13 +74,13 @@ struct ApiState {
     std::int64_t start = 0;  // whole seconds since 1970 when the state was built
 
     NamedMutex fields_lock{"fields lock"};
-    FieldCache fields;
+    fields::FieldCache fields;
 
     NamedMutex game_lock{"game lock"};
     GameState game;
 
     GameLog game_log;
-    GameOrigins game_origins;  // the sites the extension's routes answer
+    http::GameOrigins game_origins;  // the sites the extension's routes answer
     RaceList races;
     OnDemandHandle on_demand;  // null: no on-demand worker
     bool land_is_default = false;  // the configured land is "f"

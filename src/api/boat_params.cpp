@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "api/request_reading.hpp"
 #include "base/ascii_case.hpp"
 #include "base/text_forms.hpp"
 #include "base/unicode_trim.hpp"
+#include "http/request_reading.hpp"
 
 namespace mrv::api {
 namespace {
@@ -58,27 +58,28 @@ float read_float(std::string_view s) {
 
 }  // namespace
 
-ApiResult<BoatQuery> read_boat_query(std::string_view query, const json::Record<BoatQuery>& record) {
-    auto read = read_query_text(query, record);
-    if (!read) return std::unexpected(bad_request(query_refusal(read.error()).text));
+http::ApiResult<BoatQuery> read_boat_query(std::string_view query, const json::Record<BoatQuery>& record) {
+    auto read = http::read_query_text(query, record);
+    if (!read) return std::unexpected(http::bad_request(http::query_refusal(read.error()).text));
     return std::move(*read);
 }
 
-ApiResult<boat::BoatPtr> boat_for_id(const boat::Rules& rules, std::string_view id) {
+http::ApiResult<boat::BoatPtr> boat_for_id(const boat::Rules& rules, std::string_view id) {
     boat::BoatPtr found = boat::boat_by_id(rules, id);
     if (!found) {
         return std::unexpected(
-            not_found("no boat " + quoted_literal(id) + " in the rules (GET /api/boats lists them)"));
+            http::not_found("no boat " + quoted_literal(id) + " in the rules (GET /api/boats lists them)"));
     }
     return found;
 }
 
-ApiResult<std::optional<float>> parse_number_param(std::string_view name, std::optional<std::string_view> text) {
+http::ApiResult<std::optional<float>> parse_number_param(std::string_view name, std::optional<std::string_view> text) {
     if (!text) return std::optional<float>{};
     const std::string_view trimmed = trim_unicode(*text);
     if (trimmed.empty()) return std::optional<float>{};
     auto refuse = [&] {
-        return std::unexpected(bad_request("bad " + std::string(name) + " " + quoted_literal(trimmed) + ": a number"));
+        return std::unexpected(
+            http::bad_request("bad " + std::string(name) + " " + quoted_literal(trimmed) + ": a number"));
     };
     if (is_non_finite_word(trimmed) || !is_decimal(trimmed)) return refuse();
     const float value = read_float(trimmed);
@@ -86,56 +87,58 @@ ApiResult<std::optional<float>> parse_number_param(std::string_view name, std::o
     return std::optional<float>{value};
 }
 
-ApiResult<float> parse_tws_param(std::optional<std::string_view> text) {
+http::ApiResult<float> parse_tws_param(std::optional<std::string_view> text) {
     auto value = parse_number_param("tws", text);
     if (!value) return std::unexpected(std::move(value.error()));
-    if (!*value) return std::unexpected(bad_request("tws is required (true wind speed, knots)"));
+    if (!*value) return std::unexpected(http::bad_request("tws is required (true wind speed, knots)"));
     if (**value < 0.0f) {
-        return std::unexpected(bad_request("bad tws " + plain_number_f32(**value) + ": knots, 0 or more"));
+        return std::unexpected(http::bad_request("bad tws " + plain_number_f32(**value) + ": knots, 0 or more"));
     }
     return **value;
 }
 
-ApiResult<float> parse_stamina_param(std::optional<std::string_view> text) {
+http::ApiResult<float> parse_stamina_param(std::optional<std::string_view> text) {
     auto value = parse_number_param("stamina", text);
     if (!value) return std::unexpected(std::move(value.error()));
     const float stamina = value->value_or(100.0f);
     if (!(stamina >= 0.0f && stamina <= 100.0f)) {
-        return std::unexpected(bad_request("bad stamina " + plain_number_f32(stamina) + ": percent, 0 to 100"));
+        return std::unexpected(http::bad_request("bad stamina " + plain_number_f32(stamina) + ": percent, 0 to 100"));
     }
     return stamina;
 }
 
-ApiResult<std::optional<boat::Sail>> parse_sail_param(std::optional<std::string_view> text, boat::Options options) {
+http::ApiResult<std::optional<boat::Sail>> parse_sail_param(std::optional<std::string_view> text,
+                                                            boat::Options options) {
     if (!text) return std::optional<boat::Sail>{};
     const std::string_view trimmed = trim_unicode(*text);
     if (trimmed.empty() || trimmed == "auto" || trimmed == "best") return std::optional<boat::Sail>{};
     const std::optional<boat::Sail> sail = boat::parse_sail(trimmed);
     if (!sail) {
-        return std::unexpected(bad_request("unknown sail " + quoted_literal(trimmed) +
-                                           ": use an id 1 to 7 or a name (Jib, Spi, Staysail, LightJib, Code0, "
-                                           "HeavyGnk, LightGnk)"));
+        return std::unexpected(http::bad_request("unknown sail " + quoted_literal(trimmed) +
+                                                 ": use an id 1 to 7 or a name (Jib, Spi, Staysail, LightJib, Code0, "
+                                                 "HeavyGnk, LightGnk)"));
     }
     if ((boat::allowed_sails(options) & boat::sail_bit(*sail)) == 0) {
-        return std::unexpected(bad_request("the " + std::string(boat::sail_label(*sail)) + " needs the " +
-                                           boat::display_options(boat::sail_required_options(*sail)) + " option"));
+        return std::unexpected(http::bad_request("the " + std::string(boat::sail_label(*sail)) + " needs the " +
+                                                 boat::display_options(boat::sail_required_options(*sail)) +
+                                                 " option"));
     }
     return sail;
 }
 
-ApiResult<bool> parse_clamp_param(std::optional<std::string_view> text) {
+http::ApiResult<bool> parse_clamp_param(std::optional<std::string_view> text) {
     if (!text) return true;
     const std::string_view trimmed = trim_unicode(*text);
     if (trimmed.empty()) return true;
     const std::string word = ascii_lower(trimmed);
     if (word == "1" || word == "on" || word == "true") return true;
     if (word == "0" || word == "off" || word == "false") return false;
-    return std::unexpected(bad_request("bad clamp " + quoted_literal(word) + ": use 0 or 1"));
+    return std::unexpected(http::bad_request("bad clamp " + quoted_literal(word) + ": use 0 or 1"));
 }
 
-ApiResult<boat::Options> parse_options_param(std::optional<std::string_view> text) {
+http::ApiResult<boat::Options> parse_options_param(std::optional<std::string_view> text) {
     auto options = boat::parse_options(text.value_or(std::string_view{}));
-    if (!options) return std::unexpected(bad_request(options.error().chain()));
+    if (!options) return std::unexpected(http::bad_request(options.error().chain()));
     return *options;
 }
 

@@ -5,12 +5,12 @@
 #include <string>
 #include <string_view>
 
-#include "api/api_error.hpp"
 #include "base/json_reader.hpp"
 #include "boat/boat.hpp"
 #include "boat/options.hpp"
 #include "boat/rules.hpp"
 #include "boat/sail.hpp"
+#include "http/api_error.hpp"
 
 namespace mrv::api {
 
@@ -31,28 +31,29 @@ struct BoatQuery {
 // The query text (after "?") read by an endpoint's record: keys exact, keys the record lacks
 // ignored, one of its keys given twice refused with 400 "Failed to deserialize query string:
 // duplicate field `key`".
-ApiResult<BoatQuery> read_boat_query(std::string_view query, const json::Record<BoatQuery>& record);
+http::ApiResult<BoatQuery> read_boat_query(std::string_view query, const json::Record<BoatQuery>& record);
 
 // The boat whose id is exactly the path id, or 404 naming the id in quoted form.
-ApiResult<boat::BoatPtr> boat_for_id(const boat::Rules& rules, std::string_view id);
+http::ApiResult<boat::BoatPtr> boat_for_id(const boat::Rules& rules, std::string_view id);
 
 // An optional number: none when absent or blank after trimming; a decimal read to the nearest
 // float; "bad {name} {text}: a number" for anything else, infinities and NaN included.
-ApiResult<std::optional<float>> parse_number_param(std::string_view name, std::optional<std::string_view> text);
+http::ApiResult<std::optional<float>> parse_number_param(std::string_view name, std::optional<std::string_view> text);
 
 // Required, 0 or more, no upper bound.
-ApiResult<float> parse_tws_param(std::optional<std::string_view> text);
+http::ApiResult<float> parse_tws_param(std::optional<std::string_view> text);
 
 // 100 when absent or blank; 0 to 100.
-ApiResult<float> parse_stamina_param(std::optional<std::string_view> text);
+http::ApiResult<float> parse_stamina_param(std::optional<std::string_view> text);
 
 // None (the automatic choice) for nothing, "auto" or "best"; else a sail the options allow.
-ApiResult<std::optional<boat::Sail>> parse_sail_param(std::optional<std::string_view> text, boat::Options options);
+http::ApiResult<std::optional<boat::Sail>> parse_sail_param(std::optional<std::string_view> text,
+                                                            boat::Options options);
 
 // True when absent or blank; 1, on, true or 0, off, false in any ASCII case.
-ApiResult<bool> parse_clamp_param(std::optional<std::string_view> text);
+http::ApiResult<bool> parse_clamp_param(std::optional<std::string_view> text);
 
 // The options' own reader; absent is the empty set.
-ApiResult<boat::Options> parse_options_param(std::optional<std::string_view> text);
+http::ApiResult<boat::Options> parse_options_param(std::optional<std::string_view> text);
 
 }  // namespace mrv::api

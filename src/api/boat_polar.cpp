@@ -134,7 +134,7 @@ const json::Record<BoatQuery>& polar_query_record() {
     return record;
 }
 
-ApiResult<std::string> get_boat_polar(const boat::Rules& rules, std::string_view id, std::string_view query) {
+http::ApiResult<std::string> get_boat_polar(const boat::Rules& rules, std::string_view id, std::string_view query) {
     auto record = read_boat_query(query, polar_query_record());
     if (!record) return std::unexpected(std::move(record.error()));
     auto found = boat_for_id(rules, id);

@@ -6,19 +6,19 @@
 #include <string>
 #include <string_view>
 
-#include "api/api_error.hpp"
 #include "api/boat_params.hpp"
 #include "api/json_out.hpp"
 #include "boat/best_vmg.hpp"
 #include "boat/rules.hpp"
 #include "boat/sail.hpp"
+#include "http/api_error.hpp"
 
 namespace mrv::api {
 
 // The keys the answer reads: tws, options, sail, clamp.
 const json::Record<BoatQuery>& polar_query_record();
 
-ApiResult<std::string> get_boat_polar(const boat::Rules& rules, std::string_view id, std::string_view query);
+http::ApiResult<std::string> get_boat_polar(const boat::Rules& rules, std::string_view id, std::string_view query);
 
 // Writes the keys `top` and `bestVmg` into the object begun.
 void best_vmg_json(JsonOut& out, const boat::BestVmg& best);

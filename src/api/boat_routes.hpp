@@ -4,11 +4,11 @@
 // rules never change after start. A query that cannot be read is answered as the JSON 400 error.
 #include <memory>
 
-#include "api/router.hpp"
 #include "boat/rules.hpp"
+#include "http/router.hpp"
 
 namespace mrv::api {
 
-void add_boat_routes(Router& router, std::shared_ptr<const boat::Rules> rules);
+void add_boat_routes(http::Router& router, std::shared_ptr<const boat::Rules> rules);
 
 }  // namespace mrv::api

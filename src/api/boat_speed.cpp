@@ -69,7 +69,7 @@ const json::Record<BoatQuery>& speed_query_record() {
     return record;
 }
 
-ApiResult<std::string> get_boat_speed(const boat::Rules& rules, std::string_view id, std::string_view query) {
+http::ApiResult<std::string> get_boat_speed(const boat::Rules& rules, std::string_view id, std::string_view query) {
     auto record = read_boat_query(query, speed_query_record());
     if (!record) return std::unexpected(std::move(record.error()));
     auto found = boat_for_id(rules, id);

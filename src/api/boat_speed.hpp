@@ -5,18 +5,18 @@
 #include <string>
 #include <string_view>
 
-#include "api/api_error.hpp"
 #include "api/boat_params.hpp"
 #include "api/json_out.hpp"
 #include "boat/rules.hpp"
 #include "boat/speed_model.hpp"
+#include "http/api_error.hpp"
 
 namespace mrv::api {
 
 // The keys the answer reads: twa, tws, options, sail, stamina, clamp.
 const json::Record<BoatQuery>& speed_query_record();
 
-ApiResult<std::string> get_boat_speed(const boat::Rules& rules, std::string_view id, std::string_view query);
+http::ApiResult<std::string> get_boat_speed(const boat::Rules& rules, std::string_view id, std::string_view query);
 
 // One key per allowed sail in id order, the sail's key with its speed (r3).
 void sail_speeds_json(JsonOut& out, const boat::SailSpeeds& speeds);

@@ -11,7 +11,7 @@
 namespace mrv::api {
 namespace {
 
-ApiResult<float> number_or(std::string_view name, std::optional<std::string_view> text, float fallback) {
+http::ApiResult<float> number_or(std::string_view name, std::optional<std::string_view> text, float fallback) {
     auto value = parse_number_param(name, text);
     if (!value) return std::unexpected(std::move(value.error()));
     return value->value_or(fallback);
@@ -45,7 +45,7 @@ const json::Record<BoatQuery>& table_query_record() {
     return record;
 }
 
-ApiResult<std::string> get_boat_table(const boat::Rules& rules, std::string_view id, std::string_view query) {
+http::ApiResult<std::string> get_boat_table(const boat::Rules& rules, std::string_view id, std::string_view query) {
     auto record = read_boat_query(query, table_query_record());
     if (!record) return std::unexpected(std::move(record.error()));
     auto found = boat_for_id(rules, id);
@@ -62,13 +62,14 @@ ApiResult<std::string> get_boat_table(const boat::Rules& rules, std::string_view
     if (!tws_max) return std::unexpected(std::move(tws_max.error()));
     if (!(*twa_step >= 0.5f && *twa_step <= 45.0f && *tws_step >= 0.25f && *tws_step <= 10.0f && *tws_max >= 1.0f &&
           *tws_max <= 70.0f)) {
-        return std::unexpected(bad_request("twaStep must be 0.5 to 45°, twsStep 0.25 to 10 kt, twsMax 1 to 70 kt"));
+        return std::unexpected(
+            http::bad_request("twaStep must be 0.5 to 45°, twsStep 0.25 to 10 kt, twsMax 1 to 70 kt"));
     }
     const std::vector<float> twa_axis = table_axis(*twa_step, 180.001f);
     const std::vector<float> tws_axis = table_axis(*tws_step, *tws_max + 0.001f);
     if (twa_axis.size() * tws_axis.size() > kMaxTableCells) {
-        return std::unexpected(bad_request(fmt::format("{} × {} cells is more than {}: use larger steps",
-                                                       twa_axis.size(), tws_axis.size(), kMaxTableCells)));
+        return std::unexpected(http::bad_request(fmt::format("{} × {} cells is more than {}: use larger steps",
+                                                             twa_axis.size(), tws_axis.size(), kMaxTableCells)));
     }
 
     const boat::Boat& b = **found;

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "api/api_error.hpp"
 #include "api/boat_params.hpp"
 #include "boat/rules.hpp"
+#include "http/api_error.hpp"
 
 namespace mrv::api {
 
@@ -19,6 +19,6 @@ inline constexpr std::size_t kMaxTableCells = 20000;
 // k × step (f32) for k = 0, 1, ... while at most `last`.
 std::vector<float> table_axis(float step, float last);
 
-ApiResult<std::string> get_boat_table(const boat::Rules& rules, std::string_view id, std::string_view query);
+http::ApiResult<std::string> get_boat_table(const boat::Rules& rules, std::string_view id, std::string_view query);
 
 }  // namespace mrv::api

@@ -94,7 +94,7 @@ std::string get_boats(const boat::Rules& rules) {
     return out.take();
 }
 
-ApiResult<std::string> get_boat(const boat::Rules& rules, std::string_view id) {
+http::ApiResult<std::string> get_boat(const boat::Rules& rules, std::string_view id) {
     auto found = boat_for_id(rules, id);
     if (!found) return std::unexpected(std::move(found.error()));
     const boat::Boat& b = **found;

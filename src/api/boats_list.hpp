@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "api/api_error.hpp"
 #include "boat/rules.hpp"
+#include "http/api_error.hpp"
 
 namespace mrv::api {
 
@@ -13,6 +13,6 @@ namespace mrv::api {
 std::string get_boats(const boat::Rules& rules);
 
 // The summary's keys, then `polar` and `derived`; 404 for an unknown id.
-ApiResult<std::string> get_boat(const boat::Rules& rules, std::string_view id);
+http::ApiResult<std::string> get_boat(const boat::Rules& rules, std::string_view id);
 
 }  // namespace mrv::api

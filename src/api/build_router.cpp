@@ -21,8 +21,9 @@
 
 namespace mrv::api {
 
-Result<Router> build_router(std::shared_ptr<ApiState> state, const std::optional<std::filesystem::path>& web_dir) {
-    Router router;
+Result<http::Router> build_router(std::shared_ptr<ApiState> state,
+                                  const std::optional<std::filesystem::path>& web_dir) {
+    http::Router router;
     router.game_origins(state->game_origins);
     add_health_route(
         router, [state] { return land_description(*state); }, [state] { return land_from(*state); });

@@ -5,13 +5,13 @@
 #include <optional>
 
 #include "api/api_state.hpp"
-#include "api/router.hpp"
 #include "base/error.hpp"
+#include "http/router.hpp"
 
 namespace mrv::api {
 
 // Every endpoint over the state; with a page folder, the page's files as the fallback for every
 // other path (an error when the folder holds no index.html); without one, other paths get 404.
-Result<Router> build_router(std::shared_ptr<ApiState> state, const std::optional<std::filesystem::path>& web_dir);
+Result<http::Router> build_router(std::shared_ptr<ApiState> state, const std::optional<std::filesystem::path>& web_dir);
 
 }  // namespace mrv::api

@@ -150,11 +150,11 @@ Result<BuiltState> build_state(const ApiConfig& config, UtcClock clock) {
         .lab_dir = config.lab_dir,
         .routing = empty_routing_map(),
         .start = std::chrono::floor<std::chrono::seconds>(now).time_since_epoch().count(),
-        .fields = FieldCache{kFieldCacheFields, kFieldCacheCentres, {}, {}},
+        .fields = fields::FieldCache{fields::kFieldCacheFields, fields::kFieldCacheCentres, {}, {}},
         .game = GameState{now},
         .game_log = config.game_watch ? open_game_log(config.data_dir / "game-watch", [clock] { return clock.now(); })
                                       : game_log_off(),
-        .game_origins = GameOrigins(config.game_origins),
+        .game_origins = http::GameOrigins(config.game_origins),
         .races = load_race_list(config.race_list.value_or(fetch::race_list_path(config.data_dir).string()),
                                 config.data_dir, config.files_url),
         .on_demand = std::move(on_demand),

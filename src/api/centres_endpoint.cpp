@@ -7,10 +7,10 @@
 
 #include "api/field_context.hpp"
 #include "api/grid_tag.hpp"
-#include "api/pressure_centres.hpp"
 #include "api/request_params.hpp"
 #include "api/run_lead.hpp"
 #include "api/state_lookup.hpp"
+#include "fields/pressure_centres.hpp"
 
 namespace mrv::api {
 namespace {
@@ -21,7 +21,7 @@ Json number_or_null(double value) { return std::isfinite(value) ? Json(value) : 
 
 }  // namespace
 
-Json pressure_centre_json(const PressureCentre& centre) {
+Json pressure_centre_json(const fields::PressureCentre& centre) {
     Json out = Json::object();
     out["kind"] = std::string(1, centre.kind);
     out["lat"] = number_or_null(centre.lat);
@@ -31,8 +31,8 @@ Json pressure_centre_json(const PressureCentre& centre) {
     return out;
 }
 
-ApiResult<Response> get_centres(const std::shared_ptr<ApiState>& state, const Headers& headers,
-                                const CentresQuery& query) {
+http::ApiResult<http::Response> get_centres(const std::shared_ptr<ApiState>& state, const http::Headers& headers,
+                                            const CentresQuery& query) {
     auto found = resolve_model_run(run_lookup(*state), view(query.model), view(query.cycle));
     if (!found) return std::unexpected(std::move(found.error()));
     const wind::SharedRun run = std::move(*found);
@@ -43,18 +43,18 @@ ApiResult<Response> get_centres(const std::shared_ptr<ApiState>& state, const He
     if (!tag) return std::unexpected(std::move(tag.error()));
     if (etag_matches(headers, *tag)) return not_modified(*tag);
 
-    auto centres = pressure_centres(field_context(*state), *run, *lead_index);
-    if (!centres) return internal_failure(centres.error());
-    if (!*centres) return std::unexpected(not_found("this run has no mean sea level pressure"));
+    auto centres = fields::pressure_centres(field_context(*state), *run, *lead_index);
+    if (!centres) return http::internal_failure(centres.error());
+    if (!*centres) return std::unexpected(http::not_found("this run has no mean sea level pressure"));
 
     Json list = Json::array();
-    for (const PressureCentre& centre : ***centres) list.push_back(pressure_centre_json(centre));
+    for (const fields::PressureCentre& centre : ***centres) list.push_back(pressure_centre_json(centre));
     Json out = Json::object();
     out["model"] = run->model;
     out["cycle"] = rfc3339(run->cycle);
     out["leadHours"] = query.lead;
     out["centres"] = std::move(list);
-    Response response = json_answer(out);
+    http::Response response = http::json_answer(out);
     cache_headers(response, *tag);
     return response;
 }

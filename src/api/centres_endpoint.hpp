@@ -8,10 +8,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "api/api_error.hpp"
 #include "api/api_state.hpp"
-#include "api/http.hpp"
-#include "api/pressure_centre.hpp"
+#include "fields/pressure_centre.hpp"
+#include "http/api_error.hpp"
+#include "http/http.hpp"
 
 namespace mrv::api {
 
@@ -21,10 +21,10 @@ struct CentresQuery {
     std::uint32_t lead = 0;
 };
 
-nlohmann::ordered_json pressure_centre_json(const PressureCentre& centre);
+nlohmann::ordered_json pressure_centre_json(const fields::PressureCentre& centre);
 
 // Blocks: the run lookup may read the archive, and the centres are found on the caller's thread.
-ApiResult<Response> get_centres(const std::shared_ptr<ApiState>& state, const Headers& headers,
-                                const CentresQuery& query);
+http::ApiResult<http::Response> get_centres(const std::shared_ptr<ApiState>& state, const http::Headers& headers,
+                                            const CentresQuery& query);
 
 }  // namespace mrv::api

@@ -24,12 +24,13 @@ std::optional<fetch::Cycle> default_cycle(std::span<const wind::CompleteRun> com
     return complete.back().cycle;
 }
 
-ApiResult<std::optional<fetch::Cycle>> complete_cycles(fetch::SharedCatalogue& catalogue, const fetch::Model& model) {
-    return catalogue.with([&](fetch::Catalogue& c) -> ApiResult<std::optional<fetch::Cycle>> {
+http::ApiResult<std::optional<fetch::Cycle>> complete_cycles(fetch::SharedCatalogue& catalogue,
+                                                             const fetch::Model& model) {
+    return catalogue.with([&](fetch::Catalogue& c) -> http::ApiResult<std::optional<fetch::Cycle>> {
         fetch::WindCatalogue view(c);
         const wind::WindModel wind_model = fetch::wind_model(model);
         auto catalogued = wind::catalogued_runs(view, wind_model);
-        if (!catalogued) return std::unexpected(internal_error(catalogued.error()));
+        if (!catalogued) return std::unexpected(http::internal_error(catalogued.error()));
         const std::vector<wind::CompleteRun> complete = wind::complete_runs(*catalogued, wind_model);
         return default_cycle(complete, model);
     });

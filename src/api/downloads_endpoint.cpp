@@ -5,12 +5,12 @@
 #include <system_error>
 #include <utility>
 
-#include "api/api_error.hpp"
 #include "api/api_state.hpp"
 #include "api/downloads_json.hpp"
 #include "api/land_index_task.hpp"
 #include "api/on_demand_worker.hpp"
 #include "base/time_forms.hpp"
+#include "http/api_error.hpp"
 
 namespace mrv::api {
 namespace {
@@ -48,9 +48,9 @@ nlohmann::ordered_json or_null(const std::optional<std::string>& text) {
 
 }  // namespace
 
-Response get_downloads(ApiState& state) {
+http::Response get_downloads(ApiState& state) {
     auto snapshot = take_snapshot(state);
-    if (!snapshot) return error_response(internal_error(snapshot.error()));
+    if (!snapshot) return http::error_response(http::internal_error(snapshot.error()));
     const bool on_demand = state.on_demand != nullptr;
     const auto land = land_description(state);
     const bool pending = land_download_pending(state);
@@ -71,12 +71,12 @@ Response get_downloads(ApiState& state) {
     answer["coast"] = {{"osm", coast_file(state, "coast.pmtiles")},
                        {"gshhg", coast_file(state, "coast-gshhg.pmtiles")}};
     answer["storage"] = or_null(state.files_url);
-    return json_answer(answer);
+    return http::json_answer(answer);
 }
 
-void add_downloads_route(Router& router, std::shared_ptr<ApiState> state) {
-    router.add(Method::get, "/api/downloads",
-               answer_now([state = std::move(state)](const Request&) { return get_downloads(*state); }));
+void add_downloads_route(http::Router& router, std::shared_ptr<ApiState> state) {
+    router.add(http::Method::get, "/api/downloads",
+               http::answer_now([state = std::move(state)](const http::Request&) { return get_downloads(*state); }));
 }
 
 }  // namespace mrv::api

@@ -3,16 +3,16 @@
 // the land index download and whether the coast tiles are on disk or still to come.
 #include <memory>
 
-#include "api/router.hpp"
+#include "http/router.hpp"
 
 namespace mrv::api {
 
 struct ApiState;
 
 // 200 with the answer; 500 when the catalogue cannot be read.
-Response get_downloads(ApiState& state);
+http::Response get_downloads(ApiState& state);
 
 // Registers GET /api/downloads.
-void add_downloads_route(Router& router, std::shared_ptr<ApiState> state);
+void add_downloads_route(http::Router& router, std::shared_ptr<ApiState> state);
 
 }  // namespace mrv::api

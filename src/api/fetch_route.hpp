@@ -3,16 +3,16 @@
 // is still awaited from the file host.
 #include <memory>
 
-#include "api/router.hpp"
+#include "http/router.hpp"
 
 namespace mrv::api {
 
 struct ApiState;
 
 // Always 200: {"passes":[...],"errors":[...],"land":..., "landPending":...}.
-Response get_fetch(ApiState& state);
+http::Response get_fetch(ApiState& state);
 
 // Registers GET /api/fetch.
-void add_fetch_route(Router& router, std::shared_ptr<ApiState> state);
+void add_fetch_route(http::Router& router, std::shared_ptr<ApiState> state);
 
 }  // namespace mrv::api

@@ -58,7 +58,7 @@ Json blend_frames(const route::RunBlend& blend, std::int64_t from, std::int64_t 
     return frames;
 }
 
-ApiResult<Json> get_frames(const RunLookup& lookup, const FramesQuery& query) {
+http::ApiResult<Json> get_frames(const RunLookup& lookup, const FramesQuery& query) {
     using namespace std::chrono;
     const Instant now = lookup.now();
     auto from = parse_time_param(query.from, now);
@@ -69,9 +69,9 @@ ApiResult<Json> get_frames(const RunLookup& lookup, const FramesQuery& query) {
         if (!given) return std::unexpected(std::move(given.error()));
         to = *given;
     }
-    if (to < *from) return std::unexpected(bad_request("to is before from"));
+    if (to < *from) return std::unexpected(http::bad_request("to is before from"));
     if (to - *from > kMaxFramesSpan) {
-        return std::unexpected(bad_request("from and to are more than 20 days apart"));
+        return std::unexpected(http::bad_request("from and to are more than 20 days apart"));
     }
     auto model = model_param(query.model);
     if (!model) return std::unexpected(std::move(model.error()));

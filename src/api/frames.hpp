@@ -9,8 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "api/api_error.hpp"
 #include "api/run_lookup.hpp"
+#include "http/api_error.hpp"
 #include "wind/run_blend.hpp"
 
 namespace mrv::api {
@@ -32,6 +32,6 @@ nlohmann::ordered_json blend_frames(const route::RunBlend& blend, std::int64_t f
                                     std::uint32_t step);
 
 // The answer {model, run, frames}, or the first check that fails.
-ApiResult<nlohmann::ordered_json> get_frames(const RunLookup& lookup, const FramesQuery& query);
+http::ApiResult<nlohmann::ordered_json> get_frames(const RunLookup& lookup, const FramesQuery& query);
 
 }  // namespace mrv::api

@@ -82,50 +82,51 @@ bool boat_is_current(const GameState& game, Instant now) { return game.boat && i
 
 }  // namespace
 
-std::optional<ApiError> check_game_fleet(GameFleet& fleet) {
+std::optional<http::ApiError> check_game_fleet(GameFleet& fleet) {
     if (fleet.boats.size() > kFleetBoatsMax) {
-        return bad_request(fmt::format("{} boats: {} at most", fleet.boats.size(), kFleetBoatsMax));
+        return http::bad_request(fmt::format("{} boats: {} at most", fleet.boats.size(), kFleetBoatsMax));
     }
     std::size_t points = 0;
     for (const FleetBoat& boat : fleet.boats) points += boat.track ? boat.track->size() : 0;
     if (points > kFleetPointsMax)
-        return bad_request(fmt::format("{} track points: {} at most", points, kFleetPointsMax));
+        return http::bad_request(fmt::format("{} track points: {} at most", points, kFleetPointsMax));
     for (FleetBoat& boat : fleet.boats) {
         if (!is_place(boat.lat, boat.lon)) {
-            return bad_request(
+            return http::bad_request(
                 fmt::format("no boat at latitude {} longitude {}", plain_number(boat.lat), plain_number(boat.lon)));
         }
         if (boat.user_id.empty() || boat.user_id.size() > 64 || !fits(boat.name, 128) || !fits(boat.kind, 32) ||
             !fits(boat.state, 32)) {
-            return bad_request("a boat's id, name or kind that is not the game's");
+            return http::bad_request("a boat's id, name or kind that is not the game's");
         }
         if (!finite_or_absent(boat.heading) || !finite_or_absent(boat.speed) || !finite_or_absent(boat.twa) ||
             !finite_or_absent(boat.tws)) {
-            return bad_request("a heading, speed, TWA or TWS that is not a number");
+            return http::bad_request("a heading, speed, TWA or TWS that is not a number");
         }
         if (boat.lon > 180) boat.lon -= 360;
         if (boat.lon < -180) boat.lon += 360;
         if (!boat.track) continue;
         if (!std::ranges::all_of(*boat.track, [](const TrackPoint& p) { return is_place(p.lat, p.lon); })) {
-            return bad_request(fmt::format("a point of {}'s track that is no place", boat.user_id));
+            return http::bad_request(fmt::format("a point of {}'s track that is no place", boat.user_id));
         }
-        if (!tags_fit(*boat.track)) return bad_request("a tag that is not the game's");
+        if (!tags_fit(*boat.track)) return http::bad_request("a tag that is not the game's");
         sort_points(*boat.track);
     }
     return std::nullopt;
 }
 
-std::optional<ApiError> check_game_track(GameTrack& track) {
+std::optional<http::ApiError> check_game_track(GameTrack& track) {
     if (!is_track_race(track.race)) {
-        return bad_request(fmt::format("no race {}: the game's race and leg, like 779_1", quoted_literal(track.race)));
+        return http::bad_request(
+            fmt::format("no race {}: the game's race and leg, like 779_1", quoted_literal(track.race)));
     }
     if (track.points.size() > kTrackPointsMax) {
-        return bad_request(fmt::format("{} points: {} at most", track.points.size(), kTrackPointsMax));
+        return http::bad_request(fmt::format("{} points: {} at most", track.points.size(), kTrackPointsMax));
     }
     if (!std::ranges::all_of(track.points, [](const TrackPoint& p) { return is_place(p.lat, p.lon); })) {
-        return bad_request("a point that is no place");
+        return http::bad_request("a point that is no place");
     }
-    if (!tags_fit(track.points)) return bad_request("a tag that is not the game's");
+    if (!tags_fit(track.points)) return http::bad_request("a tag that is not the game's");
     sort_points(track.points);
     return std::nullopt;
 }

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "api/api_error.hpp"
 #include "api/game_link.hpp"
+#include "http/api_error.hpp"
 
 namespace mrv::api {
 
@@ -14,8 +14,8 @@ inline constexpr std::size_t kFleetBoatsMax = 5000;
 inline constexpr std::size_t kFleetPointsMax = 500000;
 inline constexpr std::size_t kTrackPointsMax = 50000;
 
-std::optional<ApiError> check_game_fleet(GameFleet& fleet);
-std::optional<ApiError> check_game_track(GameTrack& track);
+std::optional<http::ApiError> check_game_fleet(GameFleet& fleet);
+std::optional<http::ApiError> check_game_track(GameTrack& track);
 // The latest calcTime of a non-empty list of boats.
 Instant fleet_latest_time(const std::vector<FleetBoat>& boats);
 

@@ -74,36 +74,36 @@ void store_boat(GameState& game, const GameBoat& posted, Instant t) {
 
 }  // namespace
 
-std::optional<ApiError> require_loopback(std::string_view peer) {
+std::optional<http::ApiError> require_loopback(std::string_view peer) {
     if (is_loopback_address(peer_address(peer))) return std::nullopt;
-    return ApiError{"the boat from the game comes from this computer's browser only", 403};
+    return http::ApiError{"the boat from the game comes from this computer's browser only", 403};
 }
 
-ApiResult<GameBoat> check_game_boat(GameBoat boat) {
+http::ApiResult<GameBoat> check_game_boat(GameBoat boat) {
     if (!std::isfinite(boat.lat) || !std::isfinite(boat.lon) || std::abs(boat.lat) > 90 || std::abs(boat.lon) > 360) {
-        return std::unexpected(bad_request(
+        return std::unexpected(http::bad_request(
             fmt::format("no boat at latitude {} longitude {}", plain_number(boat.lat), plain_number(boat.lon))));
     }
     if (boat.lon > 180) boat.lon -= 360;
     if (boat.lon < -180) boat.lon += 360;
     if (boat.sail && (*boat.sail < 1 || *boat.sail > 7)) {
-        return std::unexpected(bad_request(fmt::format("no sail {}: 1 to 7, autosail apart", *boat.sail)));
+        return std::unexpected(http::bad_request(fmt::format("no sail {}: 1 to 7, autosail apart", *boat.sail)));
     }
     if (!finite_or_absent(boat.heading) || !finite_or_absent(boat.speed) || !finite_or_absent(boat.tws) ||
         !finite_or_absent(boat.twa) || !finite_or_absent(boat.stamina)) {
-        return std::unexpected(bad_request("a heading, speed, TWS, TWA or stamina that is not a number"));
+        return std::unexpected(http::bad_request("a heading, speed, TWS, TWA or stamina that is not a number"));
     }
     if (boat.options) {
         bool fits = boat.options->size() <= 32;
         for (const auto& option : *boat.options) fits = fits && !option.empty() && option.size() <= 64;
-        if (!fits) return std::unexpected(bad_request("options that are not the game's"));
+        if (!fits) return std::unexpected(http::bad_request("options that are not the game's"));
     }
     if (boat.gate_group_counters && boat.gate_group_counters->size() > 64) {
-        return std::unexpected(bad_request("more gate groups than a race has"));
+        return std::unexpected(http::bad_request("more gate groups than a race has"));
     }
     if (boat.race && !is_game_race(*boat.race)) {
-        return std::unexpected(
-            bad_request(fmt::format("no race {}: the game's race and leg, like 779_1", quoted_literal(*boat.race))));
+        return std::unexpected(http::bad_request(
+            fmt::format("no race {}: the game's race and leg, like 779_1", quoted_literal(*boat.race))));
     }
     return boat;
 }
@@ -128,19 +128,20 @@ void clear_game_boat(GameState& game, Why why, Instant t) {
     game.off = std::pair{why, t};
 }
 
-ApiResult<Why> delete_reason(std::optional<Why> why) {
+http::ApiResult<Why> delete_reason(std::optional<Why> why) {
     const Why reason = why.value_or(Why::closed);
     if (reason == Why::none || reason == Why::quiet) {
-        return std::unexpected(bad_request("why: closed, left or silent (none and quiet are mrv-api's own)"));
+        return std::unexpected(http::bad_request("why: closed, left or silent (none and quiet are mrv-api's own)"));
     }
     return reason;
 }
 
-std::optional<ApiError> check_extension_status(const ExtensionStatus& status) {
+std::optional<http::ApiError> check_extension_status(const ExtensionStatus& status) {
     bool version_ok = status.version.size() <= 20;
     for (const char c : status.version) version_ok = version_ok && ((c >= '0' && c <= '9') || c == '.');
-    if (!version_ok) return bad_request("version: digits and dots");
-    if (status.player && character_count(*status.player) > 80) return bad_request("player: 80 characters at most");
+    if (!version_ok) return http::bad_request("version: digits and dots");
+    if (status.player && character_count(*status.player) > 80)
+        return http::bad_request("player: 80 characters at most");
     return std::nullopt;
 }
 

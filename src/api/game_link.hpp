@@ -7,17 +7,17 @@
 
 #include <nlohmann/json.hpp>
 
-#include "api/api_error.hpp"
 #include "api/game_state.hpp"
+#include "http/api_error.hpp"
 
 namespace mrv::api {
 
 // Nothing when the peer ("127.0.0.1:5000", "[::1]:5000") is this computer: 127/8, ::1 or
 // ::ffff:127.x; else 403.
-std::optional<ApiError> require_loopback(std::string_view peer);
+std::optional<http::ApiError> require_loopback(std::string_view peer);
 
 // The boat with its longitude brought into -180..180, or the first check it fails (400).
-ApiResult<GameBoat> check_game_boat(GameBoat boat);
+http::ApiResult<GameBoat> check_game_boat(GameBoat boat);
 
 // Stores the posted boat when nothing is held, when it is another player's (by userId), or when
 // it is the same player's at a later calcTime; an equal calcTime only refreshes the receipt.
@@ -28,11 +28,11 @@ bool accept_boat(GameState& game, const GameBoat& posted, Instant t);
 void clear_game_boat(GameState& game, Why why, Instant t);
 
 // The DELETE's reason: absent is closed; none and quiet are the API's own (400).
-ApiResult<Why> delete_reason(std::optional<Why> why);
+http::ApiResult<Why> delete_reason(std::optional<Why> why);
 
 // The extension's status: version of digits and points (at most 20 bytes), player of at most
 // 80 characters.
-std::optional<ApiError> check_extension_status(const ExtensionStatus& status);
+std::optional<http::ApiError> check_extension_status(const ExtensionStatus& status);
 
 using OrderedJson = nlohmann::ordered_json;
 

@@ -10,7 +10,7 @@
 #include "api/game_fleet.hpp"
 #include "api/game_link.hpp"
 #include "api/game_wind.hpp"
-#include "api/request_reading.hpp"
+#include "http/request_reading.hpp"
 
 namespace mrv::api {
 
@@ -26,19 +26,19 @@ const json::Record<DeleteQuery>& delete_query_record() {
     return record;
 }
 
-Response no_content() {
-    Response response;
+http::Response no_content() {
+    http::Response response;
     response.status = 204;
     return response;
 }
 
-Response get_game_boat(ApiState& state) {
+http::Response get_game_boat(ApiState& state) {
     OrderedJson answer;
     {
         auto held = state.game_lock.lock();
         answer = game_boat_answer(state.game, state.clock.now());
     }
-    return json_answer(answer);
+    return http::json_answer(answer);
 }
 
 // The check of the posted sail on the first boat of the posted race; none without one.
@@ -51,12 +51,12 @@ std::optional<SailCheck> posted_sail_check(ApiState& state, const GameBoat& boat
     return sail_check(boat, race->boats.front(), *model);
 }
 
-Response post_game_boat(ApiState& state, const Request& request) {
-    auto body = body_or_answer(request, game_boat_record(), Family::plain_text);
+http::Response post_game_boat(ApiState& state, const http::Request& request) {
+    auto body = http::body_or_answer(request, game_boat_record(), http::Family::plain_text);
     if (!body) return std::move(body.error());
-    if (auto refused = require_loopback(request.peer)) return error_response(*refused);
+    if (auto refused = require_loopback(request.peer)) return http::error_response(*refused);
     auto boat = check_game_boat(std::move(*body));
-    if (!boat) return error_response(boat.error());
+    if (!boat) return http::error_response(boat.error());
     auto check = posted_sail_check(state, *boat);
     bool is_new = false;
     {
@@ -70,15 +70,15 @@ Response post_game_boat(ApiState& state, const Request& request) {
     OrderedJson answer = OrderedJson::object();
     answer["new"] = is_new;
     answer["calcTime"] = game_time_text(boat->calc_time);
-    return json_answer(answer);
+    return http::json_answer(answer);
 }
 
-Response delete_game_boat(ApiState& state, const Request& request) {
-    auto query = query_or_answer(request, delete_query_record(), Family::plain_text);
+http::Response delete_game_boat(ApiState& state, const http::Request& request) {
+    auto query = http::query_or_answer(request, delete_query_record(), http::Family::plain_text);
     if (!query) return std::move(query.error());
-    if (auto refused = require_loopback(request.peer)) return error_response(*refused);
+    if (auto refused = require_loopback(request.peer)) return http::error_response(*refused);
     auto why = delete_reason(query->why);
-    if (!why) return error_response(why.error());
+    if (!why) return http::error_response(why.error());
     {
         auto held = state.game_lock.lock();
         state.game.heard_at = state.clock.now();
@@ -87,11 +87,11 @@ Response delete_game_boat(ApiState& state, const Request& request) {
     return no_content();
 }
 
-Response post_extension(ApiState& state, const Request& request) {
-    auto body = body_or_answer(request, extension_status_record(), Family::plain_text);
+http::Response post_extension(ApiState& state, const http::Request& request) {
+    auto body = http::body_or_answer(request, extension_status_record(), http::Family::plain_text);
     if (!body) return std::move(body.error());
-    if (auto refused = require_loopback(request.peer)) return error_response(*refused);
-    if (auto refused = check_extension_status(*body)) return error_response(*refused);
+    if (auto refused = require_loopback(request.peer)) return http::error_response(*refused);
+    if (auto refused = check_extension_status(*body)) return http::error_response(*refused);
     const Instant now = state.clock.now();
     {
         auto held = state.game_lock.lock();
@@ -102,12 +102,12 @@ Response post_extension(ApiState& state, const Request& request) {
     return no_content();
 }
 
-Response post_game_wind(ApiState& state, const Request& request) {
-    auto body = body_or_answer(request, game_wind_record(), Family::plain_text);
+http::Response post_game_wind(ApiState& state, const http::Request& request) {
+    auto body = http::body_or_answer(request, game_wind_record(), http::Family::plain_text);
     if (!body) return std::move(body.error());
-    if (auto refused = require_loopback(request.peer)) return error_response(*refused);
+    if (auto refused = require_loopback(request.peer)) return http::error_response(*refused);
     const Instant now = state.clock.now();
-    if (auto refused = check_game_wind(*body, now)) return error_response(*refused);
+    if (auto refused = check_game_wind(*body, now)) return http::error_response(*refused);
     bool is_new = false;
     {
         auto held = state.game_lock.lock();
@@ -120,14 +120,14 @@ Response post_game_wind(ApiState& state, const Request& request) {
     OrderedJson answer = OrderedJson::object();
     answer["new"] = is_new;
     answer["cycle"] = game_time_text(game_wind_cycle(body->last_wind_update));
-    return json_answer(answer);
+    return http::json_answer(answer);
 }
 
-Response post_game_fleet(ApiState& state, const Request& request) {
-    auto body = body_or_answer(request, game_fleet_record(), Family::plain_text);
+http::Response post_game_fleet(ApiState& state, const http::Request& request) {
+    auto body = http::body_or_answer(request, game_fleet_record(), http::Family::plain_text);
     if (!body) return std::move(body.error());
-    if (auto refused = require_loopback(request.peer)) return error_response(*refused);
-    if (auto refused = check_game_fleet(*body)) return error_response(*refused);
+    if (auto refused = require_loopback(request.peer)) return http::error_response(*refused);
+    if (auto refused = check_game_fleet(*body)) return http::error_response(*refused);
     const std::size_t boats = body->boats.size();
     const std::string repeat =
         boats == 0 ? std::string()
@@ -143,14 +143,14 @@ Response post_game_fleet(ApiState& state, const Request& request) {
     fleet.reset();  // the fleet replaced, freed after the lock (its last read may still hold it)
     OrderedJson answer = OrderedJson::object();
     answer["boats"] = boats;
-    return json_answer(answer);
+    return http::json_answer(answer);
 }
 
-Response post_game_track(ApiState& state, const Request& request) {
-    auto body = body_or_answer(request, game_track_record(), Family::plain_text);
+http::Response post_game_track(ApiState& state, const http::Request& request) {
+    auto body = http::body_or_answer(request, game_track_record(), http::Family::plain_text);
     if (!body) return std::move(body.error());
-    if (auto refused = require_loopback(request.peer)) return error_response(*refused);
-    if (auto refused = check_game_track(*body)) return error_response(*refused);
+    if (auto refused = require_loopback(request.peer)) return http::error_response(*refused);
+    if (auto refused = check_game_track(*body)) return http::error_response(*refused);
     const std::size_t points = body->points.size();
     const std::string repeat = points == 0 ? std::string() : fmt::format("{}/{}", points, body->points.back().ts);
     write_game_log(state.game_log, "track", repeat, OrderedJson{{"track", track_json(*body)}});
@@ -161,49 +161,51 @@ Response post_game_track(ApiState& state, const Request& request) {
     }
     OrderedJson answer = OrderedJson::object();
     answer["points"] = points;
-    return json_answer(answer);
+    return http::json_answer(answer);
 }
 
 // GET /api/game/fleet: the fleet taken under the lock, its answer built and written after.
-Response get_game_fleet(ApiState& state) {
+http::Response get_game_fleet(ApiState& state) {
     FleetRead read;
     {
         auto held = state.game_lock.lock();
         read = fleet_read(state.game, state.clock.now());
     }
-    return json_answer(fleet_answer(read));
+    return http::json_answer(fleet_answer(read));
 }
 
 // A read of the page: one short hold of the lock while the answer's value is built.
 template <class Build>
-Response read_game(ApiState& state, Build build) {
+http::Response read_game(ApiState& state, Build build) {
     OrderedJson answer;
     {
         auto held = state.game_lock.lock();
         answer = build(state.game, state.clock.now());
     }
-    return json_answer(answer);
+    return http::json_answer(answer);
 }
 
 }  // namespace
 
-void add_game_routes(Router& router, std::shared_ptr<ApiState> state) {
-    router.add(Method::get, "/api/game/boat", answer_now([state](const Request&) { return get_game_boat(*state); }));
-    router.add(Method::post, "/api/game/boat",
-               answer_now([state](const Request& request) { return post_game_boat(*state, request); }));
-    router.add(Method::del, "/api/game/boat",
-               answer_now([state](const Request& request) { return delete_game_boat(*state, request); }));
-    router.add(Method::post, "/api/game/extension",
-               answer_now([state](const Request& request) { return post_extension(*state, request); }));
-    router.add(Method::get, "/api/game/fleet", answer_now([state](const Request&) { return get_game_fleet(*state); }));
-    router.add(Method::post, "/api/game/fleet",
-               answer_now([state](const Request& request) { return post_game_fleet(*state, request); }));
-    router.add(Method::get, "/api/game/track",
-               answer_now([state](const Request&) { return read_game(*state, game_track_answer); }));
-    router.add(Method::post, "/api/game/track",
-               answer_now([state](const Request& request) { return post_game_track(*state, request); }));
-    router.add(Method::post, "/api/game/wind",
-               answer_now([state](const Request& request) { return post_game_wind(*state, request); }));
+void add_game_routes(http::Router& router, std::shared_ptr<ApiState> state) {
+    router.add(http::Method::get, "/api/game/boat",
+               http::answer_now([state](const http::Request&) { return get_game_boat(*state); }));
+    router.add(http::Method::post, "/api/game/boat",
+               http::answer_now([state](const http::Request& request) { return post_game_boat(*state, request); }));
+    router.add(http::Method::del, "/api/game/boat",
+               http::answer_now([state](const http::Request& request) { return delete_game_boat(*state, request); }));
+    router.add(http::Method::post, "/api/game/extension",
+               http::answer_now([state](const http::Request& request) { return post_extension(*state, request); }));
+    router.add(http::Method::get, "/api/game/fleet",
+               http::answer_now([state](const http::Request&) { return get_game_fleet(*state); }));
+    router.add(http::Method::post, "/api/game/fleet",
+               http::answer_now([state](const http::Request& request) { return post_game_fleet(*state, request); }));
+    router.add(http::Method::get, "/api/game/track",
+               http::answer_now([state](const http::Request&) { return read_game(*state, game_track_answer); }));
+    router.add(http::Method::post, "/api/game/track",
+               http::answer_now([state](const http::Request& request) { return post_game_track(*state, request); }));
+    router.add(http::Method::post, "/api/game/wind",
+               http::answer_now([state](const http::Request& request) { return post_game_wind(*state, request); }));
 }
 
 }  // namespace mrv::api

@@ -15,9 +15,9 @@ constexpr seconds kCycleStep{21600};
 constexpr seconds kAhead{86400};
 const Instant kFirstGameDay = sys_days(year(2020) / 1 / 1);
 
-std::optional<ApiError> check_time(std::string_view key, Instant t, Instant now) {
+std::optional<http::ApiError> check_time(std::string_view key, Instant t, Instant now) {
     if (t >= kFirstGameDay && t <= now + kAhead) return std::nullopt;
-    return bad_request(fmt::format("{} {}: not a time of the game's", key, utc_seconds_text(t)));
+    return http::bad_request(fmt::format("{} {}: not a time of the game's", key, utc_seconds_text(t)));
 }
 
 // An absent fine update is earlier than any present one.
@@ -41,7 +41,7 @@ Instant game_wind_cycle(Instant t) {
     return Instant(seconds(steps * kCycleStep.count()));
 }
 
-std::optional<ApiError> check_game_wind(const GameWind& wind, Instant now) {
+std::optional<http::ApiError> check_game_wind(const GameWind& wind, Instant now) {
     if (auto refused = check_time("lastWindUpdate", wind.last_wind_update, now)) return refused;
     if (wind.last_fine_wind_update) return check_time("lastFineWindUpdate", *wind.last_fine_wind_update, now);
     return std::nullopt;

@@ -3,8 +3,8 @@
 // have, which posted pair replaces the held one, and the object GET /api/runs reports.
 #include <optional>
 
-#include "api/api_error.hpp"
 #include "api/game_link.hpp"
+#include "http/api_error.hpp"
 
 namespace mrv::api {
 
@@ -12,7 +12,7 @@ namespace mrv::api {
 Instant game_wind_cycle(Instant t);
 
 // Each time on 2020-01-01 or later and at most 24 h after now; else 400 naming the key.
-std::optional<ApiError> check_game_wind(const GameWind& wind, Instant now);
+std::optional<http::ApiError> check_game_wind(const GameWind& wind, Instant now);
 
 // Holds the posted pair when none is held or it is later; gives whether it was held.
 bool accept_game_wind(GameState& game, const GameWind& posted, Instant now);

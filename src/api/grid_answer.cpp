@@ -9,12 +9,12 @@
 #include <fmt/format.h>
 #include <spng.h>
 
-#include "api/field_kind.hpp"
 #include "api/grid_json.hpp"
-#include "api/grid_scales.hpp"
-#include "api/pressure_smoothing.hpp"
 #include "base/text_forms.hpp"
 #include "base/time_forms.hpp"
+#include "fields/field_kind.hpp"
+#include "fields/grid_scales.hpp"
+#include "fields/pressure_smoothing.hpp"
 
 namespace mrv::api {
 namespace {
@@ -41,15 +41,15 @@ void put_u32(std::string& out, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
 }
 
-Response binary_response(std::string body, std::string_view type, std::string header_text) {
-    Response response;
+http::Response binary_response(std::string body, std::string_view type, std::string header_text) {
+    http::Response response;
     response.headers.set("Content-Type", std::string(type));
     response.headers.set("x-mrv-grid", std::move(header_text));
     response.body = std::move(body);
     return response;
 }
 
-ApiResult<Response> png_answer(const GridAnswer& answer, Json header) {
+http::ApiResult<http::Response> png_answer(const GridAnswer& answer, Json header) {
     const std::size_t n = std::size_t(answer.window.rows) * answer.window.cols;
     std::vector<std::uint8_t> pixels(n * 3, 0);
     auto grey = [&](auto&& to_byte) {
@@ -70,17 +70,19 @@ ApiResult<Response> png_answer(const GridAnswer& answer, Json header) {
         header["speedMin"] = number_or_null(slo);
         header["speedMax"] = number_or_null(shi);
         for (std::size_t k = 0; k < n; ++k) {
-            pixels[3 * k] = range_byte(u[k], ulo, uhi);
-            pixels[3 * k + 1] = range_byte(v[k], vlo, vhi);
-            pixels[3 * k + 2] = range_byte(speed[k], slo, shi);
+            pixels[3 * k] = fields::range_byte(u[k], ulo, uhi);
+            pixels[3 * k + 1] = fields::range_byte(v[k], vlo, vhi);
+            pixels[3 * k + 2] = fields::range_byte(speed[k], slo, shi);
         }
     } else if (answer.var == "msl") {
         const auto [lo, hi] = finite_range(answer.layers.front().values);
-        grey([&](float x) { return range_byte(x, lo, hi); });
+        grey([&](float x) { return fields::range_byte(x, lo, hi); });
     } else {
-        const FieldScale scale = answer.var == "wind-diff" ? kWindDiffScale : kind_scale(*parse_field_kind(answer.var));
-        header["png"] = scale_json(scale);
-        grey([&](float x) { return scale_to_byte(scale, x); });
+        const fields::FieldScale scale = answer.var == "wind-diff"
+                                             ? fields::kWindDiffScale
+                                             : fields::kind_scale(*fields::parse_field_kind(answer.var));
+        header["png"] = fields::scale_json(scale);
+        grey([&](float x) { return fields::scale_to_byte(scale, x); });
     }
     auto png = encode_png(pixels, answer.window.cols, answer.window.rows);
     if (!png) return std::unexpected(std::move(png.error()));
@@ -105,7 +107,7 @@ std::pair<float, float> finite_range(std::span<const float> values) {
 Json grid_header(const GridAnswer& answer) {
     const wind::Run& run = answer.run;
     const wind::LatLonGrid& g = run.grid;
-    const GridWindow& w = answer.window;
+    const fields::GridWindow& w = answer.window;
     Json h;
     h["model"] = run.model;
     h["cycle"] = rfc3339(run.cycle);
@@ -115,7 +117,7 @@ Json grid_header(const GridAnswer& answer) {
     Json names = Json::array();
     for (const GridLayer& layer : answer.layers) names.push_back(layer.name);
     h["variables"] = std::move(names);
-    const auto scale = var_scale(answer.var);
+    const auto scale = fields::var_scale(answer.var);
     h["units"] = scale ? scale->units : std::string_view();
     h["nx"] = w.cols;
     h["ny"] = w.rows;
@@ -137,7 +139,7 @@ Json grid_header(const GridAnswer& answer) {
     h["format"] = answer.format;
     h["gridNx"] = g.ni;
     h["gridNy"] = g.nj;
-    h["globalGrid"] = grid_is_global(g);
+    h["globalGrid"] = fields::grid_is_global(g);
     if (answer.format == "i16" && scale) {
         h["scale"] = scale->scale;
         h["offset"] = scale->offset;
@@ -172,7 +174,7 @@ std::string mrvg_body(std::string_view header_text, std::span<const GridLayer> l
             out.resize(at + layer.values.size() * 2);
             char* p = out.data() + at;
             for (float x : layer.values) {
-                const auto v = static_cast<std::uint16_t>(to_i16(x, scale, offset));
+                const auto v = static_cast<std::uint16_t>(fields::to_i16(x, scale, offset));
                 p[0] = static_cast<char>(v & 0xff);
                 p[1] = static_cast<char>(v >> 8);
                 p += 2;
@@ -186,9 +188,10 @@ std::string mrvg_body(std::string_view header_text, std::span<const GridLayer> l
     return out;
 }
 
-ApiResult<std::string> encode_png(std::span<const std::uint8_t> pixels, std::uint32_t width, std::uint32_t height) {
+http::ApiResult<std::string> encode_png(std::span<const std::uint8_t> pixels, std::uint32_t width,
+                                        std::uint32_t height) {
     std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> ctx(spng_ctx_new(SPNG_CTX_ENCODER), &spng_ctx_free);
-    if (!ctx) return std::unexpected(internal_error(Error("png header: out of memory")));
+    if (!ctx) return std::unexpected(http::internal_error(Error("png header: out of memory")));
     spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
     spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, kPngLevel);
     spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, kPngFilters);
@@ -198,36 +201,36 @@ ApiResult<std::string> encode_png(std::span<const std::uint8_t> pixels, std::uin
     ihdr.bit_depth = 8;
     ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
     if (int e = spng_set_ihdr(ctx.get(), &ihdr); e != 0) {
-        return std::unexpected(internal_error(Error(fmt::format("png header: {}", spng_strerror(e)))));
+        return std::unexpected(http::internal_error(Error(fmt::format("png header: {}", spng_strerror(e)))));
     }
     if (int e = spng_encode_image(ctx.get(), pixels.data(), pixels.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
         e != 0) {
-        return std::unexpected(internal_error(Error(fmt::format("png data: {}", spng_strerror(e)))));
+        return std::unexpected(http::internal_error(Error(fmt::format("png data: {}", spng_strerror(e)))));
     }
     std::size_t length = 0;
     int error = 0;
     void* buffer = spng_get_png_buffer(ctx.get(), &length, &error);
-    if (!buffer) return std::unexpected(internal_error(Error(fmt::format("png data: {}", spng_strerror(error)))));
+    if (!buffer) return std::unexpected(http::internal_error(Error(fmt::format("png data: {}", spng_strerror(error)))));
     std::string out(static_cast<const char*>(buffer), length);
     std::free(buffer);
     return out;
 }
 
-ApiResult<Response> write_grid_answer(const GridAnswer& answer) {
+http::ApiResult<http::Response> write_grid_answer(const GridAnswer& answer) {
     const std::string& format = answer.format;
     if (format != "json" && format != "f32" && format != "i16" && format != "png") {
         return std::unexpected(
-            bad_request(fmt::format("unknown format {} (json, f32, i16, png)", quoted_literal(format))));
+            http::bad_request(fmt::format("unknown format {} (json, f32, i16, png)", quoted_literal(format))));
     }
     Json header = grid_header(answer);
     if (format == "json") {
-        Response response;
-        response.headers.set("Content-Type", std::string(kJsonType));
+        http::Response response;
+        response.headers.set("Content-Type", std::string(http::kJsonType));
         response.body = json_grid_body(header.dump(), answer.layers);
         return response;
     }
     if (format == "png") return png_answer(answer, std::move(header));
-    const auto scale = var_scale(answer.var).value_or(VarScale{});
+    const auto scale = fields::var_scale(answer.var).value_or(fields::VarScale{});
     std::string text = header.dump();
     std::string body = mrvg_body(text, answer.layers, format == "i16", scale.scale, scale.offset);
     return binary_response(std::move(body), "application/octet-stream", std::move(text));

@@ -10,18 +10,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "api/api_error.hpp"
-#include "api/grid_window.hpp"
-#include "api/http.hpp"
+#include "api/grid_layer.hpp"
 #include "fetch/cycle.hpp"
+#include "fields/grid_window.hpp"
+#include "http/api_error.hpp"
+#include "http/http.hpp"
 #include "wind/run.hpp"
 
 namespace mrv::api {
-
-struct GridLayer {
-    std::string name;
-    std::vector<float> values;  // rows x cols of the window, north first, west to east
-};
 
 struct ComparedRun {
     std::string model;
@@ -33,7 +29,7 @@ struct GridAnswer {
     std::uint32_t lead = 0;
     std::string var;
     std::string format;
-    GridWindow window;
+    fields::GridWindow window;
     std::vector<GridLayer> layers;
     std::optional<ComparedRun> compared;  // for "wind-diff"
 };
@@ -53,9 +49,10 @@ std::string mrvg_body(std::string_view header_text, std::span<const GridLayer> l
 std::uint32_t padded_length(std::size_t header_length);
 
 // An 8-bit RGB PNG of the pixels (width x height x 3 bytes), or the encoder's refusal.
-ApiResult<std::string> encode_png(std::span<const std::uint8_t> pixels, std::uint32_t width, std::uint32_t height);
+http::ApiResult<std::string> encode_png(std::span<const std::uint8_t> pixels, std::uint32_t width,
+                                        std::uint32_t height);
 
 // The answer in the answer's format; 400 for a format that is none of json, f32, i16, png.
-ApiResult<Response> write_grid_answer(const GridAnswer& answer);
+http::ApiResult<http::Response> write_grid_answer(const GridAnswer& answer);
 
 }  // namespace mrv::api

@@ -9,13 +9,13 @@
 #include "api/field_context.hpp"
 #include "api/grid_answer.hpp"
 #include "api/grid_tag.hpp"
-#include "api/grid_window.hpp"
-#include "api/pool_answer.hpp"
 #include "api/request_params.hpp"
-#include "api/request_reading.hpp"
 #include "api/run_lead.hpp"
 #include "api/state_lookup.hpp"
 #include "base/text_forms.hpp"
+#include "fields/grid_window.hpp"
+#include "http/pool_answer.hpp"
+#include "http/request_reading.hpp"
 #include "wind/run_blend.hpp"
 
 namespace mrv::api {
@@ -43,7 +43,7 @@ const json::Record<GridQuery>& grid_query_record() {
 std::string short_cycle(fetch::Cycle cycle) { return fmt::format("{:%Y%m%d%H}", cycle); }
 
 std::vector<float> wind_diff(const wind::Run& run, std::size_t index, const wind::Run& compared,
-                             const GridWindow& window) {
+                             const fields::GridWindow& window) {
     const double t = run.leads[index] + static_cast<double>((run.cycle - compared.cycle).count()) / 3600.0;
     std::vector<float> out(std::size_t(window.rows) * window.cols, std::numeric_limits<float>::quiet_NaN());
     const auto bracket = compared.bracket(t);
@@ -77,19 +77,20 @@ std::string compare_tag(const wind::Run& compared) {
     return fmt::format("-{}-{}-{}", compared.model, short_cycle(compared.cycle), compared.leads.back());
 }
 
-ApiResult<Response> get_grid(const std::shared_ptr<ApiState>& state, const Headers& headers, const GridQuery& query) {
+http::ApiResult<http::Response> get_grid(const std::shared_ptr<ApiState>& state, const http::Headers& headers,
+                                         const GridQuery& query) {
     const RunLookup lookup = run_lookup(*state);
     auto found = resolve_model_run(lookup, view(query.model), view(query.cycle));
     if (!found) return std::unexpected(std::move(found.error()));
     const wind::SharedRun run = std::move(*found);
     const auto index = requested_lead(*run, query.lead);
     if (!index) return std::unexpected(std::move(index.error()));
-    GridWindow window = whole_grid(run->grid);
+    fields::GridWindow window = fields::whole_grid(run->grid);
     if (query.bbox) {
-        auto box = parse_bbox(*query.bbox);
-        if (!box) return std::unexpected(bad_request(std::move(box.error())));
-        auto cut = bbox_window(run->grid, (*box)[0], (*box)[1], (*box)[2], (*box)[3]);
-        if (!cut) return std::unexpected(bad_request(std::move(cut.error())));
+        auto box = fields::parse_bbox(*query.bbox);
+        if (!box) return std::unexpected(http::bad_request(std::move(box.error())));
+        auto cut = fields::bbox_window(run->grid, (*box)[0], (*box)[1], (*box)[2], (*box)[3]);
+        if (!cut) return std::unexpected(http::bad_request(std::move(cut.error())));
         window = *cut;
     }
     const std::string var = query.var.value_or("wind");
@@ -97,7 +98,7 @@ ApiResult<Response> get_grid(const std::shared_ptr<ApiState>& state, const Heade
 
     wind::SharedRun compared;
     if (var == "wind-diff") {
-        if (!query.cmp) return std::unexpected(bad_request("var=wind-diff needs cmp, the model compared with"));
+        if (!query.cmp) return std::unexpected(http::bad_request("var=wind-diff needs cmp, the model compared with"));
         auto other = resolve_model_run(lookup, view(query.cmp), std::nullopt);
         if (!other) return std::unexpected(std::move(other.error()));
         compared = std::move(*other);
@@ -108,18 +109,18 @@ ApiResult<Response> get_grid(const std::shared_ptr<ApiState>& state, const Heade
         int(query.blend_cycle.has_value()) + int(query.blend_lead.has_value()) + int(query.blend_share.has_value());
     if (blend_given != 0) {
         if (blend_given != 3 || var != "wind" || !(*query.blend_share >= 0 && *query.blend_share <= 1)) {
-            return std::unexpected(bad_request(
+            return std::unexpected(http::bad_request(
                 "blend_cycle, blend_lead and blend_share go together, with var=wind, the share from 0 to 1"));
         }
         auto other = resolve_model_run(lookup, view(query.model), view(query.blend_cycle));
         if (!other) return std::unexpected(std::move(other.error()));
         const wind::LeadIndex at = (*other)->lead_index(*query.blend_lead);
         if (!at.found) {
-            return std::unexpected(
-                not_found(fmt::format("lead {} h is not in the run of {}", *query.blend_lead, *query.blend_cycle)));
+            return std::unexpected(http::not_found(
+                fmt::format("lead {} h is not in the run of {}", *query.blend_lead, *query.blend_cycle)));
         }
         if ((*other)->grid != run->grid) {
-            return std::unexpected(bad_request("the two runs of a blend are not on one grid"));
+            return std::unexpected(http::bad_request("the two runs of a blend are not on one grid"));
         }
         blend = Blend{std::move(*other), at.index, *query.blend_lead, static_cast<float>(*query.blend_share)};
     }
@@ -141,8 +142,8 @@ ApiResult<Response> get_grid(const std::shared_ptr<ApiState>& state, const Heade
     const std::size_t i = *index;
     if (var == "msl") {
         auto msl = run->msl_field(i);
-        if (!msl) return std::unexpected(not_found("this run has no mean sea level pressure"));
-        answer.layers.push_back({"msl", cut_window(window, run->grid, std::move(*msl))});
+        if (!msl) return std::unexpected(http::not_found("this run has no mean sea level pressure"));
+        answer.layers.push_back({"msl", fields::cut_window(window, run->grid, std::move(*msl))});
     } else if (var == "wind") {
         std::vector<float> u = run->u_field(i);
         std::vector<float> v = run->v_field(i);
@@ -154,30 +155,31 @@ ApiResult<Response> get_grid(const std::shared_ptr<ApiState>& state, const Heade
                 v[k] = v[k] + (bv[k] - v[k]) * blend->share;
             }
         }
-        answer.layers.push_back({"u", cut_window(window, run->grid, std::move(u))});
-        answer.layers.push_back({"v", cut_window(window, run->grid, std::move(v))});
+        answer.layers.push_back({"u", fields::cut_window(window, run->grid, std::move(u))});
+        answer.layers.push_back({"v", fields::cut_window(window, run->grid, std::move(v))});
     } else if (var == "wind-diff") {
         answer.layers.push_back({"diff", wind_diff(*run, i, *compared, window)});
         answer.compared = ComparedRun{compared->model, compared->cycle};
     } else {
-        const auto kind = parse_field_kind(var);
+        const auto kind = fields::parse_field_kind(var);
         if (!kind) {
-            return std::unexpected(bad_request(fmt::format(
+            return std::unexpected(http::bad_request(fmt::format(
                 "unknown var {} (wind, msl, clouds, rain, temp, snow, pressure, wind-diff)", quoted_literal(var))));
         }
-        Result<SharedField> field = [&]() -> Result<SharedField> {
+        Result<fields::SharedField> field = [&]() -> Result<fields::SharedField> {
             try {
-                return cached_field(field_context(*state), *run, i, *kind);
+                return fields::cached_field(field_context(*state), *run, i, *kind);
             } catch (const std::exception& e) {
                 return fail(Error(e.what()).context("field task"));
             }
         }();
-        if (!field) return std::unexpected(internal_error(field.error()));
+        if (!field) return std::unexpected(http::internal_error(field.error()));
         if (!*field) {
-            return std::unexpected(
-                not_found(fmt::format("no {} for lead {} h of this run", field_kind_name(*kind), query.lead)));
+            return std::unexpected(http::not_found(
+                fmt::format("no {} for lead {} h of this run", fields::field_kind_name(*kind), query.lead)));
         }
-        answer.layers.push_back({std::string(field_kind_name(*kind)), cut_window(window, run->grid, (*field)->values)});
+        answer.layers.push_back(
+            {std::string(fields::field_kind_name(*kind)), fields::cut_window(window, run->grid, (*field)->values)});
     }
     auto response = write_grid_answer(answer);
     if (!response) return std::unexpected(std::move(response.error()));
@@ -185,18 +187,18 @@ ApiResult<Response> get_grid(const std::shared_ptr<ApiState>& state, const Heade
     return response;
 }
 
-void add_grid_route(Router& router, std::shared_ptr<ApiState> state) {
+void add_grid_route(http::Router& router, std::shared_ptr<ApiState> state) {
     router.add(
-        Method::get, "/api/grid",
-        [state](Request request, Reply reply) {
-            auto query = query_or_answer(request, grid_query_record(), Family::plain_text);
+        http::Method::get, "/api/grid",
+        [state](http::Request request, http::Reply reply) {
+            auto query = http::query_or_answer(request, grid_query_record(), http::Family::plain_text);
             if (!query) return reply(std::move(query.error()));
-            respond_from_pool(std::move(reply), "grid task",
-                              [state, q = std::move(*query), headers = std::move(request.headers)] {
-                                  return get_grid(state, headers, q);
-                              });
+            http::respond_from_pool(std::move(reply), "grid task",
+                                    [state, q = std::move(*query), headers = std::move(request.headers)] {
+                                        return get_grid(state, headers, q);
+                                    });
         },
-        RouteOptions{.compress = true, .compression_level = kGridGzipLevel});
+        http::RouteOptions{.compress = true, .compression_level = kGridGzipLevel});
 }
 
 }  // namespace mrv::api

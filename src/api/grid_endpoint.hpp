@@ -7,10 +7,10 @@
 #include <optional>
 #include <string>
 
-#include "api/api_error.hpp"
 #include "api/api_state.hpp"
-#include "api/http.hpp"
-#include "api/router.hpp"
+#include "http/api_error.hpp"
+#include "http/http.hpp"
+#include "http/router.hpp"
 
 namespace mrv::api {
 
@@ -32,8 +32,9 @@ struct GridQuery {
 std::string compare_tag(const wind::Run& compared);
 
 // The answer to a read query; refusals as ApiErrors.
-ApiResult<Response> get_grid(const std::shared_ptr<ApiState>& state, const Headers& headers, const GridQuery& query);
+http::ApiResult<http::Response> get_grid(const std::shared_ptr<ApiState>& state, const http::Headers& headers,
+                                         const GridQuery& query);
 
-void add_grid_route(Router& router, std::shared_ptr<ApiState> state);
+void add_grid_route(http::Router& router, std::shared_ptr<ApiState> state);
 
 }  // namespace mrv::api

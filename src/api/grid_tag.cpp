@@ -13,17 +13,17 @@ std::string_view trim_white(std::string_view s) {
 
 }  // namespace
 
-ApiResult<std::string> make_etag(std::string_view text) {
+http::ApiResult<std::string> make_etag(std::string_view text) {
     std::string tag = "\"" + std::string(text) + "\"";
     const bool bad = std::ranges::any_of(tag, [](char ch) {
         const auto b = static_cast<unsigned char>(ch);
         return (b < 32 && b != 9) || b == 127;
     });
-    if (bad) return std::unexpected(bad_request("bad characters in the parameters"));
+    if (bad) return std::unexpected(http::bad_request("bad characters in the parameters"));
     return tag;
 }
 
-bool etag_matches(const Headers& headers, std::string_view tag) {
+bool etag_matches(const http::Headers& headers, std::string_view tag) {
     const auto value = headers.find("if-none-match");
     if (!value) return false;
     const bool readable = std::ranges::all_of(*value, [](char ch) {
@@ -46,13 +46,13 @@ bool etag_matches(const Headers& headers, std::string_view tag) {
     return false;
 }
 
-void cache_headers(Response& response, std::string_view tag) {
+void cache_headers(http::Response& response, std::string_view tag) {
     response.headers.set("ETag", std::string(tag));
     response.headers.set("Cache-Control", "no-cache");
 }
 
-Response not_modified(std::string_view tag) {
-    Response response;
+http::Response not_modified(std::string_view tag) {
+    http::Response response;
     response.status = 304;
     cache_headers(response, tag);
     return response;

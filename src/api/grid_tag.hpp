@@ -4,21 +4,21 @@
 #include <string>
 #include <string_view>
 
-#include "api/api_error.hpp"
-#include "api/http.hpp"
+#include "http/api_error.hpp"
+#include "http/http.hpp"
 
 namespace mrv::api {
 
 // The text in double quotes; 400 "bad characters in the parameters" for a control byte.
-ApiResult<std::string> make_etag(std::string_view text);
+http::ApiResult<std::string> make_etag(std::string_view text);
 
 // Whether the first If-None-Match lists the tag, the list split at commas outside quoted tags.
-bool etag_matches(const Headers& headers, std::string_view tag);
+bool etag_matches(const http::Headers& headers, std::string_view tag);
 
 // Sets ETag and then Cache-Control "no-cache", replacing earlier values.
-void cache_headers(Response& response, std::string_view tag);
+void cache_headers(http::Response& response, std::string_view tag);
 
 // 304 with no body and the tag's headers.
-Response not_modified(std::string_view tag);
+http::Response not_modified(std::string_view tag);
 
 }  // namespace mrv::api

@@ -4,11 +4,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "api/api_error.hpp"
+#include "http/api_error.hpp"
 
 namespace mrv::api {
 
-Response get_health(const LandDescription& land, const LandDescription& from) {
+http::Response get_health(const LandDescription& land, const LandDescription& from) {
     nlohmann::ordered_json body = nlohmann::ordered_json::object();
     body["status"] = "ok";
     body["version"] = kApiVersion;
@@ -16,11 +16,12 @@ Response get_health(const LandDescription& land, const LandDescription& from) {
     body["land"] = source ? nlohmann::ordered_json(*source) : nlohmann::ordered_json(nullptr);
     const std::optional<std::string> origin = from ? from() : std::nullopt;
     body["landFrom"] = origin ? nlohmann::ordered_json(*origin) : nlohmann::ordered_json(nullptr);
-    return json_answer(body);
+    return http::json_answer(body);
 }
 
-void add_health_route(Router& router, LandDescription land, LandDescription from) {
-    router.add(Method::get, "/api/health", answer_now([land = std::move(land), from = std::move(from)](const Request&) {
+void add_health_route(http::Router& router, LandDescription land, LandDescription from) {
+    router.add(http::Method::get, "/api/health",
+               http::answer_now([land = std::move(land), from = std::move(from)](const http::Request&) {
                    return get_health(land, from);
                }));
 }

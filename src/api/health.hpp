@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "api/router.hpp"
+#include "http/router.hpp"
 
 namespace mrv::api {
 
@@ -15,9 +15,9 @@ using LandDescription = std::function<std::optional<std::string>()>;
 inline constexpr std::string_view kApiVersion = "0.1.0";
 
 // {"status":"ok","version":"0.1.0","land": source text or null,"landFrom": where from or null}
-Response get_health(const LandDescription& land, const LandDescription& from = {});
+http::Response get_health(const LandDescription& land, const LandDescription& from = {});
 
 // Registers GET /api/health.
-void add_health_route(Router& router, LandDescription land, LandDescription from = {});
+void add_health_route(http::Router& router, LandDescription land, LandDescription from = {});
 
 }  // namespace mrv::api

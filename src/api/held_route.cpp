@@ -267,7 +267,7 @@ void keep_route(ApiState& state, std::shared_ptr<const HeldRoute> route) {
     // The dropped routes are freed here, outside the lock.
 }
 
-ApiResult<std::shared_ptr<const HeldRoute>> held_route(ApiState& state, std::string_view id) {
+http::ApiResult<std::shared_ptr<const HeldRoute>> held_route(ApiState& state, std::string_view id) {
     auto lock = state.routes_lock.lock();
     for (auto it = state.routes.begin(); it != state.routes.end(); ++it) {
         if ((*it)->id != id) continue;
@@ -277,7 +277,7 @@ ApiResult<std::shared_ptr<const HeldRoute>> held_route(ApiState& state, std::str
         return found;
     }
     return std::unexpected(
-        not_found("this route is no longer held (mrv-api restarted, or routed many times since): route again"));
+        http::not_found("this route is no longer held (mrv-api restarted, or routed many times since): route again"));
 }
 
 }  // namespace mrv::api

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "api/api_error.hpp"
 #include "api/api_state.hpp"
 #include "boat/boat.hpp"
 #include "boat/options.hpp"
 #include "fetch/cycle.hpp"
 #include "gates/search_mark.hpp"
+#include "http/api_error.hpp"
 #include "search/search_node.hpp"
 #include "search/search_result.hpp"
 
@@ -97,6 +97,6 @@ std::string new_route_id();
 void keep_route(ApiState& state, std::shared_ptr<const HeldRoute> route);
 
 // The held route of this id, moved to the front; 404 when it is not held.
-ApiResult<std::shared_ptr<const HeldRoute>> held_route(ApiState& state, std::string_view id);
+http::ApiResult<std::shared_ptr<const HeldRoute>> held_route(ApiState& state, std::string_view id);
 
 }  // namespace mrv::api

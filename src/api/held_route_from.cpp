@@ -10,12 +10,12 @@ route::KeptRoute kept_route(const HeldRoute& route) {
     return route::KeptRoute{route.route.points, route.route.start_time, route.start, route.route.reason};
 }
 
-ApiError nothing_left_to_sail(double asked, double last) {
-    return bad_request(fmt::format("nothing is left of the route to sail from {}: its last point is at {}",
-                                   time_text(asked), time_text(last)));
+http::ApiError nothing_left_to_sail(double asked, double last) {
+    return http::bad_request(fmt::format("nothing is left of the route to sail from {}: its last point is at {}",
+                                         time_text(asked), time_text(last)));
 }
 
-ApiResult<route::KeptRoute> held_route_from(const HeldRoute& route, std::optional<double> from) {
+http::ApiResult<route::KeptRoute> held_route_from(const HeldRoute& route, std::optional<double> from) {
     route::KeptRoute whole = kept_route(route);
     const auto& points = whole.points;
     if (!from || *from <= whole.start_time + 1 || points.size() < 2) return whole;
@@ -23,7 +23,7 @@ ApiResult<route::KeptRoute> held_route_from(const HeldRoute& route, std::optiona
     // Taken from its start, the route would hand back orders already in the past.
     if (!(*from < last - 60)) return std::unexpected(nothing_left_to_sail(*from, last));
     auto rest = route::route_from(whole, whole.start, *from);
-    if (!rest) return std::unexpected(bad_request(rest.error().chain()));
+    if (!rest) return std::unexpected(http::bad_request(rest.error().chain()));
     return std::move(*rest);
 }
 

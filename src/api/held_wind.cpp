@@ -10,11 +10,11 @@
 namespace mrv::api {
 namespace {
 
-ApiError gone(std::string message) { return ApiError{std::move(message) + ": route again", 409}; }
+http::ApiError gone(std::string message) { return http::ApiError{std::move(message) + ": route again", 409}; }
 
 }  // namespace
 
-ApiResult<route::WindSource> held_route_wind(ApiState& state, const HeldRoute& route) {
+http::ApiResult<route::WindSource> held_route_wind(ApiState& state, const HeldRoute& route) {
     if (route.game_wind) {
         const HeldWind& game = *route.game_wind;
         Result<route::WindSource> source = [&] {

@@ -6,12 +6,12 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "api/url_decode.hpp"
 #include "base/json_reader.hpp"
 #include "base/log.hpp"
 #include "base/text_file.hpp"
 #include "base/text_forms.hpp"
 #include "base/utf8.hpp"
+#include "http/url_decode.hpp"
 
 namespace mrv::api {
 
@@ -144,7 +144,7 @@ Json lab_json(const std::vector<LabPlugin>& plugins) {
 std::optional<std::filesystem::path> lab_file(const std::filesystem::path& lab_dir, std::string_view name,
                                               std::string_view raw_path) {
     if (!valid_plugin_name(name)) return std::nullopt;
-    const std::string path = percent_decode(raw_path);
+    const std::string path = http::percent_decode(raw_path);
     if (has_control(path) || !is_utf8(path) || !safe_relative_path(path)) return std::nullopt;
     std::error_code ec;
     const auto folder = std::filesystem::canonical(lab_dir / std::string(name), ec);

@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <optional>
 
-#include "api/router.hpp"
+#include "http/router.hpp"
 
 namespace mrv::api {
 
-void add_lab_routes(Router& router, const std::optional<std::filesystem::path>& lab_dir);
+void add_lab_routes(http::Router& router, const std::optional<std::filesystem::path>& lab_dir);
 
 }  // namespace mrv::api

@@ -92,16 +92,16 @@ Json progress_json(route::LiveProgress& progress, std::optional<std::uint32_t> s
     return out;
 }
 
-ApiResult<Json> route_progress(ApiState& state, std::string_view name, std::optional<std::uint32_t> search,
-                               std::optional<std::uint64_t> from, const RouteQueue& queue) {
+http::ApiResult<Json> route_progress(ApiState& state, std::string_view name, std::optional<std::uint32_t> search,
+                                     std::optional<std::uint64_t> from, const RouteQueue& queue) {
     const std::shared_ptr<LiveRoute> live = find_live(state, name);
-    if (!live) return std::unexpected(not_found(std::string(kNoLiveRoute)));
+    if (!live) return std::unexpected(http::not_found(std::string(kNoLiveRoute)));
     return progress_json(*live->progress, search, from, queue.place_of(live->progress.get()));
 }
 
-std::optional<ApiError> stop_routing(ApiState& state, std::string_view name) {
+std::optional<http::ApiError> stop_routing(ApiState& state, std::string_view name) {
     const std::shared_ptr<LiveRoute> live = find_live(state, name);
-    if (!live) return not_found(std::string(kNoLiveRoute));
+    if (!live) return http::not_found(std::string(kNoLiveRoute));
     live->stop.request_stop();
     return std::nullopt;
 }

@@ -10,9 +10,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "api/api_error.hpp"
 #include "api/api_state.hpp"
 #include "api/route_queue.hpp"
+#include "http/api_error.hpp"
 #include "search/live_progress.hpp"
 
 namespace mrv::api {
@@ -60,11 +60,12 @@ nlohmann::ordered_json progress_json(route::LiveProgress& progress, std::optiona
 
 // GET /api/routing/{name}: 200 with the progress, 404 when no route runs by that name; the
 // route's place is looked up in `queue`.
-ApiResult<nlohmann::ordered_json> route_progress(ApiState& state, std::string_view name,
-                                                 std::optional<std::uint32_t> search, std::optional<std::uint64_t> from,
-                                                 const RouteQueue& queue = route_queue());
+http::ApiResult<nlohmann::ordered_json> route_progress(ApiState& state, std::string_view name,
+                                                       std::optional<std::uint32_t> search,
+                                                       std::optional<std::uint64_t> from,
+                                                       const RouteQueue& queue = route_queue());
 
 // POST /api/routing/{name}/stop: sets the route's stop flag; 404 when none runs by that name.
-std::optional<ApiError> stop_routing(ApiState& state, std::string_view name);
+std::optional<http::ApiError> stop_routing(ApiState& state, std::string_view name);
 
 }  // namespace mrv::api

@@ -5,15 +5,15 @@
 
 namespace mrv::api {
 
-ApiResult<std::optional<fetch::Cycle>> cycle_param(std::optional<std::string_view> text) {
+http::ApiResult<std::optional<fetch::Cycle>> cycle_param(std::optional<std::string_view> text) {
     if (!text) return std::nullopt;
     auto cycle = fetch::parse_cycle(*text);
-    if (!cycle) return std::unexpected(bad_request(cycle.error().message()));
+    if (!cycle) return std::unexpected(http::bad_request(cycle.error().message()));
     return *cycle;
 }
 
-ApiResult<wind::SharedRun> resolve_model_run(const RunLookup& lookup, std::optional<std::string_view> model_text,
-                                             std::optional<std::string_view> cycle_text) {
+http::ApiResult<wind::SharedRun> resolve_model_run(const RunLookup& lookup, std::optional<std::string_view> model_text,
+                                                   std::optional<std::string_view> cycle_text) {
     auto model = model_param(model_text);
     if (!model) return std::unexpected(std::move(model.error()));
     auto cycle = cycle_param(cycle_text);

@@ -1,7 +1,7 @@
 #pragma once
 // The night rule of a route request: the windows in which the route may give few orders.
-#include "api/api_error.hpp"
 #include "api/route_body.hpp"
+#include "http/api_error.hpp"
 #include "search/search_start.hpp"
 
 namespace mrv::api {
@@ -10,6 +10,6 @@ inline constexpr std::size_t kMaxNightWindows = 64;
 
 // The windows that overlap the route's span (start and end in seconds since 1970), in the
 // order given, with the order limit; 400 for a window that is not sound.
-ApiResult<route::NightRule> night_rule(const NightBody& night, double start, double end);
+http::ApiResult<route::NightRule> night_rule(const NightBody& night, double start, double end);
 
 }  // namespace mrv::api

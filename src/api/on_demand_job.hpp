@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "api/on_demand_queue.hpp"
-#include "api/on_demand_worker.hpp"
+#include "api/on_demand_shared.hpp"
 #include "api/utc_clock.hpp"
 #include "base/error.hpp"
 #include "fetch/catalogue.hpp"

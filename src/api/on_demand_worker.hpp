@@ -17,12 +17,11 @@
 #include "api/fetch_status.hpp"
 #include "api/on_demand.hpp"
 #include "api/on_demand_queue.hpp"
+#include "api/on_demand_shared.hpp"
 #include "api/utc_clock.hpp"
 #include "base/error.hpp"
 #include "base/named_lock.hpp"
 #include "fetch/cycle.hpp"
-#include "fetch/mirror.hpp"
-#include "fetch/mirror_overrides.hpp"
 #include "fetch/model.hpp"
 
 namespace mrv::api {
@@ -51,11 +50,6 @@ struct FailedLeads {
     std::unordered_map<FailedLeadKey, MonotonicTime, FailedLeadHash> since;
 };
 
-struct CurrentJob {
-    NamedMutex lock{"on-demand lock"};
-    std::optional<PassProgress> pass;  // only for jobs of 3 units or more
-};
-
 class OnDemandWorker {
 public:
     OnDemandWorker(std::shared_ptr<FailedLeads> failed_leads, std::shared_ptr<CurrentJob> current_job,
@@ -72,13 +66,6 @@ public:
     // How long await_on_demand waits; tests shorten it.
     std::chrono::milliseconds wait_limit = kOnDemandWait;
     std::thread thread;  // "on-demand"
-};
-
-// Where the worker downloads from: GFS from the configured mirrors, any other model from its
-// own (or, in tests, the loopback host standing in for them).
-struct OnDemandSources {
-    std::vector<fetch::Mirror> gfs_mirrors;
-    fetch::MirrorOverrides mirror_overrides;
 };
 
 // Starts the thread "on-demand"; its catalogue is opened there, and a catalogue that does not

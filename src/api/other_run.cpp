@@ -12,16 +12,16 @@ namespace {
 
 using Outcome = OthersCache::Outcome;
 
-ApiError messages_error(const wind::MessagesError& e) {
+http::ApiError messages_error(const wind::MessagesError& e) {
     // A run the catalogue does not hold is absent; a catalogue that cannot be read is a failure.
-    if (e.fault == wind::MessagesFault::absent) return not_found(e.error.chain());
-    return internal_error(e.error);
+    if (e.fault == wind::MessagesFault::absent) return http::not_found(e.error.chain());
+    return http::internal_error(e.error);
 }
 
 Outcome decode(const RunLookup& lookup, wind::RunMessages messages) {
-    DecodeSlots::Held slot(lookup.others.slots());
+    fields::DecodeSlots::Held slot(lookup.others.slots());
     auto run = lookup.others.decoder()(std::move(messages));
-    if (!run) return std::unexpected(internal_error(run.error()));
+    if (!run) return std::unexpected(http::internal_error(run.error()));
     return std::make_shared<const wind::Run>(std::move(*run));
 }
 
@@ -47,23 +47,24 @@ Outcome read_task(const RunLookup& lookup, const fetch::Model& model, fetch::Cyc
     try {
         return read_run(lookup, model, cycle);
     } catch (const std::exception& e) {
-        return std::unexpected(internal_error(Error(e.what()).context("reading the run")));
+        return std::unexpected(http::internal_error(Error(e.what()).context("reading the run")));
     } catch (...) {
-        return std::unexpected(internal_error(Error("the task ended without a result").context("reading the run")));
+        return std::unexpected(
+            http::internal_error(Error("the task ended without a result").context("reading the run")));
     }
 }
 
 }  // namespace
 
-ApiResult<wind::SharedRun> load_other_run(const RunLookup& lookup, const fetch::Model& model,
-                                          std::optional<fetch::Cycle> cycle) {
+http::ApiResult<wind::SharedRun> load_other_run(const RunLookup& lookup, const fetch::Model& model,
+                                                std::optional<fetch::Cycle> cycle) {
     if (!cycle) {
         auto chosen = complete_cycles(lookup.catalogue, model);
         if (!chosen) return std::unexpected(std::move(chosen.error()));
         if (!*chosen) {
-            return std::unexpected(
-                unavailable(fmt::format("no run of {} in the archive (mrv-api --fetch, or mrv-fetch latest --model {})",
-                                        model.label, model.id)));
+            return std::unexpected(http::unavailable(
+                fmt::format("no run of {} in the archive (mrv-api --fetch, or mrv-fetch latest --model {})",
+                            model.label, model.id)));
         }
         cycle = **chosen;
     }

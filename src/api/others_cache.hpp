@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "api/api_error.hpp"
-#include "api/decode_slots.hpp"
+#include "fields/decode_slots.hpp"
+#include "http/api_error.hpp"
 #include "wind/run.hpp"
 #include "wind/run_messages.hpp"
 
@@ -27,7 +27,7 @@ public:
     using Clock = std::chrono::steady_clock;
     using ClockFn = std::function<Clock::time_point()>;
     using DecodeFn = std::function<Result<wind::Run>(wind::RunMessages)>;
-    using Outcome = ApiResult<wind::SharedRun>;
+    using Outcome = http::ApiResult<wind::SharedRun>;
 
     static constexpr std::size_t kMaxRuns = 2;
     static constexpr std::chrono::seconds kUnused{1800};
@@ -66,7 +66,7 @@ public:
     Clock::time_point now() const { return clock_(); }
     const DecodeFn& decoder() const { return decode_; }
     // Taken by a read for its decode, outside "others lock".
-    DecodeSlots& slots() { return slots_; }
+    fields::DecodeSlots& slots() { return slots_; }
 
 private:
     struct Entry {
@@ -83,7 +83,7 @@ private:
     DecodeFn decode_;
     std::vector<Entry> entries_;
     std::map<Key, Flight, std::less<>> flights_;
-    DecodeSlots slots_{kDecodesAtOnce};
+    fields::DecodeSlots slots_{kDecodesAtOnce};
 };
 
 }  // namespace mrv::api

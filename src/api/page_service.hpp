@@ -4,16 +4,16 @@
 // GET and HEAD only; every answer says Cache-Control: no-cache.
 #include <filesystem>
 
-#include "api/http.hpp"
 #include "base/error.hpp"
+#include "http/http.hpp"
 
 namespace mrv::api {
 
 // The page service of a folder, or the error "no index.html in <folder>: ..." when the folder
 // holds no index.html.
-Result<Handler> page_service(const std::filesystem::path& folder);
+Result<http::Handler> page_service(const std::filesystem::path& folder);
 
 // The page's answer to one request.
-Response page_answer(const std::filesystem::path& folder, const Request& request);
+http::Response page_answer(const std::filesystem::path& folder, const http::Request& request);
 
 }  // namespace mrv::api

@@ -3,11 +3,11 @@
 #include <utility>
 
 #include "api/centres_endpoint.hpp"
-#include "api/pool_answer.hpp"
-#include "api/request_reading.hpp"
 #include "api/runs_endpoint.hpp"
 #include "api/weather_endpoint.hpp"
 #include "api/wind_readout.hpp"
+#include "http/pool_answer.hpp"
+#include "http/request_reading.hpp"
 
 namespace mrv::api {
 namespace {
@@ -40,31 +40,32 @@ const json::Record<CentresQuery>& centres_query_record() {
 
 }  // namespace
 
-void add_point_routes(Router& router, std::shared_ptr<ApiState> state) {
-    router.add(Method::get, "/api/runs", [state](Request request, Reply reply) {
-        auto query = query_or_answer(request, runs_query_record(), Family::plain_text);
+void add_point_routes(http::Router& router, std::shared_ptr<ApiState> state) {
+    router.add(http::Method::get, "/api/runs", [state](http::Request request, http::Reply reply) {
+        auto query = http::query_or_answer(request, runs_query_record(), http::Family::plain_text);
         if (!query) return reply(std::move(query.error()));
-        answer_from_pool(std::move(reply), "runs task", [state, q = std::move(*query)] { return get_runs(*state, q); });
+        http::answer_from_pool(std::move(reply), "runs task",
+                               [state, q = std::move(*query)] { return get_runs(*state, q); });
     });
-    router.add(Method::get, "/api/wind", [state](Request request, Reply reply) {
-        auto query = query_or_answer(request, wind_query_record(), Family::plain_text);
+    router.add(http::Method::get, "/api/wind", [state](http::Request request, http::Reply reply) {
+        auto query = http::query_or_answer(request, wind_query_record(), http::Family::plain_text);
         if (!query) return reply(std::move(query.error()));
-        answer_from_pool(std::move(reply), "readout task",
-                         [state, q = std::move(*query)] { return get_wind(state, q); });
+        http::answer_from_pool(std::move(reply), "readout task",
+                               [state, q = std::move(*query)] { return get_wind(state, q); });
     });
-    router.add(Method::post, "/api/weather", [state](Request request, Reply reply) {
+    router.add(http::Method::post, "/api/weather", [state](http::Request request, http::Reply reply) {
         auto body = read_weather_body(request);
-        if (!body) return reply(refusal_answer(body.error(), Family::page));
-        answer_from_pool(std::move(reply), "weather task",
-                         [state, b = std::move(*body)] { return post_weather(state, b); });
+        if (!body) return reply(http::refusal_answer(body.error(), http::Family::page));
+        http::answer_from_pool(std::move(reply), "weather task",
+                               [state, b = std::move(*body)] { return post_weather(state, b); });
     });
-    router.add(Method::get, "/api/pressure/centres", [state](Request request, Reply reply) {
-        auto query = query_or_answer(request, centres_query_record(), Family::plain_text);
+    router.add(http::Method::get, "/api/pressure/centres", [state](http::Request request, http::Reply reply) {
+        auto query = http::query_or_answer(request, centres_query_record(), http::Family::plain_text);
         if (!query) return reply(std::move(query.error()));
-        respond_from_pool(std::move(reply), "centres task",
-                          [state, q = std::move(*query), headers = std::move(request.headers)] {
-                              return get_centres(state, headers, q);
-                          });
+        http::respond_from_pool(std::move(reply), "centres task",
+                                [state, q = std::move(*query), headers = std::move(request.headers)] {
+                                    return get_centres(state, headers, q);
+                                });
     });
 }
 

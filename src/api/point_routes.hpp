@@ -5,10 +5,10 @@
 #include <memory>
 
 #include "api/api_state.hpp"
-#include "api/router.hpp"
+#include "http/router.hpp"
 
 namespace mrv::api {
 
-void add_point_routes(Router& router, std::shared_ptr<ApiState> state);
+void add_point_routes(http::Router& router, std::shared_ptr<ApiState> state);
 
 }  // namespace mrv::api

@@ -38,9 +38,9 @@ std::string_view polar_file_text(const boat::Boat& boat) {
     return boat.polar_text ? std::string_view(boat.polar_text->text) : std::string_view("{}");
 }
 
-ApiResult<std::string> compact_polar_json(std::string_view text) {
+http::ApiResult<std::string> compact_polar_json(std::string_view text) {
     const auto doc = nlohmann::ordered_json::parse(text, nullptr, false);
-    if (doc.is_discarded()) return std::unexpected(ApiError{"the polar file read at load is not JSON", 500});
+    if (doc.is_discarded()) return std::unexpected(http::ApiError{"the polar file read at load is not JSON", 500});
     JsonOut out;
     out.reserve(text.size());
     write_value(out, doc);

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "api/api_error.hpp"
 #include "boat/boat.hpp"
+#include "http/api_error.hpp"
 
 namespace mrv::api {
 
@@ -14,6 +14,6 @@ namespace mrv::api {
 std::string_view polar_file_text(const boat::Boat& boat);
 
 // The text rewritten compact by the rules above; an error when it is not JSON.
-ApiResult<std::string> compact_polar_json(std::string_view text);
+http::ApiResult<std::string> compact_polar_json(std::string_view text);
 
 }  // namespace mrv::api

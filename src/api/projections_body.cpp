@@ -24,8 +24,8 @@ const json::Record<ProjectionsBody>& projections_body_record() {
     return record;
 }
 
-std::expected<ProjectionsBody, Refusal> read_projections_body(const Request& request) {
-    return read_body(request, projections_body_record());
+std::expected<ProjectionsBody, http::Refusal> read_projections_body(const http::Request& request) {
+    return http::read_body(request, projections_body_record());
 }
 
 }  // namespace mrv::api

@@ -5,10 +5,10 @@
 #include <optional>
 #include <string>
 
-#include "api/http.hpp"
-#include "api/request_reading.hpp"
 #include "api/route_body.hpp"
 #include "base/json_reader.hpp"
+#include "http/http.hpp"
+#include "http/request_reading.hpp"
 
 namespace mrv::api {
 
@@ -32,6 +32,6 @@ struct ProjectionsBody {
 
 const json::Record<ProjectionsBody>& projections_body_record();
 
-std::expected<ProjectionsBody, Refusal> read_projections_body(const Request& request);
+std::expected<ProjectionsBody, http::Refusal> read_projections_body(const http::Request& request);
 
 }  // namespace mrv::api

@@ -122,36 +122,38 @@ Json projection_line_json(const ProjectionLine& line, double start) {
     return o;
 }
 
-ApiResult<Json> post_projections(ApiState& state, const ProjectionsBody& body) {
+http::ApiResult<Json> post_projections(ApiState& state, const ProjectionsBody& body) {
     auto rb = request_boat(state.rules, {.boat = body.boat,
                                          .options = body.options,
                                          .sail = view(body.sail),
                                          .tack = view(body.tack),
                                          .stamina = body.stamina,
                                          .no_stamina = body.no_stamina.value_or(false)});
-    if (!rb) return refuse(rb);
+    if (!rb) return http::refuse(rb);
     if (auto bad = bad_position("from", body.from.lat, body.from.lon)) return std::unexpected(*bad);
     if (auto bad = bad_position("to", body.to.lat, body.to.lon)) return std::unexpected(*bad);
     const double hours = body.hours.value_or(24);
     if (!(hours > 0 && hours <= 72)) {
-        return std::unexpected(bad_request(fmt::format("bad hours {}: more than 0, at most 72", plain_number(hours))));
+        return std::unexpected(
+            http::bad_request(fmt::format("bad hours {}: more than 0, at most 72", plain_number(hours))));
     }
     auto model = model_param(view(body.model));
-    if (!model) return refuse(model);
+    if (!model) return http::refuse(model);
     const NamedPoint start_point{"start", body.from.lat, body.from.lon};
     if (auto outside = check_coverage(**model, std::span(&start_point, 1))) return std::unexpected(*outside);
     auto wanted_land = land_for_request(state, body.no_land.value_or(false));
-    if (!wanted_land) return refuse(wanted_land);
+    if (!wanted_land) return http::refuse(wanted_land);
     const SharedLand land = std::move(*wanted_land);
     if (auto on_land = start_on_land(land.get(), body.from.lat, body.from.lon)) return std::unexpected(*on_land);
     const route::RhumbLine line = route::rhumb(body.from.lat, body.from.lon, body.to.lat, body.to.lon);
-    if (line.distance < 0.01) return std::unexpected(bad_request("the point aimed at is the boat's position"));
+    if (line.distance < 0.01) return std::unexpected(http::bad_request("the point aimed at is the boat's position"));
     auto begun = start_wind(state, **model, view(body.time), body.wind_step, view(body.cycle), hours);
-    if (!begun) return refuse(begun);
+    if (!begun) return http::refuse(begun);
     const double start = begun->start;
     const ChosenWind& chosen = begun->chosen;
     const auto wind = route::wind_source_sample(chosen.source, body.from.lat, body.from.lon, start);
-    if (!wind) return std::unexpected(bad_request(fmt::format("the wind at the boat: {}", wind.error().message())));
+    if (!wind)
+        return std::unexpected(http::bad_request(fmt::format("the wind at the boat: {}", wind.error().message())));
 
     const double heading = route::wrap360(std::round(line.bearing));
     double twa = std::round(route::wrap180(wind->twd - heading));

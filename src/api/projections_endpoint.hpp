@@ -8,9 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "api/api_error.hpp"
 #include "api/api_state.hpp"
 #include "api/projections_body.hpp"
+#include "http/api_error.hpp"
 #include "plans/projection.hpp"
 #include "plans/projection_nearest.hpp"
 
@@ -26,6 +26,6 @@ struct ProjectionLine {
 // minutes from `start`, and its hourly marks.
 nlohmann::ordered_json projection_line_json(const ProjectionLine& line, double start);
 
-ApiResult<nlohmann::ordered_json> post_projections(ApiState& state, const ProjectionsBody& body);
+http::ApiResult<nlohmann::ordered_json> post_projections(ApiState& state, const ProjectionsBody& body);
 
 }  // namespace mrv::api

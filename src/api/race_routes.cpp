@@ -79,7 +79,7 @@ Result<void> write_kept_zones(const std::filesystem::path& zones_path, std::stri
     return {};
 }
 
-Response get_races(ApiState& state) {
+http::Response get_races(ApiState& state) {
     RaceList& list = state.races;
     const Instant now = state.clock.now();
     const SharedRaces races = build_races(list, state.rules, now);
@@ -111,16 +111,16 @@ Response get_races(ApiState& state) {
         out.push_back(race_json(race, zones, state.rules, now));
     }
     answer["races"] = std::move(out);
-    return json_answer(answer);
+    return http::json_answer(answer);
 }
 
-Response post_zones(ApiState& state, std::string_view id, const Request& request) {
+http::Response post_zones(ApiState& state, std::string_view id, const http::Request& request) {
     if (!is_json_type(request.headers.find("Content-Type"))) {
-        return error_response(bad_request("the body is a leg's zones as application/json"));
+        return http::error_response(http::bad_request("the body is a leg's zones as application/json"));
     }
     if (request.body.size() > kZonesBodyLimit) {
-        return error_response(
-            bad_request(fmt::format("the body is over {} bytes, or did not arrive whole", kZonesBodyLimit)));
+        return http::error_response(
+            http::bad_request(fmt::format("the body is over {} bytes, or did not arrive whole", kZonesBodyLimit)));
     }
     RaceList& list = state.races;
     (void)build_races(list, state.rules, state.clock.now());
@@ -137,10 +137,11 @@ Response post_zones(ApiState& state, std::string_view id, const Request& request
             if (r.id == id) race = &r;
         }
         if (!race) {
-            return error_response(not_found(fmt::format("no race {} (GET /api/races lists them)", quoted_literal(id))));
+            return http::error_response(
+                http::not_found(fmt::format("no race {} (GET /api/races lists them)", quoted_literal(id))));
         }
         auto checked = check_zones_post(request.body, *race);
-        if (!checked) return error_response(bad_request(checked.error().chain()));
+        if (!checked) return http::error_response(http::bad_request(checked.error().chain()));
         zones = std::move(*checked);
         const auto entry = list.state.kept.find(id);
         change = zones_change_check(entry == list.state.kept.end() ? nullptr : &entry->second, zones, now);
@@ -152,19 +153,19 @@ Response post_zones(ApiState& state, std::string_view id, const Request& request
     if (change == ZonesChange::same) {
         answer["updated"] = false;
         answer["why"] = "the same as those kept";
-        return json_answer(answer);
+        return http::json_answer(answer);
     }
     if (change == ZonesChange::too_soon) {
         // "2026-09-11T00:00Z": the next day's start to the minute.
         const std::string from = rfc3339(next_utc_day(now)).substr(0, 16) + "Z";
-        return error_response(
-            ApiError{fmt::format("{}'s zones were changed today already: again from {}", id, from), 429});
+        return http::error_response(
+            http::ApiError{fmt::format("{}'s zones were changed today already: again from {}", id, from), 429});
     }
     const std::size_t count = zones.size();
     kept.insert_or_assign(std::string(id), KeptZones{.updated = now, .zones = std::move(zones)});
     const std::string bytes = write_kept_zones_text(kept);
     if (auto written = write_kept_zones(list.zones_path, bytes); !written) {
-        return error_response(ApiError{
+        return http::error_response(http::ApiError{
             fmt::format("keeping the zones in {}: {}", list.zones_path.string(), written.error().chain()), 500});
     }
     {
@@ -174,12 +175,13 @@ Response post_zones(ApiState& state, std::string_view id, const Request& request
         logger("mrv_api::races")->info("zones kept from a player's game race={} zones={}", id, count);
     }
     answer["updated"] = true;
-    return json_answer(answer);
+    return http::json_answer(answer);
 }
 
-void add_race_routes(Router& router, std::shared_ptr<ApiState> state) {
-    router.add(Method::get, "/api/races", answer_now([state](const Request&) { return get_races(*state); }));
-    router.add(Method::post, "/api/races/{id}/zones", answer_now([state](const Request& request) {
+void add_race_routes(http::Router& router, std::shared_ptr<ApiState> state) {
+    router.add(http::Method::get, "/api/races",
+               http::answer_now([state](const http::Request&) { return get_races(*state); }));
+    router.add(http::Method::post, "/api/races/{id}/zones", http::answer_now([state](const http::Request& request) {
                    return post_zones(*state, request.param("id").value_or(""), request);
                }));
 }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "api/api_state.hpp"
-#include "api/router.hpp"
+#include "http/router.hpp"
 
 namespace mrv::api {
 
@@ -21,9 +21,9 @@ ZonesChange zones_change_check(const KeptZones* kept, const std::vector<boat::Ra
 // Writes the kept zones file through its ".part" sibling, creating its folder.
 Result<void> write_kept_zones(const std::filesystem::path& zones_path, std::string_view bytes);
 
-Response get_races(ApiState& state);
-Response post_zones(ApiState& state, std::string_view id, const Request& request);
+http::Response get_races(ApiState& state);
+http::Response post_zones(ApiState& state, std::string_view id, const http::Request& request);
 
-void add_race_routes(Router& router, std::shared_ptr<ApiState> state);
+void add_race_routes(http::Router& router, std::shared_ptr<ApiState> state);
 
 }  // namespace mrv::api

@@ -16,9 +16,9 @@ Result<std::size_t> reload_body(ApiState& state) {
     });
 }
 
-ApiResult<nlohmann::ordered_json> post_reload(ApiState& state) {
+http::ApiResult<nlohmann::ordered_json> post_reload(ApiState& state) {
     auto loaded = reload_body(state);
-    if (!loaded) return std::unexpected(internal_error(loaded.error()));
+    if (!loaded) return std::unexpected(http::internal_error(loaded.error()));
     {
         auto held = state.others_lock.lock();
         state.others.clear();

@@ -5,9 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "api/api_error.hpp"
 #include "api/api_state.hpp"
 #include "base/error.hpp"
+#include "http/api_error.hpp"
 
 namespace mrv::api {
 
@@ -17,6 +17,6 @@ Result<std::size_t> reload_body(ApiState& state);
 
 // The reload, then the other models' cache emptied: {loaded, cycles}. Blocks: runs on the
 // blocking pool.
-ApiResult<nlohmann::ordered_json> post_reload(ApiState& state);
+http::ApiResult<nlohmann::ordered_json> post_reload(ApiState& state);
 
 }  // namespace mrv::api

@@ -25,22 +25,24 @@ std::optional<std::string_view> fixed_choice(std::optional<std::string_view> tex
 
 }  // namespace
 
-ApiResult<RequestBoat> request_boat(const boat::Rules& rules, const RequestBoatParams& p) {
+http::ApiResult<RequestBoat> request_boat(const boat::Rules& rules, const RequestBoatParams& p) {
     RequestBoat out;
     out.boat = boat::boat_by_id(rules, p.boat);
     if (!out.boat) {
-        return std::unexpected(not_found(fmt::format("no boat {} in the rules (GET /api/boats lists them)", p.boat)));
+        return std::unexpected(
+            http::not_found(fmt::format("no boat {} in the rules (GET /api/boats lists them)", p.boat)));
     }
     auto options = boat::parse_options(p.options);
-    if (!options) return std::unexpected(bad_request(options.error().message()));
+    if (!options) return std::unexpected(http::bad_request(options.error().message()));
     out.options = *options;
 
     if (const auto sail_text = fixed_choice(p.sail)) {
         const std::optional<boat::Sail> sail = boat::parse_sail(*sail_text);
-        if (!sail) return std::unexpected(bad_request(fmt::format("unknown sail {}", *sail_text)));
+        if (!sail) return std::unexpected(http::bad_request(fmt::format("unknown sail {}", *sail_text)));
         if ((boat::allowed_sails(out.options) & boat::sail_bit(*sail)) == 0) {
-            return std::unexpected(bad_request(fmt::format("the {} needs the {} option", boat::sail_label(*sail),
-                                                           boat::display_options(boat::sail_required_options(*sail)))));
+            return std::unexpected(
+                http::bad_request(fmt::format("the {} needs the {} option", boat::sail_label(*sail),
+                                              boat::display_options(boat::sail_required_options(*sail)))));
         }
         out.sail = boat::sail_id(*sail);
     }
@@ -49,19 +51,21 @@ ApiResult<RequestBoat> request_boat(const boat::Rules& rules, const RequestBoatP
             case boat::Side::port: out.tack = kTackPort; break;
             case boat::Side::starboard: out.tack = kTackStarboard; break;
             case boat::Side::any:
-                return std::unexpected(bad_request(fmt::format("bad tack {}: port, starboard or auto", *tack_text)));
+                return std::unexpected(
+                    http::bad_request(fmt::format("bad tack {}: port, starboard or auto", *tack_text)));
         }
     }
     const double stamina = p.stamina.value_or(100);
     if (!(stamina >= 0 && stamina <= 100)) {
-        return std::unexpected(bad_request(fmt::format("bad stamina {}: percent, 0 to 100", plain_number(stamina))));
+        return std::unexpected(
+            http::bad_request(fmt::format("bad stamina {}: percent, 0 to 100", plain_number(stamina))));
     }
     out.stamina = p.no_stamina ? 100 : stamina;
     out.no_stamina = p.no_stamina;
     return out;
 }
 
-std::optional<ApiError> check_coverage(const fetch::Model& model, std::span<const NamedPoint> points) {
+std::optional<http::ApiError> check_coverage(const fetch::Model& model, std::span<const NamedPoint> points) {
     if (!model.coverage) return std::nullopt;
     const fetch::Coverage& box = *model.coverage;
     for (const NamedPoint& p : points) {
@@ -72,7 +76,7 @@ std::optional<ApiError> check_coverage(const fetch::Model& model, std::span<cons
         const bool lon_in =
             box.west <= box.east ? (box.west <= lon && lon <= box.east) : (lon >= box.west || lon <= box.east);
         if (lat_in && lon_in) continue;
-        return bad_request(
+        return http::bad_request(
             fmt::format("the {} {:.2f}, {:.2f} is outside {} ({}° to {}° N, {}° to {}° E): route on a "
                         "global model",
                         p.name, p.lat, p.lon, model.label, plain_number(box.south), plain_number(box.north),
@@ -96,14 +100,15 @@ route::FrontPoint boat_start(const RequestBoat& boat, double time, double lat, d
     return p;
 }
 
-std::optional<ApiError> bad_position(std::string_view which, double lat, double lon) {
+std::optional<http::ApiError> bad_position(std::string_view which, double lat, double lon) {
     if (lat >= -85 && lat <= 85 && std::isfinite(lon)) return std::nullopt;
-    return bad_request(fmt::format("bad {}: latitude within \u00b185\u00b0, finite longitude", which));
+    return http::bad_request(fmt::format("bad {}: latitude within \u00b185\u00b0, finite longitude", which));
 }
 
-std::optional<ApiError> start_on_land(const route::LandIndex* land, double lat, double lon) {
+std::optional<http::ApiError> start_on_land(const route::LandIndex* land, double lat, double lon) {
     if (land == nullptr || !land->land_at(lat, lon)) return std::nullopt;
-    return bad_request(fmt::format("the boat's position {:.4f}, {:.4f} is on land ({})", lat, lon, land->source()));
+    return http::bad_request(
+        fmt::format("the boat's position {:.4f}, {:.4f} is on land ({})", lat, lon, land->source()));
 }
 
 }  // namespace mrv::api

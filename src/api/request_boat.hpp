@@ -6,11 +6,11 @@
 #include <span>
 #include <string_view>
 
-#include "api/api_error.hpp"
 #include "boat/boat.hpp"
 #include "boat/options.hpp"
 #include "boat/rules.hpp"
 #include "fetch/model.hpp"
+#include "http/api_error.hpp"
 #include "search/search_node.hpp"
 
 namespace mrv::route {
@@ -43,7 +43,7 @@ struct RequestBoatParams {
 
 // The boat (404 when the rules lack it), then the options, the sail and whether the options
 // allow it, the tack and the stamina, in that order (400 for each).
-ApiResult<RequestBoat> request_boat(const boat::Rules& rules, const RequestBoatParams& params);
+http::ApiResult<RequestBoat> request_boat(const boat::Rules& rules, const RequestBoatParams& params);
 
 // The boat's state where and when it starts: no penalty running, its stamina within 0..100, a
 // sail left to the search as sail 1 and a free tack as starboard until the search chooses.
@@ -57,14 +57,14 @@ struct NamedPoint {
 
 // Nothing when the latitude is within ±85° and the longitude finite; else 400 naming the point
 // ("from", "to", "via").
-std::optional<ApiError> bad_position(std::string_view which, double lat, double lon);
+std::optional<http::ApiError> bad_position(std::string_view which, double lat, double lon);
 
 // Nothing when there is no land index or the boat's position is at sea; else 400 naming the
 // position and the index.
-std::optional<ApiError> start_on_land(const route::LandIndex* land, double lat, double lon);
+std::optional<http::ApiError> start_on_land(const route::LandIndex* land, double lat, double lon);
 
 // Nothing when the model is global or every point lies in its box; else 400 naming the first
 // point outside.
-std::optional<ApiError> check_coverage(const fetch::Model& model, std::span<const NamedPoint> points);
+std::optional<http::ApiError> check_coverage(const fetch::Model& model, std::span<const NamedPoint> points);
 
 }  // namespace mrv::api

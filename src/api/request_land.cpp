@@ -4,10 +4,10 @@
 
 namespace mrv::api {
 
-ApiResult<SharedLand> land_for_request(const ApiState& state, bool no_land) {
+http::ApiResult<SharedLand> land_for_request(const ApiState& state, bool no_land) {
     if (no_land || state.land_off) return SharedLand{};
     SharedLand land = land_index(state);
-    if (!land) return std::unexpected(unavailable(std::string(kNoLandYet)));
+    if (!land) return std::unexpected(http::unavailable(std::string(kNoLandYet)));
     return land;
 }
 

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "api/api_error.hpp"
 #include "base/time_forms.hpp"
 #include "fetch/model.hpp"
+#include "http/api_error.hpp"
 
 namespace mrv::api {
 
@@ -25,20 +25,21 @@ inline std::optional<std::string_view> view(const std::optional<std::string>& te
 }
 
 // The model a request names: GFS when absent, empty or blank; ids without regard to ASCII case.
-ApiResult<const fetch::Model*> model_param(std::optional<std::string_view> text);
+http::ApiResult<const fetch::Model*> model_param(std::optional<std::string_view> text);
 
 // An instant: `now` when absent, empty or exactly "now"; an RFC 3339 date-time with its offset;
 // a cycle text.
-ApiResult<Instant> parse_time_param(std::optional<std::string_view> text, Instant now);
+http::ApiResult<Instant> parse_time_param(std::optional<std::string_view> text, Instant now);
 
 // The instants of a list of texts, in order; the first refused text ends the reading.
-ApiResult<std::vector<Instant>> parse_point_times(std::span<const std::string> texts, Instant now);
+http::ApiResult<std::vector<Instant>> parse_point_times(std::span<const std::string> texts, Instant now);
 
 // "game" or "newest", exactly; `absent` when the request has no such key.
-ApiResult<WindChoice> parse_wind_param(std::optional<std::string_view> text, WindChoice absent = WindChoice::game);
+http::ApiResult<WindChoice> parse_wind_param(std::optional<std::string_view> text,
+                                             WindChoice absent = WindChoice::game);
 
 // The wind step in hours: 3 when absent, 1 or 3 as given. `key` is the key as the request
 // spells it, for the message.
-ApiResult<std::uint32_t> parse_wind_step(std::optional<std::uint64_t> value, std::string_view key);
+http::ApiResult<std::uint32_t> parse_wind_step(std::optional<std::uint64_t> value, std::string_view key);
 
 }  // namespace mrv::api

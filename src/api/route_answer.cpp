@@ -5,6 +5,7 @@
 #include "api/time_text.hpp"
 #include "boat/speed_model.hpp"
 #include "geometry/geodesy.hpp"
+#include "geometry/line_thinning.hpp"
 #include "plans/order_counts.hpp"
 #include "search/route_lines.hpp"
 
@@ -128,7 +129,7 @@ Json answer_isochrones(const route::SearchResult& r, IsochroneChoice choice, con
             split ? route::split_lines_at_land(iso.nodes, land, zones) : route::isochrone_lines(iso.nodes);
         std::vector<route::LonLatLine> cut_lines;
         for (const route::LonLatLine& line : cut) {
-            route::LonLatLine thin = thin_line(line, kThinTolerance);
+            route::LonLatLine thin = route::thin_line(line, kThinTolerance);
             if (split) {
                 route::split_line_at_land(thin, land, zones, cut_lines);
             } else {
@@ -246,24 +247,11 @@ Json isochrone_json(const route::IsochroneLines& isochrone, double origin) {
     return o;
 }
 
-route::LonLatLine thin_line(const route::LonLatLine& line, double tolerance) {
-    if (line.size() <= 2) return line;
-    route::LonLatLine out;
-    out.push_back(line.front());
-    for (std::size_t i = 1; i + 1 < line.size(); ++i) {
-        const route::LonLat& last = out.back();
-        const double d = std::max(std::abs(line[i].lon - last.lon), std::abs(line[i].lat - last.lat));
-        if (d >= tolerance) out.push_back(line[i]);
-    }
-    out.push_back(line.back());
-    return out;
-}
-
 std::vector<route::LonLatLine> thin_lines(const std::vector<route::LonLatLine>& lines) {
     std::vector<route::LonLatLine> out;
     out.reserve(lines.size());
     for (const route::LonLatLine& line : lines) {
-        out.push_back(thin_line(line, kThinTolerance));
+        out.push_back(route::thin_line(line, kThinTolerance));
         round_line(out.back());
     }
     return out;

@@ -53,9 +53,6 @@ nlohmann::ordered_json route_response(const route::SearchResult& result, const R
 // {t, hours since `origin`, lines thinned and rounded}.
 nlohmann::ordered_json isochrone_json(const route::IsochroneLines& isochrone, double origin);
 
-// The first and last points, and each other point at least `tolerance` degrees (the larger of
-// the two differences) from the last one kept.
-route::LonLatLine thin_line(const route::LonLatLine& line, double tolerance);
 // Every line thinned at 0.02° with its coordinates rounded to 4 decimals.
 std::vector<route::LonLatLine> thin_lines(const std::vector<route::LonLatLine>& lines);
 

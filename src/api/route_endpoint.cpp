@@ -5,13 +5,11 @@
 
 #include <fmt/format.h>
 
-#include "api/blocking_pool.hpp"
 #include "api/game_link.hpp"
 #include "api/held_route.hpp"
 #include "api/live_routes.hpp"
 #include "api/race_list.hpp"
 #include "api/request_land.hpp"
-#include "api/request_reading.hpp"
 #include "api/route_answer.hpp"
 #include "api/route_body.hpp"
 #include "api/route_queue.hpp"
@@ -20,6 +18,8 @@
 #include "api/run_for_request.hpp"
 #include "api/state_lookup.hpp"
 #include "base/allocator.hpp"
+#include "http/blocking_pool.hpp"
+#include "http/request_reading.hpp"
 
 namespace mrv::api {
 namespace {
@@ -124,24 +124,24 @@ struct RouteTask {
     std::shared_ptr<LiveGuard> guard;
     std::stop_source stop;
     std::shared_ptr<route::LiveProgress> progress;
-    CancelToken cancel;
-    std::shared_ptr<Reply> reply;
+    http::CancelToken cancel;
+    std::shared_ptr<http::Reply> reply;
     std::optional<ChosenWind> wind;  // chosen before the route waits for a slot
     std::vector<route::Isochrone> spent;  // the search's fronts, freed after the answer
 };
 
 // The search on its slot (none when the route was stopped while it waited: it ends at once),
 // the answer, the game log and the held route.
-ApiResult<Json> run_route(RouteTask& t, RouteQueue::Slot slot) {
+http::ApiResult<Json> run_route(RouteTask& t, RouteQueue::Slot slot) {
     const CheckedRoute& c = t.checked;
     const ChosenWind& wind = *t.wind;
     RouteJob job = route_job(c, t.body, wind, t.stop, t.progress);
     const route::FrontPoint start = job.input.start;
     Result<RouteRun> run = route_blocking(std::move(job));
     slot.give_back();  // the next route searches while this one's answer is written
-    if (!run) return std::unexpected(bad_request(run.error().chain()));
+    if (!run) return std::unexpected(http::bad_request(run.error().chain()));
     // A client that went away gets nothing: no answer, no held route, no log line.
-    if (t.cancel.fired()) return std::unexpected(ApiError{"the client went away", 499});
+    if (t.cancel.fired()) return std::unexpected(http::ApiError{"the client went away", 499});
 
     const std::string id = new_route_id();
     RouteAnswerContext context;
@@ -176,26 +176,26 @@ ApiResult<Json> run_route(RouteTask& t, RouteQueue::Slot slot) {
 
 // Runs a step of the route on a pool thread: a throw is answered 500.
 template <class Step>
-ApiResult<Json> guarded(Step step) {
+http::ApiResult<Json> guarded(Step step) {
     try {
         return step();
     } catch (const std::exception& e) {
-        return std::unexpected(internal_error(Error(e.what()).context("the route's thread")));
+        return std::unexpected(http::internal_error(Error(e.what()).context("the route's thread")));
     } catch (...) {
-        return std::unexpected(internal_error(Error("no result").context("the route's thread")));
+        return std::unexpected(http::internal_error(Error("no result").context("the route's thread")));
     }
 }
 
 // The request ends: its live name goes, and a client still there gets the answer.
-void finish(RouteTask& t, const ApiResult<Json>& result) {
+void finish(RouteTask& t, const http::ApiResult<Json>& result) {
     t.guard->release();
-    if (!t.cancel.fired()) (*t.reply)(json_answer(result));
+    if (!t.cancel.fired()) (*t.reply)(http::json_answer(result));
 }
 
 // On a pool thread: the run selection (it may load a run), then the line of routes, which the
 // route leaves with a slot to search on.
 void choose_and_enter(const std::shared_ptr<RouteTask>& task) {
-    ApiResult<Json> chosen = guarded([&]() -> ApiResult<Json> {
+    http::ApiResult<Json> chosen = guarded([&]() -> http::ApiResult<Json> {
         const CheckedRoute& c = task->checked;
         auto wind = run_for_request(run_lookup(*task->state), *c.model, task->body.cycle, c.start, c.end, c.wind_step);
         if (!wind) return std::unexpected(std::move(wind.error()));
@@ -212,23 +212,23 @@ void choose_and_enter(const std::shared_ptr<RouteTask>& task) {
         },
         task->stop.get_token(), task->progress.get());
     if (refused) {
-        finish(*task,
-               std::unexpected(unavailable(fmt::format("{} routes are waiting: try again when one ends", *refused))));
+        finish(*task, std::unexpected(
+                          http::unavailable(fmt::format("{} routes are waiting: try again when one ends", *refused))));
     }
 }
 
-void post_route(const std::shared_ptr<ApiState>& state, Request request, Reply reply) {
-    auto body = body_or_answer(request, route_body_record(), Family::page);
+void post_route(const std::shared_ptr<ApiState>& state, http::Request request, http::Reply reply) {
+    auto body = http::body_or_answer(request, route_body_record(), http::Family::page);
     if (!body) return reply(std::move(body.error()));
     std::stop_source stop;
     auto guard = std::make_shared<LiveGuard>(stop);
     std::shared_ptr<route::LiveProgress> progress;
     if (body->live) {
-        if (auto bad = check_live_name(*body->live)) return reply(error_response(*bad));
+        if (auto bad = check_live_name(*body->live)) return reply(http::error_response(*bad));
         progress = register_live(*guard, state, *body->live);
     }
     auto land = land_for_request(*state, body->no_land.value_or(false));
-    if (!land) return reply(error_response(land.error()));
+    if (!land) return reply(http::error_response(land.error()));
     const RouteRequestContext context{
         .rules = state->rules,
         .find_race =
@@ -237,7 +237,7 @@ void post_route(const std::shared_ptr<ApiState>& state, Request request, Reply r
         .now = state->clock.now(),
     };
     auto checked = check_route(*body, context);
-    if (!checked) return reply(error_response(checked.error()));
+    if (!checked) return reply(http::error_response(checked.error()));
 
     // A client that goes away stops the search and takes its live name away at once.
     request.cancel.on_fire([weak = std::weak_ptr<LiveGuard>(guard)] {
@@ -250,27 +250,28 @@ void post_route(const std::shared_ptr<ApiState>& state, Request request, Reply r
                                                       stop,
                                                       std::move(progress),
                                                       request.cancel,
-                                                      std::make_shared<Reply>(std::move(reply)),
+                                                      std::make_shared<http::Reply>(std::move(reply)),
                                                       std::nullopt,
                                                       {}});
-    blocking_pool().post([task] { choose_and_enter(task); });
+    http::blocking_pool().post([task] { choose_and_enter(task); });
 }
 
 }  // namespace
 
-void add_route_routes(Router& router, std::shared_ptr<ApiState> state) {
-    router.add(Method::post, "/api/route",
-               [state](Request request, Reply reply) { post_route(state, std::move(request), std::move(reply)); });
-    router.add(Method::get, "/api/routing/{name}", [state](Request request, Reply reply) {
-        auto query = query_or_answer(request, progress_query_record(), Family::plain_text);
+void add_route_routes(http::Router& router, std::shared_ptr<ApiState> state) {
+    router.add(http::Method::post, "/api/route", [state](http::Request request, http::Reply reply) {
+        post_route(state, std::move(request), std::move(reply));
+    });
+    router.add(http::Method::get, "/api/routing/{name}", [state](http::Request request, http::Reply reply) {
+        auto query = http::query_or_answer(request, progress_query_record(), http::Family::plain_text);
         if (!query) return reply(std::move(query.error()));
         const std::string name(request.param("name").value_or(""));
-        reply(json_answer(route_progress(*state, name, query->search, query->from)));
+        reply(http::json_answer(route_progress(*state, name, query->search, query->from)));
     });
-    router.add(Method::post, "/api/routing/{name}/stop", [state](Request request, Reply reply) {
+    router.add(http::Method::post, "/api/routing/{name}/stop", [state](http::Request request, http::Reply reply) {
         const std::string name(request.param("name").value_or(""));
-        if (auto missing = stop_routing(*state, name)) return reply(error_response(*missing));
-        Response r;
+        if (auto missing = stop_routing(*state, name)) return reply(http::error_response(*missing));
+        http::Response r;
         r.status = 204;
         reply(std::move(r));
     });

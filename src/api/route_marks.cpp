@@ -24,8 +24,8 @@ bool is_race_finish(const boat::Race& race, Position to) {
     return std::abs(to.lat - race.finish.lat) <= 0.001 && std::abs(dlon) <= 0.001;
 }
 
-ApiResult<void> plain_waypoint(const Via& v, bool beyond, double via_radius, RouteMarks& out) {
-    if (v.passed) return std::unexpected(bad_request("a waypoint is passed: `passed` is for a race's gate"));
+http::ApiResult<void> plain_waypoint(const Via& v, bool beyond, double via_radius, RouteMarks& out) {
+    if (v.passed) return std::unexpected(http::bad_request("a waypoint is passed: `passed` is for a race's gate"));
     if (!beyond) out.marks.emplace_back(route::Waypoint{v.lat, v.lon, via_radius});
     out.via.push_back({.gate = std::nullopt, .name = std::nullopt, .passed = false, .beyond = beyond});
     return {};
@@ -33,8 +33,8 @@ ApiResult<void> plain_waypoint(const Via& v, bool beyond, double via_radius, Rou
 
 }  // namespace
 
-ApiResult<RouteMarks> route_marks(const boat::Race* race, std::span<const Via> via, double via_radius, double radius,
-                                  Position to, std::uint64_t dest_after) {
+http::ApiResult<RouteMarks> route_marks(const boat::Race* race, std::span<const Via> via, double via_radius,
+                                        double radius, Position to, std::uint64_t dest_after) {
     RouteMarks out;
     std::optional<std::uint32_t> passed_group;
     // The group of the last mark appended when it was a gate group, else -1.
@@ -49,20 +49,22 @@ ApiResult<RouteMarks> route_marks(const boat::Race* race, std::span<const Via> v
         }
         const std::uint32_t g = *v.gate;
         if (race == nullptr) {
-            return std::unexpected(bad_request(fmt::format("a waypoint names gate {} without a race: give `race`", g)));
+            return std::unexpected(
+                http::bad_request(fmt::format("a waypoint names gate {} without a race: give `race`", g)));
         }
         const std::vector<const boat::Gate*> gates = boat::gates_of_group(*race, g);
         if (gates.empty()) {
-            return std::unexpected(bad_request(fmt::format("the race {} has no gate {} (its gates: [{}])", race->id, g,
-                                                           fmt::join(boat::gate_groups(*race), ", "))));
+            return std::unexpected(
+                http::bad_request(fmt::format("the race {} has no gate {} (its gates: [{}])", race->id, g,
+                                              fmt::join(boat::gate_groups(*race), ", "))));
         }
         for (const Via& other : via) {
             if (other.gate == g && other.passed != v.passed) {
-                return std::unexpected(bad_request(fmt::format("gate {} is both passed and to pass", g)));
+                return std::unexpected(http::bad_request(fmt::format("gate {} is both passed and to pass", g)));
             }
         }
         std::optional<route::GateGroup> mark = route::gate_lines(static_cast<std::int32_t>(g), gates);
-        if (!mark) return std::unexpected(bad_request(fmt::format("the race {} has no gate {}", race->id, g)));
+        if (!mark) return std::unexpected(http::bad_request(fmt::format("the race {} has no gate {}", race->id, g)));
         if (v.passed) {
             if (!passed_group || g > *passed_group) {
                 passed_group = g;

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "api/api_error.hpp"
 #include "api/route_body.hpp"
 #include "boat/race.hpp"
 #include "gates/search_mark.hpp"
+#include "http/api_error.hpp"
 
 namespace mrv::api {
 
@@ -31,7 +31,7 @@ struct RouteMarks {
 };
 
 // The marks of a request; 400 for a via entry that cannot be settled.
-ApiResult<RouteMarks> route_marks(const boat::Race* race, std::span<const Via> via, double via_radius, double radius,
-                                  Position to, std::uint64_t dest_after);
+http::ApiResult<RouteMarks> route_marks(const boat::Race* race, std::span<const Via> via, double via_radius,
+                                        double radius, Position to, std::uint64_t dest_after);
 
 }  // namespace mrv::api

@@ -8,13 +8,13 @@
 #include "api/held_questions.hpp"
 #include "api/held_route_from.hpp"
 #include "api/held_wind.hpp"
-#include "api/pool_answer.hpp"
 #include "api/program_body.hpp"
 #include "api/program_run.hpp"
 #include "api/request_params.hpp"
-#include "api/request_reading.hpp"
 #include "api/time_text.hpp"
 #include "base/text_forms.hpp"
+#include "http/pool_answer.hpp"
+#include "http/request_reading.hpp"
 
 namespace mrv::api {
 namespace {
@@ -40,46 +40,47 @@ const json::Record<NearQuery>& near_query_record() {
     return record;
 }
 
-std::string path_id(const Request& request) { return std::string(request.param("id").value_or("")); }
+std::string path_id(const http::Request& request) { return std::string(request.param("id").value_or("")); }
 
-ApiResult<Json> route_near(ApiState& state, const std::string& id, const NearQuery& query) {
+http::ApiResult<Json> route_near(ApiState& state, const std::string& id, const NearQuery& query) {
     auto route = held_route(state, id);
     if (!route) return std::unexpected(std::move(route.error()));
     auto t = parse_time_param(query.t, state.clock.now());
     if (!t) return std::unexpected(std::move(t.error()));
     const auto pick = nearest_held_state((*route)->isochrones, seconds_of(*t), query.lat, query.lon);
-    if (!pick) return std::unexpected(not_found(fmt::format("no isochrone of this route at {}", query.t)));
+    if (!pick) return std::unexpected(http::not_found(fmt::format("no isochrone of this route at {}", query.t)));
     return near_json(**route, *pick);
 }
 
-ApiResult<Json> route_best(ApiState& state, const std::string& id) {
+http::ApiResult<Json> route_best(ApiState& state, const std::string& id) {
     auto route = held_route(state, id);
     if (!route) return std::unexpected(std::move(route.error()));
     return best_json(**route);
 }
 
-void post_program(const std::shared_ptr<ApiState>& state, const Request& request, Reply reply) {
-    auto body = body_or_answer(request, program_body_record(), Family::page);
+void post_program(const std::shared_ptr<ApiState>& state, const http::Request& request, http::Reply reply) {
+    auto body = http::body_or_answer(request, program_body_record(), http::Family::page);
     if (!body) return reply(std::move(body.error()));
     const std::uint64_t points = body->points.value_or(kDefaultPoints);
     if (points < 1 || points > kMaxPoints) {
-        return reply(error_response(bad_request(fmt::format("bad points {}: 1 to {}", points, kMaxPoints))));
+        return reply(
+            http::error_response(http::bad_request(fmt::format("bad points {}: 1 to {}", points, kMaxPoints))));
     }
     const double hours = body->hours.value_or(kDefaultHours);
     if (!(hours > 0 && hours <= kMaxHours)) {
-        return reply(error_response(
-            bad_request(fmt::format("bad hours {}: more than 0, at most {}", plain_number(hours), kMaxHours))));
+        return reply(http::error_response(
+            http::bad_request(fmt::format("bad hours {}: more than 0, at most {}", plain_number(hours), kMaxHours))));
     }
     auto route = held_route(*state, path_id(request));
-    if (!route) return reply(error_response(route.error()));
+    if (!route) return reply(http::error_response(route.error()));
     std::optional<double> from;
     if (body->from) from = seconds_of(*body->from);
     auto rest = held_route_from(**route, from);
-    if (!rest) return reply(error_response(rest.error()));
+    if (!rest) return reply(http::error_response(rest.error()));
 
-    answer_from_pool(
+    http::answer_from_pool(
         std::move(reply), "the programme's thread",
-        [state, route = std::move(*route), rest = std::move(*rest), hours, points]() mutable -> ApiResult<Json> {
+        [state, route = std::move(*route), rest = std::move(*rest), hours, points]() mutable -> http::ApiResult<Json> {
             auto wind = held_route_wind(*state, *route);
             if (!wind) return std::unexpected(std::move(wind.error()));
             const ProgramRun run = program_body(ProgramJob{std::move(*wind), route, std::move(rest), hours, points});
@@ -89,16 +90,17 @@ void post_program(const std::shared_ptr<ApiState>& state, const Request& request
 
 }  // namespace
 
-void add_route_questions(Router& router, std::shared_ptr<ApiState> state) {
-    router.add(Method::get, "/api/route/{id}/near", [state](Request request, Reply reply) {
-        auto query = query_or_answer(request, near_query_record(), Family::plain_text);
+void add_route_questions(http::Router& router, std::shared_ptr<ApiState> state) {
+    router.add(http::Method::get, "/api/route/{id}/near", [state](http::Request request, http::Reply reply) {
+        auto query = http::query_or_answer(request, near_query_record(), http::Family::plain_text);
         if (!query) return reply(std::move(query.error()));
-        reply(json_answer(route_near(*state, path_id(request), *query)));
+        reply(http::json_answer(route_near(*state, path_id(request), *query)));
     });
-    router.add(Method::get, "/api/route/{id}/best",
-               [state](Request request, Reply reply) { reply(json_answer(route_best(*state, path_id(request)))); });
-    router.add(Method::post, "/api/route/{id}/program",
-               [state](Request request, Reply reply) { post_program(state, request, std::move(reply)); });
+    router.add(http::Method::get, "/api/route/{id}/best", [state](http::Request request, http::Reply reply) {
+        reply(http::json_answer(route_best(*state, path_id(request))));
+    });
+    router.add(http::Method::post, "/api/route/{id}/program",
+               [state](http::Request request, http::Reply reply) { post_program(state, request, std::move(reply)); });
 }
 
 }  // namespace mrv::api

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "api/blocking_pool.hpp"
+#include "http/blocking_pool.hpp"
 
 namespace mrv::api {
 
@@ -105,7 +105,7 @@ void RouteQueue::start(Work work, Slot slot, std::unique_ptr<OnStop> on_stop) {
 
 RouteQueue& route_queue() {
     static RouteQueue queue(kRouteSlots, kRoutesWaitingMax,
-                            [](std::move_only_function<void()> work) { blocking_pool().post(std::move(work)); });
+                            [](std::move_only_function<void()> work) { http::blocking_pool().post(std::move(work)); });
     return queue;
 }
 

@@ -20,7 +20,7 @@ bool is_live_char(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
 }
 
-std::optional<ApiError> check_positions(const RouteBody& body) {
+std::optional<http::ApiError> check_positions(const RouteBody& body) {
     if (auto bad = bad_position("from", body.from.lat, body.from.lon)) return bad;
     if (auto bad = bad_position("to", body.to.lat, body.to.lon)) return bad;
     if (body.via) {
@@ -31,22 +31,22 @@ std::optional<ApiError> check_positions(const RouteBody& body) {
     return std::nullopt;
 }
 
-std::optional<ApiError> check_radius(std::string_view key, double value) {
+std::optional<http::ApiError> check_radius(std::string_view key, double value) {
     if (value >= 0.01 && value <= 500) return std::nullopt;
-    return bad_request(fmt::format("bad {} {}: 0.01 to 500 NM", key, plain_number(value)));
+    return http::bad_request(fmt::format("bad {} {}: 0.01 to 500 NM", key, plain_number(value)));
 }
 
-ApiResult<route::GybeRule> gybe_rule_of(const std::optional<std::string>& text) {
+http::ApiResult<route::GybeRule> gybe_rule_of(const std::optional<std::string>& text) {
     if (!text) return route::GybeRule::end_angle;
     if (auto rule = route::parse_gybe_rule(trim_unicode(*text))) return *rule;
-    return std::unexpected(bad_request(fmt::format("bad gybeRule {}: endAngle or turn", *text)));
+    return std::unexpected(http::bad_request(fmt::format("bad gybeRule {}: endAngle or turn", *text)));
 }
 
-ApiResult<IsochroneChoice> isochrone_choice(const std::optional<std::string>& text) {
+http::ApiResult<IsochroneChoice> isochrone_choice(const std::optional<std::string>& text) {
     if (!text || *text == "hourly") return IsochroneChoice::hourly;
     if (*text == "all") return IsochroneChoice::all;
     if (*text == "none") return IsochroneChoice::none;
-    return std::unexpected(bad_request(fmt::format("bad isochrones {}: hourly, all or none", *text)));
+    return std::unexpected(http::bad_request(fmt::format("bad isochrones {}: hourly, all or none", *text)));
 }
 
 std::uint32_t flags_word(route::GybeRule rule, const RouteBody& body) {
@@ -60,14 +60,14 @@ std::uint32_t flags_word(route::GybeRule rule, const RouteBody& body) {
 
 }  // namespace
 
-std::optional<ApiError> check_live_name(std::string_view name) {
+std::optional<http::ApiError> check_live_name(std::string_view name) {
     bool ok = !name.empty() && name.size() <= kMaxLiveName;
     for (char c : name) ok = ok && is_live_char(c);
     if (ok) return std::nullopt;
-    return bad_request("live: 1 to 64 letters, digits, - or _");
+    return http::bad_request("live: 1 to 64 letters, digits, - or _");
 }
 
-ApiResult<route::SearchSettings> settings_of(const SettingsBody& body) {
+http::ApiResult<route::SearchSettings> settings_of(const SettingsBody& body) {
     route::SettingsRequest request;
     if (body.steps) {
         std::vector<route::RequestedTier> tiers;
@@ -90,11 +90,11 @@ ApiResult<route::SearchSettings> settings_of(const SettingsBody& body) {
     request.mark_step_minutes = body.mark_step;
     request.midpoint = body.midpoint;
     auto settings = route::apply_settings_request(route::SearchSettings::defaults(), request);
-    if (!settings) return std::unexpected(bad_request(settings.error().message()));
+    if (!settings) return std::unexpected(http::bad_request(settings.error().message()));
     return std::move(*settings);
 }
 
-ApiResult<CheckedRoute> check_route(const RouteBody& body, const RouteRequestContext& context) {
+http::ApiResult<CheckedRoute> check_route(const RouteBody& body, const RouteRequestContext& context) {
     CheckedRoute out;
     auto boat = request_boat(context.rules, {.boat = body.boat,
                                              .options = body.options,
@@ -108,7 +108,7 @@ ApiResult<CheckedRoute> check_route(const RouteBody& body, const RouteRequestCon
     const std::vector<Via> no_via;
     const std::vector<Via>& via = body.via ? *body.via : no_via;
     if (via.size() > kMaxVia) {
-        return std::unexpected(bad_request(fmt::format("{} waypoints: {} at most", via.size(), kMaxVia)));
+        return std::unexpected(http::bad_request(fmt::format("{} waypoints: {} at most", via.size(), kMaxVia)));
     }
     if (auto bad = check_positions(body)) return std::unexpected(std::move(*bad));
 
@@ -128,12 +128,12 @@ ApiResult<CheckedRoute> check_route(const RouteBody& body, const RouteRequestCon
     if (body.race) {
         race = context.find_race ? context.find_race(*body.race) : std::nullopt;
         if (!race) {
-            return std::unexpected(not_found(fmt::format("no race {} (GET /api/races lists them)", *body.race)));
+            return std::unexpected(http::not_found(fmt::format("no race {} (GET /api/races lists them)", *body.race)));
         }
     }
     const std::uint64_t dest_after = body.dest_after.value_or(via.size());
     if (dest_after > via.size()) {
-        return std::unexpected(bad_request(fmt::format(
+        return std::unexpected(http::bad_request(fmt::format(
             "destAfter {}: 0 to {} (the waypoints and gates before the destination)", dest_after, via.size())));
     }
     auto marks = route_marks(race ? &*race : nullptr, via, via_radius, out.radius, body.to, dest_after);
@@ -146,13 +146,14 @@ ApiResult<CheckedRoute> check_route(const RouteBody& body, const RouteRequestCon
             std::string message = fmt::format("the boat's position {:.4f}, {:.4f} is inside one of the race's zones",
                                               body.from.lat, body.from.lon);
             if (zone->name) message += fmt::format(" ({})", *zone->name);
-            return std::unexpected(bad_request(std::move(message)));
+            return std::unexpected(http::bad_request(std::move(message)));
         }
     }
 
     const double days = body.days.value_or(5);
     if (!(days > 0 && days <= 16)) {
-        return std::unexpected(bad_request(fmt::format("bad days {}: more than 0, at most 16", plain_number(days))));
+        return std::unexpected(
+            http::bad_request(fmt::format("bad days {}: more than 0, at most 16", plain_number(days))));
     }
     auto gybe_rule = gybe_rule_of(body.gybe_rule);
     if (!gybe_rule) return std::unexpected(std::move(gybe_rule.error()));

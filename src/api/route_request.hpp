@@ -9,13 +9,13 @@
 #include <string_view>
 #include <vector>
 
-#include "api/api_error.hpp"
 #include "api/api_state.hpp"
 #include "api/request_boat.hpp"
 #include "api/route_body.hpp"
 #include "api/route_marks.hpp"
 #include "boat/race.hpp"
 #include "gates/zone_set.hpp"
+#include "http/api_error.hpp"
 #include "search/search_settings.hpp"
 #include "search/search_start.hpp"
 
@@ -53,14 +53,14 @@ struct CheckedRoute {
 };
 
 // The live name's check, made before every other: 1 to 64 letters, digits, "-" or "_".
-std::optional<ApiError> check_live_name(std::string_view name);
+std::optional<http::ApiError> check_live_name(std::string_view name);
 
 // The checks after the live name, in order: boat, via count, positions, model, coverage,
 // radius, viaRadius, race, destAfter, marks, zones, days, gybeRule, isochrones, settings,
 // land, time, night, wind step.
-ApiResult<CheckedRoute> check_route(const RouteBody& body, const RouteRequestContext& context);
+http::ApiResult<CheckedRoute> check_route(const RouteBody& body, const RouteRequestContext& context);
 
 // The settings object applied to the search's defaults (400 for a refused value).
-ApiResult<route::SearchSettings> settings_of(const SettingsBody& body);
+http::ApiResult<route::SearchSettings> settings_of(const SettingsBody& body);
 
 }  // namespace mrv::api

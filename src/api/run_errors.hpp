@@ -5,31 +5,31 @@
 #include <optional>
 #include <utility>
 
-#include "api/api_error.hpp"
 #include "base/time_forms.hpp"
+#include "http/api_error.hpp"
 #include "wind/sample_error.hpp"
 
 namespace mrv::api {
 
 // 404 "cycle 2026-09-10T18Z is not loaded" when the run is absent.
 template <class T>
-ApiResult<T> cycle_not_loaded(std::optional<T> run, Instant cycle) {
+http::ApiResult<T> cycle_not_loaded(std::optional<T> run, Instant cycle) {
     if (run) return std::move(*run);
-    return std::unexpected(not_found("cycle " + cycle_text(cycle) + " is not loaded"));
+    return std::unexpected(http::not_found("cycle " + cycle_text(cycle) + " is not loaded"));
 }
 
 // 503 "no run is loaded" when the value is absent.
 template <class T>
-ApiResult<T> no_run_loaded(std::optional<T> value) {
+http::ApiResult<T> no_run_loaded(std::optional<T> value) {
     if (value) return std::move(*value);
-    return std::unexpected(unavailable("no run is loaded"));
+    return std::unexpected(http::unavailable("no run is loaded"));
 }
 
 // 400 with the sampling error's own text.
 template <class T>
-ApiResult<T> bad_sample(std::expected<T, wind::SampleError> sample) {
+http::ApiResult<T> bad_sample(std::expected<T, wind::SampleError> sample) {
     if (sample) return std::move(*sample);
-    return std::unexpected(bad_request(sample.error().message()));
+    return std::unexpected(http::bad_request(sample.error().message()));
 }
 
 }  // namespace mrv::api

@@ -21,8 +21,8 @@ std::string start_text(double start) {
     return utc_minutes_text(t ? *t : Instant{});
 }
 
-ApiResult<ChosenWind> gfs_wind(const RunLookup& lookup, std::optional<fetch::Cycle> cycle, double start, double until,
-                               std::uint32_t step) {
+http::ApiResult<ChosenWind> gfs_wind(const RunLookup& lookup, std::optional<fetch::Cycle> cycle, double start,
+                                     double until, std::uint32_t step) {
     std::vector<wind::SharedRun> base;
     std::chrono::nanoseconds delay{};
     {
@@ -30,10 +30,10 @@ ApiResult<ChosenWind> gfs_wind(const RunLookup& lookup, std::optional<fetch::Cyc
         const std::vector<wind::SharedRun>& runs = lookup.runs.runs();
         if (runs.empty()) {
             return std::unexpected(
-                unavailable("no run is loaded (mrv-api --fetch, or mrv-fetch latest then POST /api/reload)"));
+                http::unavailable("no run is loaded (mrv-api --fetch, or mrv-fetch latest then POST /api/reload)"));
         }
         if (cycle && !lookup.runs.get(*cycle)) {
-            return std::unexpected(not_found(fmt::format("cycle {} is not loaded", cycle_text(*cycle))));
+            return std::unexpected(http::not_found(fmt::format("cycle {} is not loaded", cycle_text(*cycle))));
         }
         for (const wind::SharedRun& run : runs) {
             if (!cycle || run->cycle <= *cycle) base.push_back(run);
@@ -42,9 +42,9 @@ ApiResult<ChosenWind> gfs_wind(const RunLookup& lookup, std::optional<fetch::Cyc
     }
     auto blend =
         route::RunBlend::shared(select_runs(std::move(base), lookup.now(), delay), delay, step == 0 ? 1 : step);
-    if (!blend) return std::unexpected(bad_request(blend.error().message()));
+    if (!blend) return std::unexpected(http::bad_request(blend.error().message()));
     if (!(*blend)->runs_at(start)) {
-        return std::unexpected(bad_request(fmt::format("no loaded run covers the start {}", start_text(start))));
+        return std::unexpected(http::bad_request(fmt::format("no loaded run covers the start {}", start_text(start))));
     }
     const wind::Run& newest = *(*blend)->runs().back();
     const route::TimeSpan span = (*blend)->span();
@@ -55,22 +55,23 @@ ApiResult<ChosenWind> gfs_wind(const RunLookup& lookup, std::optional<fetch::Cyc
         route::WindSource::blend(*blend), std::move(segments), "gfs", newest.cycle, span.end, newest.leads.back()};
 }
 
-ApiResult<ChosenWind> other_wind(const RunLookup& lookup, const fetch::Model& model, std::optional<fetch::Cycle> cycle,
-                                 double start) {
+http::ApiResult<ChosenWind> other_wind(const RunLookup& lookup, const fetch::Model& model,
+                                       std::optional<fetch::Cycle> cycle, double start) {
     auto run = load_other_run(lookup, model, cycle);
     if (!run) return std::unexpected(std::move(run.error()));
     if (!run_covers(**run, start)) {
-        return std::unexpected(bad_request(fmt::format("the run of {} ({}) does not cover the start {}", model.label,
-                                                       cycle_text((*run)->cycle), start_text(start))));
+        return std::unexpected(
+            http::bad_request(fmt::format("the run of {} ({}) does not cover the start {}", model.label,
+                                          cycle_text((*run)->cycle), start_text(start))));
     }
     return run_last_time(std::move(*run));
 }
 
 }  // namespace
 
-ApiResult<ChosenWind> run_for_request(const RunLookup& lookup, const fetch::Model& model,
-                                      std::optional<std::string_view> cycle_text, double start, double until,
-                                      std::uint32_t step) {
+http::ApiResult<ChosenWind> run_for_request(const RunLookup& lookup, const fetch::Model& model,
+                                            std::optional<std::string_view> cycle_text, double start, double until,
+                                            std::uint32_t step) {
     auto cycle = cycle_param(cycle_text);
     if (!cycle) return std::unexpected(std::move(cycle.error()));
     if (model.id == "gfs") return gfs_wind(lookup, *cycle, start, until, step);

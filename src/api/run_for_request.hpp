@@ -9,19 +9,19 @@
 #include <string_view>
 #include <vector>
 
-#include "api/api_error.hpp"
 #include "api/chosen_wind.hpp"
 #include "api/run_lookup.hpp"
 #include "base/error.hpp"
+#include "http/api_error.hpp"
 #include "wind/wind_source.hpp"
 
 namespace mrv::api {
 
 // `start` and `until` are seconds since 1970; `until` bounds the segments only; `step` is the
 // blend's wind step in hours (0 counts as 1).
-ApiResult<ChosenWind> run_for_request(const RunLookup& lookup, const fetch::Model& model,
-                                      std::optional<std::string_view> cycle, double start, double until,
-                                      std::uint32_t step);
+http::ApiResult<ChosenWind> run_for_request(const RunLookup& lookup, const fetch::Model& model,
+                                            std::optional<std::string_view> cycle, double start, double until,
+                                            std::uint32_t step);
 
 // The runs the game blends now: those whose cycle is due at `now` with the delay, and those
 // that reach two days whatever their cycle; every run when none of them reaches two days.

@@ -5,11 +5,11 @@
 
 namespace mrv::api {
 
-ApiResult<std::size_t> requested_lead(const wind::Run& run, std::uint32_t lead) {
+http::ApiResult<std::size_t> requested_lead(const wind::Run& run, std::uint32_t lead) {
     const wind::LeadIndex at = run.lead_index(lead);
     if (!at.found) {
         return std::unexpected(
-            not_found(fmt::format("lead {} h is not in the run (leads [{}])", lead, fmt::join(run.leads, ", "))));
+            http::not_found(fmt::format("lead {} h is not in the run (leads [{}])", lead, fmt::join(run.leads, ", "))));
     }
     return at.index;
 }

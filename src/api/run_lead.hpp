@@ -3,12 +3,12 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "api/api_error.hpp"
+#include "http/api_error.hpp"
 #include "wind/run.hpp"
 
 namespace mrv::api {
 
 // The index of the lead in the run; 404 "lead 7 h is not in the run (leads [0, 3, ...])" otherwise.
-ApiResult<std::size_t> requested_lead(const wind::Run& run, std::uint32_t lead);
+http::ApiResult<std::size_t> requested_lead(const wind::Run& run, std::uint32_t lead);
 
 }  // namespace mrv::api

@@ -8,13 +8,13 @@
 #include <optional>
 #include <string_view>
 
-#include "api/api_error.hpp"
 #include "api/others_cache.hpp"
 #include "base/named_lock.hpp"
 #include "base/time_forms.hpp"
 #include "fetch/cycle.hpp"
 #include "fetch/model.hpp"
 #include "fetch/shared_catalogue.hpp"
+#include "http/api_error.hpp"
 #include "wind/wind_store.hpp"
 
 namespace mrv::api {
@@ -39,15 +39,15 @@ inline std::optional<wind::SharedRun> present(wind::SharedRun run) {
 // The run of a model other than GFS: the given cycle, else the model's default complete cycle;
 // from the cache, or read from the archive and decoded (one decode per run however many
 // requests miss it at once, at most two decodes at a time).
-ApiResult<wind::SharedRun> load_other_run(const RunLookup& lookup, const fetch::Model& model,
-                                          std::optional<fetch::Cycle> cycle);
+http::ApiResult<wind::SharedRun> load_other_run(const RunLookup& lookup, const fetch::Model& model,
+                                                std::optional<fetch::Cycle> cycle);
 
 // The one run a request's model and cycle texts name: for GFS the store's run of the cycle, or
 // its newest run; for another model its run through `load_other_run`.
-ApiResult<wind::SharedRun> resolve_model_run(const RunLookup& lookup, std::optional<std::string_view> model,
-                                             std::optional<std::string_view> cycle);
+http::ApiResult<wind::SharedRun> resolve_model_run(const RunLookup& lookup, std::optional<std::string_view> model,
+                                                   std::optional<std::string_view> cycle);
 
 // A cycle text read for a lookup: 400 with the cycle parser's outermost message.
-ApiResult<std::optional<fetch::Cycle>> cycle_param(std::optional<std::string_view> text);
+http::ApiResult<std::optional<fetch::Cycle>> cycle_param(std::optional<std::string_view> text);
 
 }  // namespace mrv::api

@@ -2,12 +2,12 @@
 
 #include <utility>
 
-#include "api/api_error.hpp"
 #include "api/frames.hpp"
-#include "api/pool_answer.hpp"
 #include "api/reload.hpp"
-#include "api/request_reading.hpp"
 #include "api/state_lookup.hpp"
+#include "http/api_error.hpp"
+#include "http/pool_answer.hpp"
+#include "http/request_reading.hpp"
 
 namespace mrv::api {
 namespace {
@@ -25,15 +25,15 @@ const json::Record<FramesQuery>& frames_query_record() {
 
 }  // namespace
 
-void add_run_routes(Router& router, std::shared_ptr<ApiState> state) {
-    router.add(Method::get, "/api/frames", [state](Request request, Reply reply) {
-        auto query = query_or_answer(request, frames_query_record(), Family::plain_text);
+void add_run_routes(http::Router& router, std::shared_ptr<ApiState> state) {
+    router.add(http::Method::get, "/api/frames", [state](http::Request request, http::Reply reply) {
+        auto query = http::query_or_answer(request, frames_query_record(), http::Family::plain_text);
         if (!query) return reply(std::move(query.error()));
-        answer_from_pool(std::move(reply), "frames task",
-                         [state, q = std::move(*query)] { return get_frames(run_lookup(*state), q); });
+        http::answer_from_pool(std::move(reply), "frames task",
+                               [state, q = std::move(*query)] { return get_frames(run_lookup(*state), q); });
     });
-    router.add(Method::post, "/api/reload", [state](Request, Reply reply) {
-        answer_from_pool(std::move(reply), "reload task", [state] { return post_reload(*state); });
+    router.add(http::Method::post, "/api/reload", [state](http::Request, http::Reply reply) {
+        http::answer_from_pool(std::move(reply), "reload task", [state] { return post_reload(*state); });
     });
 }
 

@@ -4,10 +4,10 @@
 #include <memory>
 
 #include "api/api_state.hpp"
-#include "api/router.hpp"
+#include "http/router.hpp"
 
 namespace mrv::api {
 
-void add_run_routes(Router& router, std::shared_ptr<ApiState> state);
+void add_run_routes(http::Router& router, std::shared_ptr<ApiState> state);
 
 }  // namespace mrv::api

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "api/display_kinds.hpp"
-#include "api/pressure_smoothing.hpp"
 #include "api/time_text.hpp"
 #include "fetch/wind_catalogue.hpp"
+#include "fields/display_kinds.hpp"
+#include "fields/pressure_smoothing.hpp"
 
 namespace mrv::api {
 namespace {
@@ -62,7 +62,7 @@ Json model_json(const fetch::Model& model, bool fetched, std::span<const std::ui
         out["coverage"] = nullptr;
     }
     Json fields = Json::array();
-    for (std::string_view name : display_kinds_chain(model)) fields.push_back(name);
+    for (std::string_view name : fields::display_kinds_chain(model)) fields.push_back(name);
     out["fields"] = std::move(fields);
     out["fetched"] = fetched;
     out["cycles"] = hours_json(model.fetch_hours);
@@ -93,15 +93,15 @@ Json lead_steps(std::span<const std::uint32_t> leads) {
     return out;
 }
 
-ApiResult<Json> runs_body(std::span<const fetch::Model* const> fetched, std::span<const std::uint32_t> gfs_leads,
-                          fetch::SharedCatalogue& catalogue) {
-    return catalogue.with([&](fetch::Catalogue& c) -> ApiResult<Json> {
+http::ApiResult<Json> runs_body(std::span<const fetch::Model* const> fetched, std::span<const std::uint32_t> gfs_leads,
+                                fetch::SharedCatalogue& catalogue) {
+    return catalogue.with([&](fetch::Catalogue& c) -> http::ApiResult<Json> {
         fetch::WindCatalogue view(c);
         Json out = Json::array();
         for (const fetch::Model& model : fetch::models()) {
             const wind::WindModel wind_model = fetch::wind_model(model);
             auto catalogued = wind::catalogued_runs(view, wind_model);
-            if (!catalogued) return std::unexpected(internal_error(catalogued.error()));
+            if (!catalogued) return std::unexpected(http::internal_error(catalogued.error()));
             const std::vector<wind::CompleteRun> complete = wind::complete_runs(*catalogued, wind_model);
             const bool is_fetched =
                 std::ranges::any_of(fetched, [&](const fetch::Model* m) { return m->id == model.id; });
@@ -126,7 +126,7 @@ void run_json(std::span<const wind::SharedRun> runs, std::chrono::nanoseconds de
         grid["lon0"] = g.lo1;
         grid["dlat"] = -g.dj;  // rows run southwards
         grid["dlon"] = g.di;
-        grid["global"] = grid_is_global(g);
+        grid["global"] = fields::grid_is_global(g);
         o["grid"] = std::move(grid);
         o["hasMsl"] = run->msl.has_value();
         const std::size_t values = run->u.size() + run->v.size() + (run->msl ? run->msl->size() : 0);

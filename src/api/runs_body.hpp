@@ -10,10 +10,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "api/api_error.hpp"
 #include "fetch/cycle.hpp"
 #include "fetch/model.hpp"
 #include "fetch/shared_catalogue.hpp"
+#include "http/api_error.hpp"
 #include "wind/catalogued_runs.hpp"
 #include "wind/run.hpp"
 
@@ -23,8 +23,8 @@ using Json = nlohmann::ordered_json;
 
 // The six model objects in the model table's order, read under one hold of "catalogue lock".
 // `fetched`: the models the fetch plan fetches; `gfs_leads`: the plan's GFS lead hours.
-ApiResult<Json> runs_body(std::span<const fetch::Model* const> fetched, std::span<const std::uint32_t> gfs_leads,
-                          fetch::SharedCatalogue& catalogue);
+http::ApiResult<Json> runs_body(std::span<const fetch::Model* const> fetched, std::span<const std::uint32_t> gfs_leads,
+                                fetch::SharedCatalogue& catalogue);
 
 // Runs of lead hours as [{"to", "every"}]: a step kept while it stays the same.
 Json lead_steps(std::span<const std::uint32_t> leads);
@@ -35,7 +35,8 @@ void run_json(std::span<const wind::SharedRun> runs, std::chrono::nanoseconds de
 // The cycle a model's answers use when none is asked for: the newest complete cycle that has
 // its first 48 hours (or all its leads, for a shorter run), else the newest complete cycle;
 // none without a complete cycle. 500 when the catalogue cannot be read.
-ApiResult<std::optional<fetch::Cycle>> complete_cycles(fetch::SharedCatalogue& catalogue, const fetch::Model& model);
+http::ApiResult<std::optional<fetch::Cycle>> complete_cycles(fetch::SharedCatalogue& catalogue,
+                                                             const fetch::Model& model);
 
 // The same choice among cycles already read.
 std::optional<fetch::Cycle> default_cycle(std::span<const wind::CompleteRun> complete, const fetch::Model& model);

@@ -3,13 +3,13 @@
 #include <chrono>
 #include <vector>
 
-#include "api/display_kinds.hpp"
 #include "api/fetch_status.hpp"
 #include "api/game_wind.hpp"
 #include "api/request_params.hpp"
-#include "api/run_display_fields.hpp"
 #include "api/state_lookup.hpp"
 #include "base/time_forms.hpp"
+#include "fields/display_kinds.hpp"
+#include "fields/run_display_fields.hpp"
 
 namespace mrv::api {
 namespace {
@@ -21,15 +21,15 @@ struct CataloguedCycle {
     std::vector<fetch::LeadVariables> leads;
 };
 
-ApiResult<std::vector<CataloguedCycle>> catalogued_cycles(ApiState& state, const fetch::Model& model) {
+http::ApiResult<std::vector<CataloguedCycle>> catalogued_cycles(ApiState& state, const fetch::Model& model) {
     const std::string_view product = model.products.empty() ? std::string_view() : model.products.front();
-    return state.catalogue.with([&](fetch::Catalogue& catalogue) -> ApiResult<std::vector<CataloguedCycle>> {
+    return state.catalogue.with([&](fetch::Catalogue& catalogue) -> http::ApiResult<std::vector<CataloguedCycle>> {
         auto cycles = catalogue.cycles(model.id, product);
-        if (!cycles) return internal_failure(cycles.error());
+        if (!cycles) return http::internal_failure(cycles.error());
         std::vector<CataloguedCycle> out;
         for (fetch::Cycle cycle : *cycles) {
             auto leads = catalogue.leads(model.id, product, cycle);
-            if (!leads) return internal_failure(leads.error());
+            if (!leads) return http::internal_failure(leads.error());
             out.push_back({cycle, std::move(*leads)});
         }
         return out;
@@ -64,7 +64,7 @@ wind::SharedRun active_run(std::span<const wind::SharedRun> runs, Instant now, s
     return out ? out : runs.front();
 }
 
-ApiResult<Json> get_runs(ApiState& state, const RunsQuery& query) {
+http::ApiResult<Json> get_runs(ApiState& state, const RunsQuery& query) {
     auto found = model_param(query.model);
     if (!found) return std::unexpected(std::move(found.error()));
     const fetch::Model& model = **found;
@@ -103,11 +103,11 @@ ApiResult<Json> get_runs(ApiState& state, const RunsQuery& query) {
         for (const CataloguedCycle& c : *catalogued) {
             if (c.cycle == runs[i]->cycle) leads = &c.leads;
         }
-        loaded[i]["fields"] = run_display_fields(model, *leads, runs[i]->leads);
+        loaded[i]["fields"] = fields::run_display_fields(model, *leads, runs[i]->leads);
         if (state.on_demand) {
             constexpr std::uint8_t kDisplayKinds[] = {0, 1, 2, 3};
             Json kinds = Json::array();
-            for (std::string_view name : display_kinds(kDisplayKinds, model)) kinds.push_back(name);
+            for (std::string_view name : fields::display_kinds(kDisplayKinds, model)) kinds.push_back(name);
             loaded[i]["onDemand"] = std::move(kinds);
         }
     }

@@ -7,8 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "api/api_error.hpp"
 #include "api/api_state.hpp"
+#include "http/api_error.hpp"
 
 namespace mrv::api {
 
@@ -17,7 +17,7 @@ struct RunsQuery {
 };
 
 // Blocks: it reads the catalogue and may read another model's run from the archive.
-ApiResult<nlohmann::ordered_json> get_runs(ApiState& state, const RunsQuery& query);
+http::ApiResult<nlohmann::ordered_json> get_runs(ApiState& state, const RunsQuery& query);
 
 // The game delay in hours, from its whole minutes.
 double game_delay_hours(std::chrono::nanoseconds delay);

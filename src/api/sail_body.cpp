@@ -53,8 +53,8 @@ const json::Record<SailBody>& sail_body_record() {
     return record;
 }
 
-std::expected<SailBody, Refusal> read_sail_body(const Request& request) {
-    return read_body(request, sail_body_record());
+std::expected<SailBody, http::Refusal> read_sail_body(const http::Request& request) {
+    return http::read_body(request, sail_body_record());
 }
 
 }  // namespace mrv::api

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "api/http.hpp"
-#include "api/request_reading.hpp"
 #include "api/route_body.hpp"
 #include "base/json_reader.hpp"
+#include "http/http.hpp"
+#include "http/request_reading.hpp"
 
 namespace mrv::api {
 
@@ -51,6 +51,6 @@ const json::Record<PointBody>& point_body_record();
 const json::Record<OffsetBody>& offset_body_record();
 const json::Record<SailBody>& sail_body_record();
 
-std::expected<SailBody, Refusal> read_sail_body(const Request& request);
+std::expected<SailBody, http::Refusal> read_sail_body(const http::Request& request);
 
 }  // namespace mrv::api

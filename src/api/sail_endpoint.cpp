@@ -37,27 +37,27 @@ struct Prepared {
     bool free_tack = false;
 };
 
-ApiResult<Prepared> from_held_route(ApiState& state, const SailBody& body, const std::string& id) {
+http::ApiResult<Prepared> from_held_route(ApiState& state, const SailBody& body, const std::string& id) {
     auto held = held_route(state, id);
-    if (!held) return refuse(held);
+    if (!held) return http::refuse(held);
     const HeldRoute& h = **held;
     auto wind = held_route_wind(state, h);
-    if (!wind) return refuse(wind);
+    if (!wind) return http::refuse(wind);
 
     boat::Options options = h.options;
     if (body.options) {
         auto parsed = boat::parse_options(*body.options);
-        if (!parsed) return std::unexpected(bad_request(parsed.error().message()));
+        if (!parsed) return std::unexpected(http::bad_request(parsed.error().message()));
         options = *parsed;
     }
     double t = h.route.start_time;
     if (body.time) {
         auto at = parse_time_param(*body.time, state.clock.now());
-        if (!at) return refuse(at);
+        if (!at) return http::refuse(at);
         t = seconds_of(*at);
     }
     auto from = held_route_from(h, t);
-    if (!from) return refuse(from);
+    if (!from) return http::refuse(from);
 
     Json run = Json::object();
     run["model"] = h.model;
@@ -71,25 +71,25 @@ ApiResult<Prepared> from_held_route(ApiState& state, const SailBody& body, const
                     .route = std::move(part)};
 }
 
-ApiResult<Prepared> from_boat(ApiState& state, const SailBody& body, double hours, const SharedLand& land) {
-    if (!body.boat) return std::unexpected(bad_request("a route, or a boat and its position"));
+http::ApiResult<Prepared> from_boat(ApiState& state, const SailBody& body, double hours, const SharedLand& land) {
+    if (!body.boat) return std::unexpected(http::bad_request("a route, or a boat and its position"));
     auto rb = request_boat(state.rules, {.boat = *body.boat,
                                          .options = view(body.options).value_or(""),
                                          .sail = view(body.sail),
                                          .tack = view(body.tack),
                                          .stamina = body.stamina,
                                          .no_stamina = body.no_stamina.value_or(false)});
-    if (!rb) return refuse(rb);
-    if (!body.from) return std::unexpected(bad_request("from: the boat's position"));
+    if (!rb) return http::refuse(rb);
+    if (!body.from) return std::unexpected(http::bad_request("from: the boat's position"));
     const Position from = *body.from;
     if (auto bad = bad_position("from", from.lat, from.lon)) return std::unexpected(*bad);
     auto model = model_param(view(body.model));
-    if (!model) return refuse(model);
+    if (!model) return http::refuse(model);
     const NamedPoint start_point{"start", from.lat, from.lon};
     if (auto outside = check_coverage(**model, std::span(&start_point, 1))) return std::unexpected(*outside);
     if (auto on_land = start_on_land(land.get(), from.lat, from.lon)) return std::unexpected(*on_land);
     auto begun = start_wind(state, **model, view(body.time), body.wind_step, view(body.cycle), hours);
-    if (!begun) return refuse(begun);
+    if (!begun) return http::refuse(begun);
     const double start = begun->start;
     const ChosenWind& chosen = begun->chosen;
 
@@ -104,11 +104,11 @@ ApiResult<Prepared> from_boat(ApiState& state, const SailBody& body, double hour
 }
 
 // The offset as the job carries it; 400 when a value is not usable.
-ApiResult<std::optional<SailOffset>> checked_offset(const std::optional<OffsetBody>& offset) {
+http::ApiResult<std::optional<SailOffset>> checked_offset(const std::optional<OffsetBody>& offset) {
     if (!offset) return std::optional<SailOffset>();
     const bool fade_ok = !offset->fade_hours || (std::isfinite(*offset->fade_hours) && *offset->fade_hours >= 0);
     if (!std::isfinite(offset->tws) || !std::isfinite(offset->twd) || !fade_ok) {
-        return std::unexpected(bad_request("bad offset: finite tws and twd, fadeHours 0 or more"));
+        return std::unexpected(http::bad_request("bad offset: finite tws and twd, fadeHours 0 or more"));
     }
     std::optional<double> fade;
     if (offset->fade_hours) fade = *offset->fade_hours * 3600;
@@ -117,26 +117,27 @@ ApiResult<std::optional<SailOffset>> checked_offset(const std::optional<OffsetBo
 
 }  // namespace
 
-ApiResult<Json> post_sail(ApiState& state, const SailBody& body) {
+http::ApiResult<Json> post_sail(ApiState& state, const SailBody& body) {
     const double hours = body.hours.value_or(12);
     if (!(hours > 0 && hours <= 24)) {
-        return std::unexpected(bad_request(fmt::format("bad hours {}: more than 0, at most 24", plain_number(hours))));
+        return std::unexpected(
+            http::bad_request(fmt::format("bad hours {}: more than 0, at most 24", plain_number(hours))));
     }
     const double every = body.every.value_or(300);
     if (!(every >= 60 && every <= 3600 && std::floor(every / 60) == every / 60)) {
         return std::unexpected(
-            bad_request(fmt::format("bad every {}: a multiple of 60 seconds, 60 to 3600", plain_number(every))));
+            http::bad_request(fmt::format("bad every {}: a multiple of 60 seconds, 60 to 3600", plain_number(every))));
     }
     auto wanted_land = land_for_request(state, body.no_land.value_or(false));
-    if (!wanted_land) return refuse(wanted_land);
+    if (!wanted_land) return http::refuse(wanted_land);
     const SharedLand land = std::move(*wanted_land);
 
     auto prepared = body.route ? from_held_route(state, body, *body.route) : from_boat(state, body, hours, land);
-    if (!prepared) return refuse(prepared);
+    if (!prepared) return http::refuse(prepared);
     Prepared& p = *prepared;
 
     auto offset = checked_offset(body.offset);
-    if (!offset) return refuse(offset);
+    if (!offset) return http::refuse(offset);
     const double start = p.start.time;
     const double end = start + hours * 3600;
 
@@ -144,7 +145,7 @@ ApiResult<Json> post_sail(ApiState& state, const SailBody& body) {
     if (!body.points.empty()) {
         auto programme = check_sail_points(body.points, static_cast<std::uint8_t>(p.setup.options & 0xffu), start, end,
                                            state.clock.now());
-        if (!programme) return refuse(programme);
+        if (!programme) return http::refuse(programme);
         job.first_kind = programme->first_kind;
         job.first_value = programme->first_value;
         job.orders = std::move(programme->orders);
@@ -159,7 +160,7 @@ ApiResult<Json> post_sail(ApiState& state, const SailBody& body) {
             job.auto_tack = p.free_tack;
         }
     } else if (!body.route) {
-        return std::unexpected(bad_request("one point at least: the setting at the start"));
+        return std::unexpected(http::bad_request("one point at least: the setting at the start"));
     } else {
         const std::vector<route::RoutePoint>& points = p.route->points;
         const route::RoutePoint& first = points.front();

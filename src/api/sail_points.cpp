@@ -27,17 +27,17 @@ std::string joined_names(boat::Options options) {
 }
 
 // 0 no change, 8 auto, else the sail the options allow.
-ApiResult<std::uint8_t> point_sail(std::size_t i, const std::optional<std::string>& text, std::uint8_t options) {
+http::ApiResult<std::uint8_t> point_sail(std::size_t i, const std::optional<std::string>& text, std::uint8_t options) {
     if (!text) return std::uint8_t{0};
     const std::string_view t = trim_unicode(*text);
     if (t.empty()) return std::uint8_t{0};
     if (t == "auto") return route::kProgramAutoSail;
     const std::optional<boat::Sail> sail = boat::parse_sail(t);
-    if (!sail) return std::unexpected(bad_request(fmt::format("point {}: unknown sail {}", i, t)));
+    if (!sail) return std::unexpected(http::bad_request(fmt::format("point {}: unknown sail {}", i, t)));
     if ((boat::allowed_sails(options) & boat::sail_bit(*sail)) == 0) {
         return std::unexpected(
-            bad_request(fmt::format("point {}: the {} needs the {} option", i, boat::sail_label(*sail),
-                                    joined_names(boat::sail_required_options(*sail)))));
+            http::bad_request(fmt::format("point {}: the {} needs the {} option", i, boat::sail_label(*sail),
+                                          joined_names(boat::sail_required_options(*sail)))));
     }
     return boat::sail_id(*sail);
 }
@@ -50,17 +50,18 @@ std::string seconds_text(double t) {
 
 }  // namespace
 
-ApiResult<SailProgramme> check_sail_points(std::span<const PointBody> points, std::uint8_t options, double start,
-                                           double end, Instant now) {
+http::ApiResult<SailProgramme> check_sail_points(std::span<const PointBody> points, std::uint8_t options, double start,
+                                                 double end, Instant now) {
     if (points.size() > kMaxSailPoints) {
-        return std::unexpected(bad_request(fmt::format("{} points: at most {}", points.size(), kMaxSailPoints)));
+        return std::unexpected(http::bad_request(fmt::format("{} points: at most {}", points.size(), kMaxSailPoints)));
     }
     SailProgramme out;
     double previous = start;
     for (std::size_t i = 0; i < points.size(); ++i) {
         const PointBody& p = points[i];
         const auto one_of = [i] {
-            return std::unexpected(bad_request(fmt::format("point {}: one of twa (\u2212180 to 180) or heading", i)));
+            return std::unexpected(
+                http::bad_request(fmt::format("point {}: one of twa (\u2212180 to 180) or heading", i)));
         };
         route::OrderKind kind = route::OrderKind::twa;
         double value = 0;
@@ -81,19 +82,19 @@ ApiResult<SailProgramme> check_sail_points(std::span<const PointBody> points, st
             if (p.sail) out.first_sail = *sail;
             continue;
         }
-        if (!p.time) return std::unexpected(bad_request(fmt::format("point {}: its time", i)));
+        if (!p.time) return std::unexpected(http::bad_request(fmt::format("point {}: its time", i)));
         auto at = parse_time_param(*p.time, now);
         if (!at) return std::unexpected(std::move(at.error()));
         const double t = seconds_of(*at);
         if (!(previous - 0.000001 <= t && t < end)) {
-            return std::unexpected(
-                bad_request(fmt::format("point {} at {}: after the one before, before the end", i, seconds_text(t))));
+            return std::unexpected(http::bad_request(
+                fmt::format("point {} at {}: after the one before, before the end", i, seconds_text(t))));
         }
         previous = t;
         out.orders.push_back(
             {kind == route::OrderKind::heading ? route::kProgramHeading : route::kProgramTwa, value, t, *sail});
     }
-    if (points.empty()) return std::unexpected(bad_request("one point at least: the setting at the start"));
+    if (points.empty()) return std::unexpected(http::bad_request("one point at least: the setting at the start"));
     return out;
 }
 

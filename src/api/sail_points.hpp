@@ -6,9 +6,9 @@
 #include <span>
 #include <vector>
 
-#include "api/api_error.hpp"
 #include "api/sail_body.hpp"
 #include "base/time_forms.hpp"
+#include "http/api_error.hpp"
 #include "plans/program_order.hpp"
 #include "search/search_node.hpp"
 
@@ -25,7 +25,7 @@ struct SailProgramme {
 
 // `options` are the low byte of the boat's options; `start` and `end` are seconds since 1970;
 // `now` reads the time "now". 400 at the first point refused.
-ApiResult<SailProgramme> check_sail_points(std::span<const PointBody> points, std::uint8_t options, double start,
-                                           double end, Instant now);
+http::ApiResult<SailProgramme> check_sail_points(std::span<const PointBody> points, std::uint8_t options, double start,
+                                                 double end, Instant now);
 
 }  // namespace mrv::api

@@ -9,7 +9,6 @@
 #include "boat/options.hpp"
 #include "gates/gate_lines.hpp"
 #include "geometry/geodesy.hpp"
-#include "geometry/wrap.hpp"
 #include "plans/sail_crossovers.hpp"
 #include "plans/sail_step.hpp"
 
@@ -21,11 +20,11 @@ using Json = nlohmann::ordered_json;
 constexpr double kMarginSpan = 45;  // degrees searched either side for another best sail
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-const char* end_text(SailEnd end) {
+const char* end_text(route::SailEnd end) {
     switch (end) {
-        case SailEnd::land: return "land";
-        case SailEnd::wind: return "wind";
-        case SailEnd::length: break;
+        case route::SailEnd::land: return "land";
+        case route::SailEnd::wind: return "wind";
+        case route::SailEnd::length: break;
     }
     return "length";
 }
@@ -87,38 +86,7 @@ Json versus_route(const SailRoutePart& route, std::span<const route::ProjectionP
 
 }  // namespace
 
-SailTrack sail_run(const route::BoatSetup& setup, const route::WindSource& wind, const route::LandIndex* land,
-                   route::SailState start, bool auto_sail, bool auto_tack, route::OrderKind first_kind,
-                   double first_value, std::span<const route::ProgramOrder> orders, double end) {
-    if (const auto w = route::wind_source_sample(wind, start.lat, start.lon, start.time)) {
-        const double twa0 = route::wrap180(first_kind == route::OrderKind::twa ? first_value : w->twd - first_value);
-        if (auto_sail) start.sail = boat::sail_id(setup.best_sail(std::fabs(twa0), w->tws));
-        if (auto_tack && twa0 != 0 && twa0 != 180 && twa0 != -180) {
-            start.tack = twa0 > 0;
-            start.twa = twa0;
-            start.heading = route::wrap360(first_kind == route::OrderKind::heading ? first_value : w->twd - twa0);
-        }
-    }
-    route::SailRun run = route::sail_step(setup, wind, start, first_kind, first_value, orders, end, 60);
-    SailTrack track;
-    track.records = std::move(run.points);
-    track.stopped = std::move(run.error);
-    track.end = track.stopped ? SailEnd::wind : SailEnd::length;
-    if (land != nullptr) {
-        for (std::size_t i = 1; i < track.records.size(); ++i) {
-            const route::SailState& a = track.records[i - 1].state;
-            const route::SailState& b = track.records[i].state;
-            if (land->crosses(a.lat, a.lon, b.lat, b.lon)) {
-                track.records.resize(i);
-                track.end = SailEnd::land;
-                break;
-            }
-        }
-    }
-    return track;
-}
-
-Json sail_answer(const route::BoatSetup& setup, const SailTrack& track, double every, const SailRoutePart* route,
+Json sail_answer(const route::BoatSetup& setup, const route::SailTrack& track, double every, const SailRoutePart* route,
                  std::span<const route::ProjectionPoint> route_track) {
     const auto& records = track.records;
     expect(!records.empty(), "a simulation has its start");
@@ -231,8 +199,8 @@ Json sail_body(const SailJob& job) {
     const route::WindSource wind = job.offset ? route::WindSource::offset(job.wind, job.offset->fade, job.offset->tws,
                                                                           job.offset->twd, job.offset_start)
                                               : job.wind;
-    const SailTrack track = sail_run(job.setup, wind, job.land.get(), job.start, job.auto_sail, job.auto_tack,
-                                     job.first_kind, job.first_value, job.orders, job.end);
+    const route::SailTrack track = route::sail_run(job.setup, wind, job.land.get(), job.start, job.auto_sail,
+                                                   job.auto_tack, job.first_kind, job.first_value, job.orders, job.end);
     return sail_answer(job.setup, track, job.every, job.route ? &*job.route : nullptr, route_track);
 }
 

@@ -14,6 +14,7 @@
 #include "api/api_state.hpp"
 #include "gates/search_mark.hpp"
 #include "plans/program_order.hpp"
+#include "plans/sail_run.hpp"
 #include "search/boat_setup.hpp"
 #include "search/maneuver_costs.hpp"
 #include "search/route_point.hpp"
@@ -53,22 +54,8 @@ struct SailJob {
     bool auto_tack = false;  // the start tack from the first order
 };
 
-enum class SailEnd : std::uint8_t { length = 0, land = 1, wind = 2 };
-
-struct SailTrack {
-    std::vector<route::ProjectionPoint> records;  // the start first
-    SailEnd end = SailEnd::length;
-    std::optional<std::string> stopped;  // why the wind could not be read
-};
-
-// The programme sailed from `start` (set up first from the wind there when asked), ended at
-// `end`, where the wind ends, or before the first step that crosses land.
-SailTrack sail_run(const route::BoatSetup& setup, const route::WindSource& wind, const route::LandIndex* land,
-                   route::SailState start, bool auto_sail, bool auto_tack, route::OrderKind first_kind,
-                   double first_value, std::span<const route::ProgramOrder> orders, double end);
-
 // The answer's object without the keys the handler adds.
-nlohmann::ordered_json sail_answer(const route::BoatSetup& setup, const SailTrack& track, double every,
+nlohmann::ordered_json sail_answer(const route::BoatSetup& setup, const route::SailTrack& track, double every,
                                    const SailRoutePart* route, std::span<const route::ProjectionPoint> route_track);
 
 // The route's own orders sailed again (for the comparison), the programme sailed, the answer.

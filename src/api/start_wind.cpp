@@ -9,16 +9,16 @@
 
 namespace mrv::api {
 
-ApiResult<StartWind> start_wind(ApiState& state, const fetch::Model& model, std::optional<std::string_view> time,
-                                std::optional<std::uint32_t> wind_step, std::optional<std::string_view> cycle,
-                                double hours) {
+http::ApiResult<StartWind> start_wind(ApiState& state, const fetch::Model& model, std::optional<std::string_view> time,
+                                      std::optional<std::uint32_t> wind_step, std::optional<std::string_view> cycle,
+                                      double hours) {
     auto at = parse_time_param(time, state.clock.now());
-    if (!at) return refuse(at);
+    if (!at) return http::refuse(at);
     const double start = seconds_of(*at);
     auto step = parse_wind_step(wind_step, "windStep");
-    if (!step) return refuse(step);
+    if (!step) return http::refuse(step);
     auto chosen = run_for_request(run_lookup(state), model, cycle, start, start + hours * 3600, *step);
-    if (!chosen) return refuse(chosen);
+    if (!chosen) return http::refuse(chosen);
     return StartWind{start, std::move(*chosen)};
 }
 

@@ -8,12 +8,12 @@ RunLookup run_lookup(ApiState& state) {
             }};
 }
 
-ApiResult<Json> runs_body(ApiState& state) {
+http::ApiResult<Json> runs_body(ApiState& state) {
     const FetchPlan plan = current_plan(state);
     return runs_body(plan.models, plan.gfs_leads, state.catalogue);
 }
 
-ApiResult<std::optional<fetch::Cycle>> complete_cycles(ApiState& state, const fetch::Model& model) {
+http::ApiResult<std::optional<fetch::Cycle>> complete_cycles(ApiState& state, const fetch::Model& model) {
     return complete_cycles(state.catalogue, model);
 }
 

@@ -12,9 +12,9 @@ namespace mrv::api {
 RunLookup run_lookup(ApiState& state);
 
 // The six model objects, from a copy of the fetch plan taken before "catalogue lock".
-ApiResult<Json> runs_body(ApiState& state);
+http::ApiResult<Json> runs_body(ApiState& state);
 
 // The model's default cycle in the state's catalogue.
-ApiResult<std::optional<fetch::Cycle>> complete_cycles(ApiState& state, const fetch::Model& model);
+http::ApiResult<std::optional<fetch::Cycle>> complete_cycles(ApiState& state, const fetch::Model& model);
 
 }  // namespace mrv::api

@@ -3,17 +3,17 @@
 #include <string>
 #include <system_error>
 
-#include "api/file_answer.hpp"
+#include "http/file_answer.hpp"
 
 namespace mrv::api {
 
-void add_tile_files(Router& router, const std::filesystem::path& data_dir) {
+void add_tile_files(http::Router& router, const std::filesystem::path& data_dir) {
     for (const char* name : {"coast.pmtiles", "coast-gshhg.pmtiles"}) {
         const std::filesystem::path file = data_dir / "map" / name;
         std::error_code ec;
         if (!std::filesystem::is_regular_file(file, ec)) continue;
-        router.add(Method::get, std::string("/tiles/") + name,
-                   answer_now([file](const Request& request) { return file_answer(file, request); }),
+        router.add(http::Method::get, std::string("/tiles/") + name,
+                   http::answer_now([file](const http::Request& request) { return http::file_answer(file, request); }),
                    {.compress = false});
     }
 }

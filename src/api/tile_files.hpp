@@ -4,12 +4,12 @@
 // to that route.
 #include <filesystem>
 
-#include "api/router.hpp"
+#include "http/router.hpp"
 
 namespace mrv::api {
 
 // Registers GET /tiles/coast.pmtiles and /tiles/coast-gshhg.pmtiles for those of them that are
 // regular files in <data_dir>/map now. Never compressed.
-void add_tile_files(Router& router, const std::filesystem::path& data_dir);
+void add_tile_files(http::Router& router, const std::filesystem::path& data_dir);
 
 }  // namespace mrv::api

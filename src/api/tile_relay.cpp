@@ -7,13 +7,13 @@
 #include <curl/curl.h>
 #include <fmt/format.h>
 
-#include "api/blocking_pool.hpp"
-#include "api/body_stream.hpp"
-#include "api/file_answer.hpp"
 #include "base/ascii_case.hpp"
 #include "base/log.hpp"
 #include "fetch/http_client.hpp"
 #include "fetch/url_text.hpp"
+#include "http/blocking_pool.hpp"
+#include "http/body_stream.hpp"
+#include "http/file_answer.hpp"
 
 namespace mrv::api {
 
@@ -28,16 +28,16 @@ bool visible_ascii(std::string_view text) {
 
 struct Upstream {
     CURL* easy = nullptr;
-    Reply reply;  // until the answer's head is given
+    http::Reply reply;  // until the answer's head is given
     std::string body;  // a held body
-    std::shared_ptr<BodyStream> stream;  // a streamed body
-    Headers headers;  // the copied ones
+    std::shared_ptr<http::BodyStream> stream;  // a streamed body
+    http::Headers headers;  // the copied ones
     bool too_large = false;
     bool client_gone = false;
 };
 
-Response relayed_head(long status, const Headers& copied) {
-    Response response;
+http::Response relayed_head(long status, const http::Headers& copied) {
+    http::Response response;
     response.status = status >= 100 && status <= 999 ? static_cast<std::uint16_t>(status) : 502;
     response.headers.set("Accept-Ranges", "bytes");
     // Never the host's own type: an archive is bytes, never a document the browser would run.
@@ -54,8 +54,8 @@ void start_stream(Upstream& up) {
     if (length <= static_cast<curl_off_t>(kTileRelayHeldBytes)) return;
     long status = 0;
     curl_easy_getinfo(up.easy, CURLINFO_RESPONSE_CODE, &status);
-    Response response = relayed_head(status, up.headers);
-    up.stream = BodyStream::make(static_cast<std::uint64_t>(length));
+    http::Response response = relayed_head(status, up.headers);
+    up.stream = http::BodyStream::make(static_cast<std::uint64_t>(length));
     response.stream = up.stream;
     up.reply(std::move(response));
 }
@@ -82,7 +82,7 @@ std::size_t keep_header(char* data, std::size_t size, std::size_t count, void* u
     const std::size_t n = size * count;
     std::string_view line(data, n);
     // A new status line (after a redirect or 100 Continue) starts the headers again.
-    if (line.starts_with("HTTP/")) up->headers = Headers{};
+    if (line.starts_with("HTTP/")) up->headers = http::Headers{};
     const auto colon = line.find(':');
     if (colon == std::string_view::npos) return n;
     const std::string_view name = line.substr(0, colon);
@@ -97,16 +97,16 @@ std::size_t keep_header(char* data, std::size_t size, std::size_t count, void* u
     return n;
 }
 
-Response plain_text(std::uint16_t status, std::string text) {
-    Response response;
+http::Response plain_text(std::uint16_t status, std::string text) {
+    http::Response response;
     response.status = status;
     response.headers.set("Content-Type", "text/plain; charset=utf-8");
     response.body = std::move(text);
     return response;
 }
 
-Response empty_not_found() {
-    Response response;
+http::Response empty_not_found() {
+    http::Response response;
     response.status = 404;
     return response;
 }
@@ -116,7 +116,7 @@ Response empty_not_found() {
 bool is_tile_archive(std::string_view name) { return name == "coast.pmtiles" || name == "coast-gshhg.pmtiles"; }
 
 void relay_tiles(const std::optional<std::string>& files_url, std::string_view name,
-                 std::optional<std::string_view> range, Reply reply) {
+                 std::optional<std::string_view> range, http::Reply reply) {
     if (!is_tile_archive(name) || !files_url) return reply(empty_not_found());
     const std::string_view asked = range && visible_ascii(*range) ? *range : std::string_view{};
     auto client = fetch::api_http_client(kRelayTimeout);
@@ -149,22 +149,22 @@ void relay_tiles(const std::optional<std::string>& files_url, std::string_view n
         return up.reply(plain_text(502, error.chain()));
     }
     if (up.stream) return up.stream->end();
-    Response response = relayed_head(status, up.headers);
+    http::Response response = relayed_head(status, up.headers);
     response.body = std::move(up.body);
     up.reply(std::move(response));
 }
 
-void add_tile_relay(Router& router, std::shared_ptr<ApiState> state) {
+void add_tile_relay(http::Router& router, std::shared_ptr<ApiState> state) {
     router.add(
-        Method::get, "/tiles/{name}",
-        [state](Request request, Reply reply) {
+        http::Method::get, "/tiles/{name}",
+        [state](http::Request request, http::Reply reply) {
             const std::string name(request.param("name").value_or(""));
             if (!is_tile_archive(name)) return reply(empty_not_found());
             // An archive copied into map/ after start is served from there.
             const std::filesystem::path file = state->data_dir / "map" / name;
             std::error_code ec;
-            if (std::filesystem::is_regular_file(file, ec)) return reply(file_answer(file, request));
-            blocking_pool().post([state, name, request = std::move(request), reply = std::move(reply)]() mutable {
+            if (std::filesystem::is_regular_file(file, ec)) return reply(http::file_answer(file, request));
+            http::blocking_pool().post([state, name, request = std::move(request), reply = std::move(reply)]() mutable {
                 relay_tiles(state->files_url, name, request.headers.find("Range"), std::move(reply));
             });
         },

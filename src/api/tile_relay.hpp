@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "api/api_state.hpp"
-#include "api/router.hpp"
+#include "http/router.hpp"
 
 namespace mrv::api {
 
@@ -26,8 +26,8 @@ bool is_tile_archive(std::string_view name);
 // Answers with the archive of that name from the file host at `files_url`, asked with the request's
 // Range when it is visible ASCII. Blocks until the host's answer is over.
 void relay_tiles(const std::optional<std::string>& files_url, std::string_view name,
-                 std::optional<std::string_view> range, Reply reply);
+                 std::optional<std::string_view> range, http::Reply reply);
 
-void add_tile_relay(Router& router, std::shared_ptr<ApiState> state);
+void add_tile_relay(http::Router& router, std::shared_ptr<ApiState> state);
 
 }  // namespace mrv::api

@@ -46,10 +46,10 @@ Json optional_number(std::optional<float> value) {
 }
 
 // "point 3 (2026-09-10T05:00:00Z, 45, -30): " in front of a sampling error.
-ApiError point_error(std::size_t index, Instant t, double lat, double lon, const wind::SampleError& error) {
-    return bad_request(fmt::format("point {} ({:%Y-%m-%dT%H:%M:%SZ}, {}, {}): {}", index,
-                                   std::chrono::floor<std::chrono::seconds>(t), plain_number(lat), plain_number(lon),
-                                   error.message()));
+http::ApiError point_error(std::size_t index, Instant t, double lat, double lon, const wind::SampleError& error) {
+    return http::bad_request(fmt::format("point {} ({:%Y-%m-%dT%H:%M:%SZ}, {}, {}): {}", index,
+                                         std::chrono::floor<std::chrono::seconds>(t), plain_number(lat),
+                                         plain_number(lon), error.message()));
 }
 
 // Without an on-demand worker nothing is queued.
@@ -63,8 +63,8 @@ OnDemandQueue on_demand_queue(ApiState& state) {
 
 }  // namespace
 
-std::expected<WeatherBody, Refusal> read_weather_body(const Request& request) {
-    return read_body(request, weather_body_record());
+std::expected<WeatherBody, http::Refusal> read_weather_body(const http::Request& request) {
+    return http::read_body(request, weather_body_record());
 }
 
 Json weather_sample_json(const WeatherSample& sample) {
@@ -83,10 +83,10 @@ Json weather_sample_json(const WeatherSample& sample) {
     return out;
 }
 
-ApiResult<Json> post_weather(const std::shared_ptr<ApiState>& state, const WeatherBody& body) {
+http::ApiResult<Json> post_weather(const std::shared_ptr<ApiState>& state, const WeatherBody& body) {
     const std::size_t n = body.points.size();
     if (n < 1 || n > kMaxWeatherPoints) {
-        return std::unexpected(bad_request(fmt::format("give 1 to {} points, not {}", kMaxWeatherPoints, n)));
+        return std::unexpected(http::bad_request(fmt::format("give 1 to {} points, not {}", kMaxWeatherPoints, n)));
     }
     const RunLookup lookup = run_lookup(*state);
     auto found = resolve_model_run(lookup, view(body.model), view(body.cycle));
@@ -135,7 +135,7 @@ ApiResult<Json> post_weather(const std::shared_ptr<ApiState>& state, const Weath
         if (game) {
             const auto reading = route::wind_source_sample(game->source, lat, lon, std::floor(seconds_of(t)));
             if (!reading)
-                return std::unexpected(bad_request(fmt::format("point {}: {}", i, reading.error().message())));
+                return std::unexpected(http::bad_request(fmt::format("point {}: {}", i, reading.error().message())));
             s.speed = static_cast<float>(reading->tws) * route::kMsPerKnot;
             s.direction = static_cast<float>(reading->twd);
         }
@@ -146,7 +146,7 @@ ApiResult<Json> post_weather(const std::shared_ptr<ApiState>& state, const Weath
     }
 
     auto values = weather_series(field_context(*state), on_demand_queue(*state), *run, places);
-    if (!values) return internal_failure(values.error());
+    if (!values) return http::internal_failure(values.error());
 
     Json points = Json::array();
     for (std::size_t i = 0; i < n; ++i) {

@@ -10,11 +10,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "api/api_error.hpp"
 #include "api/api_state.hpp"
-#include "api/http.hpp"
-#include "api/request_reading.hpp"
 #include "api/weather_series.hpp"
+#include "http/api_error.hpp"
+#include "http/http.hpp"
+#include "http/request_reading.hpp"
 
 namespace mrv::api {
 
@@ -46,11 +46,11 @@ struct WeatherSample {
 };
 
 // The body as the record (unknown keys skipped), or the reader's refusal.
-std::expected<WeatherBody, Refusal> read_weather_body(const Request& request);
+std::expected<WeatherBody, http::Refusal> read_weather_body(const http::Request& request);
 
 nlohmann::ordered_json weather_sample_json(const WeatherSample& sample);
 
 // Blocks: the run lookup may read the archive, and display fields are decoded.
-ApiResult<nlohmann::ordered_json> post_weather(const std::shared_ptr<ApiState>& state, const WeatherBody& body);
+http::ApiResult<nlohmann::ordered_json> post_weather(const std::shared_ptr<ApiState>& state, const WeatherBody& body);
 
 }  // namespace mrv::api

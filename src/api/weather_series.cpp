@@ -9,17 +9,18 @@
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 
-#include "api/display_field.hpp"
-#include "api/field_messages.hpp"
 #include "base/log.hpp"
+#include "fields/display_field.hpp"
+#include "fields/field_messages.hpp"
 
 namespace mrv::api {
 namespace {
 
-constexpr std::array<FieldKind, 4> kSeriesKinds{FieldKind::clouds, FieldKind::rain, FieldKind::temp, FieldKind::snow};
+constexpr std::array<fields::FieldKind, 4> kSeriesKinds{fields::FieldKind::clouds, fields::FieldKind::rain,
+                                                        fields::FieldKind::temp, fields::FieldKind::snow};
 
-using FieldSlot = std::pair<std::size_t, FieldKind>;
-using MessagesMap = std::map<FieldSlot, FieldMessages>;
+using FieldSlot = std::pair<std::size_t, fields::FieldKind>;
+using MessagesMap = std::map<FieldSlot, fields::FieldMessages>;
 
 // What the parallel part of a series reads, shared and unchanged while it runs.
 struct SeriesInputs {
@@ -28,12 +29,12 @@ struct SeriesInputs {
     const fetch::Model& model;
     const LeadGroups& groups;
     std::span<const PointPlace> places;
-    const PeekedFields& peeked;
+    const fields::PeekedFields& peeked;
     const MessagesMap& messages;
 };
 
-std::optional<std::vector<float>> series_values(const SeriesInputs& in, std::size_t lead, FieldKind kind) {
-    SharedField field;
+std::optional<std::vector<float>> series_values(const SeriesInputs& in, std::size_t lead, fields::FieldKind kind) {
+    fields::SharedField field;
     if (const auto hit = in.peeked.find({lead, kind}); hit != in.peeked.end()) field = hit->second;
     std::optional<std::vector<float>> decoded;
     std::span<const float> values;
@@ -42,10 +43,10 @@ std::optional<std::vector<float>> series_values(const SeriesInputs& in, std::siz
     } else {
         const auto found = in.messages.find({lead, kind});
         if (found == in.messages.end()) return std::nullopt;
-        auto made = make_field(in.data_dir, in.run, in.model, lead, kind, found->second);
+        auto made = fields::make_field(in.data_dir, in.run, in.model, lead, kind, found->second);
         if (!made) {
             logger("mrv_api::fields")
-                ->warn("weather series kind={} lead={} error={}", field_kind_name(kind), in.run.leads[lead],
+                ->warn("weather series kind={} lead={} error={}", fields::field_kind_name(kind), in.run.leads[lead],
                        made.error().chain());
             return std::nullopt;
         }
@@ -56,7 +57,7 @@ std::optional<std::vector<float>> series_values(const SeriesInputs& in, std::siz
     const std::vector<std::size_t>& points = in.groups.at(lead);
     std::vector<float> out;
     out.reserve(points.size());
-    for (std::size_t p : points) out.push_back(value_at_cell(values, in.run.grid.ni, in.places[p].cell));
+    for (std::size_t p : points) out.push_back(fields::value_at_cell(values, in.run.grid.ni, in.places[p].cell));
     return out;
 }
 
@@ -70,8 +71,8 @@ tbb::task_arena& series_arena() {
 std::vector<std::uint32_t> missing_lead_hours(const MessagesMap& messages) {
     std::set<std::uint32_t> hours;
     for (const auto& [slot, found] : messages) {
-        for (const FieldMessage& m : found.messages) {
-            if (const auto* missing = std::get_if<MissingMessage>(&m)) hours.insert(missing->lead);
+        for (const fields::FieldMessage& m : found.messages) {
+            if (const auto* missing = std::get_if<fields::MissingMessage>(&m)) hours.insert(missing->lead);
         }
     }
     return {hours.begin(), hours.end()};
@@ -88,7 +89,7 @@ LeadGroups group_points_by_lead(std::span<const PointPlace> places) {
     return groups;
 }
 
-Result<std::vector<DisplayValues>> weather_series(const FieldContext& context, const OnDemandQueue& queue,
+Result<std::vector<DisplayValues>> weather_series(const fields::FieldContext& context, const OnDemandQueue& queue,
                                                   const wind::Run& run, std::span<const PointPlace> places) {
     const auto began = std::chrono::steady_clock::now();
     const fetch::Model* named = fetch::model_by_id(run.model);
@@ -98,17 +99,17 @@ Result<std::vector<DisplayValues>> weather_series(const FieldContext& context, c
     std::vector<std::size_t> leads;
     for (const auto& [lead, points] : groups) leads.push_back(lead);
 
-    PeekedFields peeked;
+    fields::PeekedFields peeked;
     {
         auto held = context.fields_lock.lock();
-        peek_display_fields(leads, context.cache.fields, run, peeked);
+        fields::peek_display_fields(leads, context.cache.fields, run, peeked);
     }
     MessagesMap messages;
     auto looked = context.catalogue.with([&](fetch::Catalogue& catalogue) -> Result<void> {
         for (std::size_t lead : leads) {
-            for (FieldKind kind : kSeriesKinds) {
+            for (fields::FieldKind kind : kSeriesKinds) {
                 if (peeked.contains({lead, kind})) continue;
-                auto found = find_field_messages(catalogue, run, model, lead, kind);
+                auto found = fields::find_field_messages(catalogue, run, model, lead, kind);
                 if (!found) return fail(std::move(found.error()));
                 if (*found) messages.emplace(FieldSlot{lead, kind}, std::move(**found));
             }
@@ -123,7 +124,7 @@ Result<std::vector<DisplayValues>> weather_series(const FieldContext& context, c
 
     std::vector<FieldSlot> work;
     for (std::size_t lead : leads) {
-        for (FieldKind kind : kSeriesKinds) work.emplace_back(lead, kind);
+        for (fields::FieldKind kind : kSeriesKinds) work.emplace_back(lead, kind);
     }
     const SeriesInputs inputs{context.data_dir, run, model, groups, places, peeked, messages};
     std::vector<std::optional<std::vector<float>>> results(work.size());

@@ -11,10 +11,10 @@
 #include <span>
 #include <vector>
 
-#include "api/field_cache.hpp"
 #include "base/error.hpp"
 #include "fetch/cycle.hpp"
 #include "fetch/model.hpp"
+#include "fields/field_cache.hpp"
 #include "wind/run.hpp"
 
 namespace mrv::api {
@@ -43,7 +43,7 @@ LeadGroups group_points_by_lead(std::span<const PointPlace> places);
 // One DisplayValues per place, in order; an error only when the catalogue cannot be read.
 // Fields decoded here are not cached. `queue` is empty when display fields are not fetched on
 // demand.
-Result<std::vector<DisplayValues>> weather_series(const FieldContext& context, const OnDemandQueue& queue,
+Result<std::vector<DisplayValues>> weather_series(const fields::FieldContext& context, const OnDemandQueue& queue,
                                                   const wind::Run& run, std::span<const PointPlace> places);
 
 }  // namespace mrv::api

@@ -8,12 +8,12 @@
 
 #include "api/chosen_wind.hpp"
 #include "api/field_context.hpp"
-#include "api/field_sampling.hpp"
 #include "api/request_params.hpp"
 #include "api/run_errors.hpp"
 #include "api/run_for_request.hpp"
 #include "api/state_lookup.hpp"
 #include "api/time_text.hpp"
+#include "fields/field_sampling.hpp"
 
 namespace mrv::api {
 namespace {
@@ -40,8 +40,8 @@ struct Chosen {
     std::optional<ChosenWind> game;  // with the game's wind
 };
 
-ApiResult<Chosen> choose_run(ApiState& state, const WindQuery& query, const fetch::Model& model,
-                             std::optional<fetch::Cycle> cycle, WindChoice choice, Instant t) {
+http::ApiResult<Chosen> choose_run(ApiState& state, const WindQuery& query, const fetch::Model& model,
+                                   std::optional<fetch::Cycle> cycle, WindChoice choice, Instant t) {
     const RunLookup lookup = run_lookup(state);
     if (choice == WindChoice::newest) {
         if (model.id != "gfs") {
@@ -71,7 +71,7 @@ ApiResult<Chosen> choose_run(ApiState& state, const WindQuery& query, const fetc
         run = run_of(*source);
     } else if (const route::RunBlend* blend = source->as_blend()) {
         const auto in_force = blend->runs_at(seconds);
-        if (!in_force) return std::unexpected(unavailable("no run is loaded"));
+        if (!in_force) return std::unexpected(http::unavailable("no run is loaded"));
         const bool older_answers = in_force->previous && in_force->previous_weight > 0.5;
         run = blend->runs()[older_answers ? *in_force->previous : in_force->run];
     }
@@ -98,7 +98,7 @@ std::optional<Json> blend_json(const std::optional<BlendAt>& at) {
     return out;
 }
 
-ApiResult<Json> get_wind(const std::shared_ptr<ApiState>& state, const WindQuery& query) {
+http::ApiResult<Json> get_wind(const std::shared_ptr<ApiState>& state, const WindQuery& query) {
     auto t = parse_time_param(query.time, state->clock.now());
     if (!t) return std::unexpected(std::move(t.error()));
     auto model = model_param(query.model);
@@ -124,9 +124,9 @@ ApiResult<Json> get_wind(const std::shared_ptr<ApiState>& state, const WindQuery
             kind == wind::SampleError::Kind::BadLatitude || kind == wind::SampleError::Kind::OutsideGrid;
         if (position && (*model)->coverage) {
             return std::unexpected(
-                bad_request(fmt::format("outside {}: {}", (*model)->label, sample.error().message())));
+                http::bad_request(fmt::format("outside {}: {}", (*model)->label, sample.error().message())));
         }
-        return std::unexpected(bad_request(sample.error().message()));
+        return std::unexpected(http::bad_request(sample.error().message()));
     }
     float u = sample->u, v = sample->v, speed = sample->speed, direction = sample->direction;
 
@@ -144,9 +144,10 @@ ApiResult<Json> get_wind(const std::shared_ptr<ApiState>& state, const WindQuery
     }
 
     auto pressure = run->pressure_at(query.lat, query.lon, hours);
-    if (!pressure) return internal_failure(pressure.error().error());
+    if (!pressure) return http::internal_failure(pressure.error().error());
 
-    const PointReadout readout = readout_fields(field_context(*state), *run, query.lat, query.lon, hours);
+    const fields::PointReadout readout =
+        fields::readout_fields(field_context(*state), *run, query.lat, query.lon, hours);
 
     Json out = Json::object();
     out["lat"] = number_or_null(query.lat);

@@ -8,8 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "api/api_error.hpp"
 #include "api/api_state.hpp"
+#include "http/api_error.hpp"
 #include "wind/run_blend.hpp"
 
 namespace mrv::api {
@@ -35,6 +35,6 @@ std::optional<BlendAt> blend_runs_at(const route::RunBlend* blend, double t);
 std::optional<nlohmann::ordered_json> blend_json(const std::optional<BlendAt>& at);
 
 // Blocks: the run lookup may read the archive, and the readout decodes display fields.
-ApiResult<nlohmann::ordered_json> get_wind(const std::shared_ptr<ApiState>& state, const WindQuery& query);
+http::ApiResult<nlohmann::ordered_json> get_wind(const std::shared_ptr<ApiState>& state, const WindQuery& query);
 
 }  // namespace mrv::api

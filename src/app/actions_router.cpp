@@ -6,24 +6,24 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "api/api_error.hpp"
-#include "api/blocking_pool.hpp"
-#include "api/body_gate.hpp"
-#include "api/request_reading.hpp"
 #include "app/desktop.hpp"
 #include "app/menu_actions.hpp"
 #include "app/saving.hpp"
 #include "app/window/main_context.hpp"
 #include "base/log.hpp"
+#include "http/api_error.hpp"
+#include "http/blocking_pool.hpp"
+#include "http/body_gate.hpp"
+#include "http/request_reading.hpp"
 
 namespace mrv::app {
 namespace {
 
-using api::Family;
-using api::Method;
-using api::Reply;
-using api::Request;
-using api::Response;
+using http::Family;
+using http::Method;
+using http::Reply;
+using http::Request;
+using http::Response;
 
 std::shared_ptr<spdlog::logger> actions_log() { return logger("mrv_app_lib::actions"); }
 
@@ -67,16 +67,16 @@ const json::Record<Alarm>& alarm_record() {
 
 Response menu(AppState& app, const Request& request) {
     const std::string id(request.param("id").value_or(""));
-    if (!menu_action(app, id)) return api::error_response(api::not_found(fmt::format("no menu entry {}", id)));
+    if (!menu_action(app, id)) return http::error_response(http::not_found(fmt::format("no menu entry {}", id)));
     return status_only(204);
 }
 
 Response open_address(const Request& request) {
-    auto query = api::query_or_answer(request, open_query_record(), Family::plain_text);
+    auto query = http::query_or_answer(request, open_query_record(), Family::plain_text);
     if (!query) return std::move(query.error());
     // Only web pages: another scheme could start any program the desktop knows.
     if (!query->url.starts_with("https://")) {
-        return api::error_response(api::bad_request("only https:// addresses are opened"));
+        return http::error_response(http::bad_request("only https:// addresses are opened"));
     }
     open_url(std::move(query->url));
     return status_only(204);
@@ -85,7 +85,7 @@ Response open_address(const Request& request) {
 Response saved_answer(const std::optional<std::string>& path) {
     nlohmann::ordered_json reply = nlohmann::ordered_json::object();
     reply["saved"] = path ? nlohmann::ordered_json(*path) : nlohmann::ordered_json(nullptr);
-    return api::json_answer(reply);
+    return http::json_answer(reply);
 }
 
 // The dialog answered: the body goes to the place chosen, on the blocking pool.
@@ -93,12 +93,12 @@ void write_chosen(std::optional<std::string> location, std::string body, Reply r
     if (!location) return reply(saved_answer(std::nullopt));
     auto path = local_path(*location);
     if (!path) {
-        return reply(api::error_response(api::ApiError{fmt::format("the path chosen: {}", *location), 500}));
+        return reply(http::error_response(http::ApiError{fmt::format("the path chosen: {}", *location), 500}));
     }
-    api::blocking_pool().post([path = std::move(*path), body = std::move(body), reply = std::move(reply)]() mutable {
+    http::blocking_pool().post([path = std::move(*path), body = std::move(body), reply = std::move(reply)]() mutable {
         if (auto written = replace_file(path, body); !written) {
-            return reply(api::error_response(
-                api::ApiError{fmt::format("writing {}: {}", path.string(), written.error().chain()), 500}));
+            return reply(http::error_response(
+                http::ApiError{fmt::format("writing {}: {}", path.string(), written.error().chain()), 500}));
         }
         actions_log()->info("saved path={} bytes={}", path.string(), body.size());
         reply(saved_answer(path.string()));
@@ -106,15 +106,15 @@ void write_chosen(std::optional<std::string> location, std::string body, Reply r
 }
 
 void save(AppState& app, Request request, Reply reply) {
-    auto query = api::query_or_answer(request, save_query_record(), Family::plain_text);
+    auto query = http::query_or_answer(request, save_query_record(), Family::plain_text);
     if (!query) return reply(std::move(query.error()));
-    if (request.body.size() > api::kSaveBodyLimit) {
-        return reply(api::refusal_answer(
-            api::Refusal{api::RefusalKind::too_large, "Failed to buffer the request body: length limit exceeded"},
+    if (request.body.size() > http::kSaveBodyLimit) {
+        return reply(http::refusal_answer(
+            http::Refusal{http::RefusalKind::too_large, "Failed to buffer the request body: length limit exceeded"},
             Family::plain_text));
     }
     auto name = bare_file_name(query->name);
-    if (!name) return reply(api::error_response(api::bad_request("a file name, without folders")));
+    if (!name) return reply(http::error_response(http::bad_request("a file name, without folders")));
     // Without a display there is nobody to ask: the dialog ends without an answer.
     if (!app.window.get()) return reply(saved_answer(std::nullopt));
     SaveQuestion question{*name, filter_extension(*name)};
@@ -139,7 +139,7 @@ void ask_attention(AppState& app, bool urgent) {
 }
 
 Response ring(AppState& app, const Request& request) {
-    auto alarm = api::body_or_answer(request, alarm_record(), Family::plain_text);
+    auto alarm = http::body_or_answer(request, alarm_record(), Family::plain_text);
     if (!alarm) return std::move(alarm.error());
     if (alarm->title.size() > 200 || alarm->body.size() > 500) return status_only(400);
     if (alarm->notify) {
@@ -156,16 +156,16 @@ Response ring(AppState& app, const Request& request) {
 
 }  // namespace
 
-api::Router actions_router(const std::shared_ptr<AppState>& app) {
-    api::Router router;
+http::Router actions_router(const std::shared_ptr<AppState>& app) {
+    http::Router router;
     router.add(Method::post, "/api/app/menu/{id}",
-               api::answer_now([app](const Request& request) { return menu(*app, request); }));
-    router.add(Method::post, "/api/app/open", api::answer_now(open_address));
-    router.add(Method::post, api::kSavePath,
+               http::answer_now([app](const Request& request) { return menu(*app, request); }));
+    router.add(Method::post, "/api/app/open", http::answer_now(open_address));
+    router.add(Method::post, http::kSavePath,
                [app](Request request, Reply reply) { save(*app, std::move(request), std::move(reply)); });
     router.add(Method::post, "/api/app/alarm",
-               api::answer_now([app](const Request& request) { return ring(*app, request); }));
-    router.add(Method::del, "/api/app/alarm", api::answer_now([app](const Request&) {
+               http::answer_now([app](const Request& request) { return ring(*app, request); }));
+    router.add(Method::del, "/api/app/alarm", http::answer_now([app](const Request&) {
                    ask_attention(*app, false);
                    return status_only(204);
                }));

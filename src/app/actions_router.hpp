@@ -3,11 +3,11 @@
 // /api/app/save, and POST and DELETE /api/app/alarm.
 #include <memory>
 
-#include "api/router.hpp"
 #include "app/app_state.hpp"
+#include "http/router.hpp"
 
 namespace mrv::app {
 
-api::Router actions_router(const std::shared_ptr<AppState>& app);
+http::Router actions_router(const std::shared_ptr<AppState>& app);
 
 }  // namespace mrv::app

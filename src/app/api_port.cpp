@@ -60,7 +60,7 @@ Result<BoundApi> pick_api_port(asio::io_context& io, std::uint16_t wanted) {
     for (std::uint32_t candidate = wanted; candidate < end; ++candidate) {
         const auto port = static_cast<std::uint16_t>(candidate);
         if (port_answers(io, port)) continue;
-        auto server = api::Server::listen({.port = port, .threads = kServerThreads});
+        auto server = http::Server::listen({.port = port, .threads = kServerThreads});
         if (!server) {
             if (server.error().address_in_use) continue;
             return fail(std::move(server.error().error).context(fmt::format("binding 127.0.0.1:{}", port)));

@@ -8,15 +8,15 @@
 
 #include <asio/io_context.hpp>
 
-#include "api/server.hpp"
 #include "base/error.hpp"
+#include "http/server.hpp"
 
 namespace mrv::app {
 
 inline constexpr std::chrono::milliseconds kProbeLimit{300};
 
 struct BoundApi {
-    std::unique_ptr<api::Server> server;  // listening; serves once given its router
+    std::unique_ptr<http::Server> server;  // listening; serves once given its router
     std::uint16_t port = 0;
 };
 

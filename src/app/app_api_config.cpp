@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "api/game_origins.hpp"
 #include "app/folders.hpp"
 #include "base/log.hpp"
 #include "fetch/model.hpp"
+#include "http/game_origins.hpp"
 
 namespace mrv::app {
 namespace {
@@ -51,7 +51,7 @@ api::ApiConfig api_config_from(const Settings& settings, const std::filesystem::
     }
     config.keep_gfs = settings.keep_gfs.value_or(false);
     for (const std::string& origin : settings.game_origins) {
-        if (api::is_web_origin(origin)) {
+        if (http::is_web_origin(origin)) {
             config.game_origins.push_back(origin);
         } else {
             logger("mrv_app_lib")->warn("the settings name a game site that is no web origin, left out: {}", origin);

@@ -141,7 +141,7 @@ Result<Running> app_setup(Runtime& runtime, std::function<void()> window_closed)
     router->merge(settings_router(app));
     router->merge(actions_router(app));
     router->merge(update_router(updates));
-    bound->server->serve(std::make_shared<const api::Router>(std::move(*router)));
+    bound->server->serve(std::make_shared<const http::Router>(std::move(*router)));
     app_log()->info("the API on http://127.0.0.1:{}", bound->port);
 
     if (has_display()) {

@@ -9,17 +9,17 @@
 #include <string>
 
 #include "api/api_state.hpp"
-#include "api/server.hpp"
 #include "app/app_state.hpp"
 #include "app/runtime.hpp"
 #include "app/settings.hpp"
 #include "base/error.hpp"
+#include "http/server.hpp"
 
 namespace mrv::app {
 
 struct Running {
     std::shared_ptr<AppState> app;
-    std::unique_ptr<api::Server> server;
+    std::unique_ptr<http::Server> server;
 };
 
 // With a display the main window opens last; `window_closed` runs when the user closes it.

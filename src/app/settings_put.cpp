@@ -8,21 +8,21 @@
 
 #include <fmt/format.h>
 
-#include "api/api_error.hpp"
 #include "api/fetch_plan_update.hpp"
-#include "api/game_origins.hpp"
-#include "api/request_reading.hpp"
 #include "app/app_api_config.hpp"
 #include "app/data_folder.hpp"
 #include "app/settings_router.hpp"
 #include "base/text_forms.hpp"
 #include "fetch/model.hpp"
+#include "http/api_error.hpp"
+#include "http/game_origins.hpp"
+#include "http/request_reading.hpp"
 
 namespace mrv::app {
 namespace {
 
-using api::ApiError;
-using api::ApiResult;
+using http::ApiError;
+using http::ApiResult;
 
 bool known_model(const std::string& id) { return fetch::model_by_id(id) != nullptr; }
 
@@ -46,13 +46,13 @@ bool plan_changes(const Settings& before, const Settings& after) {
 std::optional<ApiError> unusable_change(const Settings& saved, const Settings& wanted) {
     if (wanted.data_dir && wanted.data_dir != saved.data_dir) {
         if (auto usable = prepare_data_folder(*wanted.data_dir); !usable) {
-            return api::bad_request(usable.error().chain());
+            return http::bad_request(usable.error().chain());
         }
     }
     for (const std::string& origin : wanted.game_origins) {
-        if (!api::is_web_origin(origin) && std::ranges::find(saved.game_origins, origin) == saved.game_origins.end()) {
-            return api::bad_request(fmt::format("gameOrigins: {} is not a site's origin, such as https://game.example",
-                                                quoted_literal(origin)));
+        if (!http::is_web_origin(origin) && std::ranges::find(saved.game_origins, origin) == saved.game_origins.end()) {
+            return http::bad_request(fmt::format("gameOrigins: {} is not a site's origin, such as https://game.example",
+                                                 quoted_literal(origin)));
         }
     }
     return std::nullopt;
@@ -71,15 +71,15 @@ ApiResult<Saved> merge_and_save(AppState& app, const nlohmann::ordered_json& bod
     for (const auto& [key, value] : body.items()) merged[key] = value;
 
     auto read = settings_deserialize(merged);
-    if (!read) return std::unexpected(api::bad_request("bad settings: " + read.error().chain()));
+    if (!read) return std::unexpected(http::bad_request("bad settings: " + read.error().chain()));
     Settings wanted = std::move(*read);
     settings_normalise(wanted);
     if (auto unknown = new_unknown_model(app.settings, wanted)) {
-        return std::unexpected(api::bad_request("unknown model " + *unknown));
+        return std::unexpected(http::bad_request("unknown model " + *unknown));
     }
     if (auto unusable = unusable_change(app.settings, wanted)) return std::unexpected(std::move(*unusable));
     if (auto saved = settings_save(wanted, app.settings_path); !saved) {
-        return std::unexpected(api::internal_error(saved.error()));
+        return std::unexpected(http::internal_error(saved.error()));
     }
     Saved change{app.settings, wanted};
     app.settings = std::move(wanted);
@@ -93,28 +93,28 @@ ApiResult<api::SettingsApplied> apply_to_plan(AppState& app, const Saved& change
     std::ranges::copy_if(change.after.models, std::back_inserter(models), known_model);
     const char* leads = change.after.forecast_days < 11 ? kLeads10Days : kLeads16Days;
     auto applied = api::update_fetch_plan(*app.api, models, leads, change.after.keep_days);
-    if (!applied) return std::unexpected(api::internal_error(applied.error()));
+    if (!applied) return std::unexpected(http::internal_error(applied.error()));
     return std::move(*applied);
 }
 
 }  // namespace
 
-api::Response put_settings(AppState& app, const api::Request& request) {
-    auto body = api::read_body(request, json::any_value());
-    if (!body) return api::refusal_answer(body.error(), api::Family::page);
+http::Response put_settings(AppState& app, const http::Request& request) {
+    auto body = http::read_body(request, json::any_value());
+    if (!body) return http::refusal_answer(body.error(), http::Family::page);
     if (!body->is_object()) {
-        return api::error_response(api::bad_request("the body must be a JSON object of settings"));
+        return http::error_response(http::bad_request("the body must be a JSON object of settings"));
     }
     auto change = merge_and_save(app, *body);
-    if (!change) return api::error_response(change.error());
+    if (!change) return http::error_response(change.error());
     auto applied = apply_to_plan(app, *change);
-    if (!applied) return api::error_response(applied.error());
+    if (!applied) return http::error_response(applied.error());
 
     nlohmann::ordered_json reply = nlohmann::ordered_json::object();
     reply["settings"] = settings_serialize(change->after);
     reply["restart"] = needs_restart(app.started, change->after);
     reply["applied"] = api::settings_applied_json(*applied);
-    return api::json_answer(reply);
+    return http::json_answer(reply);
 }
 
 }  // namespace mrv::app

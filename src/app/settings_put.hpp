@@ -1,10 +1,10 @@
 #pragma once
 // PUT /api/settings: the body merged over the saved settings, saved, and the fetch plan told.
-#include "api/http.hpp"
 #include "app/app_state.hpp"
+#include "http/http.hpp"
 
 namespace mrv::app {
 
-api::Response put_settings(AppState& app, const api::Request& request);
+http::Response put_settings(AppState& app, const http::Request& request);
 
 }  // namespace mrv::app

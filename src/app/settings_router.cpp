@@ -3,18 +3,18 @@
 #include <string>
 #include <utility>
 
-#include "api/api_error.hpp"
 #include "app/app_identity.hpp"
 #include "app/folders.hpp"
 #include "app/settings_put.hpp"
+#include "http/api_error.hpp"
 
 namespace mrv::app {
 namespace {
 
-using api::Method;
-using api::Reply;
-using api::Request;
-using api::Response;
+using http::Method;
+using http::Reply;
+using http::Request;
+using http::Response;
 
 Settings saved_settings(AppState& app) {
     auto held = app.settings_lock.lock();
@@ -52,16 +52,16 @@ Response get_app(AppState& app) {
     info["fullscreen"] = window && window->is_fullscreen();
     // Only when the start had something to say, so that a normal start answers as it always did.
     if (!app.warnings.empty()) info["warnings"] = app.warnings;
-    return api::json_answer(info);
+    return http::json_answer(info);
 }
 
 // The window's answer comes from its own thread; no runtime thread waits for it.
 void on_window(AppState& app, Reply reply, std::move_only_function<Result<void>(MainWindow&)> action) {
     auto window = app.window.get();
-    if (!window) return reply(api::error_response(api::unavailable("no window")));
+    if (!window) return reply(http::error_response(http::unavailable("no window")));
     window->post([reply = std::move(reply), action = std::move(action)](MainWindow& w) mutable {
         auto done = action(w);
-        reply(done ? no_content() : api::error_response(api::internal_error(done.error())));
+        reply(done ? no_content() : http::error_response(http::internal_error(done.error())));
     });
 }
 
@@ -78,20 +78,20 @@ bool needs_restart(const Settings& started, const Settings& saved) {
            started.update_url != saved.update_url || started.game_origins != saved.game_origins;
 }
 
-api::Router settings_router(std::shared_ptr<AppState> app) {
-    api::Router router;
-    router.add(Method::get, "/api/app", api::answer_now([app](const Request&) { return get_app(*app); }));
+http::Router settings_router(std::shared_ptr<AppState> app) {
+    http::Router router;
+    router.add(Method::get, "/api/app", http::answer_now([app](const Request&) { return get_app(*app); }));
     router.add(Method::post, "/api/app/drag", [app](Request, Reply reply) {
         on_window(*app, std::move(reply), [](MainWindow& w) { return w.begin_drag(); });
     });
     router.add(Method::post, "/api/app/zoom",
                [app](Request, Reply reply) { on_window(*app, std::move(reply), toggle_maximised); });
-    router.add(Method::post, "/api/app/language/{lang}", api::answer_now([](const Request&) { return no_content(); }));
-    router.add(Method::get, "/api/settings", api::answer_now([app](const Request&) {
-                   return api::json_answer(settings_serialize(saved_settings(*app)));
+    router.add(Method::post, "/api/app/language/{lang}", http::answer_now([](const Request&) { return no_content(); }));
+    router.add(Method::get, "/api/settings", http::answer_now([app](const Request&) {
+                   return http::json_answer(settings_serialize(saved_settings(*app)));
                }));
     router.add(Method::put, "/api/settings",
-               api::answer_now([app](const Request& request) { return put_settings(*app, request); }));
+               http::answer_now([app](const Request& request) { return put_settings(*app, request); }));
     return router;
 }
 

@@ -3,12 +3,12 @@
 // /api/settings, GET /api/app, and moving, maximising or restoring the window.
 #include <memory>
 
-#include "api/router.hpp"
 #include "app/app_state.hpp"
+#include "http/router.hpp"
 
 namespace mrv::app {
 
-api::Router settings_router(std::shared_ptr<AppState> app);
+http::Router settings_router(std::shared_ptr<AppState> app);
 
 // Whether a saved change takes effect only at the next start: a key read only at start differs.
 bool needs_restart(const Settings& started, const Settings& saved);

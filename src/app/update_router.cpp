@@ -2,19 +2,19 @@
 
 #include <utility>
 
-#include "api/api_error.hpp"
 #include "app/update_check.hpp"
 #include "app/update_install.hpp"
+#include "http/api_error.hpp"
 
 namespace mrv::app {
 namespace {
 
-using api::Method;
-using api::Reply;
-using api::Request;
-using api::Response;
+using http::Method;
+using http::Reply;
+using http::Request;
+using http::Response;
 
-Response status_answer(Updates& updates) { return api::json_answer(update_status_json(update_status(updates))); }
+Response status_answer(Updates& updates) { return http::json_answer(update_status_json(update_status(updates))); }
 
 // The check waits on its request, so it runs on a task and answers when it has ended.
 void post_update_check(const std::shared_ptr<Updates>& updates, Reply reply) {
@@ -30,23 +30,23 @@ Response post_update_install(const std::shared_ptr<Updates>& updates) {
         auto held = updates->pending_lock.lock();
         pending = updates->pending.has_value();
     }
-    if (!pending) return api::error_response(api::not_found("no update is out"));
+    if (!pending) return http::error_response(http::not_found("no update is out"));
     start_update_install(updates);
-    Response response = api::json_answer(nlohmann::ordered_json{{"installing", true}});
+    Response response = http::json_answer(nlohmann::ordered_json{{"installing", true}});
     response.status = 202;
     return response;
 }
 
 }  // namespace
 
-api::Router update_router(const std::shared_ptr<Updates>& updates) {
-    api::Router router;
+http::Router update_router(const std::shared_ptr<Updates>& updates) {
+    http::Router router;
     router.add(Method::get, "/api/app/update",
-               api::answer_now([updates](const Request&) { return status_answer(*updates); }));
+               http::answer_now([updates](const Request&) { return status_answer(*updates); }));
     router.add(Method::post, "/api/app/update/check",
                [updates](const Request&, Reply reply) { post_update_check(updates, std::move(reply)); });
     router.add(Method::post, "/api/app/update/install",
-               api::answer_now([updates](const Request&) { return post_update_install(updates); }));
+               http::answer_now([updates](const Request&) { return post_update_install(updates); }));
     return router;
 }
 

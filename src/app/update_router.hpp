@@ -3,11 +3,11 @@
 // POST /api/app/update/install.
 #include <memory>
 
-#include "api/router.hpp"
 #include "app/updates.hpp"
+#include "http/router.hpp"
 
 namespace mrv::app {
 
-api::Router update_router(const std::shared_ptr<Updates>& updates);
+http::Router update_router(const std::shared_ptr<Updates>& updates);
 
 }  // namespace mrv::app

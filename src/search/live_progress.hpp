@@ -13,8 +13,6 @@
 
 namespace mrv::route {
 
-using LonLatLine = std::vector<LonLat>;  // (lon, lat) pairs
-
 // An isochrone sent for drawing, split at land.
 struct IsochroneLines {
     double time = 0;

@@ -9,18 +9,18 @@
 
 #include "api/build_router.hpp"
 #include "api/build_state.hpp"
-#include "api/http_client.hpp"
-#include "api/test_server.hpp"
 #include "land_writer.hpp"
 #include "state_fixture.hpp"
+#include "support/http_client.hpp"
+#include "support/test_server.hpp"
 
 namespace mrv::api::test {
 namespace {
 
-using testing_support::Call;
-using testing_support::fetch;
-using testing_support::get;
-using testing_support::TestServer;
+using test_support::Call;
+using test_support::fetch;
+using test_support::get;
+using test_support::TestServer;
 
 constexpr std::string_view kLandSource = "a square island";
 

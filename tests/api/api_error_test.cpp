@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "api/api_error.hpp"
 #include "api/run_errors.hpp"
+#include "http/api_error.hpp"
 
 namespace mrv::api {
 namespace {
@@ -11,19 +11,19 @@ namespace {
 TEST(ApiError, AnswersInTheErrorForm) {
     struct Case {
         const char* name;
-        ApiError error;
+        http::ApiError error;
         const char* body;
     };
     const Case cases[] = {
-        {"a plain message", bad_request("bad days 0: more than 0, at most 16"),
+        {"a plain message", http::bad_request("bad days 0: more than 0, at most 16"),
          R"({"error":"bad days 0: more than 0, at most 16"})"},
-        {"a quote and a line break", not_found("no boat \"x\"\nhere"), R"({"error":"no boat \"x\"\nhere"})"},
-        {"an empty message", unavailable(""), R"({"error":""})"},
-        {"a byte that is not UTF-8", bad_request("bad \xff"), "{\"error\":\"bad \xEF\xBF\xBD\"}"},
+        {"a quote and a line break", http::not_found("no boat \"x\"\nhere"), R"({"error":"no boat \"x\"\nhere"})"},
+        {"an empty message", http::unavailable(""), R"({"error":""})"},
+        {"a byte that is not UTF-8", http::bad_request("bad \xff"), "{\"error\":\"bad \xEF\xBF\xBD\"}"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Response r = error_response(c.error);
+        const http::Response r = http::error_response(c.error);
         EXPECT_EQ(r.status, c.error.status);
         EXPECT_EQ(r.body, c.body);
         EXPECT_EQ(r.headers.find("Content-Type"), "application/json");
@@ -34,11 +34,11 @@ TEST(ApiError, AnswersInTheErrorForm) {
 
 TEST(ApiError, InternalErrorTellsTheWholeChain) {
     const Error error = Error("disk full").context("writing zones.json").context("reload task");
-    const ApiError e = internal_error(error);
+    const http::ApiError e = http::internal_error(error);
     EXPECT_EQ(e.status, 500);
     EXPECT_EQ(e.message, "reload task: writing zones.json: disk full");
-    EXPECT_EQ(error_response(e).body, R"({"error":"reload task: writing zones.json: disk full"})");
-    const ApiResult<int> failed = internal_failure(error);
+    EXPECT_EQ(http::error_response(e).body, R"({"error":"reload task: writing zones.json: disk full"})");
+    const http::ApiResult<int> failed = http::internal_failure(error);
     EXPECT_EQ(failed.error().message, e.message);
 }
 

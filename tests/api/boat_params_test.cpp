@@ -29,7 +29,7 @@ TEST(BoatParams, BoatOfThePathIdIsExact) {
         SCOPED_TRACE(id);
         const auto found = boat_for_id(packaged_rules(), id);
         ASSERT_FALSE(found.has_value());
-        EXPECT_EQ(found.error(), not_found(message));
+        EXPECT_EQ(found.error(), http::not_found(message));
     }
     const auto imoca = boat_for_id(packaged_rules(), "imoca");
     ASSERT_TRUE(imoca.has_value());
@@ -76,7 +76,7 @@ TEST(BoatParams, NumberReader) {
         const auto got = parse_number_param("tws", c.text);
         if (!c.refusal.empty()) {
             ASSERT_FALSE(got.has_value());
-            EXPECT_EQ(got.error(), bad_request(c.refusal));
+            EXPECT_EQ(got.error(), http::bad_request(c.refusal));
             continue;
         }
         ASSERT_TRUE(got.has_value()) << got.error().message;
@@ -113,7 +113,7 @@ TEST(BoatParams, WindSpeedAndStamina) {
             EXPECT_EQ(*got, c.value);
         } else {
             ASSERT_FALSE(got.has_value());
-            EXPECT_EQ(got.error(), bad_request(c.refusal));
+            EXPECT_EQ(got.error(), http::bad_request(c.refusal));
         }
     }
     const Case stamina[] = {
@@ -134,7 +134,7 @@ TEST(BoatParams, WindSpeedAndStamina) {
             EXPECT_EQ(*got, c.value);
         } else {
             ASSERT_FALSE(got.has_value());
-            EXPECT_EQ(got.error(), bad_request(c.refusal));
+            EXPECT_EQ(got.error(), http::bad_request(c.refusal));
         }
     }
 }
@@ -170,7 +170,7 @@ TEST(BoatParams, ClampWords) {
             EXPECT_EQ(*got, c.value);
         } else {
             ASSERT_FALSE(got.has_value());
-            EXPECT_EQ(got.error(), bad_request(c.refusal));
+            EXPECT_EQ(got.error(), http::bad_request(c.refusal));
         }
     }
 }
@@ -202,7 +202,7 @@ TEST(BoatParams, OptionSets) {
             EXPECT_EQ(*got, c.value);
         } else {
             ASSERT_FALSE(got.has_value());
-            EXPECT_EQ(got.error(), bad_request(c.refusal));
+            EXPECT_EQ(got.error(), http::bad_request(c.refusal));
         }
     }
 }
@@ -242,7 +242,7 @@ TEST(BoatParams, SailsAndTheOptionsTheyNeed) {
             EXPECT_EQ(*got, c.value);
         } else {
             ASSERT_FALSE(got.has_value());
-            EXPECT_EQ(got.error(), bad_request(c.refusal));
+            EXPECT_EQ(got.error(), http::bad_request(c.refusal));
         }
     }
 }
@@ -250,7 +250,7 @@ TEST(BoatParams, SailsAndTheOptionsTheyNeed) {
 TEST(BoatQuery, RepeatedKeysAndStrangers) {
     const auto twice = read_boat_query("tws=10&tws=12", speed_query_record());
     ASSERT_FALSE(twice.has_value());
-    EXPECT_EQ(twice.error(), bad_request("Failed to deserialize query string: duplicate field `tws`"));
+    EXPECT_EQ(twice.error(), http::bad_request("Failed to deserialize query string: duplicate field `tws`"));
     const auto read = read_boat_query("speed=3&speed=4&twa&TWS=1&tws=10", speed_query_record());
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(read->tws, "10");

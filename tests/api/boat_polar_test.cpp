@@ -162,15 +162,15 @@ TEST(BoatPolar, NegativeTableSpeedsStayOutOfTheEnvelope) {
 }
 
 TEST(BoatPolar, RefusalsInCheckOrder) {
-    const std::pair<std::string, ApiError> table[] = {
-        {"tws=10&tws=12", bad_request("Failed to deserialize query string: duplicate field `tws`")},
-        {"tws=10&sail=Code0", bad_request("the Code 0 needs the reach option")},
+    const std::pair<std::string, http::ApiError> table[] = {
+        {"tws=10&tws=12", http::bad_request("Failed to deserialize query string: duplicate field `tws`")},
+        {"tws=10&sail=Code0", http::bad_request("the Code 0 needs the reach option")},
         {"tws=10&sail=Auto",
-         bad_request(R"(unknown sail "Auto": use an id 1 to 7 or a name (Jib, Spi, Staysail, LightJib, Code0, )"
-                     R"(HeavyGnk, LightGnk))")},
-        {"tws=10&clamp=MAYBE&sail=Auto", bad_request(R"(bad clamp "maybe": use 0 or 1)")},
-        {"tws=&clamp=MAYBE", bad_request("tws is required (true wind speed, knots)")},
-        {"tws=1e39", bad_request(R"(bad tws "1e39": a number)")},
+         http::bad_request(R"(unknown sail "Auto": use an id 1 to 7 or a name (Jib, Spi, Staysail, LightJib, Code0, )"
+                           R"(HeavyGnk, LightGnk))")},
+        {"tws=10&clamp=MAYBE&sail=Auto", http::bad_request(R"(bad clamp "maybe": use 0 or 1)")},
+        {"tws=&clamp=MAYBE", http::bad_request("tws is required (true wind speed, knots)")},
+        {"tws=1e39", http::bad_request(R"(bad tws "1e39": a number)")},
     };
     for (const auto& [q, want] : table) {
         SCOPED_TRACE(q);

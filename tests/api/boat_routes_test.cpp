@@ -4,21 +4,21 @@
 
 #include <gtest/gtest.h>
 
-#include "api/http_client.hpp"
-#include "api/test_server.hpp"
 #include "boats_fixture.hpp"
+#include "support/http_client.hpp"
+#include "support/test_server.hpp"
 
 namespace mrv::api {
 namespace {
 
 using nlohmann::ordered_json;
-using testing_support::get;
-using testing_support::TestServer;
+using test_support::get;
+using test_support::TestServer;
 
 class BoatRoutes : public ::testing::Test {
 protected:
-    static Router router() {
-        Router r;
+    static http::Router router() {
+        http::Router r;
         add_boat_routes(r, std::shared_ptr<const boat::Rules>(&testing_support::packaged_rules(), [](auto*) {}));
         return r;
     }

@@ -150,23 +150,23 @@ TEST(BoatSpeed, RefusalsInCheckOrder) {
     struct Case {
         std::string id;
         std::string query;
-        ApiError want;
+        http::ApiError want;
     };
     const Case table[] = {
-        {"nope", "tws=10&tws=12", bad_request("Failed to deserialize query string: duplicate field `tws`")},
-        {"nope", "tws=abc", not_found(R"(no boat "nope" in the rules (GET /api/boats lists them))")},
-        {"imoca", "", bad_request("tws is required (true wind speed, knots)")},
-        {"imoca", "tws=-2.5&twa=abc", bad_request("bad tws -2.5: knots, 0 or more")},
-        {"imoca", "tws=10&twa=abc&options=x,y", bad_request(R"(bad twa "abc": a number)")},
+        {"nope", "tws=10&tws=12", http::bad_request("Failed to deserialize query string: duplicate field `tws`")},
+        {"nope", "tws=abc", http::not_found(R"(no boat "nope" in the rules (GET /api/boats lists them))")},
+        {"imoca", "", http::bad_request("tws is required (true wind speed, knots)")},
+        {"imoca", "tws=-2.5&twa=abc", http::bad_request("bad tws -2.5: knots, 0 or more")},
+        {"imoca", "tws=10&twa=abc&options=x,y", http::bad_request(R"(bad twa "abc": a number)")},
         {"imoca", "tws=10&options=light,sails&clamp=maybe",
-         bad_request("unknown option sails: use light, heavy, reach, foil, hull, winch, furler, jacket, lounge, "
-                     "autosail or the code lhrfpwmjca")},
-        {"imoca", "tws=10&clamp=MAYBE&sail=Auto", bad_request(R"(bad clamp "maybe": use 0 or 1)")},
+         http::bad_request("unknown option sails: use light, heavy, reach, foil, hull, winch, furler, jacket, lounge, "
+                           "autosail or the code lhrfpwmjca")},
+        {"imoca", "tws=10&clamp=MAYBE&sail=Auto", http::bad_request(R"(bad clamp "maybe": use 0 or 1)")},
         {"imoca", "tws=10&sail=Auto&stamina=101",
-         bad_request(R"(unknown sail "Auto": use an id 1 to 7 or a name (Jib, Spi, Staysail, LightJib, Code0, )"
-                     R"(HeavyGnk, LightGnk))")},
-        {"imoca", "tws=10&stamina=100.5", bad_request("bad stamina 100.5: percent, 0 to 100")},
-        {"imoca", "tws=10&speed=3&speed=4", ApiError{}},
+         http::bad_request(R"(unknown sail "Auto": use an id 1 to 7 or a name (Jib, Spi, Staysail, LightJib, Code0, )"
+                           R"(HeavyGnk, LightGnk))")},
+        {"imoca", "tws=10&stamina=100.5", http::bad_request("bad stamina 100.5: percent, 0 to 100")},
+        {"imoca", "tws=10&speed=3&speed=4", http::ApiError{}},
     };
     for (const Case& c : table) {
         SCOPED_TRACE(c.id + "?" + c.query);

@@ -81,19 +81,21 @@ TEST(BoatTable, Axes) {
 
 TEST(BoatTable, Refusals) {
     const std::string range = "twaStep must be 0.5 to 45°, twsStep 0.25 to 10 kt, twsMax 1 to 70 kt";
-    const std::pair<std::string, ApiError> table[] = {
-        {"twaStep=5&twaStep=10", bad_request("Failed to deserialize query string: duplicate field `twaStep`")},
-        {"twaStep=0.5&twsStep=0.25&twsMax=70", bad_request("361 × 281 cells is more than 20000: use larger steps")},
-        {"twaStep=0.4", bad_request(range)},
-        {"twsStep=12", bad_request(range)},
-        {"twsMax=0.5", bad_request(range)},
-        {"twsMax=71", bad_request(range)},
-        {"twaStep=abc", bad_request(R"(bad twaStep "abc": a number)")},
-        {"twaStep=abc&clamp=maybe", bad_request(R"(bad clamp "maybe": use 0 or 1)")},
-        {"twsStep=x&twaStep=0.1", bad_request(R"(bad twsStep "x": a number)")},
-        {"twsMax=inf", bad_request(R"(bad twsMax "inf": a number)")},
-        {"clamp=yes&options=q", bad_request("unknown option q: use light, heavy, reach, foil, hull, winch, furler, "
-                                            "jacket, lounge, autosail or the code lhrfpwmjca")},
+    const std::pair<std::string, http::ApiError> table[] = {
+        {"twaStep=5&twaStep=10", http::bad_request("Failed to deserialize query string: duplicate field `twaStep`")},
+        {"twaStep=0.5&twsStep=0.25&twsMax=70",
+         http::bad_request("361 × 281 cells is more than 20000: use larger steps")},
+        {"twaStep=0.4", http::bad_request(range)},
+        {"twsStep=12", http::bad_request(range)},
+        {"twsMax=0.5", http::bad_request(range)},
+        {"twsMax=71", http::bad_request(range)},
+        {"twaStep=abc", http::bad_request(R"(bad twaStep "abc": a number)")},
+        {"twaStep=abc&clamp=maybe", http::bad_request(R"(bad clamp "maybe": use 0 or 1)")},
+        {"twsStep=x&twaStep=0.1", http::bad_request(R"(bad twsStep "x": a number)")},
+        {"twsMax=inf", http::bad_request(R"(bad twsMax "inf": a number)")},
+        {"clamp=yes&options=q",
+         http::bad_request("unknown option q: use light, heavy, reach, foil, hull, winch, furler, "
+                           "jacket, lounge, autosail or the code lhrfpwmjca")},
     };
     for (const auto& [q, want] : table) {
         SCOPED_TRACE(q);

@@ -9,15 +9,15 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "api/api_error.hpp"
 #include "boat/boat_fixture.hpp"
 #include "boat/penalty_fixture.hpp"
 #include "boat/rules.hpp"
+#include "http/api_error.hpp"
 #include "polar_writer.hpp"
 
 namespace mrv::api {
 
-inline void PrintTo(const ApiError& e, std::ostream* os) { *os << e.status << " " << e.message; }
+inline void PrintTo(const http::ApiError& e, std::ostream* os) { *os << e.status << " " << e.message; }
 
 }  // namespace mrv::api
 
@@ -97,10 +97,12 @@ inline boat::Rules one_boat_rules(const fs::path& dir, const boat::PolarFile& po
 }
 
 // The refusal of an answer; status 200 and no message for an answer.
-inline ApiError error_of(const ApiResult<std::string>& answer) { return answer ? ApiError{"", 200} : answer.error(); }
+inline http::ApiError error_of(const http::ApiResult<std::string>& answer) {
+    return answer ? http::ApiError{"", 200} : answer.error();
+}
 
 // The answer parsed, keys in their order; a failed test on an error.
-inline nlohmann::ordered_json parsed(const ApiResult<std::string>& answer) {
+inline nlohmann::ordered_json parsed(const http::ApiResult<std::string>& answer) {
     if (!answer) {
         ADD_FAILURE() << answer.error().status << " " << answer.error().message;
         return nullptr;

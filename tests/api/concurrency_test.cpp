@@ -7,16 +7,16 @@
 
 #include <gtest/gtest.h>
 
-#include "api/blocking_pool.hpp"
 #include "api/health.hpp"
-#include "api/http_client.hpp"
-#include "api/test_server.hpp"
+#include "http/blocking_pool.hpp"
+#include "support/http_client.hpp"
+#include "support/test_server.hpp"
 
 namespace mrv::api {
 namespace {
 
-using testing_support::get;
-using testing_support::TestServer;
+using test_support::get;
+using test_support::TestServer;
 
 // A gate that work waits at until it is opened, and a count of who waits.
 class Gate {
@@ -49,20 +49,20 @@ private:
 TEST(Concurrency, HealthAnswersWhileFiftyHandlersWaitOnTheBlockingPool) {
     constexpr int kWaiting = 50;
     Gate gate;
-    BlockingPool pool(kWaiting);
-    Router router;
+    http::BlockingPool pool(kWaiting);
+    http::Router router;
     add_health_route(router, [] { return std::nullopt; });
-    router.add(Method::get, "/api/slow", [&](Request, Reply reply) {
+    router.add(http::Method::get, "/api/slow", [&](http::Request, http::Reply reply) {
         pool.post([&gate, reply = std::move(reply)]() mutable {
             gate.wait();
-            Response r;
+            http::Response r;
             r.body = "done";
             reply(std::move(r));
         });
     });
     TestServer server(std::move(router), 2);
 
-    std::vector<std::future<testing_support::Answer>> slow;
+    std::vector<std::future<test_support::Answer>> slow;
     for (int i = 0; i < kWaiting; ++i) {
         slow.push_back(std::async(std::launch::async, [&] { return get(server.port(), "/api/slow"); }));
     }
@@ -79,12 +79,12 @@ TEST(Concurrency, HealthAnswersWhileFiftyHandlersWaitOnTheBlockingPool) {
 TEST(Concurrency, AClientThatLeavesFiresItsToken) {
     std::promise<void> started;
     std::promise<void> fired;
-    Router router;
-    router.add(Method::get, "/api/long", [&](Request request, Reply reply) {
+    http::Router router;
+    router.add(http::Method::get, "/api/long", [&](http::Request request, http::Reply reply) {
         // The answer waits for the token; the reply is kept until then.
         request.cancel.on_fire([&fired, reply = std::move(reply)]() mutable {
             fired.set_value();
-            Response r;
+            http::Response r;
             r.status = 499;
             reply(std::move(r));
         });
@@ -94,14 +94,14 @@ TEST(Concurrency, AClientThatLeavesFiresItsToken) {
     std::thread client([&] {
         const std::string request =
             "GET /api/long HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) + "\r\n\r\n";
-        testing_support::send_then_close(server.port(), request, started.get_future());
+        test_support::send_then_close(server.port(), request, started.get_future());
     });
     EXPECT_EQ(fired.get_future().wait_for(std::chrono::minutes(1)), std::future_status::ready);
     client.join();
 }
 
 TEST(Concurrency, ATokenFiresOnceAndLateCallbacksRunAtOnce) {
-    CancelToken token = CancelToken::make();
+    http::CancelToken token = http::CancelToken::make();
     int runs = 0;
     token.on_fire([&] { ++runs; });
     EXPECT_FALSE(token.fired());
@@ -111,7 +111,7 @@ TEST(Concurrency, ATokenFiresOnceAndLateCallbacksRunAtOnce) {
     EXPECT_EQ(runs, 1);
     token.on_fire([&] { ++runs; });
     EXPECT_EQ(runs, 2);
-    CancelToken never;
+    http::CancelToken never;
     never.on_fire([&] { ++runs; });
     never.fire();
     EXPECT_EQ(runs, 2);

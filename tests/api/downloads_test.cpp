@@ -109,7 +109,7 @@ TEST(DownloadsJson, Cases) {
 
 // An answer of the endpoint on a state built from `config`, with the map folder as given.
 json downloads_answer(ApiState& state) {
-    const Response response = get_downloads(state);
+    const http::Response response = get_downloads(state);
     EXPECT_EQ(response.status, 200) << response.body;
     return json::parse(response.body);
 }

@@ -7,15 +7,15 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "api/http_client.hpp"
 #include "api/pass_fixture.hpp"
 #include "headless_process.hpp"
+#include "support/http_client.hpp"
 
 namespace mrv::api::test {
 namespace {
 
 using json = nlohmann::json;
-using testing_support::get;
+using test_support::get;
 
 json get_json(std::uint16_t port, const std::string& path) {
     const auto answer = get(port, path);

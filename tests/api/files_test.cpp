@@ -2,31 +2,31 @@
 // fallback, and paths that try to leave their folder.
 #include <gtest/gtest.h>
 
-#include "api/file_answer.hpp"
-#include "api/http_client.hpp"
 #include "api/page_service.hpp"
-#include "api/request_path.hpp"
 #include "api/temp_dir.hpp"
-#include "api/test_server.hpp"
 #include "api/tile_files.hpp"
+#include "http/file_answer.hpp"
+#include "http/request_path.hpp"
+#include "support/http_client.hpp"
+#include "support/test_server.hpp"
 
 namespace mrv::api {
 namespace {
 
-using testing_support::Call;
-using testing_support::fetch;
-using testing_support::get;
+using test_support::Call;
+using test_support::fetch;
+using test_support::get;
+using test_support::TestServer;
 using testing_support::TempDir;
-using testing_support::TestServer;
 
 constexpr const char* kIndex = "<!doctype html><title>page</title>";
 constexpr const char* kScript = "console.log('the page');";
 constexpr const char* kTiles = "0123456789abcdefghij";  // 20 bytes
 
-Router tiled(const TempDir& data) {
-    Router router;
-    router.add(Method::get, "/tiles/{name}", answer_now([](const Request&) {
-                   Response r;
+http::Router tiled(const TempDir& data) {
+    http::Router router;
+    router.add(http::Method::get, "/tiles/{name}", http::answer_now([](const http::Request&) {
+                   http::Response r;
                    r.body = "relayed";
                    return r;
                }));
@@ -76,9 +76,10 @@ TEST(TileFiles, AFileThatArrivesLaterIsLeftToTheRelay) {
     EXPECT_EQ(get(server.port(), "/tiles/coast.pmtiles").body, "relayed");
 }
 
-Router paged(const TempDir& web) {
-    Router router;
-    router.add(Method::post, "/api/route", answer_now([](const Request&) { return Response{}; }));
+http::Router paged(const TempDir& web) {
+    http::Router router;
+    router.add(http::Method::post, "/api/route",
+               http::answer_now([](const http::Request&) { return http::Response{}; }));
     auto page = page_service(web.path());
     EXPECT_TRUE(page.has_value());
     if (page) router.fallback(std::move(*page));
@@ -157,7 +158,7 @@ TEST(PageService, NothingOutsideTheFolderIsServed) {
     root.write("web/index.html", kIndex);
     root.write("web/assets/app.js", kScript);
     std::filesystem::create_directory_symlink(root.path(), root.path() / "web" / "link");
-    Router router;
+    http::Router router;
     auto page = page_service(root.path() / "web");
     ASSERT_TRUE(page.has_value());
     router.fallback(std::move(*page));
@@ -195,7 +196,7 @@ TEST(RequestPath, DecodesOnceAndRefusesEscapes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        EXPECT_EQ(decode_path_segments(c.path), c.segments);
+        EXPECT_EQ(http::decode_path_segments(c.path), c.segments);
     }
 }
 

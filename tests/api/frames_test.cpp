@@ -78,7 +78,7 @@ protected:
         data_.store().insert(wind::Run(*memory_run(cycle_at(6), every(0, 120, 3))));
         data_.set_now(instant_at(13));
     }
-    ApiResult<nlohmann::ordered_json> frames(FramesQuery q) { return get_frames(data_.lookup(), q); }
+    http::ApiResult<nlohmann::ordered_json> frames(FramesQuery q) { return get_frames(data_.lookup(), q); }
     LookupData data_;
 };
 
@@ -86,31 +86,33 @@ TEST_F(GetFrames, ChecksInOrder) {
     struct Case {
         const char* name;
         FramesQuery query;
-        std::optional<ApiError> want;  // none: answered
+        std::optional<http::ApiError> want;  // none: answered
     };
     const std::string bad_step = "bad step 2: 3 (the game's steps) or 1 (every step a run has)";
     const Case cases[] = {
         {"20 days and a second",
          {"2026-09-10T00:00:00Z", "2026-09-30T00:00:01Z", {}, {}},
-         ApiError{"from and to are more than 20 days apart", 400}},
+         http::ApiError{"from and to are more than 20 days apart", 400}},
         {"20 days and a millisecond",
          {"2026-09-10T00:00:00Z", "2026-09-30T00:00:00.001Z", {}, {}},
-         ApiError{"from and to are more than 20 days apart", 400}},
+         http::ApiError{"from and to are more than 20 days apart", 400}},
         {"exactly 20 days", {"2026-09-10T00:00:00Z", "2026-09-30T00:00:00Z", {}, {}}, std::nullopt},
         {"to a second before from",
          {"2026-09-10T12:00:00Z", "2026-09-10T11:59:59Z", {}, {}},
-         ApiError{"to is before from", 400}},
+         http::ApiError{"to is before from", 400}},
         {"from equal to to", {"2026-09-10T12:00:00Z", "2026-09-10T12:00:00Z", {}, {}}, std::nullopt},
         {"no from, no to: 16 days from now", {}, std::nullopt},
         {"an unknown model",
          {{}, {}, "foo", {}},
-         ApiError{"unknown model \"foo\" (gfs, ecmwf-ifs, ecmwf-aifs, aigfs, gdps, icon-eu)", 400}},
-        {"NOW", {"NOW", {}, {}, {}}, ApiError{"bad time \"NOW\": use RFC 3339 like 2026-09-10T18:30:00Z", 400}},
-        {"a bad to", {{}, "soon", {}, {}}, ApiError{"bad time \"soon\": use RFC 3339 like 2026-09-10T18:30:00Z", 400}},
-        {"step 2", {{}, {}, {}, 2}, ApiError{bad_step, 400}},
+         http::ApiError{"unknown model \"foo\" (gfs, ecmwf-ifs, ecmwf-aifs, aigfs, gdps, icon-eu)", 400}},
+        {"NOW", {"NOW", {}, {}, {}}, http::ApiError{"bad time \"NOW\": use RFC 3339 like 2026-09-10T18:30:00Z", 400}},
+        {"a bad to",
+         {{}, "soon", {}, {}},
+         http::ApiError{"bad time \"soon\": use RFC 3339 like 2026-09-10T18:30:00Z", 400}},
+        {"step 2", {{}, {}, {}, 2}, http::ApiError{bad_step, 400}},
         {"a from no run covers",
          {"2026-09-09T12:00:00Z", "2026-09-10T12:00:00Z", {}, {}},
-         ApiError{"no loaded run covers the start 2026-09-09 12:00 UTC", 400}},
+         http::ApiError{"no loaded run covers the start 2026-09-09 12:00 UTC", 400}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -168,7 +168,7 @@ TEST(GameBoatEndpoints, OtherComputersAreRefusedAfterTheirBody) {
     struct Case {
         const char* name;
         const char* peer;
-        Method method;
+        http::Method method;
         std::string path;
         std::string body;
         std::uint16_t status;
@@ -176,28 +176,28 @@ TEST(GameBoatEndpoints, OtherComputersAreRefusedAfterTheirBody) {
     };
     const std::string body_403 = R"({"error":"the boat from the game comes from this computer's browser only"})";
     const Case cases[] = {
-        {"a boat from the LAN", "192.168.1.5:40000", Method::post, "/api/game/boat", kBoat, 403, body_403},
-        {"a boat from a mapped LAN address", "[::ffff:192.168.1.5]:40000", Method::post, "/api/game/boat", kBoat, 403,
-         body_403},
-        {"a boat from ::2", "[::2]:40000", Method::post, "/api/game/boat", kBoat, 403, body_403},
-        {"a DELETE from the LAN", "192.168.1.5:40000", Method::del, "/api/game/boat", "", 403, body_403},
-        {"a status from the LAN", "192.168.1.5:40000", Method::post, "/api/game/extension",
+        {"a boat from the LAN", "192.168.1.5:40000", http::Method::post, "/api/game/boat", kBoat, 403, body_403},
+        {"a boat from a mapped LAN address", "[::ffff:192.168.1.5]:40000", http::Method::post, "/api/game/boat", kBoat,
+         403, body_403},
+        {"a boat from ::2", "[::2]:40000", http::Method::post, "/api/game/boat", kBoat, 403, body_403},
+        {"a DELETE from the LAN", "192.168.1.5:40000", http::Method::del, "/api/game/boat", "", 403, body_403},
+        {"a status from the LAN", "192.168.1.5:40000", http::Method::post, "/api/game/extension",
          R"({"version":"1","gameOpen":true,"account":true,"boat":false})", 403, body_403},
-        {"a bad body from the LAN", "192.168.1.5:40000", Method::post, "/api/game/boat", R"({"lat":1})", 422, ""},
-        {"a bad check from the LAN", "192.168.1.5:40000", Method::post, "/api/game/boat",
+        {"a bad body from the LAN", "192.168.1.5:40000", http::Method::post, "/api/game/boat", R"({"lat":1})", 422, ""},
+        {"a bad check from the LAN", "192.168.1.5:40000", http::Method::post, "/api/game/boat",
          R"({"lat":1,"lon":1,"sail":0,"calcTime":"2026-09-10T18:30:00Z"})", 403, body_403},
-        {"a bad query from the LAN", "192.168.1.5:40000", Method::del, "/api/game/boat?why=storm", "", 400, ""},
+        {"a bad query from the LAN", "192.168.1.5:40000", http::Method::del, "/api/game/boat?why=storm", "", 400, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Response r = served.from_peer(c.peer, c.method, c.path, c.body);
+        const http::Response r = served.from_peer(c.peer, c.method, c.path, c.body);
         EXPECT_EQ(r.status, c.status) << r.body;
         if (!c.answer.empty()) {
             EXPECT_EQ(r.body, c.answer);
         }
     }
     // Nothing changed, nothing was heard.
-    const Json after = Json::parse(served.from_peer("127.0.0.1:1", Method::get, "/api/game/boat", "").body);
+    const Json after = Json::parse(served.from_peer("127.0.0.1:1", http::Method::get, "/api/game/boat", "").body);
     EXPECT_EQ(after["why"], "none");
     EXPECT_EQ(after["extension"]["seen"], false);
     auto held = served.state()->game_lock.lock();
@@ -209,7 +209,7 @@ TEST(GameBoatEndpoints, LoopbackPeersPost) {
     GameServed served;
     for (const char* peer : {"127.0.0.2:40000", "[::ffff:127.0.0.1]:40000", "[::1]:40000"}) {
         SCOPED_TRACE(peer);
-        const Response r = served.from_peer(peer, Method::post, "/api/game/boat", kBoat);
+        const http::Response r = served.from_peer(peer, http::Method::post, "/api/game/boat", kBoat);
         EXPECT_EQ(r.status, 200) << r.body;
     }
 }

@@ -10,16 +10,16 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "api/http_client.hpp"
 #include "api/served_router.hpp"
+#include "support/http_client.hpp"
 
 namespace mrv::api::test {
 
 using namespace std::chrono;
-using testing_support::Call;
-using testing_support::fetch;
-using testing_support::get;
-using testing_support::TestServer;
+using test_support::Call;
+using test_support::fetch;
+using test_support::get;
+using test_support::TestServer;
 using Json = nlohmann::ordered_json;
 
 inline const Instant kNow = sys_days(year(2026) / 9 / 10) + hours(13);
@@ -30,11 +30,11 @@ public:
     explicit GameServed(bool game_watch = false) : ServedRouter(kNow, {.runs = false, .game_watch = game_watch}) {}
 
     // The router asked in process, as if the request came from `peer`.
-    Response from_peer(std::string peer, Method method, std::string path, std::string body,
-                       std::string content_type = "application/json") const {
-        Request request;
+    http::Response from_peer(std::string peer, http::Method method, std::string path, std::string body,
+                             std::string content_type = "application/json") const {
+        http::Request request;
         request.method = method;
-        request.method_text = std::string(method_name(method));
+        request.method_text = std::string(http::method_name(method));
         const auto q = path.find('?');
         request.path = path.substr(0, q);
         if (q != std::string::npos) request.query = path.substr(q + 1);
@@ -43,9 +43,10 @@ public:
         request.headers.add("Content-Type", std::move(content_type));
         request.body = std::move(body);
         request.peer = std::move(peer);
-        std::promise<Response> answered;
+        std::promise<http::Response> answered;
         auto future = answered.get_future();
-        router().handle(std::move(request), Reply([&answered](Response r) { answered.set_value(std::move(r)); }));
+        router().handle(std::move(request),
+                        http::Reply([&answered](http::Response r) { answered.set_value(std::move(r)); }));
         return future.get();
     }
 };

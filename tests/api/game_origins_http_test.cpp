@@ -64,7 +64,7 @@ class Served : public GameServed {
 public:
     Served() { write_bytes(root() / "data" / "races" / "list.json", fixture::race_list_text(kNow)); }
 
-    testing_support::Answer call(const Route& r, const std::string& origin, bool preflight = false) const {
+    test_support::Answer call(const Route& r, const std::string& origin, bool preflight = false) const {
         Call c{.method = preflight ? "OPTIONS" : r.method, .path = r.path, .headers = {}, .body = std::nullopt};
         if (!origin.empty()) c.headers.push_back("Origin: " + origin);
         if (preflight) {

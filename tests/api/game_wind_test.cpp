@@ -110,8 +110,8 @@ TEST(GameWind, PostsAndTheHeldObject) {
                    "Failed to deserialize the JSON body into the target type: ", true},
                   {"the DELETE", "DELETE", "/api/game/boat", "", 204, ""},
               });
-    const Response lan = served.from_peer("192.168.1.5:1", Method::post, "/api/game/wind",
-                                          R"({"lastWindUpdate":"2026-09-10T12:00:00Z"})");
+    const http::Response lan = served.from_peer("192.168.1.5:1", http::Method::post, "/api/game/wind",
+                                                R"({"lastWindUpdate":"2026-09-10T12:00:00Z"})");
     EXPECT_EQ(lan.status, 403);
 
     auto held = served.state()->game_lock.lock();

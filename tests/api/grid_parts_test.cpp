@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include "api/field_fixture.hpp"
 #include "api/grid_answer.hpp"
 #include "api/grid_endpoint.hpp"
-#include "api/grid_scales.hpp"
-#include "api/grid_window.hpp"
+#include "fields/grid_scales.hpp"
+#include "fields/grid_window.hpp"
+#include "support/field_fixture.hpp"
 
 namespace mrv::api {
 namespace {
@@ -19,37 +19,38 @@ const float kNaN = std::numeric_limits<float>::quiet_NaN();
 TEST(GridScales, Transfers) {
     struct Case {
         const char* name;
-        FieldScale scale;
+        fields::FieldScale scale;
         float x;
         int byte;
     };
     const std::vector<Case> cases{
-        {"rain 0", kind_scale(FieldKind::rain), 0, 0},
-        {"rain below the least", kind_scale(FieldKind::rain), 0.049f, 0},
-        {"rain 0.05", kind_scale(FieldKind::rain), 0.05f, 1},
-        {"rain 50", kind_scale(FieldKind::rain), 50, 255},
-        {"rain 500", kind_scale(FieldKind::rain), 500, 255},
-        {"rain NaN", kind_scale(FieldKind::rain), kNaN, 0},
-        {"signed -15", kWindDiffScale, -15, 1},
-        {"signed -40", kWindDiffScale, -40, 1},
-        {"signed 0", kWindDiffScale, 0, 128},
-        {"signed 15", kWindDiffScale, 15, 255},
-        {"signed NaN", kWindDiffScale, kNaN, 0},
-        {"temp -60", kind_scale(FieldKind::temp), -60, 0},
-        {"temp 0", kind_scale(FieldKind::temp), 0, 128},
-        {"temp 50", kind_scale(FieldKind::temp), 50, 255},
-        {"temp NaN", kind_scale(FieldKind::temp), kNaN, 0},
-        {"pressure 1000 hPa", kind_scale(FieldKind::pressure), 1000, 128},
-        {"clouds 100", kind_scale(FieldKind::clouds), 100, 255},
+        {"rain 0", fields::kind_scale(fields::FieldKind::rain), 0, 0},
+        {"rain below the least", fields::kind_scale(fields::FieldKind::rain), 0.049f, 0},
+        {"rain 0.05", fields::kind_scale(fields::FieldKind::rain), 0.05f, 1},
+        {"rain 50", fields::kind_scale(fields::FieldKind::rain), 50, 255},
+        {"rain 500", fields::kind_scale(fields::FieldKind::rain), 500, 255},
+        {"rain NaN", fields::kind_scale(fields::FieldKind::rain), kNaN, 0},
+        {"signed -15", fields::kWindDiffScale, -15, 1},
+        {"signed -40", fields::kWindDiffScale, -40, 1},
+        {"signed 0", fields::kWindDiffScale, 0, 128},
+        {"signed 15", fields::kWindDiffScale, 15, 255},
+        {"signed NaN", fields::kWindDiffScale, kNaN, 0},
+        {"temp -60", fields::kind_scale(fields::FieldKind::temp), -60, 0},
+        {"temp 0", fields::kind_scale(fields::FieldKind::temp), 0, 128},
+        {"temp 50", fields::kind_scale(fields::FieldKind::temp), 50, 255},
+        {"temp NaN", fields::kind_scale(fields::FieldKind::temp), kNaN, 0},
+        {"pressure 1000 hPa", fields::kind_scale(fields::FieldKind::pressure), 1000, 128},
+        {"clouds 100", fields::kind_scale(fields::FieldKind::clouds), 100, 255},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(int(scale_to_byte(c.scale, c.x)), c.byte);
+        EXPECT_EQ(int(fields::scale_to_byte(c.scale, c.x)), c.byte);
     }
-    EXPECT_EQ(scale_json(kind_scale(FieldKind::rain)).dump(), R"({"transfer":"log","min":0.05,"max":50.0})");
-    EXPECT_EQ(int(range_byte(3, 3, 3)), 0);  // a constant layer
-    EXPECT_EQ(int(range_byte(kNaN, 0, 1)), 0);
-    EXPECT_EQ(int(range_byte(0.5f, 0, 1)), 128);
+    EXPECT_EQ(fields::scale_json(fields::kind_scale(fields::FieldKind::rain)).dump(),
+              R"({"transfer":"log","min":0.05,"max":50.0})");
+    EXPECT_EQ(int(fields::range_byte(3, 3, 3)), 0);  // a constant layer
+    EXPECT_EQ(int(fields::range_byte(kNaN, 0, 1)), 0);
+    EXPECT_EQ(int(fields::range_byte(0.5f, 0, 1)), 128);
 }
 
 TEST(GridScales, SixteenBitValues) {
@@ -78,9 +79,9 @@ TEST(GridScales, SixteenBitValues) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto s = var_scale(c.var);
+        const auto s = fields::var_scale(c.var);
         ASSERT_TRUE(s);
-        EXPECT_EQ(to_i16(c.x, s->scale, s->offset), c.stored);
+        EXPECT_EQ(fields::to_i16(c.x, s->scale, s->offset), c.stored);
     }
 }
 
@@ -111,7 +112,7 @@ TEST(GridWindow, Boxes) {
         const char* name;
         wind::LatLonGrid grid;
         std::array<double, 4> box;
-        GridWindow window;
+        fields::GridWindow window;
     };
     const std::vector<Case> cases{
         {"across longitude 0", quarter, {60, -20, 40, 10}, {120, 81, 1360, 121}},
@@ -123,23 +124,23 @@ TEST(GridWindow, Boxes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto w = bbox_window(c.grid, c.box[0], c.box[1], c.box[2], c.box[3]);
+        const auto w = fields::bbox_window(c.grid, c.box[0], c.box[1], c.box[2], c.box[3]);
         ASSERT_TRUE(w) << w.error();
         EXPECT_EQ(*w, c.window);
     }
-    const auto east = bbox_window(regional, 50, 90, 40, 100);
+    const auto east = fields::bbox_window(regional, 50, 90, 40, 100);
     ASSERT_FALSE(east);
     EXPECT_EQ(east.error(), "bbox is outside the grid's longitudes");
     // The window across longitude 0 continues at column 0.
     const wind::LatLonGrid small{4, 1, 0, 0, 90, 1};
     const std::vector<float> field{0, 1, 2, 3};
-    EXPECT_EQ(cut_window({0, 1, 3, 3}, small, field), (std::vector<float>{3, 0, 1}));
-    EXPECT_EQ(cut_window({0, 1, 1, 2}, small, field), (std::vector<float>{1, 2}));
+    EXPECT_EQ(fields::cut_window({0, 1, 3, 3}, small, field), (std::vector<float>{3, 0, 1}));
+    EXPECT_EQ(fields::cut_window({0, 1, 1, 2}, small, field), (std::vector<float>{1, 2}));
 }
 
 TEST(GridTag, TheComparedRunsLastLeadCounts) {
-    const auto before = testing_support::field_run("ecmwf-ifs", {0, 3});
-    const auto after = testing_support::field_run("ecmwf-ifs", {0, 3, 6});
+    const auto before = test_support::field_run("ecmwf-ifs", {0, 3});
+    const auto after = test_support::field_run("ecmwf-ifs", {0, 3, 6});
     EXPECT_EQ(compare_tag(*before), "-ecmwf-ifs-2026091006-3");
     EXPECT_NE(compare_tag(*before), compare_tag(*after));
 }

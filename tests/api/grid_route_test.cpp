@@ -14,15 +14,15 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "api/http_client.hpp"
 #include "api/served_router.hpp"
+#include "support/http_client.hpp"
 
 namespace mrv::api::test {
 namespace {
 
 using namespace std::chrono;
-using testing_support::Answer;
-using testing_support::get;
+using test_support::Answer;
+using test_support::get;
 using Json = nlohmann::json;
 
 const Instant kNow = sys_days(year(2026) / 9 / 10) + hours(13);

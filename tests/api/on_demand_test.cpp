@@ -264,7 +264,7 @@ TEST_F(OnDemandFixture, TheStateWaitsOnItsWorkerAndShowsItsJob) {
     ASSERT_TRUE(built.has_value()) << built.error().chain();
     ApiState& state = *built->state;
     ASSERT_TRUE(state.on_demand);
-    const FieldContext context = field_context(state);
+    const fields::FieldContext context = field_context(state);
     ASSERT_TRUE(context.on_demand);
 
     const std::vector<std::uint32_t> leads{1, 2, 3};

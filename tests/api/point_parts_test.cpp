@@ -9,29 +9,31 @@
 
 #include <gtest/gtest.h>
 
-#include "api/field_sampling.hpp"
-#include "api/pressure_centres.hpp"
-#include "api/run_display_fields.hpp"
 #include "api/runs_endpoint.hpp"
 #include "api/weather_series.hpp"
 #include "api/wind_readout.hpp"
 #include "base/log_capture.hpp"
-#include "field_fixture.hpp"
+#include "fields/field_sampling.hpp"
+#include "fields/pressure_centres.hpp"
+#include "fields/run_display_fields.hpp"
+#include "support/field_fixture.hpp"
 
 namespace mrv::api::test {
 namespace {
 
 using namespace std::chrono;
-using testing_support::field_run;
-using testing_support::FieldData;
+using test_support::field_run;
+using test_support::FieldData;
 
 class ReadoutTest : public ::testing::Test {
 protected:
-    FieldContext context() { return FieldContext{data.dir(), data.shared(), lock, cache, OnDemandWait{}}; }
+    fields::FieldContext context() {
+        return fields::FieldContext{data.dir(), data.shared(), lock, cache, fields::OnDemandWait{}};
+    }
 
     FieldData data;
     NamedMutex lock{"fields lock"};
-    FieldCache cache{};
+    fields::FieldCache cache{};
 };
 
 TEST_F(ReadoutTest, AFailingKindIsAbsentAndLogged) {
@@ -45,7 +47,7 @@ TEST_F(ReadoutTest, AFailingKindIsAbsentAndLogged) {
     // The temperature of lead 0 is no GRIB message any more.
     std::ofstream(data.dir() / "gfs/TMP_2m-0.grib2", std::ios::binary | std::ios::trunc) << "not a message";
     mrv::testing_support::LogCapture log;
-    const PointReadout r = readout_fields(context(), *run, 9.5, 1.5, 1.5);
+    const fields::PointReadout r = fields::readout_fields(context(), *run, 9.5, 1.5, 1.5);
     EXPECT_EQ(r.clouds, 50.0f);
     EXPECT_TRUE(r.rain.has_value());
     EXPECT_FALSE(r.temp.has_value());
@@ -75,7 +77,7 @@ TEST_F(ReadoutTest, SampleFieldReadsTheLeadsItNeeds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto v = sample_field(context(), *run, FieldKind::clouds, c.lat, c.lon, c.hours);
+        auto v = fields::sample_field(context(), *run, fields::FieldKind::clouds, c.lat, c.lon, c.hours);
         if (!c.error.empty()) {
             ASSERT_FALSE(v.has_value());
             EXPECT_EQ(v.error().chain(), c.error);
@@ -123,7 +125,7 @@ TEST(RunDisplayFields, CountsALeadByItsOwnMessages) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(run_display_fields(*fetch::model_by_id(c.model), c.catalogued, c.leads).dump(), c.expected);
+        EXPECT_EQ(fields::run_display_fields(*fetch::model_by_id(c.model), c.catalogued, c.leads).dump(), c.expected);
     }
 }
 
@@ -140,7 +142,7 @@ TEST(RunsParts, GameDelayInWholeMinutes) {
 }
 
 wind::SharedRun run_at(fetch::Cycle cycle) {
-    auto run = wind::check_leads(cycle, testing_support::kFieldGrid, {0, 24}, std::vector<std::int16_t>(24, 100),
+    auto run = wind::check_leads(cycle, test_support::kFieldGrid, {0, 24}, std::vector<std::int16_t>(24, 100),
                                  std::vector<std::int16_t>(24, 0), std::nullopt);
     if (!run) throw std::runtime_error(run.error().chain());
     return std::make_shared<const wind::Run>(std::move(*run));
@@ -252,10 +254,10 @@ struct Drawn {
 
     Drawn(wind::LatLonGrid g, float background) : grid(g), hpa(g.points(), background) {}
     void set(std::uint32_t row, std::uint32_t col, float value) { hpa[std::size_t(row) * grid.ni + col] = value; }
-    std::vector<PressureCentre> centres() const {
+    std::vector<fields::PressureCentre> centres() const {
         std::vector<float> pa(hpa.size());
         for (std::size_t i = 0; i < hpa.size(); ++i) pa[i] = hpa[i] * 100;
-        return find_centres(grid, hpa, pa);
+        return fields::find_centres(grid, hpa, pa);
     }
 };
 
@@ -281,7 +283,7 @@ TEST(PressureCentres, Persistence) {
         d.set(9, 7, 1005);
         const auto centres = d.centres();
         std::vector<double> found;
-        for (const PressureCentre& p : centres) {
+        for (const fields::PressureCentre& p : centres) {
             EXPECT_EQ(p.kind, 'L');
             found.push_back(p.persistence);
         }
@@ -321,7 +323,7 @@ TEST(PressureCentres, Places) {
         Drawn d(c.grid, 1020);
         for (const auto& [r, col, v] : c.cells) d.set(r, col, v);
         std::vector<std::pair<double, double>> lows;
-        for (const PressureCentre& p : d.centres()) {
+        for (const fields::PressureCentre& p : d.centres()) {
             if (p.kind == 'L') lows.emplace_back(p.lat, p.lon);
         }
         ASSERT_EQ(lows.size(), c.expected.size());
@@ -355,7 +357,7 @@ TEST(PressureCentres, LowsBeforeHighsAndTheExtremeNearby) {
     msl[std::size_t(40) * 360 + 100] = 100100;
     msl[std::size_t(40) * 360 + 101] = 100045;  // 85 km east at 50°N
     msl[std::size_t(40) * 360 + 102] = 99000;  // 170 km east
-    const auto lows = centres_pass(fine, smoothed, msl, +1);
+    const auto lows = fields::centres_pass(fine, smoothed, msl, +1);
     ASSERT_EQ(lows.size(), 1u);
     EXPECT_EQ(lows[0].hpa, 1000.5);
     EXPECT_EQ(lows[0].persistence, 13.0);

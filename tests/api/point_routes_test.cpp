@@ -12,15 +12,15 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "api/http_client.hpp"
 #include "api/served_router.hpp"
+#include "support/http_client.hpp"
 
 namespace mrv::api::test {
 namespace {
 
 using namespace std::chrono;
-using testing_support::Answer;
-using testing_support::Call;
+using test_support::Answer;
+using test_support::Call;
 using Json = nlohmann::json;
 
 const Instant kNow = sys_days(year(2026) / 9 / 10) + hours(13);
@@ -50,11 +50,11 @@ Served& served(Data data = Data::uniform) {
 }
 
 Answer get(std::string path, Data data = Data::uniform, std::vector<std::string> headers = {}) {
-    return testing_support::get(served(data).port(), std::move(path), std::move(headers));
+    return test_support::get(served(data).port(), std::move(path), std::move(headers));
 }
 
 Answer post_weather(std::string body, std::string type = "application/json") {
-    return testing_support::fetch(
+    return test_support::fetch(
         served().port(),
         Call{.method = "POST", .path = "/api/weather", .headers = {"Content-Type: " + type}, .body = std::move(body)});
 }

@@ -129,7 +129,8 @@ TEST(ZonesEndpoint, BodyOverTheLimit) {
     served.write_list();
     std::string body = zones_body(1);
     body.resize(kZonesBodyLimit + 1, ' ');
-    const Response answer = served.from_peer("127.0.0.1:5000", Method::post, "/api/races/779_1/zones", body);
+    const http::Response answer =
+        served.from_peer("127.0.0.1:5000", http::Method::post, "/api/races/779_1/zones", body);
     EXPECT_EQ(answer.status, 400);
     EXPECT_EQ(answer.body, R"({"error":"the body is over 2097152 bytes, or did not arrive whole"})");
 }

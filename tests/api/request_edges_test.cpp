@@ -7,18 +7,18 @@
 #include <gtest/gtest.h>
 
 #include "api/health.hpp"
-#include "api/http_client.hpp"
-#include "api/test_server.hpp"
 #include "base/log_capture.hpp"
+#include "support/http_client.hpp"
+#include "support/test_server.hpp"
 
 namespace mrv::api {
 namespace {
 
-using testing_support::raw_exchange;
-using testing_support::TestServer;
+using test_support::raw_exchange;
+using test_support::TestServer;
 
-Router health_only() {
-    Router router;
+http::Router health_only() {
+    http::Router router;
     add_health_route(router, [] { return std::nullopt; });
     return router;
 }
@@ -51,11 +51,11 @@ TEST(RequestEdges, AClientThatGoesAwayIsLoggedAtInfo) {
     mrv::testing_support::LogCapture log;
     std::promise<void> started;
     std::promise<void> dropped;
-    Router router;
-    router.add(Method::post, "/api/route", [&](Request request, Reply reply) {
-        auto held = std::make_shared<Reply>(std::move(reply));
+    http::Router router;
+    router.add(http::Method::post, "/api/route", [&](http::Request request, http::Reply reply) {
+        auto held = std::make_shared<http::Reply>(std::move(reply));
         request.cancel.on_fire([&dropped, held]() mutable {
-            *held = Reply();
+            *held = http::Reply();
             dropped.set_value();
         });
         started.set_value();
@@ -64,7 +64,7 @@ TEST(RequestEdges, AClientThatGoesAwayIsLoggedAtInfo) {
     std::thread client([&] {
         const std::string request = "POST /api/route HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) +
                                     "\r\nContent-Length: 0\r\n\r\n";
-        testing_support::send_then_close(server.port(), request, started.get_future());
+        test_support::send_then_close(server.port(), request, started.get_future());
     });
     EXPECT_EQ(dropped.get_future().wait_for(std::chrono::minutes(1)), std::future_status::ready);
     client.join();

@@ -149,15 +149,9 @@ TEST(RouteAnswer, ViaPointsTakeTheCrossingsInOrder) {
 
 TEST(Thinning, Lines) {
     using L = route::LonLatLine;
-    EXPECT_EQ(thin_line(L{{0, 0}, {0.01, 0}, {0.015, 0.01}}, 0.02).size(), 2u);
-    const L kept = thin_line(L{{0, 0}, {0.01, 0}, {0.025, 0}, {0.03, 0}, {0.05, 0.001}}, 0.02);
-    ASSERT_EQ(kept.size(), 3u);
-    EXPECT_EQ(kept[1].lon, 0.025);
-    EXPECT_EQ(kept[2].lon, 0.05);
     const auto rounded_lines = thin_lines({L{{1.234567, 2.345678}, {1.3, 2.4}}});
     EXPECT_EQ(rounded_lines[0][0].lon, 1.2346);
     EXPECT_EQ(rounded_lines[0][0].lat, 2.3457);
-    EXPECT_EQ(thin_line(L{{0, 0}}, 0.02).size(), 1u);
 }
 
 TEST(RouteAnswer, NightCost) {

@@ -15,20 +15,20 @@
 #include <nlohmann/json.hpp>
 
 #include "api/held_route.hpp"
-#include "api/http_client.hpp"
 #include "api/live_routes.hpp"
 #include "api/route_queue.hpp"
 #include "api/served_router.hpp"
+#include "support/http_client.hpp"
 
 namespace mrv::api::test {
 namespace {
 
 using namespace std::chrono;
 using Json = nlohmann::ordered_json;
-using testing_support::Answer;
-using testing_support::Call;
-using testing_support::fetch;
-using testing_support::get;
+using test_support::Answer;
+using test_support::Call;
+using test_support::fetch;
+using test_support::get;
 
 const Instant kNow = sys_days(year(2026) / 9 / 10) + hours(13);
 const std::string kJson = "Content-Type: application/json";
@@ -324,7 +324,7 @@ TEST(RouteHttp, AClientThatGoesAwayStopsItsRoute) {
                             "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
                             "\r\n\r\n" + body;
     std::promise<void> searching;
-    std::thread client(testing_support::send_then_close, served.port(), raw, searching.get_future());
+    std::thread client(test_support::send_then_close, served.port(), raw, searching.get_future());
     ASSERT_TRUE(served.wait_searching("r2"));
     const std::shared_ptr<LiveRoute> live = served.live("r2");
     ASSERT_NE(live, nullptr);

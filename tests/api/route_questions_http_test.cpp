@@ -10,20 +10,20 @@
 #include <nlohmann/json.hpp>
 
 #include "api/held_route.hpp"
-#include "api/http_client.hpp"
 #include "api/served_router.hpp"
 #include "api/time_text.hpp"
 #include "fixture_writer.hpp"
+#include "support/http_client.hpp"
 
 namespace mrv::api::test {
 namespace {
 
 using namespace std::chrono;
 using Json = nlohmann::ordered_json;
-using testing_support::Answer;
-using testing_support::Call;
-using testing_support::fetch;
-using testing_support::get;
+using test_support::Answer;
+using test_support::Call;
+using test_support::fetch;
+using test_support::get;
 
 const Instant kNow = sys_days(year(2026) / 9 / 10) + hours(13);
 const std::string kJson = "Content-Type: application/json";

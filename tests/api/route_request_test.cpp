@@ -59,7 +59,7 @@ std::string with(const std::string& extra) {
     return base.dump();
 }
 
-ApiResult<CheckedRoute> check(const std::string& extra, std::optional<boat::Race> race = std::nullopt) {
+http::ApiResult<CheckedRoute> check(const std::string& extra, std::optional<boat::Race> race = std::nullopt) {
     const RouteBody body = body_of(with(extra));
     const RouteRequestContext context{
         .rules = packaged_rules(),

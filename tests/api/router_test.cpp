@@ -2,41 +2,45 @@
 // parameters, and the health answer.
 #include <gtest/gtest.h>
 
-#include "api/api_error.hpp"
 #include "api/health.hpp"
-#include "api/http_client.hpp"
-#include "api/test_server.hpp"
+#include "http/api_error.hpp"
+#include "support/http_client.hpp"
+#include "support/test_server.hpp"
 
 namespace mrv::api {
 namespace {
 
-using testing_support::Call;
-using testing_support::fetch;
-using testing_support::get;
-using testing_support::TestServer;
+using test_support::Call;
+using test_support::fetch;
+using test_support::get;
+using test_support::TestServer;
 
-Response text_answer(std::string text) {
-    Response r;
+http::Response text_answer(std::string text) {
+    http::Response r;
     r.body = std::move(text);
     r.headers.set("Content-Type", "text/plain; charset=utf-8");
     return r;
 }
 
-Router table(bool with_fallback) {
-    Router router;
+http::Router table(bool with_fallback) {
+    http::Router router;
     add_health_route(
         router, [] { return std::optional<std::string>("Natural Earth 1:10m"); },
         [] { return std::optional<std::string>("packaged"); });
-    router.add(Method::post, "/api/route", answer_now([](const Request&) { return text_answer("posted"); }));
-    router.add(Method::get, "/api/boats/{id}",
-               answer_now([](const Request& r) { return text_answer("boat " + std::string(*r.param("id"))); }));
-    router.add(Method::get, "/api/lab/{name}/{*path}", answer_now([](const Request& r) {
+    router.add(http::Method::post, "/api/route",
+               http::answer_now([](const http::Request&) { return text_answer("posted"); }));
+    router.add(http::Method::get, "/api/boats/{id}", http::answer_now([](const http::Request& r) {
+                   return text_answer("boat " + std::string(*r.param("id")));
+               }));
+    router.add(http::Method::get, "/api/lab/{name}/{*path}", http::answer_now([](const http::Request& r) {
                    return text_answer(std::string(*r.param("name")) + "|" + std::string(*r.param("path")));
                }));
-    router.add(Method::get, "/tiles/{name}", answer_now([](const Request&) { return text_answer("relayed"); }));
-    router.add(Method::get, "/tiles/coast.pmtiles", answer_now([](const Request&) { return text_answer("file"); }));
+    router.add(http::Method::get, "/tiles/{name}",
+               http::answer_now([](const http::Request&) { return text_answer("relayed"); }));
+    router.add(http::Method::get, "/tiles/coast.pmtiles",
+               http::answer_now([](const http::Request&) { return text_answer("file"); }));
     if (with_fallback) {
-        router.fallback(answer_now([](const Request&) { return text_answer("page"); }));
+        router.fallback(http::answer_now([](const http::Request&) { return text_answer("page"); }));
     }
     return router;
 }
@@ -112,7 +116,7 @@ TEST(Router, HeadAnswersAsGetWithoutABody) {
 }
 
 TEST(Router, HealthWithoutALandIndexAnswersNull) {
-    Router router;
+    http::Router router;
     add_health_route(router, [] { return std::optional<std::string>(); });
     TestServer server(std::move(router));
     const auto answer = get(server.port(), "/api/health");
@@ -122,8 +126,8 @@ TEST(Router, HealthWithoutALandIndexAnswersNull) {
 }
 
 TEST(Router, AHandlerThatDropsItsReplyAnswers500) {
-    Router router;
-    router.add(Method::get, "/api/forgot", [](Request, Reply) {});
+    http::Router router;
+    router.add(http::Method::get, "/api/forgot", [](http::Request, http::Reply) {});
     TestServer server(std::move(router));
     const auto answer = get(server.port(), "/api/forgot");
     EXPECT_EQ(answer.status, 500);
@@ -132,29 +136,30 @@ TEST(Router, AHandlerThatDropsItsReplyAnswers500) {
 
 TEST(Router, MergeTakesTheOtherRoutesAndEndsOnADuplicate) {
     const auto answer = [](std::uint16_t status) {
-        return answer_now([status](const Request&) {
-            Response response;
+        return http::answer_now([status](const http::Request&) {
+            http::Response response;
             response.status = status;
             return response;
         });
     };
-    Router first;
-    first.add(Method::get, "/api/a", answer(200));
-    Router second;
-    second.add(Method::post, "/api/a", answer(201)).add(Method::get, "/api/b", answer(202));
+    http::Router first;
+    first.add(http::Method::get, "/api/a", answer(200));
+    http::Router second;
+    second.add(http::Method::post, "/api/a", answer(201)).add(http::Method::get, "/api/b", answer(202));
     first.merge(std::move(second));
-    EXPECT_TRUE(std::holds_alternative<Router::Found>(first.find(Method::post, "/api/a")));
-    EXPECT_TRUE(std::holds_alternative<Router::Found>(first.find(Method::get, "/api/b")));
+    EXPECT_TRUE(std::holds_alternative<http::Router::Found>(first.find(http::Method::post, "/api/a")));
+    EXPECT_TRUE(std::holds_alternative<http::Router::Found>(first.find(http::Method::get, "/api/b")));
 
-    Router again;
-    again.add(Method::get, "/api/b", answer(200));
+    http::Router again;
+    again.add(http::Method::get, "/api/b", answer(200));
     EXPECT_DEATH(first.merge(std::move(again)), "two routers declare GET /api/b");
 }
 
 TEST(Server, ReportsItsPortAndRefusesATakenOne) {
     TestServer first(table(false));
     ASSERT_NE(first.port(), 0);
-    auto second = Server::start(std::make_shared<const Router>(table(false)), {.port = first.port(), .threads = 1});
+    auto second =
+        http::Server::start(std::make_shared<const http::Router>(table(false)), {.port = first.port(), .threads = 1});
     ASSERT_FALSE(second.has_value());
     EXPECT_TRUE(second.error().chain().starts_with("cannot serve on 127.0.0.1:" + std::to_string(first.port()) + ": "))
         << second.error().chain();

@@ -121,7 +121,7 @@ TEST_F(RunForRequest, Refusals) {
         const char* name;
         std::optional<std::string_view> cycle;
         double start;
-        ApiError want;
+        http::ApiError want;
     };
     const Case cases[] = {
         {"a start before every run",
@@ -148,7 +148,7 @@ TEST(RunForRequestEmpty, NoRunLoaded) {
     auto chosen = run_for_request(data.lookup(), model("gfs"), std::nullopt, at(0), at(0), 3);
     ASSERT_FALSE(chosen);
     EXPECT_EQ(chosen.error(),
-              (ApiError{"no run is loaded (mrv-api --fetch, or mrv-fetch latest then POST /api/reload)", 503}));
+              (http::ApiError{"no run is loaded (mrv-api --fetch, or mrv-fetch latest then POST /api/reload)", 503}));
 }
 
 TEST(RunForRequestOther, OneRunThatMustCoverTheStart) {

@@ -36,7 +36,7 @@ TEST(ResolveModelRun, GfsFromTheStoreOthersFromTheArchive) {
 
     auto missing = resolve_model_run(lookup, "gfs", "2026091006");
     ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error(), (ApiError{"cycle 2026-09-10T06Z is not loaded", 404}));
+    EXPECT_EQ(missing.error(), (http::ApiError{"cycle 2026-09-10T06Z is not loaded", 404}));
 
     auto loaded = resolve_model_run(lookup, std::nullopt, "2026-09-10T12");
     ASSERT_TRUE(loaded) << loaded.error().message;
@@ -55,14 +55,14 @@ TEST(ResolveModelRun, GfsFromTheStoreOthersFromTheArchive) {
 
     auto bad_cycle = resolve_model_run(lookup, "gfs", "2026091003");
     ASSERT_FALSE(bad_cycle);
-    EXPECT_EQ(bad_cycle.error(), (ApiError{"bad cycle 2026091003", 400}));
+    EXPECT_EQ(bad_cycle.error(), (http::ApiError{"bad cycle 2026091003", 400}));
 }
 
 TEST(ResolveModelRun, AnEmptyStoreHasNoRunLoaded) {
     LookupData data;
     auto none = resolve_model_run(data.lookup(), std::nullopt, std::nullopt);
     ASSERT_FALSE(none);
-    EXPECT_EQ(none.error(), (ApiError{"no run is loaded", 503}));
+    EXPECT_EQ(none.error(), (http::ApiError{"no run is loaded", 503}));
 }
 
 TEST(LoadOtherRun, TheDefaultCycleAndItsAbsence) {
@@ -88,7 +88,7 @@ TEST(LoadOtherRun, AnAbsentRunIs404AndAnUnreadableCatalogue500) {
         const char* name;
         bool broken;
         std::optional<fetch::Cycle> cycle;
-        ApiError want;
+        http::ApiError want;
     };
     const Case cases[] = {
         {"a cycle the catalogue lacks",
@@ -121,7 +121,7 @@ TEST(LoadOtherRun, ADecodeThatFailsIs500AndNothingIsKept) {
     data.write_run("ecmwf-ifs", cycle_at(0), every(0, 12, 3));
     auto run = load_other_run(data.lookup(), model("ecmwf-ifs"), cycle_at(0));
     ASSERT_FALSE(run);
-    EXPECT_EQ(run.error(), (ApiError{"lead 3 h: bad message", 500}));
+    EXPECT_EQ(run.error(), (http::ApiError{"lead 3 h: bad message", 500}));
     EXPECT_TRUE(data.others().runs().empty());
 }
 
@@ -206,7 +206,7 @@ TEST(LoadOtherRun, TwoRequestsThatMissTheSameRunShareOneDecode) {
         if (fails) {
             ASSERT_FALSE(ra);
             ASSERT_FALSE(rb);
-            EXPECT_EQ(ra.error(), (ApiError{"the file was cut short", 500}));
+            EXPECT_EQ(ra.error(), (http::ApiError{"the file was cut short", 500}));
             EXPECT_EQ(rb.error(), ra.error());
             EXPECT_EQ(count(log.text(), "read a run of another model than GFS"), 0u);
         } else {
@@ -226,7 +226,7 @@ TEST(LoadOtherRun, AtMostTwoRunsAreDecodedAtOnce) {
     const std::vector<std::pair<std::string, int>> runs{{"ecmwf-ifs", 0}, {"ecmwf-ifs", 6}, {"ecmwf-ifs", 12}};
     for (const auto& [id, hour] : runs) data.write_run(id, cycle_at(hour), every(0, 6, 3));
     const RunLookup lookup = data.lookup();
-    std::vector<std::future<ApiResult<wind::SharedRun>>> reads;
+    std::vector<std::future<http::ApiResult<wind::SharedRun>>> reads;
     for (const auto& [id, hour] : runs) {
         reads.push_back(std::async(std::launch::async, [&, id = id, hour = hour] {
             return load_other_run(lookup, model(id), cycle_at(hour));

@@ -7,17 +7,17 @@
 
 #include <gtest/gtest.h>
 
-#include "api/http_client.hpp"
 #include "api/served_router.hpp"
 #include "api/state_lookup.hpp"
+#include "support/http_client.hpp"
 
 namespace mrv::api::test {
 namespace {
 
 using namespace std::chrono;
-using testing_support::Call;
-using testing_support::fetch;
-using testing_support::get;
+using test_support::Call;
+using test_support::fetch;
+using test_support::get;
 
 const Instant kNow = sys_days(year(2026) / 9 / 10) + hours(13);
 

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "api/display_kinds.hpp"
 #include "api/lookup_fixture.hpp"
 #include "api/run_cycles.hpp"
 #include "fetch/lead_list.hpp"
+#include "fields/display_kinds.hpp"
 
 namespace mrv::api {
 namespace {
@@ -190,9 +190,10 @@ TEST(RunJson, GlobalGridsAndTheBytesOfTheValues) {
 
 TEST(DisplayKinds, OnlyTheKindsAModelHasASourceFor) {
     const std::vector<std::uint8_t> four{0, 1, 2, 3};
-    EXPECT_EQ(display_kinds(four, model("gfs")), (std::vector<std::string_view>{"clouds", "rain", "temp", "snow"}));
-    EXPECT_EQ(display_kinds(four, model("gdps")), (std::vector<std::string_view>{"clouds", "rain", "temp"}));
-    EXPECT_EQ(display_kinds(four, model("aigfs")), (std::vector<std::string_view>{"rain", "temp"}));
+    EXPECT_EQ(fields::display_kinds(four, model("gfs")),
+              (std::vector<std::string_view>{"clouds", "rain", "temp", "snow"}));
+    EXPECT_EQ(fields::display_kinds(four, model("gdps")), (std::vector<std::string_view>{"clouds", "rain", "temp"}));
+    EXPECT_EQ(fields::display_kinds(four, model("aigfs")), (std::vector<std::string_view>{"rain", "temp"}));
 }
 
 TEST(RunsOfCycles, EachCycleItsRunOrTheFirstMissing) {

@@ -9,31 +9,31 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "api/game_origins.hpp"
 #include "api/health.hpp"
-#include "api/http_client.hpp"
-#include "api/test_server.hpp"
+#include "http/game_origins.hpp"
+#include "support/http_client.hpp"
+#include "support/test_server.hpp"
 
 namespace mrv::api {
 namespace {
 
-using testing_support::Call;
-using testing_support::fetch;
-using testing_support::TestServer;
+using test_support::Call;
+using test_support::fetch;
+using test_support::TestServer;
 
-Router routes() {
-    Router router;
+http::Router routes() {
+    http::Router router;
     add_health_route(router, [] { return std::nullopt; });
-    const Handler ok = answer_now([](const Request&) {
-        Response r;
+    const http::Handler ok = http::answer_now([](const http::Request&) {
+        http::Response r;
         r.body = "ok";
         return r;
     });
-    router.add(Method::get, "/api/game/boat", ok);
-    router.add(Method::post, "/api/game/boat", ok);
-    router.add(Method::get, "/api/races", ok);
-    router.add(Method::post, "/api/races/{id}/zones", ok);
-    router.add(Method::post, "/api/route", ok);
+    router.add(http::Method::get, "/api/game/boat", ok);
+    router.add(http::Method::post, "/api/game/boat", ok);
+    router.add(http::Method::get, "/api/races", ok);
+    router.add(http::Method::post, "/api/races/{id}/zones", ok);
+    router.add(http::Method::post, "/api/route", ok);
     return router;
 }
 
@@ -200,8 +200,8 @@ TEST(Safety, TheGamesRoutesAnswerVaryByOriginAndNeverStar) {
 
 // The settings' sites join the game's; anything else stays refused.
 TEST(Safety, AddedSitesJoinTheGames) {
-    Router router = routes();
-    router.game_origins(GameOrigins({"https://beta.game.example", "*", "null", "https://x.example/path"}));
+    http::Router router = routes();
+    router.game_origins(http::GameOrigins({"https://beta.game.example", "*", "null", "https://x.example/path"}));
     TestServer server(std::move(router));
     const std::pair<const char*, long> cases[] = {
         {"https://beta.game.example", 200},
@@ -239,7 +239,7 @@ TEST(Safety, WebAndExtensionOriginsByTable) {
         {"*", false},
         {"https://.example", false},
     };
-    for (const auto& [text, ok] : web) EXPECT_EQ(is_web_origin(text), ok) << text;
+    for (const auto& [text, ok] : web) EXPECT_EQ(http::is_web_origin(text), ok) << text;
     const std::pair<const char*, bool> extensions[] = {
         {"chrome-extension://abcdefghijklmnopabcdefghijklmnop", true},
         {"chrome-extension://abcdefghijklmnopabcdefghijklmnoq", false},
@@ -249,7 +249,7 @@ TEST(Safety, WebAndExtensionOriginsByTable) {
         {"moz-extension://0f2c3b9a-1d4e-4f6a-8b7c-9d0e1f2a3b4c/", false},
         {"safari-web-extension://0f2c3b9a-1d4e-4f6a-8b7c-9d0e1f2a3b4c", false},
     };
-    for (const auto& [text, ok] : extensions) EXPECT_EQ(is_extension_origin(text), ok) << text;
+    for (const auto& [text, ok] : extensions) EXPECT_EQ(http::is_extension_origin(text), ok) << text;
 }
 
 }  // namespace

@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "api/http_client.hpp"
 #include "api/served_router.hpp"
 #include "land_writer.hpp"
+#include "support/http_client.hpp"
 
 namespace mrv::api::test {
 
@@ -23,9 +23,9 @@ class SailServed : public ServedRouter {
 public:
     SailServed() : ServedRouter(kSailNow, {}, add_island) {}
 
-    testing_support::Answer post(const std::string& path, const std::string& body) const {
-        return testing_support::fetch(
-            port(), testing_support::Call{
+    test_support::Answer post(const std::string& path, const std::string& body) const {
+        return test_support::fetch(
+            port(), test_support::Call{
                         .method = "POST", .path = path, .headers = {"Content-Type: application/json"}, .body = body});
     }
     // The error message of a refused request, or the status and body when it was not refused.

@@ -9,10 +9,10 @@
 
 #include "api/build_router.hpp"
 #include "api/build_state.hpp"
-#include "api/test_server.hpp"
 #include "fixture_races.hpp"
 #include "fixture_writer.hpp"
 #include "state_fixture.hpp"
+#include "support/test_server.hpp"
 
 namespace mrv::api::test {
 
@@ -48,8 +48,8 @@ public:
             ADD_FAILURE() << router.error().chain();
             return;
         }
-        router_ = std::make_shared<const Router>(std::move(*router));
-        server_ = std::make_unique<testing_support::TestServer>(router_);
+        router_ = std::make_shared<const http::Router>(std::move(*router));
+        server_ = std::make_unique<test_support::TestServer>(router_);
     }
 
     const fs::path& root() const { return dir_.path(); }
@@ -57,13 +57,13 @@ public:
     std::uint16_t port() const { return server_ ? server_->port() : 0; }
     const std::shared_ptr<ApiState>& state() const { return state_; }
     // The router the server answers with, for requests asked in process.
-    const Router& router() const { return *router_; }
+    const http::Router& router() const { return *router_; }
 
 private:
     testing_support::TempDir dir_;
     std::shared_ptr<ApiState> state_;
-    std::shared_ptr<const Router> router_;
-    std::unique_ptr<testing_support::TestServer> server_;
+    std::shared_ptr<const http::Router> router_;
+    std::unique_ptr<test_support::TestServer> server_;
 };
 
 }  // namespace mrv::api::test

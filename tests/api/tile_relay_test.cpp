@@ -170,11 +170,12 @@ TEST(TileRelay, AHostBreakingOffMidBody) {
 
 TEST(TileRelay, HostDownIsABadGateway) {
     const auto relayed = [](const std::optional<std::string>& files_url) {
-        Response got;
-        relay_tiles(files_url, "coast.pmtiles", std::nullopt, Reply([&got](Response r) { got = std::move(r); }));
+        http::Response got;
+        relay_tiles(files_url, "coast.pmtiles", std::nullopt,
+                    http::Reply([&got](http::Response r) { got = std::move(r); }));
         return got;
     };
-    const Response answer = relayed("http://127.0.0.1:1/");
+    const http::Response answer = relayed("http://127.0.0.1:1/");
     EXPECT_EQ(answer.status, 502);
     EXPECT_EQ(answer.headers.find("Content-Type"), "text/plain; charset=utf-8");
     EXPECT_TRUE(answer.body.starts_with("asking http://127.0.0.1:1/map/coast.pmtiles: ")) << answer.body;

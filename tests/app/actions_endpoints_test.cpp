@@ -14,18 +14,18 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "api/http_client.hpp"
 #include "home_files.hpp"
 #include "program_process.hpp"
+#include "support/http_client.hpp"
 #include "support/temp_dir.hpp"
 
 namespace mrv::app::test {
 namespace {
 
-using api::testing_support::Answer;
-using api::testing_support::Call;
-using api::testing_support::fetch;
 using nlohmann::json;
+using test_support::Answer;
+using test_support::Call;
+using test_support::fetch;
 using test_support::TempDir;
 
 constexpr const char* kJson = "Content-Type: application/json";
@@ -249,7 +249,7 @@ TEST(ActionsEndpoints, AForeignPageIsRefusedAndItsLargeBodyNotHeld) {
         p.port, foreign);
     for (int i = 0; i < 4'000'000; ++i) chunked += "1\r\nx\r\n";
     chunked += "0\r\n\r\n";
-    const std::string refused = api::testing_support::raw_exchange(p.port, chunked);
+    const std::string refused = test_support::raw_exchange(p.port, chunked);
     EXPECT_TRUE(refused.starts_with("HTTP/1.1 403")) << refused.substr(0, 200);
     EXPECT_LT(resident_kib(p.program->pid()), before + 16 * 1024);
     const std::string log = p.stopped_log();

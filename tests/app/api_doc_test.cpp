@@ -63,7 +63,7 @@ std::string read_doc() {
 struct ProgramRouter {
     api::test::TempDir dir;
     asio::io_context io;  // never run: the update service here has no address and no loop
-    api::Router router;
+    http::Router router;
     bool ok = false;
 
     // `before` touches the data folder before the state is built.
@@ -92,7 +92,7 @@ struct ProgramRouter {
     std::vector<std::string> routes() const {
         std::vector<std::string> out;
         for (const auto& r : router.routes()) {
-            out.push_back(std::string(api::method_name(r.method)) + " " + r.pattern.text());
+            out.push_back(std::string(http::method_name(r.method)) + " " + r.pattern.text());
         }
         return out;
     }
@@ -132,19 +132,19 @@ TEST(ApiDoc, RoutesAddedForFilesPresentAtStartFallUnderADocumentedPattern) {
     });
     ASSERT_TRUE(plain.ok && with_tiles.ok);
     const std::vector<std::string> base = plain.routes();
-    std::vector<const api::Router::Route*> extra;
+    std::vector<const http::Router::Route*> extra;
     for (const auto& r : with_tiles.router.routes()) {
-        const std::string key = std::string(api::method_name(r.method)) + " " + r.pattern.text();
+        const std::string key = std::string(http::method_name(r.method)) + " " + r.pattern.text();
         if (std::ranges::find(base, key) == base.end()) extra.push_back(&r);
     }
     ASSERT_EQ(extra.size(), 2u) << "the two coast archives each add a route";
 
     const std::vector<std::string> listed = doc_routes(read_doc()).routes;
     for (const auto* r : extra) {
-        const std::string method(api::method_name(r->method));
+        const std::string method(http::method_name(r->method));
         const bool covered = std::ranges::any_of(listed, [&](const std::string& doc) {
             const auto space = doc.find(' ');
-            return doc.substr(0, space) == method && api::RoutePattern(doc.substr(space + 1)).match(r->pattern.text());
+            return doc.substr(0, space) == method && http::RoutePattern(doc.substr(space + 1)).match(r->pattern.text());
         });
         EXPECT_TRUE(covered) << method << " " << r->pattern.text() << " falls under no documented route";
     }

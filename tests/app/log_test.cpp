@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "api/http_client.hpp"
 #include "app/app_identity.hpp"
 #include "app/log_filter.hpp"
 #include "app/log_sinks.hpp"
@@ -12,6 +11,7 @@
 #include "home_files.hpp"
 #include "program_process.hpp"
 #include "support/free_ports.hpp"
+#include "support/http_client.hpp"
 #include "support/temp_dir.hpp"
 
 namespace mrv::app::test {
@@ -128,7 +128,7 @@ TEST(ProgramLog, FilterAndColours) {
         ProgramProcess program(program_environment(home, c.env));
         ASSERT_TRUE(program.running()) << program.err();
         const std::uint16_t at = *program.port();
-        EXPECT_EQ(api::testing_support::get(at, "/api/health", {fmt::format("Host: 127.0.0.1:{}", at)}).status, 200);
+        EXPECT_EQ(test_support::get(at, "/api/health", {fmt::format("Host: 127.0.0.1:{}", at)}).status, 200);
         EXPECT_EQ(program.stop(), 0);
         const std::string file = read_bytes(todays_log(home.log_dir()));
         EXPECT_NE(file.find("Marovane 1.3.2 starting"), std::string::npos);

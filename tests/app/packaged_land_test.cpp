@@ -8,18 +8,18 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "api/http_client.hpp"
 #include "home_files.hpp"
 #include "land/land_index.hpp"
 #include "program_process.hpp"
+#include "support/http_client.hpp"
 #include "support/temp_dir.hpp"
 
 namespace mrv::app::test {
 namespace {
 
-using api::testing_support::Call;
-using api::testing_support::fetch;
-using api::testing_support::get;
+using test_support::Call;
+using test_support::fetch;
+using test_support::get;
 using test_support::TempDir;
 
 constexpr const char* kNaturalEarth = "Natural Earth 1:10m land (world-atlas land-10m.json), public domain";

@@ -13,18 +13,18 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "api/http_client.hpp"
 #include "app/settings.hpp"
 #include "home_files.hpp"
 #include "program_process.hpp"
 #include "support/free_ports.hpp"
+#include "support/http_client.hpp"
 #include "support/temp_dir.hpp"
 
 namespace mrv::app::test {
 namespace {
 
-using api::testing_support::get;
 using test_support::free_ports;
+using test_support::get;
 using test_support::TempDir;
 
 std::string host(std::uint16_t port) { return fmt::format("Host: 127.0.0.1:{}", port); }

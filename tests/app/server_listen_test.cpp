@@ -10,42 +10,42 @@
 
 #include <gtest/gtest.h>
 
-#include "api/http_client.hpp"
-#include "api/server.hpp"
+#include "http/server.hpp"
+#include "support/http_client.hpp"
 
 namespace mrv::app::test {
 namespace {
 
 TEST(ServerListen, EarlyRequestsWaitForTheRouter) {
-    auto server = api::Server::listen({.port = 0, .threads = 2});
+    auto server = http::Server::listen({.port = 0, .threads = 2});
     ASSERT_TRUE(server) << server.error().error.chain();
     const std::uint16_t port = (*server)->port();
     auto early = std::async(std::launch::async, [port] {
-        return api::testing_support::get(port, "/api/early", {"Host: 127.0.0.1:" + std::to_string(port)});
+        return test_support::get(port, "/api/early", {"Host: 127.0.0.1:" + std::to_string(port)});
     });
     EXPECT_EQ(early.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
-    api::Router router;
-    router.add(api::Method::get, "/api/early", api::answer_now([](const api::Request&) {
-                   api::Response response;
+    http::Router router;
+    router.add(http::Method::get, "/api/early", http::answer_now([](const http::Request&) {
+                   http::Response response;
                    response.status = 200;
                    response.body = "served";
                    return response;
                }));
-    (*server)->serve(std::make_shared<const api::Router>(std::move(router)));
+    (*server)->serve(std::make_shared<const http::Router>(std::move(router)));
     const auto answer = early.get();
     EXPECT_EQ(answer.status, 200);
     EXPECT_EQ(answer.body, "served");
 }
 
 TEST(ServerListen, ATakenAddressIsToldApart) {
-    auto first = api::Server::listen({.port = 0, .threads = 1});
+    auto first = http::Server::listen({.port = 0, .threads = 1});
     ASSERT_TRUE(first);
-    auto second = api::Server::listen({.port = (*first)->port(), .threads = 1});
+    auto second = http::Server::listen({.port = (*first)->port(), .threads = 1});
     ASSERT_FALSE(second);
     EXPECT_TRUE(second.error().address_in_use) << second.error().error.chain();
     // Port 1 needs privileges this test does not have: a failure of another kind.
     if (::geteuid() != 0) {
-        auto refused = api::Server::listen({.port = 1, .threads = 1});
+        auto refused = http::Server::listen({.port = 1, .threads = 1});
         ASSERT_FALSE(refused);
         EXPECT_FALSE(refused.error().address_in_use) << refused.error().error.chain();
     }
@@ -70,24 +70,24 @@ int connected_after_one_answer(std::uint16_t port) {
 // minute; a restart in that minute must still get its port (the extension posts to it, and the
 // page's stored routes belong to its address), while a second live listener is still refused.
 TEST(ServerListen, ARestartGetsThePortItsLastConnectionsWaitOn) {
-    auto server = api::Server::listen({.port = 0, .threads = 1});
+    auto server = http::Server::listen({.port = 0, .threads = 1});
     ASSERT_TRUE(server) << server.error().error.chain();
     const std::uint16_t port = (*server)->port();
-    api::Router router;
-    router.add(api::Method::get, "/api/early", api::answer_now([](const api::Request&) {
-                   api::Response response;
+    http::Router router;
+    router.add(http::Method::get, "/api/early", http::answer_now([](const http::Request&) {
+                   http::Response response;
                    response.status = 200;
                    return response;
                }));
-    (*server)->serve(std::make_shared<const api::Router>(std::move(router)));
+    (*server)->serve(std::make_shared<const http::Router>(std::move(router)));
     const int client = connected_after_one_answer(port);
     ASSERT_GE(client, 0);
     server->reset();  // the server closes first
     ::close(client);
 
-    auto again = api::Server::listen({.port = port, .threads = 1});
+    auto again = http::Server::listen({.port = port, .threads = 1});
     ASSERT_TRUE(again) << again.error().error.chain();
-    auto second = api::Server::listen({.port = port, .threads = 1});
+    auto second = http::Server::listen({.port = port, .threads = 1});
     ASSERT_FALSE(second);
     EXPECT_TRUE(second.error().address_in_use) << second.error().error.chain();
 }

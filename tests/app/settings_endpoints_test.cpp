@@ -8,19 +8,19 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "api/http_client.hpp"
 #include "home_files.hpp"
 #include "program_process.hpp"
 #include "support/free_ports.hpp"
+#include "support/http_client.hpp"
 #include "support/temp_dir.hpp"
 
 namespace mrv::app::test {
 namespace {
 
-using api::testing_support::Answer;
-using api::testing_support::Call;
-using api::testing_support::fetch;
 using nlohmann::json;
+using test_support::Answer;
+using test_support::Call;
+using test_support::fetch;
 using test_support::free_ports;
 using test_support::TempDir;
 

@@ -10,19 +10,19 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "api/http_client.hpp"
 #include "home_files.hpp"
 #include "program_process.hpp"
 #include "support/free_ports.hpp"
+#include "support/http_client.hpp"
 #include "support/temp_dir.hpp"
 #include "support/unwritable.hpp"
 
 namespace mrv::app::test {
 namespace {
 
-using api::testing_support::get;
 using nlohmann::json;
 using test_support::free_ports;
+using test_support::get;
 using test_support::TempDir;
 using test_support::Unwritable;
 

@@ -124,16 +124,17 @@ protected:
         return updates;
     }
 
-    static api::Response call(const api::Router& router, api::Method method, std::string_view path) {
+    static http::Response call(const http::Router& router, http::Method method, std::string_view path) {
         auto found = router.find(method, path);
-        const auto* route = std::get_if<api::Router::Found>(&found);
+        const auto* route = std::get_if<http::Router::Found>(&found);
         if (route == nullptr) return {.status = 0, .headers = {}, .body = {}, .file = {}, .stream = {}};
-        std::promise<api::Response> answered;
-        route->route->handler(api::Request{}, api::Reply([&](api::Response r) { answered.set_value(std::move(r)); }));
+        std::promise<http::Response> answered;
+        route->route->handler(http::Request{},
+                              http::Reply([&](http::Response r) { answered.set_value(std::move(r)); }));
         return answered.get_future().get();
     }
 
-    static json body(const api::Response& r) { return json::parse(r.body); }
+    static json body(const http::Response& r) { return json::parse(r.body); }
 
     // The statuses the page received, in order.
     std::vector<json> pushes() const {
@@ -182,7 +183,7 @@ TEST_F(UpdateService, CheckOutcomesAndTheirTexts) {
         SCOPED_TRACE(c.name);
         auto updates = service(url(c.path));
         const auto router = update_router(updates);
-        const auto answer = call(router, api::Method::post, "/api/app/update/check");
+        const auto answer = call(router, http::Method::post, "/api/app/update/check");
         ASSERT_EQ(answer.status, 200);
         const json status = body(answer);
         EXPECT_EQ(status["available"].is_null() ? json(nullptr) : status["available"]["version"], c.available);
@@ -190,14 +191,14 @@ TEST_F(UpdateService, CheckOutcomesAndTheirTexts) {
         EXPECT_FALSE(status["checking"].get<bool>());
         EXPECT_TRUE(status["lastCheck"].get<std::string>().ends_with("Z"));
         EXPECT_FALSE(status["atStart"].get<bool>());
-        EXPECT_EQ(body(call(router, api::Method::get, "/api/app/update")), status);
+        EXPECT_EQ(body(call(router, http::Method::get, "/api/app/update")), status);
     }
     EXPECT_TRUE(dialogs().empty()) << "the endpoint shows no dialog";
 }
 
 TEST_F(UpdateService, HttpIsRefused) {
     auto updates = service(fmt::format("http://127.0.0.1:{}/m/133.json", host_->port()));
-    const auto status = body(call(update_router(updates), api::Method::post, "/api/app/update/check"));
+    const auto status = body(call(update_router(updates), http::Method::post, "/api/app/update/check"));
     EXPECT_EQ(status["error"], "The configured updater endpoint must use a secure protocol like `https`.");
 }
 
@@ -242,10 +243,10 @@ TEST_F(UpdateService, NoAddressNoCheck) {
     auto updates = service("not a url");
     EXPECT_FALSE(updates->endpoint.has_value());
     const auto router = update_router(updates);
-    const auto before = body(call(router, api::Method::get, "/api/app/update"));
-    EXPECT_EQ(body(call(router, api::Method::post, "/api/app/update/check")), before);
+    const auto before = body(call(router, http::Method::get, "/api/app/update"));
+    EXPECT_EQ(body(call(router, http::Method::post, "/api/app/update/check")), before);
     EXPECT_TRUE(before["lastCheck"].is_null());
-    const auto install = call(router, api::Method::post, "/api/app/update/install");
+    const auto install = call(router, http::Method::post, "/api/app/update/install");
     EXPECT_EQ(install.status, 404);
     EXPECT_EQ(body(install), json::parse(R"({"error":"no update is out"})"));
     EXPECT_TRUE(pushes().empty());
@@ -273,7 +274,7 @@ TEST_F(UpdateService, OverlappingChecksStayCheckingUntilBothEnd) {
 TEST_F(UpdateService, InstallKeepsTheVerifiedPackage) {
     auto updates = service(url("m/133.json"));
     const auto router = update_router(updates);
-    const auto early = call(router, api::Method::post, "/api/app/update/install");
+    const auto early = call(router, http::Method::post, "/api/app/update/install");
     EXPECT_EQ(early.status, 404);
     EXPECT_EQ(body(early), json::parse(R"({"error":"no update is out"})"));
     EXPECT_TRUE(update_status(*updates).installing == std::nullopt);
@@ -281,7 +282,7 @@ TEST_F(UpdateService, InstallKeepsTheVerifiedPackage) {
     // Something kept by an earlier install stays as it is.
     test::write_bytes(data_ / "updates/older.tar.gz", "older");
     update_check(*updates, false, false);
-    const auto answer = call(router, api::Method::post, "/api/app/update/install");
+    const auto answer = call(router, http::Method::post, "/api/app/update/install");
     EXPECT_EQ(answer.status, 202);
     EXPECT_EQ(body(answer), json::parse(R"({"installing":true})"));
     wait_for_update_tasks(*updates);
@@ -329,7 +330,7 @@ TEST_F(UpdateService, RefusedPackagesLeaveNothing) {
         auto updates = service(url(c.manifest));
         update_check(*updates, false, false);
         const auto router = update_router(updates);
-        EXPECT_EQ(call(router, api::Method::post, "/api/app/update/install").status, 202);
+        EXPECT_EQ(call(router, http::Method::post, "/api/app/update/install").status, 202);
         wait_for_update_tasks(*updates);
         const auto status = update_status(*updates);
         EXPECT_EQ(status.error, c.error);
@@ -346,7 +347,7 @@ TEST_F(UpdateService, AFailedDownloadCanBeAskedAgain) {
     update_check(*updates, false, false);
     const auto router = update_router(updates);
     for (int round = 0; round < 2; ++round) {
-        EXPECT_EQ(call(router, api::Method::post, "/api/app/update/install").status, 202);
+        EXPECT_EQ(call(router, http::Method::post, "/api/app/update/install").status, 202);
         wait_for_update_tasks(*updates);
     }
     int downloads = 0;
@@ -364,8 +365,8 @@ TEST_F(UpdateService, ASecondRequestJoinsTheDownload) {
     const auto router = update_router(updates);
     std::size_t before = 0;
     for (const auto& entry : host_->log()) before += entry.path == "/p/slow.tar.gz" ? 1U : 0U;
-    EXPECT_EQ(call(router, api::Method::post, "/api/app/update/install").status, 202);
-    EXPECT_EQ(call(router, api::Method::post, "/api/app/update/install").status, 202);
+    EXPECT_EQ(call(router, http::Method::post, "/api/app/update/install").status, 202);
+    EXPECT_EQ(call(router, http::Method::post, "/api/app/update/install").status, 202);
     wait_for_update_tasks(*updates);
     std::size_t after = 0;
     for (const auto& entry : host_->log()) after += entry.path == "/p/slow.tar.gz" ? 1U : 0U;
@@ -376,7 +377,7 @@ TEST_F(UpdateService, ASecondRequestJoinsTheDownload) {
 TEST_F(UpdateService, NoLengthMeansNoTotal) {
     auto updates = service(url("m/nolength.json"));
     update_check(*updates, false, false);
-    EXPECT_EQ(call(update_router(updates), api::Method::post, "/api/app/update/install").status, 202);
+    EXPECT_EQ(call(update_router(updates), http::Method::post, "/api/app/update/install").status, 202);
     wait_for_update_tasks(*updates);
     for (const auto& s : pushes()) {
         if (s["installing"].is_object()) {

@@ -11,18 +11,18 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "api/http_client.hpp"
 #include "desktop/window_program.hpp"
 #include "support/free_ports.hpp"
+#include "support/http_client.hpp"
 #include "support/temp_dir.hpp"
 
 namespace mrv::app::test {
 namespace {
 
-using api::testing_support::Answer;
-using api::testing_support::Call;
-using api::testing_support::fetch;
 using nlohmann::json;
+using test_support::Answer;
+using test_support::Call;
+using test_support::fetch;
 using test_support::TempDir;
 
 const std::filesystem::path kShots = MRV_SHOTS_DIR;

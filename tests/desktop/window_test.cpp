@@ -17,18 +17,18 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "api/http_client.hpp"
 #include "desktop/window_program.hpp"
 #include "file_host.hpp"
 #include "support/free_ports.hpp"
+#include "support/http_client.hpp"
 #include "support/temp_dir.hpp"
 #include "support/tls_fixture.hpp"
 
 namespace mrv::app::test {
 namespace {
 
-using api::testing_support::Answer;
-using api::testing_support::Call;
+using test_support::Answer;
+using test_support::Call;
 using test_support::free_ports;
 using test_support::TempDir;
 
@@ -91,8 +91,7 @@ private:
 
 Answer post(std::uint16_t port, const std::string& path, std::vector<std::string> headers = {}) {
     headers.push_back(fmt::format("Host: 127.0.0.1:{}", port));
-    return api::testing_support::fetch(port,
-                                       Call{.method = "POST", .path = path, .headers = headers, .body = std::nullopt});
+    return test_support::fetch(port, Call{.method = "POST", .path = path, .headers = headers, .body = std::nullopt});
 }
 
 bool maximised(const std::string& window) {

@@ -1,5 +1,5 @@
 // fuzz-links: mrv_base
-// fuzz-sources: src/api/query_reader.cpp src/api/url_decode.cpp
+// fuzz-sources: src/http/query_reader.cpp src/http/url_decode.cpp
 // libFuzzer target: any bytes as a query string. The reader must end with a record or a
 // refusal, never a crash; a record means its required key came exactly once; pairs written back
 // with every byte escaped split into the same pairs.
@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "api/query_reader.hpp"
+#include "http/query_reader.hpp"
 
 namespace {
 
@@ -53,16 +53,16 @@ std::string escaped(std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view query(reinterpret_cast<const char*>(data), size);
-    const auto pairs = api::form_pairs(query);
+    const auto pairs = http::form_pairs(query);
 
     std::string rewritten;
     for (const auto& [key, value] : pairs) {
         if (!rewritten.empty()) rewritten += '&';
         rewritten += escaped(key) + '=' + escaped(value);
     }
-    if (api::form_pairs(rewritten) != pairs) std::abort();
+    if (http::form_pairs(rewritten) != pairs) std::abort();
 
-    const auto read = api::read_query_text(query, record());
+    const auto read = http::read_query_text(query, record());
     if (read) {
         int lats = 0;
         for (const auto& [key, value] : pairs) lats += key == "lat" ? 1 : 0;

@@ -1,5 +1,5 @@
 // fuzz-links: mrv_base
-// fuzz-sources: src/api/request_path.cpp src/api/url_decode.cpp
+// fuzz-sources: src/http/request_path.cpp src/http/url_decode.cpp
 // libFuzzer target: any bytes as a request path. Decoded segments are never empty, ".", "..",
 // nor hold a slash, a backslash or NUL; a path resolved under a folder (one holding a link to its
 // parent) always lies inside that folder.
@@ -13,7 +13,7 @@
 
 #include <unistd.h>
 
-#include "api/request_path.hpp"
+#include "http/request_path.hpp"
 
 namespace {
 
@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string path = "/";
     path.append(reinterpret_cast<const char*>(data), size);
 
-    if (const auto segments = mrv::api::decode_path_segments(path)) {
+    if (const auto segments = mrv::http::decode_path_segments(path)) {
         for (const std::string& s : *segments) {
             if (s.empty() || s == "." || s == ".." ||
                 s.find_first_of(std::string_view("/\\\0", 3)) != std::string::npos) {
@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
     }
-    if (const auto place = mrv::api::resolve_under(g_root, path)) {
+    if (const auto place = mrv::http::resolve_under(g_root, path)) {
         const std::string text = place->string();
         const std::string root = g_root.string();
         if (text != root && !text.starts_with(root + "/")) std::abort();

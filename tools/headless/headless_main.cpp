@@ -12,8 +12,8 @@
 #include "api/build_router.hpp"
 #include "api/build_state.hpp"
 #include "api/fetch_loop.hpp"
-#include "api/server.hpp"
 #include "headless_config.hpp"
+#include "http/server.hpp"
 
 namespace {
 
@@ -21,7 +21,7 @@ using mrv::Error;
 using mrv::Result;
 
 // The server until it is stopped.
-Result<std::unique_ptr<mrv::api::Server>> start(const mrv::headless::HeadlessConfig& config) {
+Result<std::unique_ptr<mrv::http::Server>> start(const mrv::headless::HeadlessConfig& config) {
     const mrv::api::UtcClock clock =
         config.clock_start ? mrv::api::UtcClock::starting_at(*config.clock_start) : mrv::api::UtcClock();
     auto built = mrv::api::build_state(config, clock);
@@ -32,8 +32,8 @@ Result<std::unique_ptr<mrv::api::Server>> start(const mrv::headless::HeadlessCon
     }
     auto router = mrv::api::build_router(built->state, config.web_dir);
     if (!router) return mrv::fail(std::move(router.error()));
-    return mrv::api::Server::start(std::make_shared<const mrv::api::Router>(std::move(*router)),
-                                   {.port = config.port, .threads = 4});
+    return mrv::http::Server::start(std::make_shared<const mrv::http::Router>(std::move(*router)),
+                                    {.port = config.port, .threads = 4});
 }
 
 int cannot_start(const Error& error) {
