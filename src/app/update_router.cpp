@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "http/api_error.hpp"
 #include "app/update_check.hpp"
 #include "app/update_install.hpp"
+#include "http/api_error.hpp"
 
 namespace mrv::app {
 namespace {
@@ -30,7 +30,7 @@ Response post_update_install(const std::shared_ptr<Updates>& updates) {
         auto held = updates->pending_lock.lock();
         pending = updates->pending.has_value();
     }
-    if (!pending) return api::error_response(api::not_found("no update is out"));
+    if (!pending) return http::error_response(http::not_found("no update is out"));
     start_update_install(updates);
     Response response = http::json_answer(nlohmann::ordered_json{{"installing", true}});
     response.status = 202;
@@ -42,11 +42,11 @@ Response post_update_install(const std::shared_ptr<Updates>& updates) {
 http::Router update_router(const std::shared_ptr<Updates>& updates) {
     http::Router router;
     router.add(Method::get, "/api/app/update",
-               api::answer_now([updates](const Request&) { return status_answer(*updates); }));
+               http::answer_now([updates](const Request&) { return status_answer(*updates); }));
     router.add(Method::post, "/api/app/update/check",
                [updates](const Request&, Reply reply) { post_update_check(updates, std::move(reply)); });
     router.add(Method::post, "/api/app/update/install",
-               api::answer_now([updates](const Request&) { return post_update_install(updates); }));
+               http::answer_now([updates](const Request&) { return post_update_install(updates); }));
     return router;
 }
 

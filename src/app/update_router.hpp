@@ -3,8 +3,8 @@
 // POST /api/app/update/install.
 #include <memory>
 
-#include "http/router.hpp"
 #include "app/updates.hpp"
+#include "http/router.hpp"
 
 namespace mrv::app {
 

@@ -10,20 +10,20 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "support/http_client.hpp"
 #include "file_host.hpp"
 #include "home_files.hpp"
 #include "program_process.hpp"
 #include "support/free_ports.hpp"
+#include "support/http_client.hpp"
 #include "support/temp_dir.hpp"
 #include "update_fixture.hpp"
 
 namespace mrv::app::test {
 namespace {
 
-using test_support::get;
 using nlohmann::json;
 using test_support::free_ports;
+using test_support::get;
 using test_support::TempDir;
 
 std::string host_header(std::uint16_t port) { return fmt::format("Host: 127.0.0.1:{}", port); }

@@ -129,7 +129,8 @@ protected:
         const auto* route = std::get_if<http::Router::Found>(&found);
         if (route == nullptr) return {.status = 0, .headers = {}, .body = {}, .file = {}, .stream = {}};
         std::promise<http::Response> answered;
-        route->route->handler(http::Request{}, http::Reply([&](http::Response r) { answered.set_value(std::move(r)); }));
+        route->route->handler(http::Request{},
+                              http::Reply([&](http::Response r) { answered.set_value(std::move(r)); }));
         return answered.get_future().get();
     }
 
