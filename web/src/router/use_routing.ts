@@ -54,8 +54,10 @@ export function useRouting(events: RoutingEvents) {
         try {
           const p = await getJson<Progress>(`/api/routing/${encodeURIComponent(c.name)}?${pollQuery(c.live)}`, c.abort.signal);
           if (!c.ended && current.current === c) {
+            const t0 = performance.now();
             c.live = applyProgress(c.live, p);
             show(c.live);
+            performance.measure("mrv-live-apply", { start: t0 });
           }
         } catch {
           // Not begun, ended, or the network: the next poll tries again.

@@ -109,7 +109,11 @@ export function useRouter(c: RouterContext) {
       setRecords((r) => [record, ...r]);
       write(keys.routesOpen, record.id);
       write(keys.routesDrawn, [...read(keys.routesDrawn).filter((id) => id !== record.id), record.id]);
-      saveRoute(record, answer).catch((e: unknown) => setPageError(() => translate("router.notKept", { message: errorText(e) })));
+      const t0 = performance.now();
+      saveRoute(record, answer).then(
+        () => void performance.measure("mrv-route-save", { start: t0 }),
+        (e: unknown) => setPageError(() => translate("router.notKept", { message: errorText(e) })),
+      );
     },
     [setPageError],
   );
