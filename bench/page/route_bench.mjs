@@ -45,7 +45,7 @@ try {
   await page.route("**/api/routing/**", (r) => r.fulfill({ contentType: "application/json", body: progress }));
   await page.addInitScript(() => {
     localStorage.setItem("mrv.mode", "vr");
-    localStorage.setItem("mrv.hud.open", "true");
+    localStorage.setItem("mrv.hud.open", "1");
     localStorage.setItem("mrv.hud.tab", "router");
   });
   await page.goto("/#overlay=0&particles=0&from=-40.0000,40.0000&dest=-10.0000,45.0000");

@@ -26,9 +26,9 @@ async function openVr(page, hash = "", storage = {}) {
     const seed = {
       "mrv.mode": "vr",
       "mrv.theme": "dark",
-      "mrv.hud.open": "true",
+      "mrv.hud.open": "1",
       "mrv.hud.tab": "router",
-      "mrv.race.search.folded": "false",
+      "mrv.race.search.folded": "0",
       ...storage,
     };
     for (const [k, v] of Object.entries(seed)) localStorage.setItem(k, v);
@@ -141,7 +141,7 @@ describe("the router", () => {
 
   test("the quick route panel under the toolbar, on s and its ×", async () => {
     const { context, page } = await freshPage(browser, server.url);
-    await openVr(page, seaFrom, { "mrv.hud.open": "false" });
+    await openVr(page, seaFrom, { "mrv.hud.open": "0" });
     await page.keyboard.press("s");
     const panel = page.locator(".quick-route");
     await panel.waitFor();
@@ -328,7 +328,7 @@ describe("the router", () => {
     await page.waitForTimeout(300);
     assert.equal(bodies.length, 0);
     await page.getByRole("spinbutton", { name: "until 1" }).fill("30");
-    await page.getByText("each tier ends after the one before (30 h)").waitFor();
+    await page.getByText("each tier ends after the one before (24 h)").waitFor();
     await page.getByRole("spinbutton", { name: "until 1" }).fill("3");
     await page.waitForFunction(() => location.hash.includes("steps=10m@3h,20m@24h,1h"));
     assert.equal(await goButton(page).isDisabled(), false);
