@@ -13,11 +13,31 @@ import { figure } from "./support/figure.mjs";
 
 const runs = Number(process.argv[2] ?? 9);
 const answerPath = join(buildDir, "bench", "route_api", "route_api_answer.json");
-if (!existsSync(answerPath)) {
-  console.error(`no ${answerPath}: run mrv_bench_route_api first, it keeps its answer there`);
-  process.exit(1);
+
+const server = await startProgram({ settings: { welcomed: true } });
+// Without the benchmark's kept answer, a route the program computes on the fixture stands in.
+let answerText;
+if (existsSync(answerPath)) answerText = readFileSync(answerPath, "utf8");
+else {
+  console.log(`no ${answerPath} (mrv_bench_route_api keeps it there): a route across the fixture's Atlantic instead`);
+  const body = {
+    boat: "imoca",
+    options: "lhrfpwmjca",
+    sail: "auto",
+    stamina: 100,
+    from: { lat: 40, lon: -60 },
+    to: { lat: 45, lon: -10 },
+    days: 5,
+    isochrones: "hourly",
+  };
+  const response = await fetch(`${server.url}/api/route`, {
+    method: "POST",
+    headers: { "Content-Type": "application/json" },
+    body: JSON.stringify(body),
+  });
+  answerText = await response.text();
+  if (!response.ok) throw new Error(`the fixture's route failed: ${answerText}`);
 }
-const answerText = readFileSync(answerPath, "utf8");
 const answer = JSON.parse(answerText);
 const fronts = answer.isochrones.slice(0, 24).map((i) => ({ hours: i.hours, lines: i.lines }));
 const progress = JSON.stringify({
@@ -30,10 +50,9 @@ const progress = JSON.stringify({
   phase: "route",
 });
 console.log(
-  `answer ${(answerText.length / 1e6).toFixed(2)} MB, ${answer.points.length} points; fronts ${(progress.length / 1e3).toFixed(0)} kB`,
+  `answer ${(answerText.length / 1e6).toFixed(2)} MB, ${answer.points.length} points; ${fronts.length} fronts ${(progress.length / 1e3).toFixed(0)} kB`,
 );
 
-const server = await startProgram({ settings: { welcomed: true } });
 const browser = await launch();
 try {
   const context = await browser.newContext({ baseURL: server.url, viewport: { width: 1280, height: 800 } });
