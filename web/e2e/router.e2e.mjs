@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 import { freshPage, launch, shot } from "./browser.mjs";
-import { mapIdle } from "./map.mjs";
+import { mapIdle, settle } from "./map.mjs";
 import { startProgram } from "./program.mjs";
 
 let browser;
@@ -19,7 +19,7 @@ after(async () => {
 const seaFrom = "from=-40.0000,40.0000&dest=-36.0000,40.0000";
 const sahara = [5, 25];
 
-async function openVr(page, hash = "", storage = {}) {
+async function openVr(page, hash = "", storage = {}, center = "-30,35,3") {
   await page.addInitScript((storage) => {
     if (sessionStorage.getItem("mrv-test-seeded")) return;
     sessionStorage.setItem("mrv-test-seeded", "1");
@@ -33,8 +33,9 @@ async function openVr(page, hash = "", storage = {}) {
     };
     for (const [k, v] of Object.entries(seed)) localStorage.setItem(k, v);
   }, storage);
-  await page.goto(`/#overlay=0&particles=0&c=-30,35,3${hash ? `&${hash}` : ""}`);
-  await mapIdle(page);
+  await page.goto(`/#overlay=0&particles=0&c=${center}${hash ? `&${hash}` : ""}`);
+  // The map's load is enough for the panel; the tests that look at the map wait for it to settle.
+  await page.waitForFunction(() => window.mrv?.map?.loaded() === true, null, { timeout: 90_000 });
 }
 
 const goButton = (page) => page.locator(".go-bar .go");
@@ -107,6 +108,7 @@ describe("the router", () => {
     const bodies = routeBodies(page);
     await openVr(page, seaFrom);
     await ready(page);
+    await settle(page);
     await shot(page, "router-tab");
     assert.equal(
       await page.locator(".go-bar .go").getAttribute("title"),
@@ -150,6 +152,7 @@ describe("the router", () => {
     assert.ok(Math.abs(box.y - (bar.y + bar.height + 6)) <= 1, `${box.y} under ${bar.y + bar.height}`);
     assert.ok(box.width <= 390 && box.x >= 12, JSON.stringify(box));
     assert.deepEqual(await panel.locator(".row-label").allTextContents(), ["boat at", "to", "departure", "length"]);
+    await settle(page);
     await shot(page, "router-quick");
     await panel.getByRole("button", { name: "close (Esc, or s)" }).click();
     await panel.waitFor({ state: "detached" });
@@ -193,7 +196,7 @@ describe("the router", () => {
     page.on("requestfinished", (r) => {
       if (new URL(r.url()).pathname.startsWith("/api/routing/")) answered.push(Date.now());
     });
-    await openVr(page, "from=-60.0000,35.0000&dest=-12.0000,45.0000&steps=5m&res=xl&days=max");
+    await openVr(page, "from=-60.0000,35.0000&dest=-12.0000,45.0000&steps=5m&res=xl&days=max", {}, "-57,35.5,5.5");
     await ready(page);
     await goButton(page).click();
     await page.waitForFunction(() => /^routing… .+ to go$/.test(document.querySelector(".live-text")?.textContent ?? ""), null, {
@@ -202,6 +205,7 @@ describe("the router", () => {
     await page.waitForFunction(() => window.mrv.map.getSource("route-live").serialize().data.features.length > 4, null, {
       timeout: 60_000,
     });
+    await settle(page);
     await shot(page, "router-live");
     const data = await page.evaluate(() => window.mrv.map.getSource("route-live").serialize().data);
     assert.ok(data.features.some((f) => f.properties.kind === "path"));
@@ -339,6 +343,7 @@ describe("the router", () => {
     const { context, page } = await freshPage(browser, server.url);
     await openVr(page, seaFrom);
     await ready(page);
+    await settle(page);
     const click = async ([lon, lat]) => {
       await page.getByRole("button", { name: "press, then click or tap the map: the destination (Esc cancels)" }).click();
       const p = await page.evaluate(

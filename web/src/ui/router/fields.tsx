@@ -10,7 +10,6 @@ export function CommitField(p: {
   onKey?: (event: KeyboardEvent<HTMLInputElement>) => boolean;
   disabled?: boolean;
   title?: string;
-  className?: string;
 }) {
   const [text, setText] = useState(p.shown);
   const [editing, setEditing] = useState(false);
@@ -33,12 +32,12 @@ export function CommitField(p: {
     r.commit();
   };
   return (
-    <span className={`field ${p.className ?? ""}`}>
+    <>
       <input
         type="text"
         aria-label={p.label}
         aria-invalid={bad}
-        className={bad ? "bad" : undefined}
+        className={`field${bad ? " bad" : ""}`}
         value={text}
         disabled={p.disabled}
         title={bad ? p.bad : p.title}
@@ -65,6 +64,6 @@ export function CommitField(p: {
         }}
       />
       {bad && <span className="field-problem">{p.bad}</span>}
-    </span>
+    </>
   );
 }
