@@ -58,6 +58,14 @@ try {
   const context = await browser.newContext({ baseURL: server.url, viewport: { width: 1280, height: 800 } });
   const page = await context.newPage();
   let release = null;
+  const seen = [];
+  page.on("request", (r) => {
+    const path = new URL(r.url()).pathname;
+    if (path.startsWith("/api/rout")) seen.push(`${r.method()} ${path}`);
+  });
+  page.on("console", (m) => {
+    if (m.type() === "error") console.error("page:", m.text());
+  });
   await page.route("**/api/route", (r) => {
     release = () => r.fulfill({ contentType: "application/json", body: answerText });
   });
@@ -75,7 +83,11 @@ try {
   for (let i = 0; i < runs + 1; i++) {
     await page.evaluate(() => performance.clearMeasures());
     await page.locator(".go-bar .go").click();
-    await page.waitForFunction(() => performance.getEntriesByName("mrv-live-apply").length >= 6, null, { timeout: 30_000 });
+    await page
+      .waitForFunction(() => performance.getEntriesByName("mrv-live-apply").length >= 6, null, { timeout: 30_000 })
+      .catch((e) => {
+        throw new Error(`${e.message}; asked: ${seen.slice(-5).join(", ")} (${seen.length})`);
+      });
     release();
     await page.waitForFunction(() => performance.getEntriesByName("mrv-route-save").length === 1, null, { timeout: 60_000 });
     const m = await page.evaluate(() => ({

@@ -19,7 +19,7 @@ after(async () => {
 const seaFrom = "from=-40.0000,40.0000&dest=-36.0000,40.0000";
 const sahara = [5, 25];
 
-async function openVr(page, hash = "", storage = {}, center = "-30,35,3") {
+async function openVr(page, hash = "", storage = {}, center = "-30,35,3", waitMap = true) {
   await page.addInitScript((storage) => {
     if (sessionStorage.getItem("mrv-test-seeded")) return;
     sessionStorage.setItem("mrv-test-seeded", "1");
@@ -35,7 +35,7 @@ async function openVr(page, hash = "", storage = {}, center = "-30,35,3") {
   }, storage);
   await page.goto(`/#overlay=0&particles=0&c=${center}${hash ? `&${hash}` : ""}`);
   // The map's load is enough for the panel; the tests that look at the map wait for it to settle.
-  await page.waitForFunction(() => window.mrv?.map?.loaded() === true, null, { timeout: 90_000 });
+  if (waitMap) await page.waitForFunction(() => window.mrv?.map?.loaded() === true, null, { timeout: 90_000 });
 }
 
 const goButton = (page) => page.locator(".go-bar .go");
@@ -405,7 +405,8 @@ describe("the router", () => {
       await page.route("**/api/runs*", (r) =>
         r.fulfill({ contentType: "application/json", body: JSON.stringify({ model: "gfs", loaded: [], available: [], models: [] }) }),
       );
-      await openVr(page, seaFrom);
+      // Without a run the weather never loads: the panel is enough.
+      await openVr(page, seaFrom, {}, undefined, false);
       const row = page.locator('[data-row="length"]');
       await row.locator(".row-value").filter({ hasText: "…" }).waitFor();
       assert.equal(await row.locator("input").isDisabled(), true);
