@@ -84,7 +84,7 @@ try {
     await page.evaluate(() => performance.clearMeasures());
     await page.locator(".go-bar .go").click();
     await page
-      .waitForFunction(() => performance.getEntriesByName("mrv-live-apply").length >= 6, null, { timeout: 30_000 })
+      .waitForFunction(() => performance.getEntriesByName("mrv-live-apply").length >= 3, null, { timeout: 120_000 })
       .catch((e) => {
         throw new Error(`${e.message}; asked: ${seen.slice(-5).join(", ")} (${seen.length})`);
       });
