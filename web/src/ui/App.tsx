@@ -204,6 +204,10 @@ export function App() {
     weather.current?.setParticles({ on: view.particles, velocity, density });
   }, [weatherReady, view.particles, view.pv, view.pd]);
   useEffect(() => {
+    if (weatherReady) weather.current?.setGlyphs(view.glyphs);
+  }, [weatherReady, view.glyphs]);
+  const toggleGlyphs = useCallback((mode: "barbs" | "arrows") => setView((v) => ({ ...v, glyphs: v.glyphs === mode ? "off" : mode })), []);
+  useEffect(() => {
     if (weatherReady) weather.current?.setFps(view.fps);
   }, [weatherReady, view.fps]);
   useEffect(() => {
@@ -385,6 +389,8 @@ export function App() {
       nextModel: () => chooseModel(nextModel(view.model, models)),
       overlay: () => setView((v) => ({ ...v, overlay: !v.overlay })),
       particles: toggleParticles,
+      barbs: () => toggleGlyphs("barbs"),
+      arrows: () => toggleGlyphs("arrows"),
       isobars: () => {
         if (run?.hasMsl === true) setView((v) => ({ ...v, isobars: !v.isobars }));
       },
@@ -423,6 +429,7 @@ export function App() {
       view.model,
       models,
       pickField,
+      toggleGlyphs,
     ],
   );
   useEffect(() => {
@@ -547,6 +554,10 @@ export function App() {
                   isobars={view.isobars}
                   hasPressure={run?.hasMsl === true}
                   onIsobars={(on) => setView((v) => ({ ...v, isobars: on }))}
+                  particles={view.particles}
+                  onParticles={toggleParticles}
+                  glyphs={view.glyphs}
+                  onGlyphs={toggleGlyphs}
                 />
               ) : null
             }

@@ -1,5 +1,5 @@
 // The weather tab of the panel: the model and the compared one, the runs table, sea only, the
-// overlay field and the isobars.
+// overlay field, the isobars and how the wind shows.
 import { translate } from "../i18n/messages";
 import type { FieldKind } from "../weather/fields";
 import type { RunsRow } from "../weather/runs_table";
@@ -24,6 +24,10 @@ export interface WeatherTabProps {
   isobars: boolean;
   hasPressure: boolean;
   onIsobars: (on: boolean) => void;
+  particles: boolean;
+  onParticles: () => void;
+  glyphs: "off" | "barbs" | "arrows";
+  onGlyphs: (mode: "barbs" | "arrows") => void;
 }
 
 const overlayKinds: FieldKind[] = ["wind", "pressure", "clouds", "rain", "temp", "diff"];
@@ -105,6 +109,17 @@ export function WeatherTab(p: WeatherTabProps) {
         <button type="button" aria-pressed={p.isobars} disabled={!p.hasPressure} onClick={() => p.onIsobars(!p.isobars)}>
           {translate("weather.isobars")}
         </button>
+      </div>
+      <div className="row" data-row="wind">
+        <span className="row-label">{translate("weather.wind")}</span>
+        <button type="button" aria-pressed={p.particles} onClick={p.onParticles}>
+          {translate("weather.particles")}
+        </button>
+        {(["barbs", "arrows"] as const).map((m) => (
+          <button key={m} type="button" data-glyphs={m} aria-pressed={p.glyphs === m} onClick={() => p.onGlyphs(m)}>
+            {translate(`weather.${m}`)}
+          </button>
+        ))}
       </div>
     </div>
   );

@@ -9,9 +9,13 @@ import { glUploader, OverlayLayer, type OverlayDraw } from "./overlay_layer";
 import { isobarLayer } from "./isobar_layer";
 import { isobarLabelLines, mixedGrid } from "./isobar_labels";
 import type { Units } from "../units/units";
-import { fontStack } from "../map/style";
+import { countryRanks, fontStack } from "../map/style";
 import { ParticleLayer, type ParticleOptions } from "./particle_layer";
+import { GlyphLayer, type GlyphMode } from "./glyph_layer";
 import { coverageLines } from "./coverage";
+import { getJson } from "../api/http";
+import { CentreAnswers, centreFeatures, keptCentres, leadPosition, matchCentres, type Centre } from "./centres";
+import { gridBox } from "./particle_layer";
 import type { Coverage, Run } from "./runs";
 import type { OverlayKind } from "./scales";
 import type { Frame } from "./time";
@@ -39,11 +43,17 @@ export class WeatherLayers {
   private shown: FieldKind[] = ["wind"];
   private map: MapLibreMap | null = null;
   particles: ParticleLayer | null = null;
+  glyphs: GlyphLayer | null = null;
+  private glyphMode: GlyphMode = "off";
   private isobars = false;
   private light = false;
   private pressureUnit: Units["pressure"] = "hpa";
   private labelTimer: ReturnType<typeof setTimeout> | null = null;
   pacer: FramePacer | null = null;
+  readonly centres = new CentreAnswers((url) => getJson<{ centres: Centre[] }>(url).then((a) => a.centres));
+  private state: WeatherState | null = null;
+  private centresTimer: ReturnType<typeof setTimeout> | null = null;
+  private centresAt = 0;
 
   constructor(
     private readonly onError: (message: string) => void,
@@ -106,8 +116,31 @@ export class WeatherLayers {
       },
       paint: { "text-color": "#ffffff", "text-halo-color": "#000000", "text-halo-width": 1.8, "text-halo-blur": 0.3 },
     });
+    map.addSource("pressure-centres", { type: "geojson", data: { type: "FeatureCollection", features: [] } });
+    map.addLayer({
+      id: "pressure-centres",
+      type: "symbol",
+      source: "pressure-centres",
+      layout: {
+        "text-field": ["format", ["get", "kind"], { "font-scale": 1.45 }, "\n", {}, ["get", "text"], { "font-scale": 0.72 }],
+        "text-font": fontStack,
+        "text-size": 15,
+        "text-line-height": 1,
+        "text-padding": 8,
+        "symbol-sort-key": ["-", ["get", "persistence"]],
+        "text-allow-overlap": false,
+      },
+      paint: {
+        "text-color": ["case", ["==", ["get", "kind"], "H"], "#6cb8ff", "#ff6b5e"],
+        "text-halo-color": "#000000",
+        "text-halo-width": 1.8,
+        "text-opacity": ["get", "opacity"],
+      },
+    });
+    this.centres.onAnswer = () => this.centresSoon();
     this.pressure.onChange = () => {
       this.labelsSoon();
+      this.centresSoon();
       map.triggerRepaint();
     };
     this.particles = new ParticleLayer(
@@ -117,6 +150,19 @@ export class WeatherLayers {
       (m) => this.onError(m),
     );
     map.addLayer(this.particles, before);
+    this.glyphs = new GlyphLayer(
+      () => {
+        const frame = this.glyphMode === "off" ? null : this.wind.frame();
+        const first = this.shown[0];
+        return frame ? { mode: this.glyphMode, frame, plain: first !== undefined && first !== "wind" } : null;
+      },
+      mask,
+      upload,
+      (m) => this.onError(m),
+    );
+    // Below the country labels.
+    const labels = countryRanks.map((r) => `country-labels-${r.rank}`).find((id) => map.getLayer(id));
+    map.addLayer(this.glyphs, labels);
     const pacer = new FramePacer(() => map.triggerRepaint());
     this.pacer = pacer;
     this.particles.requestFrame = () => pacer.request();
@@ -149,6 +195,12 @@ export class WeatherLayers {
     this.map?.triggerRepaint();
   }
 
+  // Barbs, arrows or neither, at the next frame.
+  setGlyphs(mode: GlyphMode): void {
+    this.glyphMode = mode;
+    this.map?.triggerRepaint();
+  }
+
   // The labels follow the pressure grids, at most every 250 ms.
   private labelsSoon(): void {
     if (this.labelTimer) return;
@@ -170,6 +222,36 @@ export class WeatherLayers {
     if (unit === this.pressureUnit) return;
     this.pressureUnit = unit;
     this.labelsSoon();
+    this.centresSoon();
+  }
+
+  // The centres follow the time, the run and the unit, at most every 150 ms.
+  private centresSoon(): void {
+    if (this.centresTimer) return;
+    const wait = Math.max(0, this.centresAt + 150 - performance.now());
+    this.centresTimer = setTimeout(() => {
+      this.centresTimer = null;
+      this.centresAt = performance.now();
+      this.showCentres();
+    }, wait);
+  }
+
+  private showCentres(): void {
+    const source = this.map?.getSource("pressure-centres") as { setData(d: GeoJSON.FeatureCollection): void } | undefined;
+    if (!source) return;
+    const s = this.state;
+    const run = s?.run;
+    const at = run && s.isobars && run.hasMsl ? leadPosition(run, s.time) : null;
+    if (!run || !at) {
+      source.setData({ type: "FeatureCollection", features: [] });
+      return;
+    }
+    this.centres.want(run, [at.a, at.b, at.after]);
+    const header = this.pressure.frame()?.a.header;
+    const box = header ? gridBox(header) : null;
+    const keep = (list: Centre[] | null) => (list ? keptCentres(list, box, null) : null);
+    const b = at.b === null ? null : keep(this.centres.get(at.b));
+    source.setData(centreFeatures(matchCentres(keep(this.centres.get(at.a)), b, at.mix), this.pressureUnit));
   }
 
   // The light map theme darkens the isobars.
@@ -184,6 +266,7 @@ export class WeatherLayers {
   }
 
   update(s: WeatherState): void {
+    this.state = s;
     this.shown = s.shown;
     this.isobars = s.isobars;
     const first = s.shown[0];
@@ -203,11 +286,13 @@ export class WeatherLayers {
       source.setRun(s.run);
     }
     this.labelsSoon();
+    this.centresSoon();
     this.map?.triggerRepaint();
   }
 
   dispose(): void {
     if (this.labelTimer) clearTimeout(this.labelTimer);
+    if (this.centresTimer) clearTimeout(this.centresTimer);
     this.pacer?.dispose();
     for (const s of this.sources()) s.dispose();
   }
