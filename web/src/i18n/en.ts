@@ -160,6 +160,9 @@ export const en = {
   "weather.overlay": "overlay",
   "weather.lines": "lines",
   "weather.isobars": "isobars",
+  "weather.isobarsTip": "isobars every {step} hPa, every 20 hPa bolder, and the highs and lows with their pressure (i)",
+  "weather.isobarsComparedTip":
+    "isobars every {step} hPa, every 20 hPa bolder, and the highs and lows with their pressure; {model}'s dashed in yellow (i)",
   "weather.off": "off",
   "weather.wind": "wind",
   "weather.particles": "particles",

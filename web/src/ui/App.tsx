@@ -226,7 +226,9 @@ export function App() {
     if (weatherReady) weather.current?.setCoverage(coverages);
   }, [weatherReady, coverageKey]);
   useEffect(() => {
-    if (weatherReady) earth.current?.setSeaOnly(view.clip);
+    if (!weatherReady) return;
+    earth.current?.setSeaOnly(view.clip);
+    weather.current?.setSeaOnly(view.clip);
   }, [weatherReady, view.clip]);
 
   useEffect(() => applyTheme(theme), [theme]);
@@ -553,6 +555,7 @@ export function App() {
                   onOverlayOff={() => setView((v) => ({ ...v, overlay: false }))}
                   isobars={view.isobars}
                   hasPressure={run?.hasMsl === true}
+                  comparedName={view.cmp ? shortName(view.cmp, models) : null}
                   onIsobars={(on) => setView((v) => ({ ...v, isobars: on }))}
                   particles={view.particles}
                   onParticles={toggleParticles}

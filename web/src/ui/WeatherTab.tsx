@@ -24,6 +24,8 @@ export interface WeatherTabProps {
   isobars: boolean;
   hasPressure: boolean;
   onIsobars: (on: boolean) => void;
+  // The compared model's short name, when one is set.
+  comparedName: string | null;
   particles: boolean;
   onParticles: () => void;
   glyphs: "off" | "barbs" | "arrows";
@@ -106,7 +108,17 @@ export function WeatherTab(p: WeatherTabProps) {
       </div>
       <div className="row" data-row="lines">
         <span className="row-label">{translate("weather.lines")}</span>
-        <button type="button" aria-pressed={p.isobars} disabled={!p.hasPressure} onClick={() => p.onIsobars(!p.isobars)}>
+        <button
+          type="button"
+          data-tip={
+            p.comparedName
+              ? translate("weather.isobarsComparedTip", { step: 4, model: p.comparedName })
+              : translate("weather.isobarsTip", { step: 4 })
+          }
+          aria-pressed={p.isobars}
+          disabled={!p.hasPressure}
+          onClick={() => p.onIsobars(!p.isobars)}
+        >
           {translate("weather.isobars")}
         </button>
       </div>

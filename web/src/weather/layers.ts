@@ -7,7 +7,8 @@ import type { FieldKind } from "./fields";
 import { GridSource, type GridVariable } from "./grid_source";
 import { glUploader, OverlayLayer, type OverlayDraw } from "./overlay_layer";
 import { isobarLayer } from "./isobar_layer";
-import { isobarLabelLines, mixedGrid } from "./isobar_labels";
+import { isobarLabelLines, labelArea, mixedGrid } from "./isobar_labels";
+import { landRaster, onLand, type LandRaster } from "./land_raster";
 import type { Units } from "../units/units";
 import { countryRanks, fontStack } from "../map/style";
 import { ParticleLayer, type ParticleOptions } from "./particle_layer";
@@ -40,6 +41,8 @@ export class WeatherLayers {
   readonly field = new GridSource<WebGLTexture>("clouds", "png", false);
   readonly rain = new GridSource<WebGLTexture>("rain", "png", false);
   readonly pressure = new GridSource<WebGLTexture>("pressure", "i16", false);
+  // The compared model's pressure, for its dashed isobars.
+  readonly comparedPressure = new GridSource<WebGLTexture>("pressure", "i16", false);
   private shown: FieldKind[] = ["wind"];
   private map: MapLibreMap | null = null;
   particles: ParticleLayer | null = null;
@@ -54,6 +57,8 @@ export class WeatherLayers {
   private state: WeatherState | null = null;
   private centresTimer: ReturnType<typeof setTimeout> | null = null;
   private centresAt = 0;
+  private seaOnly = false;
+  private land: LandRaster | null = null;
 
   constructor(
     private readonly onError: (message: string) => void,
@@ -67,7 +72,7 @@ export class WeatherLayers {
   }
 
   sources(): GridSource<WebGLTexture>[] {
-    return [this.wind, this.field, this.rain, this.pressure];
+    return [this.wind, this.field, this.rain, this.pressure, this.comparedPressure];
   }
 
   // Adds the layers under the land cover, else under the graticule.
@@ -96,6 +101,11 @@ export class WeatherLayers {
     const isobars = () => (this.isobars ? this.drawOf("pressure", this.pressure) : null);
     map.addLayer(
       isobarLayer(isobars, mask, upload, () => this.light),
+      before,
+    );
+    const compared = () => (this.isobars ? this.drawOf("pressure", this.comparedPressure) : null);
+    map.addLayer(
+      isobarLayer(compared, mask, upload, () => this.light, true),
       before,
     );
     map.addSource("isobar-labels", { type: "geojson", data: { type: "FeatureCollection", features: [] } });
@@ -138,6 +148,7 @@ export class WeatherLayers {
       },
     });
     this.centres.onAnswer = () => this.centresSoon();
+    map.on("moveend", () => this.labelsSoon());
     this.pressure.onChange = () => {
       this.labelsSoon();
       this.centresSoon();
@@ -214,8 +225,31 @@ export class WeatherLayers {
     const source = this.map?.getSource("isobar-labels") as { setData(d: GeoJSON.FeatureCollection): void } | undefined;
     if (!source) return;
     const pair = this.isobars ? this.pressure.valuePair() : null;
-    const grid = pair ? mixedGrid(pair.a, pair.b, pair.mix) : null;
-    source.setData(grid ? isobarLabelLines(grid, this.pressureUnit) : { type: "FeatureCollection", features: [] });
+    const b = this.map?.getBounds();
+    const area = labelArea(b ? { west: b.getWest(), east: b.getEast(), south: b.getSouth(), north: b.getNorth() } : null);
+    const grid = pair ? mixedGrid(pair.a, pair.b, pair.mix, area) : null;
+    const skip = this.landTest() ?? undefined;
+    source.setData(grid ? isobarLabelLines(grid, this.pressureUnit, skip) : { type: "FeatureCollection", features: [] });
+  }
+
+  // With sea only, whether a point is on land; none otherwise or while the raster is being built.
+  private landTest(): ((lon: number, lat: number) => boolean) | null {
+    const land = this.land;
+    return this.seaOnly && land ? (lon, lat) => onLand(land, lon, lat) : null;
+  }
+
+  // Sea only leaves out the labels and the centres over land.
+  setSeaOnly(on: boolean): void {
+    this.seaOnly = on;
+    if (on && !this.land) {
+      void landRaster().then((r) => {
+        this.land = r;
+        this.labelsSoon();
+        this.centresSoon();
+      });
+    }
+    this.labelsSoon();
+    this.centresSoon();
   }
 
   setPressureUnit(unit: Units["pressure"]): void {
@@ -249,7 +283,8 @@ export class WeatherLayers {
     this.centres.want(run, [at.a, at.b, at.after]);
     const header = this.pressure.frame()?.a.header;
     const box = header ? gridBox(header) : null;
-    const keep = (list: Centre[] | null) => (list ? keptCentres(list, box, null) : null);
+    const land = this.landTest();
+    const keep = (list: Centre[] | null) => (list ? keptCentres(list, box, land) : null);
     const b = at.b === null ? null : keep(this.centres.get(at.b));
     source.setData(centreFeatures(matchCentres(keep(this.centres.get(at.a)), b, at.mix), this.pressureUnit));
   }
@@ -278,12 +313,13 @@ export class WeatherLayers {
     this.field.setEnabled(variable !== null);
     this.rain.setEnabled(s.shown[1] === "rain");
     this.pressure.setEnabled(s.isobars || first === "pressure");
+    this.comparedPressure.setEnabled(s.isobars && s.compared?.hasMsl === true);
     // The time first, so that a new run asks for the grids around it and no others.
     for (const source of this.sources()) {
       source.setTime(s.time);
       source.setLookAhead(s.lookAhead);
       source.setFrames(source === this.wind ? s.frames : null);
-      source.setRun(s.run);
+      source.setRun(source === this.comparedPressure ? s.compared : s.run);
     }
     this.labelsSoon();
     this.centresSoon();
