@@ -3,7 +3,7 @@
 import type { Units } from "../units/units";
 import { convertPressure } from "../units/units";
 import { pressureDecimals } from "../units/formats";
-import { chain, cutAt80, levelSegments, strideFor, type Line } from "./contours";
+import { chain, cutAt80, levelsSegments, strideFor, type Line } from "./contours";
 import type { ValuesAnswer } from "./grid_answer";
 import { isobarBold, isobarStep } from "./isobar_layer";
 
@@ -88,10 +88,15 @@ export function isobarLabelLines(
   const features: GeoJSON.Feature[] = [];
   const place = (line: Line): Line => line.map(([x, y]) => [h.lo1 + x * h.dx, h.la1 - y * h.dy]);
   const cellSkip = skip ? (i: number, j: number) => skip(h.lo1 + (i + 0.5) * h.dx, h.la1 - (j + 0.5) * h.dy) : undefined;
-  for (let k = Math.ceil((lo - 1000) / isobarStep); k <= Math.floor((hi - 1000) / isobarStep); k++) {
-    if (k + 64 < 0 || k + 64 > 127) continue;
-    const level = 1000 + k * isobarStep;
-    for (const line of chain(levelSegments({ nx: h.nx, ny: h.ny, values: grid.values }, level, cellSkip))) {
+  // Level indices from 1000 hPa, within −64..63.
+  const kLo = Math.max(-64, Math.ceil((lo - 1000) / isobarStep));
+  const kHi = Math.min(63, Math.floor((hi - 1000) / isobarStep));
+  if (kHi < kLo) return { type: "FeatureCollection", features };
+  const first = 1000 + kLo * isobarStep;
+  const perLevel = levelsSegments({ nx: h.nx, ny: h.ny, values: grid.values }, { first, step: isobarStep, count: kHi - kLo + 1 }, cellSkip);
+  perLevel.forEach((segments, n) => {
+    const level = first + n * isobarStep;
+    for (const line of chain(segments)) {
       for (const piece of cutAt80(place(line))) {
         features.push({
           type: "Feature",
@@ -100,6 +105,6 @@ export function isobarLabelLines(
         });
       }
     }
-  }
+  });
   return { type: "FeatureCollection", features };
 }

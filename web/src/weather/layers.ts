@@ -221,6 +221,9 @@ export class WeatherLayers {
     }, 250);
   }
 
+  // The last labels' tracing: its time and the values it went over, for the benches.
+  labelWork = { ms: 0, values: 0 };
+
   private labels(): void {
     const source = this.map?.getSource("isobar-labels") as { setData(d: GeoJSON.FeatureCollection): void } | undefined;
     if (!source) return;
@@ -229,7 +232,10 @@ export class WeatherLayers {
     const area = labelArea(b ? { west: b.getWest(), east: b.getEast(), south: b.getSouth(), north: b.getNorth() } : null);
     const grid = pair ? mixedGrid(pair.a, pair.b, pair.mix, area) : null;
     const skip = this.landTest() ?? undefined;
-    source.setData(grid ? isobarLabelLines(grid, this.pressureUnit, skip) : { type: "FeatureCollection", features: [] });
+    const start = performance.now();
+    const lines = grid ? isobarLabelLines(grid, this.pressureUnit, skip) : null;
+    this.labelWork = { ms: performance.now() - start, values: grid ? grid.values.length : 0 };
+    source.setData(lines ?? { type: "FeatureCollection", features: [] });
   }
 
   // With sea only, whether a point is on land; none otherwise or while the raster is being built.

@@ -1,0 +1,138 @@
+// The highs and lows against the real program on the fixture's runs with a low of 980 hPa at
+// 50° N 30° W and a high of 1035 hPa at 35° N 30° W: labelled with their pressure, each lead's
+// centres asked once, a failed lead left without centres and not asked again.
+import assert from "node:assert/strict";
+import { after, before, describe, test } from "node:test";
+import { freshPage, launch, shot } from "./browser.mjs";
+import { openMap, settle } from "./map.mjs";
+import { startProgram } from "./program.mjs";
+
+let browser;
+before(async () => {
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+});
+
+// The centres' requests, as their lead and status, in order.
+function recordCentres(page) {
+  const seen = [];
+  page.on("requestfinished", async (r) => {
+    const u = new URL(r.url());
+    if (u.pathname !== "/api/pressure/centres") return;
+    seen.push({ lead: Number(u.searchParams.get("lead")), cycle: u.searchParams.get("cycle"), status: (await r.response())?.status() });
+  });
+  page.on("requestfailed", (r) => {
+    const u = new URL(r.url());
+    if (u.pathname === "/api/pressure/centres") seen.push({ lead: Number(u.searchParams.get("lead")), status: "failed" });
+  });
+  return seen;
+}
+
+// The centres drawn, as "H 1035" and "L 980", with their places.
+async function centresShown(page) {
+  return page.evaluate(() =>
+    window.mrv.map.queryRenderedFeatures({ layers: ["pressure-centres"] }).map((f) => ({
+      label: `${f.properties.kind} ${f.properties.text}`,
+      lon: f.geometry.coordinates[0],
+      lat: f.geometry.coordinates[1],
+      opacity: f.properties.opacity,
+    })),
+  );
+}
+
+const leadsOf = (seen) => seen.map((s) => s.lead);
+
+async function isobarsOn(page, storage = {}) {
+  await openMap(page, { hash: "#overlay=0&particles=0&proj=mercator&c=-30,42,3.5", storage });
+  await page.waitForFunction(() => window.mrv?.weather?.wind?.status() === "ready", null, { timeout: 90_000 });
+  await page.keyboard.press("i");
+  await page.waitForFunction(() => window.mrv.weather.pressure.status() === "ready", null, { timeout: 90_000 });
+  await settle(page);
+}
+
+describe("pressure centres", () => {
+  let server;
+  before(async () => {
+    server = await startProgram({ settings: { welcomed: true }, fixture: ["--display-on-demand", "--pressure", "lowhigh"] });
+  });
+  after(async () => server?.stop());
+
+  test("H and L with their pressure; each lead asked once", async () => {
+    const { context, page } = await freshPage(browser, server.url);
+    const seen = recordCentres(page);
+    await isobarsOn(page);
+    await page.waitForFunction(() => window.mrv.map.queryRenderedFeatures({ layers: ["pressure-centres"] }).length >= 2, null, {
+      timeout: 30_000,
+    });
+    await shot(page, "centres");
+    const shown = await centresShown(page);
+    const low = shown.find((c) => c.label.startsWith("L"));
+    const high = shown.find((c) => c.label.startsWith("H"));
+    assert.equal(low?.label, "L 980", JSON.stringify(shown));
+    assert.equal(high?.label, "H 1035", JSON.stringify(shown));
+    assert.ok(Math.abs(low.lat - 50) < 1.5 && Math.abs(low.lon + 30) < 1.5, JSON.stringify(low));
+    assert.ok(Math.abs(high.lat - 35) < 1.5 && Math.abs(high.lon + 30) < 1.5, JSON.stringify(high));
+    // The leads a, b and the next, once each.
+    const first = leadsOf(seen);
+    assert.equal(first.length, 3, JSON.stringify(seen));
+    assert.equal(new Set(first).size, 3);
+    assert.ok(
+      seen.every((s) => s.status === 200 && /^\d{10}$/.test(s.cycle)),
+      JSON.stringify(seen),
+    );
+    // Three hours on and back: only leads not asked before are asked.
+    await page.keyboard.press("ArrowRight");
+    await page.waitForTimeout(600);
+    await page.keyboard.press("ArrowLeft");
+    await page.waitForTimeout(600);
+    await settle(page);
+    const all = leadsOf(seen);
+    assert.equal(new Set(all).size, all.length, `asked again: ${all.join(" ")}`);
+    await context.close();
+  });
+
+  test("in inHg, two decimals", async () => {
+    const { context, page } = await freshPage(browser, server.url);
+    await isobarsOn(page, { "mrv.units": JSON.stringify({ pressure: "inhg" }) });
+    await page.waitForFunction(() => window.mrv.map.queryRenderedFeatures({ layers: ["pressure-centres"] }).length >= 2, null, {
+      timeout: 30_000,
+    });
+    await page.waitForFunction(() => window.mrv.map.queryRenderedFeatures({ layers: ["isobar-labels"] }).length > 0, null, {
+      timeout: 30_000,
+    });
+    await shot(page, "centres-inhg");
+    const labels = (await centresShown(page)).map((c) => c.label).sort();
+    assert.deepEqual(labels, ["H 30.56", "L 28.94"]);
+    const lines = await page.evaluate(() => [
+      ...new Set(window.mrv.map.queryRenderedFeatures({ layers: ["isobar-labels"] }).map((f) => f.properties.label)),
+    ]);
+    assert.ok(lines.length > 0 && lines.every((l) => /^\d\d\.\d\d$/.test(l)), lines.join(" "));
+    assert.ok(lines.includes("29.53"), `1000 hPa reads 29.53: ${lines.join(" ")}`);
+    await context.close();
+  });
+
+  test("a failed request leaves its lead without centres, not asked again, the isobars drawn", async () => {
+    const { context, page } = await freshPage(browser, server.url);
+    const seen = recordCentres(page);
+    // Every centres request fails with a 500.
+    await page.route("**/api/pressure/centres**", (route) => route.fulfill({ status: 500, body: "stub" }));
+    await isobarsOn(page);
+    await page.waitForFunction(() => window.mrv.map.querySourceFeatures("isobar-labels").length > 0, null, { timeout: 30_000 });
+    await page.waitForTimeout(500);
+    await page.keyboard.press("ArrowRight");
+    await page.waitForTimeout(600);
+    await page.keyboard.press("ArrowLeft");
+    await page.waitForTimeout(600);
+    await settle(page);
+    await shot(page, "centres-failed");
+    assert.deepEqual(await centresShown(page), []);
+    const all = leadsOf(seen);
+    assert.ok(all.length >= 3, JSON.stringify(seen));
+    assert.equal(new Set(all).size, all.length, `asked again: ${all.join(" ")}`);
+    const lines = await page.evaluate(() => window.mrv.map.queryRenderedFeatures({ layers: ["isobar-labels"] }).length);
+    assert.ok(lines > 0);
+    await context.close();
+  });
+});
