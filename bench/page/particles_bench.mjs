@@ -3,8 +3,9 @@
 // 65 536 particles and the overlay off; page_particles_main_ms, the median main thread's time of
 // one particle frame (advection, trails, draw) as JavaScript sees it; page_particles_step_ms, the
 // median of one particle frame with gl.finish around it, so the card's work counts; and
-// page_isobar_labels_ms, the median of marching squares and chaining over about 100 000 values
-// (page_isobar_label_values says how many).
+// page_isobar_labels_ms, the median of marching squares and chaining over about 100 000 values in
+// the labels' worker (page_isobar_label_values says how many; page_isobar_labels_main_ms is what
+// the main thread spends to mix the grids and post them).
 // Usage: node bench/page/particles_bench.mjs; MRV_BUILD_DIR names the C++ build.
 import { launch } from "../../web/e2e/browser.mjs";
 import { openMap, settle } from "../../web/e2e/map.mjs";
@@ -57,17 +58,20 @@ try {
   await page.waitForFunction(() => window.mrv.weather.pressure.status() === "ready", null, { timeout: 120_000 });
   await page.evaluate(() => window.mrv.map.jumpTo({ center: [-30, 20], zoom: 2.4 }));
   await settle(page);
-  const labels = await page.evaluate(() => {
+  const labels = await page.evaluate(async () => {
     const weather = window.mrv.weather;
     const ms = [];
+    const main = [];
     for (let i = 0; i < 15; i++) {
-      weather.labels();
+      await weather.labels();
       ms.push(weather.labelWork.ms);
+      main.push(weather.labelWork.mainMs);
     }
-    return { ms, values: weather.labelWork.values };
+    return { ms, main, values: weather.labelWork.values };
   });
   if (labels.values === 0) throw new Error("no label grid");
   figure("page_isobar_labels_ms", labels.ms, "ms");
+  figure("page_isobar_labels_main_ms", labels.main, "ms");
   console.log(`figure: page_isobar_label_values ${labels.values} values`);
   await context.close();
 } finally {

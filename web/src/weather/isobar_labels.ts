@@ -3,9 +3,10 @@
 import type { Units } from "../units/units";
 import { convertPressure } from "../units/units";
 import { pressureDecimals } from "../units/formats";
-import { chain, cutAt80, levelsSegments, strideFor, type Line } from "./contours";
+import { strideFor } from "./contours";
 import type { ValuesAnswer } from "./grid_answer";
-import { isobarBold, isobarStep } from "./isobar_layer";
+import { isobarBold } from "./isobar_levels";
+import { traceIsobars, type LevelLine } from "./isobar_trace";
 
 export const isobarLabel = (hpa: number, unit: Units["pressure"]): string =>
   convertPressure(hpa, unit).toFixed(pressureDecimals(unit, true));
@@ -72,39 +73,22 @@ export function mixedGrid(a: ValuesAnswer, b: ValuesAnswer | null, mix: number, 
   return { header: { ...h, lo1: h.lo1 + c0 * h.dx, la1: h.la1 - r0 * h.dy, nx, ny, dx: h.dx * s, dy: h.dy * s }, values };
 }
 
+// The traced lines as the labels' features: the level's text in the pressure unit and its bold flag.
+export function labelFeatures(lines: LevelLine[], unit: Units["pressure"]): GeoJSON.FeatureCollection {
+  return {
+    type: "FeatureCollection",
+    features: lines.map((l) => ({
+      type: "Feature",
+      properties: { label: isobarLabel(l.level, unit), bold: isobarBold(l.level) },
+      geometry: { type: "LineString", coordinates: l.coordinates },
+    })),
+  };
+}
+
 export function isobarLabelLines(
   grid: ValuesAnswer,
   unit: Units["pressure"],
   skip?: (lon: number, lat: number) => boolean,
 ): GeoJSON.FeatureCollection {
-  const h = grid.header;
-  let lo = Number.POSITIVE_INFINITY;
-  let hi = Number.NEGATIVE_INFINITY;
-  for (const v of grid.values) {
-    if (!Number.isFinite(v)) continue;
-    lo = Math.min(lo, v);
-    hi = Math.max(hi, v);
-  }
-  const features: GeoJSON.Feature[] = [];
-  const place = (line: Line): Line => line.map(([x, y]) => [h.lo1 + x * h.dx, h.la1 - y * h.dy]);
-  const cellSkip = skip ? (i: number, j: number) => skip(h.lo1 + (i + 0.5) * h.dx, h.la1 - (j + 0.5) * h.dy) : undefined;
-  // Level indices from 1000 hPa, within −64..63.
-  const kLo = Math.max(-64, Math.ceil((lo - 1000) / isobarStep));
-  const kHi = Math.min(63, Math.floor((hi - 1000) / isobarStep));
-  if (kHi < kLo) return { type: "FeatureCollection", features };
-  const first = 1000 + kLo * isobarStep;
-  const perLevel = levelsSegments({ nx: h.nx, ny: h.ny, values: grid.values }, { first, step: isobarStep, count: kHi - kLo + 1 }, cellSkip);
-  perLevel.forEach((segments, n) => {
-    const level = first + n * isobarStep;
-    for (const line of chain(segments)) {
-      for (const piece of cutAt80(place(line))) {
-        features.push({
-          type: "Feature",
-          properties: { label: isobarLabel(level, unit), bold: isobarBold(level) },
-          geometry: { type: "LineString", coordinates: piece },
-        });
-      }
-    }
-  });
-  return { type: "FeatureCollection", features };
+  return labelFeatures(traceIsobars(grid, skip), unit);
 }

@@ -5,13 +5,11 @@ import type { Map as MapLibreMap } from "maplibre-gl";
 import type { LandMask } from "../map/mask";
 import { OverlayLayer, overlaySampling, type OverlayDraw } from "./overlay_layer";
 
-export const isobarStep = 4;
+import { isobarStep } from "./isobar_levels";
+
+export { isobarBold, isobarIndex, isobarStep } from "./isobar_levels";
 // The period of the compared isobars' dashes, dash and gap, in CSS px.
 const dashCss = 9;
-
-// A level's index from 1000 hPa, and whether it is bold (every fifth).
-export const isobarIndex = (hpa: number): number => Math.round((hpa - 1000) / isobarStep);
-export const isobarBold = (hpa: number): boolean => isobarIndex(hpa) % 5 === 0;
 
 const isobarFragment = `${overlaySampling}
 uniform vec3 u_line_colour;

@@ -7,7 +7,9 @@ import type { FieldKind } from "./fields";
 import { GridSource, type GridVariable } from "./grid_source";
 import { glUploader, OverlayLayer, type OverlayDraw } from "./overlay_layer";
 import { isobarLayer } from "./isobar_layer";
-import { isobarLabelLines, labelArea, mixedGrid } from "./isobar_labels";
+import { labelArea, labelFeatures, mixedGrid } from "./isobar_labels";
+import type { LevelLine } from "./isobar_trace";
+import type { TraceRequest } from "./isobar.worker";
 import { landRaster, onLand, type LandRaster } from "./land_raster";
 import type { Units } from "../units/units";
 import { countryRanks, fontStack } from "../map/style";
@@ -221,21 +223,51 @@ export class WeatherLayers {
     }, 250);
   }
 
-  // The last labels' tracing: its time and the values it went over, for the benches.
-  labelWork = { ms: 0, values: 0 };
+  // The last labels' tracing: the worker's time, the main thread's and the values traced.
+  labelWork = { ms: 0, mainMs: 0, values: 0 };
+  private tracerWorker: Worker | null = null;
+  private traceId = 0;
+  private traced: LevelLine[] = [];
+  private readonly labelsDone: (() => void)[] = [];
 
-  private labels(): void {
-    const source = this.map?.getSource("isobar-labels") as { setData(d: GeoJSON.FeatureCollection): void } | undefined;
-    if (!source) return;
+  // Traces the labels' lines of the view's area in the worker; resolves once they show.
+  labels(): Promise<void> {
+    const start = performance.now();
     const pair = this.isobars ? this.pressure.valuePair() : null;
     const b = this.map?.getBounds();
     const area = labelArea(b ? { west: b.getWest(), east: b.getEast(), south: b.getSouth(), north: b.getNorth() } : null);
     const grid = pair ? mixedGrid(pair.a, pair.b, pair.mix, area) : null;
-    const skip = this.landTest() ?? undefined;
-    const start = performance.now();
-    const lines = grid ? isobarLabelLines(grid, this.pressureUnit, skip) : null;
-    this.labelWork = { ms: performance.now() - start, values: grid ? grid.values.length : 0 };
-    source.setData(lines ?? { type: "FeatureCollection", features: [] });
+    const id = ++this.traceId;
+    if (!grid) {
+      this.traced = [];
+      this.showLabels();
+      return Promise.resolve();
+    }
+    this.tracer().postMessage({ id, grid, seaOnly: this.seaOnly } satisfies TraceRequest);
+    this.labelWork.values = grid.values.length;
+    this.labelWork.mainMs = performance.now() - start;
+    return new Promise((resolve) => this.labelsDone.push(resolve));
+  }
+
+  private tracer(): Worker {
+    if (this.tracerWorker) return this.tracerWorker;
+    const worker = new Worker(new URL("./isobar.worker.ts", import.meta.url), { type: "module", name: "isobars" });
+    worker.onmessage = (e: MessageEvent<{ id: number; lines?: LevelLine[]; ms?: number; error?: string }>) => {
+      const m = e.data;
+      if (m.id !== this.traceId) return;
+      if (m.error !== undefined) console.warn("mrv: isobar labels", m.error);
+      this.traced = m.lines ?? [];
+      this.labelWork.ms = m.ms ?? 0;
+      this.showLabels();
+      for (const done of this.labelsDone.splice(0)) done();
+    };
+    this.tracerWorker = worker;
+    return worker;
+  }
+
+  private showLabels(): void {
+    const source = this.map?.getSource("isobar-labels") as { setData(d: GeoJSON.FeatureCollection): void } | undefined;
+    source?.setData(labelFeatures(this.traced, this.pressureUnit));
   }
 
   // With sea only, whether a point is on land; none otherwise or while the raster is being built.
@@ -261,7 +293,7 @@ export class WeatherLayers {
   setPressureUnit(unit: Units["pressure"]): void {
     if (unit === this.pressureUnit) return;
     this.pressureUnit = unit;
-    this.labelsSoon();
+    this.showLabels();
     this.centresSoon();
   }
 
@@ -335,6 +367,7 @@ export class WeatherLayers {
   dispose(): void {
     if (this.labelTimer) clearTimeout(this.labelTimer);
     if (this.centresTimer) clearTimeout(this.centresTimer);
+    this.tracerWorker?.terminate();
     this.pacer?.dispose();
     for (const s of this.sources()) s.dispose();
   }
