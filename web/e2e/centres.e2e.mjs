@@ -135,4 +135,20 @@ describe("pressure centres", () => {
     assert.ok(lines > 0);
     await context.close();
   });
+
+  test("particles, barbs, isobars and centres together in the light theme", async () => {
+    const { context, page } = await freshPage(browser, server.url);
+    await openMap(page, { hash: "#overlay=0&particles=0&glyphs=barbs&isobars=1&proj=mercator&c=-30,42,3.5", theme: "light" });
+    await page.waitForFunction(() => window.mrv?.weather?.pressure?.status() === "ready", null, { timeout: 90_000 });
+    await page.waitForFunction(() => window.mrv.map.queryRenderedFeatures({ layers: ["pressure-centres"] }).length >= 2, null, {
+      timeout: 30_000,
+    });
+    await page.keyboard.press("p");
+    await page.waitForFunction(() => window.mrv.weather.particles.frames > 20, null, { timeout: 60_000 });
+    await shot(page, "weather-light-together");
+    const labels = (await centresShown(page)).map((c) => c.label).sort();
+    assert.deepEqual(labels, ["H 1035", "L 980"]);
+    assert.ok((await page.evaluate(() => window.mrv.weather.glyphs.anchors)) > 0);
+    await context.close();
+  });
 });

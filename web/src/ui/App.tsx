@@ -561,6 +561,10 @@ export function App() {
                   onParticles={toggleParticles}
                   glyphs={view.glyphs}
                   onGlyphs={toggleGlyphs}
+                  velocity={Math.min(3, Math.max(0.2, view.pv))}
+                  onVelocity={(pv) => setView((v) => ({ ...v, pv }))}
+                  density={Math.min(2, Math.max(0.5, view.pd))}
+                  onDensity={(pd) => setView((v) => ({ ...v, pd }))}
                 />
               ) : null
             }

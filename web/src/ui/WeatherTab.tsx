@@ -30,7 +30,17 @@ export interface WeatherTabProps {
   onParticles: () => void;
   glyphs: "off" | "barbs" | "arrows";
   onGlyphs: (mode: "barbs" | "arrows") => void;
+  velocity: number;
+  onVelocity: (v: number) => void;
+  density: number;
+  onDensity: (d: number) => void;
 }
+
+const densities = [
+  [0.5, "weather.densityLow"],
+  [1, "weather.densityNormal"],
+  [2, "weather.densityHigh"],
+] as const;
 
 const overlayKinds: FieldKind[] = ["wind", "pressure", "clouds", "rain", "temp", "diff"];
 
@@ -133,6 +143,31 @@ export function WeatherTab(p: WeatherTabProps) {
           </button>
         ))}
       </div>
+      {p.particles && (
+        <>
+          <div className="row" data-row="particles">
+            <span className="row-label">{translate("weather.particles")}</span>
+            <input
+              type="range"
+              min={0.2}
+              max={3}
+              step={0.1}
+              value={p.velocity}
+              aria-label={translate("weather.particles")}
+              onChange={(e) => p.onVelocity(Number(e.currentTarget.value))}
+            />
+            <span>×{p.velocity.toFixed(1)}</span>
+          </div>
+          <div className="row" data-row="density">
+            <span className="row-label">{translate("weather.density")}</span>
+            {densities.map(([d, key]) => (
+              <button key={d} type="button" aria-pressed={p.density === d} onClick={() => p.onDensity(d)}>
+                {translate(key)}
+              </button>
+            ))}
+          </div>
+        </>
+      )}
     </div>
   );
 }
