@@ -15,17 +15,16 @@ after(async () => {
   await browser?.close();
 });
 
-// The centres' requests, as their lead and status, in order.
+// The centres' requests, as their lead and cycle, in order, and their answers' statuses.
 function recordCentres(page) {
   const seen = [];
-  page.on("requestfinished", async (r) => {
+  seen.statuses = [];
+  page.on("request", (r) => {
     const u = new URL(r.url());
-    if (u.pathname !== "/api/pressure/centres") return;
-    seen.push({ lead: Number(u.searchParams.get("lead")), cycle: u.searchParams.get("cycle"), status: (await r.response())?.status() });
+    if (u.pathname === "/api/pressure/centres") seen.push({ lead: Number(u.searchParams.get("lead")), cycle: u.searchParams.get("cycle") });
   });
-  page.on("requestfailed", (r) => {
-    const u = new URL(r.url());
-    if (u.pathname === "/api/pressure/centres") seen.push({ lead: Number(u.searchParams.get("lead")), status: "failed" });
+  page.on("response", (r) => {
+    if (new URL(r.url()).pathname === "/api/pressure/centres") seen.statuses.push(r.status());
   });
   return seen;
 }

@@ -55,7 +55,7 @@ describe("barbs and arrows", () => {
     page.on("console", (m) => {
       if (m.type() === "error" && m.text().startsWith("mrv: ")) errors.push(m.text());
     });
-    await openMap(page, { hash: "#overlay=0&particles=0&c=-30,30,4" });
+    await openMap(page, { hash: "#overlay=0&particles=0&proj=mercator&c=-30,30,4" });
     await page.waitForFunction(() => window.mrv?.weather?.wind?.status() === "ready", null, { timeout: 90_000 });
     await settle(page);
     const sea = [-30, 30];
@@ -95,7 +95,7 @@ describe("barbs and arrows", () => {
 
   test("a barb's staff runs into the west wind, its feathers to the north", async () => {
     const { context, page } = await freshPage(browser, server.url);
-    await openMap(page, { hash: "#overlay=0&particles=0&glyphs=barbs&c=-30,30,5" });
+    await openMap(page, { hash: "#overlay=0&particles=0&glyphs=barbs&proj=mercator&c=-30,30,5" });
     await page.waitForFunction(() => window.mrv?.weather?.wind?.status() === "ready", null, { timeout: 90_000 });
     await settle(page);
     await shot(page, "glyphs-barb-close");
@@ -109,14 +109,16 @@ describe("barbs and arrows", () => {
       return [Math.round(-30 / along) * along, lat];
     });
     const box = await boxAt(page, anchor, 80, 80);
+    // The glyph's colour for 15 kt is a bright cyan; the neighbours' staffs start 46 px away, so
+    // only x from −28 to +12 px round the anchor is looked at.
     let west = 0;
     let east = 0;
     let north = 0;
     let south = 0;
     for (let y = 0; y < 80; y++) {
-      for (let x = 0; x < 80; x++) {
+      for (let x = 12; x <= 52; x++) {
         const i = (y * 80 + x) * 4;
-        if (box[i] + box[i + 1] + box[i + 2] < 450) continue;
+        if (box[i + 1] + box[i + 2] < 220) continue;
         if (x < 38) west++;
         if (x > 42) east++;
         if (y < 38) north++;
