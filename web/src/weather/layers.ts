@@ -13,6 +13,7 @@ import type { TraceRequest } from "./isobar.worker";
 import { landRaster, onLand, type LandRaster } from "./land_raster";
 import type { Units } from "../units/units";
 import { countryRanks, fontStack } from "../map/style";
+import { palette } from "../map/palette";
 import { ParticleLayer, type ParticleOptions } from "./particle_layer";
 import { GlyphLayer, type GlyphMode } from "./glyph_layer";
 import { coverageLines } from "./coverage";
@@ -126,7 +127,7 @@ export class WeatherLayers {
         "text-keep-upright": true,
         "text-padding": 6,
       },
-      paint: { "text-color": "#ffffff", "text-halo-color": "#000000", "text-halo-width": 1.8, "text-halo-blur": 0.3 },
+      paint: { "text-color": palette.contour, "text-halo-color": palette.contourHalo, "text-halo-width": 1.8, "text-halo-blur": 0.3 },
     });
     map.addSource("pressure-centres", { type: "geojson", data: { type: "FeatureCollection", features: [] } });
     map.addLayer({
@@ -144,7 +145,7 @@ export class WeatherLayers {
       },
       paint: {
         "text-color": ["case", ["==", ["get", "kind"], "H"], "#6cb8ff", "#ff6b5e"],
-        "text-halo-color": "#000000",
+        "text-halo-color": palette.contourHalo,
         "text-halo-width": 1.8,
         "text-opacity": ["get", "opacity"],
       },
