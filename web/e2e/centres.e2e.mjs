@@ -151,3 +151,28 @@ describe("pressure centres", () => {
     await context.close();
   });
 });
+
+describe("a run without pressure", () => {
+  let server;
+  before(async () => {
+    server = await startProgram({ settings: { welcomed: true }, fixture: ["--display-on-demand", "--pressure", "none"] });
+  });
+  after(async () => server?.stop());
+
+  test("disables the isobars button and the key i; no centres are asked", async () => {
+    const { context, page } = await freshPage(browser, server.url);
+    const seen = recordCentres(page);
+    await openMap(page, { hash: "#overlay=0&particles=0&c=-30,42,3.5" });
+    await page.waitForFunction(() => window.mrv?.weather?.wind?.status() === "ready", null, { timeout: 90_000 });
+    await page.keyboard.press("1");
+    const isobars = page.locator('[data-row="lines"] button');
+    await isobars.waitFor();
+    assert.equal(await isobars.isDisabled(), true);
+    await page.keyboard.press("i");
+    await page.waitForTimeout(500);
+    assert.doesNotMatch(page.url(), /isobars=1/);
+    assert.deepEqual(seen, []);
+    await shot(page, "isobars-no-pressure");
+    await context.close();
+  });
+});

@@ -130,17 +130,11 @@ describe("barbs and arrows", () => {
     await context.close();
   });
 
-  test("the weather tab's wind row; a run without pressure disables the isobars", async () => {
+  test("the weather tab's wind row", async () => {
     const { context, page } = await freshPage(browser, server.url);
     await openMap(page, { hash: "#overlay=0&particles=0&c=-30,30,4" });
     await page.waitForFunction(() => window.mrv?.weather?.wind?.status() === "ready", null, { timeout: 90_000 });
     await page.keyboard.press("1");
-    const isobars = page.locator('[data-row="lines"] button');
-    await isobars.waitFor();
-    assert.equal(await isobars.isDisabled(), true);
-    await page.keyboard.press("i");
-    await page.waitForTimeout(300);
-    assert.doesNotMatch(page.url(), /isobars=1/);
     const barbs = page.locator('[data-row="wind"] button[data-glyphs="barbs"]');
     await barbs.click();
     assert.equal(await barbs.getAttribute("aria-pressed"), "true");
