@@ -38,7 +38,7 @@ uniform sampler2D u_mask;
 uniform int u_plain;
 uniform float u_halo;
 out vec4 v_colour;
-const float PI = 3.141592653589793;
+// PI comes with the map's prelude.
 ${gridGlsl}
 float mercY(float lat) { return 0.5 - log(tan(PI / 4.0 + radians(lat) / 2.0)) / (2.0 * PI); }
 vec3 sinebow(float h) {
