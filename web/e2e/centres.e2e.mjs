@@ -1,6 +1,7 @@
 // The highs and lows against the real program on the fixture's runs with a low of 980 hPa at
-// 50° N 30° W and a high of 1035 hPa at 35° N 30° W: labelled with their pressure, each lead's
-// centres asked once, a failed lead left without centres and not asked again.
+// 50° N 30° W and a high of 1035 hPa at 35° N 30° W (the API finds them on its smoothed pressure,
+// a few hPa shallower and a little apart): labelled with their pressure, each lead's centres asked
+// once, a failed lead left without centres and not asked again.
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 import { freshPage, launch, shot } from "./browser.mjs";
@@ -43,6 +44,20 @@ async function centresShown(page) {
 
 const leadsOf = (seen) => seen.map((s) => s.lead);
 
+// The low and the high shown, checked against the fixture's: kind, pressure within a range, place
+// within 4°. read: the label's number in hPa.
+function lowAndHigh(shown, read = Number) {
+  const low = shown.find((c) => c.label.startsWith("L "));
+  const high = shown.find((c) => c.label.startsWith("H "));
+  assert.ok(low && high && shown.length === 2, JSON.stringify(shown));
+  const near = (c, lon, lat) => Math.abs(c.lat - lat) < 4 && Math.abs(c.lon - lon) < 4;
+  assert.ok(near(low, -30, 50) && near(high, -30, 35), JSON.stringify(shown));
+  const lowHpa = read(low.label.slice(2));
+  const highHpa = read(high.label.slice(2));
+  assert.ok(lowHpa >= 978 && lowHpa <= 990, low.label);
+  assert.ok(highHpa >= 1025 && highHpa <= 1037, high.label);
+}
+
 async function isobarsOn(page, storage = {}) {
   await openMap(page, { hash: "#overlay=0&particles=0&proj=mercator&c=-30,42,3.5", storage });
   await page.waitForFunction(() => window.mrv?.weather?.wind?.status() === "ready", null, { timeout: 90_000 });
@@ -67,12 +82,11 @@ describe("pressure centres", () => {
     });
     await shot(page, "centres");
     const shown = await centresShown(page);
-    const low = shown.find((c) => c.label.startsWith("L"));
-    const high = shown.find((c) => c.label.startsWith("H"));
-    assert.equal(low?.label, "L 980", JSON.stringify(shown));
-    assert.equal(high?.label, "H 1035", JSON.stringify(shown));
-    assert.ok(Math.abs(low.lat - 50) < 1.5 && Math.abs(low.lon + 30) < 1.5, JSON.stringify(low));
-    assert.ok(Math.abs(high.lat - 35) < 1.5 && Math.abs(high.lon + 30) < 1.5, JSON.stringify(high));
+    lowAndHigh(shown);
+    assert.ok(
+      shown.every((c) => /^[HL] \d{3,4}$/.test(c.label)),
+      JSON.stringify(shown),
+    );
     // The leads a, b and the next, once each.
     const first = leadsOf(seen);
     assert.equal(first.length, 3, JSON.stringify(seen));
@@ -102,8 +116,12 @@ describe("pressure centres", () => {
       timeout: 30_000,
     });
     await shot(page, "centres-inhg");
-    const labels = (await centresShown(page)).map((c) => c.label).sort();
-    assert.deepEqual(labels, ["H 30.56", "L 28.94"]);
+    const shown = await centresShown(page);
+    assert.ok(
+      shown.every((c) => /^[HL] \d\d\.\d\d$/.test(c.label)),
+      JSON.stringify(shown),
+    );
+    lowAndHigh(shown, (t) => Number(t) * 33.8639);
     const lines = await page.evaluate(() => [
       ...new Set(window.mrv.map.queryRenderedFeatures({ layers: ["isobar-labels"] }).map((f) => f.properties.label)),
     ]);
@@ -145,8 +163,7 @@ describe("pressure centres", () => {
     await page.keyboard.press("p");
     await page.waitForFunction(() => window.mrv.weather.particles.frames > 20, null, { timeout: 60_000 });
     await shot(page, "weather-light-together");
-    const labels = (await centresShown(page)).map((c) => c.label).sort();
-    assert.deepEqual(labels, ["H 1035", "L 980"]);
+    lowAndHigh(await centresShown(page));
     assert.ok((await page.evaluate(() => window.mrv.weather.glyphs.anchors)) > 0);
     await context.close();
   });
@@ -162,7 +179,10 @@ describe("a run without pressure", () => {
   test("disables the isobars button and the key i; no centres are asked", async () => {
     const { context, page } = await freshPage(browser, server.url);
     const seen = recordCentres(page);
-    await openMap(page, { hash: "#overlay=0&particles=0&c=-30,42,3.5" });
+    // The map of this run does not come to rest in headless chromium (its sources stay dirty), so
+    // the wind's grids are waited for rather than an idle map.
+    await page.addInitScript(() => localStorage.setItem("mrv.mode", "weather"));
+    await page.goto("/#overlay=0&particles=0&c=-30,42,3.5");
     await page.waitForFunction(() => window.mrv?.weather?.wind?.status() === "ready", null, { timeout: 90_000 });
     await page.keyboard.press("1");
     const isobars = page.locator('[data-row="lines"] button');

@@ -266,9 +266,26 @@ export class WeatherLayers {
     return worker;
   }
 
+  // What the labels' and centres' sources hold, so that an unchanged answer is not set again (each
+  // setData has the map load the source afresh).
+  private shownLabels: { lines: LevelLine[]; unit: string } | null = null;
+  private shownCentres = "";
+
   private showLabels(): void {
     const source = this.map?.getSource("isobar-labels") as { setData(d: GeoJSON.FeatureCollection): void } | undefined;
-    source?.setData(labelFeatures(this.traced, this.pressureUnit));
+    if (!source) return;
+    const last = this.shownLabels;
+    if (last && last.unit === this.pressureUnit && (last.lines === this.traced || (last.lines.length === 0 && this.traced.length === 0)))
+      return;
+    this.shownLabels = { lines: this.traced, unit: this.pressureUnit };
+    source.setData(labelFeatures(this.traced, this.pressureUnit));
+  }
+
+  private setCentres(data: GeoJSON.FeatureCollection): void {
+    const text = JSON.stringify(data);
+    if (text === this.shownCentres) return;
+    this.shownCentres = text;
+    (this.map?.getSource("pressure-centres") as { setData(d: GeoJSON.FeatureCollection): void } | undefined)?.setData(data);
   }
 
   // With sea only, whether a point is on land; none otherwise or while the raster is being built.
@@ -310,13 +327,11 @@ export class WeatherLayers {
   }
 
   private showCentres(): void {
-    const source = this.map?.getSource("pressure-centres") as { setData(d: GeoJSON.FeatureCollection): void } | undefined;
-    if (!source) return;
     const s = this.state;
     const run = s?.run;
     const at = run && s.isobars && run.hasMsl ? leadPosition(run, s.time) : null;
     if (!run || !at) {
-      source.setData({ type: "FeatureCollection", features: [] });
+      this.setCentres({ type: "FeatureCollection", features: [] });
       return;
     }
     this.centres.want(run, [at.a, at.b, at.after]);
@@ -325,7 +340,7 @@ export class WeatherLayers {
     const land = this.landTest();
     const keep = (list: Centre[] | null) => (list ? keptCentres(list, box, land) : null);
     const b = at.b === null ? null : keep(this.centres.get(at.b));
-    source.setData(centreFeatures(matchCentres(keep(this.centres.get(at.a)), b, at.mix), this.pressureUnit));
+    this.setCentres(centreFeatures(matchCentres(keep(this.centres.get(at.a)), b, at.mix), this.pressureUnit));
   }
 
   // The light map theme darkens the isobars.
