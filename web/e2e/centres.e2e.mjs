@@ -92,9 +92,11 @@ describe("pressure centres", () => {
     assert.equal(first.length, 3, JSON.stringify(seen));
     assert.equal(new Set(first).size, 3);
     assert.ok(
-      seen.every((s) => s.status === 200 && /^\d{10}$/.test(s.cycle)),
+      seen.every((s) => /^\d{10}$/.test(s.cycle)),
       JSON.stringify(seen),
     );
+    for (let i = 0; i < 100 && seen.statuses.length < 3; i++) await page.waitForTimeout(100);
+    assert.deepEqual(seen.statuses, [200, 200, 200]);
     // Three hours on and back: only leads not asked before are asked.
     await page.keyboard.press("ArrowRight");
     await page.waitForTimeout(600);
@@ -191,7 +193,7 @@ describe("a run without pressure", () => {
     await page.keyboard.press("i");
     await page.waitForTimeout(500);
     assert.doesNotMatch(page.url(), /isobars=1/);
-    assert.deepEqual(seen, []);
+    assert.equal(seen.length, 0);
     await shot(page, "isobars-no-pressure");
     await context.close();
   });
