@@ -207,6 +207,10 @@ export function App() {
     weather.current?.setParticles({ on: view.particles, velocity, density });
   }, [weatherReady, view.particles, view.pv, view.pd]);
   useEffect(() => {
+    if (weatherReady) weather.current?.setGlyphs(view.glyphs);
+  }, [weatherReady, view.glyphs]);
+  const toggleGlyphs = useCallback((mode: "barbs" | "arrows") => setView((v) => ({ ...v, glyphs: v.glyphs === mode ? "off" : mode })), []);
+  useEffect(() => {
     if (weatherReady) weather.current?.setFps(view.fps);
   }, [weatherReady, view.fps]);
   useEffect(() => {
@@ -225,7 +229,9 @@ export function App() {
     if (weatherReady) weather.current?.setCoverage(coverages);
   }, [weatherReady, coverageKey]);
   useEffect(() => {
-    if (weatherReady) earth.current?.setSeaOnly(view.clip);
+    if (!weatherReady) return;
+    earth.current?.setSeaOnly(view.clip);
+    weather.current?.setSeaOnly(view.clip);
   }, [weatherReady, view.clip]);
 
   const router = useRouter({ vr: mode === "vr", view, setView, run, now, models, earth, mapReady: facts !== null, setPageError });
@@ -399,6 +405,8 @@ export function App() {
       nextModel: () => chooseModel(nextModel(view.model, models)),
       overlay: () => setView((v) => ({ ...v, overlay: !v.overlay })),
       particles: toggleParticles,
+      barbs: () => toggleGlyphs("barbs"),
+      arrows: () => toggleGlyphs("arrows"),
       isobars: () => {
         if (run?.hasMsl === true) setView((v) => ({ ...v, isobars: !v.isobars }));
       },
@@ -443,6 +451,7 @@ export function App() {
       router.go,
       router.setQuickOpen,
       router.cancel,
+      toggleGlyphs,
     ],
   );
   useEffect(() => {
@@ -580,7 +589,16 @@ export function App() {
                   onOverlayOff={() => setView((v) => ({ ...v, overlay: false }))}
                   isobars={view.isobars}
                   hasPressure={run?.hasMsl === true}
+                  comparedName={view.cmp ? shortName(view.cmp, models) : null}
                   onIsobars={(on) => setView((v) => ({ ...v, isobars: on }))}
+                  particles={view.particles}
+                  onParticles={toggleParticles}
+                  glyphs={view.glyphs}
+                  onGlyphs={toggleGlyphs}
+                  velocity={Math.min(3, Math.max(0.2, view.pv))}
+                  onVelocity={(pv) => setView((v) => ({ ...v, pv }))}
+                  density={Math.min(2, Math.max(0.5, view.pd))}
+                  onDensity={(pd) => setView((v) => ({ ...v, pd }))}
                 />
               ) : t === "router" ? (
                 <RouterTab

@@ -1,5 +1,5 @@
 // The weather tab of the panel: the model and the compared one, the runs table, sea only, the
-// overlay field and the isobars.
+// overlay field, the isobars and how the wind shows.
 import { translate } from "../i18n/messages";
 import type { FieldKind } from "../weather/fields";
 import type { RunsRow } from "../weather/runs_table";
@@ -24,7 +24,23 @@ export interface WeatherTabProps {
   isobars: boolean;
   hasPressure: boolean;
   onIsobars: (on: boolean) => void;
+  // The compared model's short name, when one is set.
+  comparedName: string | null;
+  particles: boolean;
+  onParticles: () => void;
+  glyphs: "off" | "barbs" | "arrows";
+  onGlyphs: (mode: "barbs" | "arrows") => void;
+  velocity: number;
+  onVelocity: (v: number) => void;
+  density: number;
+  onDensity: (d: number) => void;
 }
+
+const densities = [
+  [0.5, "weather.densityLow"],
+  [1, "weather.densityNormal"],
+  [2, "weather.densityHigh"],
+] as const;
 
 const overlayKinds: FieldKind[] = ["wind", "pressure", "clouds", "rain", "temp", "diff"];
 
@@ -102,10 +118,56 @@ export function WeatherTab(p: WeatherTabProps) {
       </div>
       <div className="row" data-row="lines">
         <span className="row-label">{translate("weather.lines")}</span>
-        <button type="button" aria-pressed={p.isobars} disabled={!p.hasPressure} onClick={() => p.onIsobars(!p.isobars)}>
+        <button
+          type="button"
+          data-tip={
+            p.comparedName
+              ? translate("weather.isobarsComparedTip", { step: 4, model: p.comparedName })
+              : translate("weather.isobarsTip", { step: 4 })
+          }
+          aria-pressed={p.isobars}
+          disabled={!p.hasPressure}
+          onClick={() => p.onIsobars(!p.isobars)}
+        >
           {translate("weather.isobars")}
         </button>
       </div>
+      <div className="row" data-row="wind">
+        <span className="row-label">{translate("weather.wind")}</span>
+        <button type="button" aria-pressed={p.particles} onClick={p.onParticles}>
+          {translate("weather.particles")}
+        </button>
+        {(["barbs", "arrows"] as const).map((m) => (
+          <button key={m} type="button" data-glyphs={m} aria-pressed={p.glyphs === m} onClick={() => p.onGlyphs(m)}>
+            {translate(`weather.${m}`)}
+          </button>
+        ))}
+      </div>
+      {p.particles && (
+        <>
+          <div className="row" data-row="particles">
+            <span className="row-label">{translate("weather.particles")}</span>
+            <input
+              type="range"
+              min={0.2}
+              max={3}
+              step={0.1}
+              value={p.velocity}
+              aria-label={translate("weather.particles")}
+              onChange={(e) => p.onVelocity(Number(e.currentTarget.value))}
+            />
+            <span>×{p.velocity.toFixed(1)}</span>
+          </div>
+          <div className="row" data-row="density">
+            <span className="row-label">{translate("weather.density")}</span>
+            {densities.map(([d, key]) => (
+              <button key={d} type="button" aria-pressed={p.density === d} onClick={() => p.onDensity(d)}>
+                {translate(key)}
+              </button>
+            ))}
+          </div>
+        </>
+      )}
     </div>
   );
 }

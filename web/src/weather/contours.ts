@@ -62,66 +62,114 @@ export interface Grid {
 
 export type Line = [number, number][];
 
-// The segments of one level over a grid, in index space (x right, y down), with their crossings' keys.
-export function levelSegments(g: Grid, level: number, skip: (i: number, j: number) => boolean = () => false) {
-  const at = (i: number, j: number): number => g.values[j * g.nx + i] as number;
-  const segments: { keys: [string, string]; points: [[number, number], [number, number]] }[] = [];
+// A segment between two crossings, each named by its edge: 2 × (row × nx + column), plus 1 for a
+// vertical edge, so that neighbouring cells name a shared crossing alike.
+export interface Segment {
+  keys: [number, number];
+  points: [[number, number], [number, number]];
+}
+
+// Evenly spaced levels: first, first + step, … (count of them).
+export interface Levels {
+  first: number;
+  step: number;
+  count: number;
+}
+
+// The segments of every level in one pass over the cells, in index space (x right, y down). Cells
+// with a missing value, a range of 10 000 or more, or that skip() leaves out give none.
+export function levelsSegments(g: Grid, levels: Levels, skip: (i: number, j: number) => boolean = () => false): Segment[][] {
+  const out: Segment[][] = Array.from({ length: levels.count }, () => []);
+  const v = g.values;
+  const nx = g.nx;
   for (let j = 0; j + 1 < g.ny; j++) {
-    for (let i = 0; i + 1 < g.nx; i++) {
-      const corners: [number, number, number, number] = [at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)];
-      if (corners.some((v) => !Number.isFinite(v))) continue;
-      const lo = Math.min(...corners);
-      const hi = Math.max(...corners);
-      if (hi - lo >= 10_000 || level <= lo || level > hi || skip(i, j)) continue;
-      const crossing = (e: Edge): { key: string; point: [number, number] } => {
-        const [a, b, key, from, to]: [number, number, string, [number, number], [number, number]] =
-          e === 0
-            ? [corners[0], corners[1], `h${i},${j}`, [i, j], [i + 1, j]]
-            : e === 1
-              ? [corners[1], corners[2], `v${i + 1},${j}`, [i + 1, j], [i + 1, j + 1]]
-              : e === 2
-                ? [corners[3], corners[2], `h${i},${j + 1}`, [i, j + 1], [i + 1, j + 1]]
-                : [corners[0], corners[3], `v${i},${j}`, [i, j], [i, j + 1]];
-        const t = (level - a) / (b - a);
-        return { key, point: [from[0] + t * (to[0] - from[0]), from[1] + t * (to[1] - from[1])] };
-      };
-      for (const [e1, e2] of cellSegments(corners, level)) {
-        const p = crossing(e1);
-        const q = crossing(e2);
-        segments.push({ keys: [p.key, q.key], points: [p.point, q.point] });
+    for (let i = 0; i + 1 < nx; i++) {
+      const tl = v[j * nx + i] as number;
+      const tr = v[j * nx + i + 1] as number;
+      const br = v[(j + 1) * nx + i + 1] as number;
+      const bl = v[(j + 1) * nx + i] as number;
+      const lo = Math.min(tl, tr, br, bl);
+      const hi = Math.max(tl, tr, br, bl);
+      // NaN makes both NaN and every test below false.
+      if (!(hi - lo < 10_000)) continue;
+      const k0 = Math.max(0, Math.floor((lo - levels.first) / levels.step) + 1);
+      const k1 = Math.min(levels.count - 1, Math.floor((hi - levels.first) / levels.step));
+      if (k1 < k0 || skip(i, j)) continue;
+      for (let k = k0; k <= k1; k++) {
+        const level = levels.first + k * levels.step;
+        if (level <= lo || level > hi) continue;
+        const pairs = cellSegments([tl, tr, br, bl], level);
+        for (const [e1, e2] of pairs) {
+          (out[k] as Segment[]).push({
+            keys: [edgeKey(nx, i, j, e1), edgeKey(nx, i, j, e2)],
+            points: [crossing(i, j, e1, tl, tr, br, bl, level), crossing(i, j, e2, tl, tr, br, bl, level)],
+          });
+        }
       }
     }
   }
-  return segments;
+  return out;
+}
+
+function edgeKey(nx: number, i: number, j: number, e: Edge): number {
+  if (e === 0) return 2 * (j * nx + i);
+  if (e === 2) return 2 * ((j + 1) * nx + i);
+  if (e === 3) return 2 * (j * nx + i) + 1;
+  return 2 * (j * nx + i + 1) + 1;
+}
+
+// Where the level crosses an edge, linearly between its two corners.
+function crossing(i: number, j: number, e: Edge, tl: number, tr: number, br: number, bl: number, level: number): [number, number] {
+  if (e === 0) return [i + (level - tl) / (tr - tl), j];
+  if (e === 1) return [i + 1, j + (level - tr) / (br - tr)];
+  if (e === 2) return [i + (level - bl) / (br - bl), j + 1];
+  return [i, j + (level - tl) / (bl - tl)];
+}
+
+// The segments of one level.
+export function levelSegments(g: Grid, level: number, skip?: (i: number, j: number) => boolean): Segment[] {
+  return levelsSegments(g, { first: level, step: 1, count: 1 }, skip)[0] as Segment[];
 }
 
 // Chains segments through their shared crossings; lines of fewer than 4 points are dropped.
-export function chain(segments: { keys: [string, string]; points: [[number, number], [number, number]] }[]): Line[] {
-  const byKey = new Map<string, number[]>();
+export function chain(segments: Segment[]): Line[] {
+  // A crossing is shared by at most two segments.
+  const first = new Map<number, number>();
+  const second = new Map<number, number>();
   segments.forEach((s, n) => {
-    for (const k of s.keys) byKey.set(k, [...(byKey.get(k) ?? []), n]);
+    for (const k of s.keys) {
+      if (first.has(k)) second.set(k, n);
+      else first.set(k, n);
+    }
   });
-  const used = new Set<number>();
+  const used = new Uint8Array(segments.length);
   const lines: Line[] = [];
-  const extend = (line: Line, key: string, forward: boolean): void => {
+  const next = (k: number): number | undefined => {
+    const a = first.get(k);
+    if (a !== undefined && used[a] === 0) return a;
+    const b = second.get(k);
+    return b !== undefined && used[b] === 0 ? b : undefined;
+  };
+  const extend = (line: Line, key: number): void => {
     let k = key;
     for (;;) {
-      const next = (byKey.get(k) ?? []).find((n) => !used.has(n));
-      if (next === undefined) return;
-      used.add(next);
-      const s = segments[next] as (typeof segments)[number];
+      const n = next(k);
+      if (n === undefined) return;
+      used[n] = 1;
+      const s = segments[n] as Segment;
       const far = s.keys[0] === k ? 1 : 0;
-      if (forward) line.push(s.points[far]);
-      else line.unshift(s.points[far]);
+      line.push(s.points[far]);
       k = s.keys[far];
     }
   };
   segments.forEach((s, n) => {
-    if (used.has(n)) return;
-    used.add(n);
-    const line: Line = [s.points[0], s.points[1]];
-    extend(line, s.keys[1], true);
-    extend(line, s.keys[0], false);
+    if (used[n] === 1) return;
+    used[n] = 1;
+    const ahead: Line = [s.points[0], s.points[1]];
+    extend(ahead, s.keys[1]);
+    const behind: Line = [];
+    extend(behind, s.keys[0]);
+    const line = behind.length > 0 ? [...behind.reverse(), ...ahead] : ahead;
     if (line.length >= 4) lines.push(line);
   });
   return lines;

@@ -1,18 +1,20 @@
 // The isobars (layer `isobars`): every 4 hPa from 1000, every 20 hPa bolder, drawn per pixel from the
 // pressure grids by their distance to the nearest level in device pixels, fading where they crowd.
+// A compared model's (layer `isobars-compared`) are dashed in their own colour.
 import type { Map as MapLibreMap } from "maplibre-gl";
 import type { LandMask } from "../map/mask";
 import { OverlayLayer, overlaySampling, type OverlayDraw } from "./overlay_layer";
 
-export const isobarStep = 4;
+import { isobarStep } from "./isobar_levels";
 
-// A level's index from 1000 hPa, and whether it is bold (every fifth).
-export const isobarIndex = (hpa: number): number => Math.round((hpa - 1000) / isobarStep);
-export const isobarBold = (hpa: number): boolean => isobarIndex(hpa) % 5 === 0;
+export { isobarBold, isobarIndex, isobarStep } from "./isobar_levels";
+// The period of the compared isobars' dashes, dash and gap, in CSS px.
+const dashCss = 9;
 
 const isobarFragment = `${overlaySampling}
 uniform vec3 u_line_colour;
 uniform float u_ratio;
+uniform int u_dashed;
 void main() {
   float lon = v_merc.x * 360.0 - 180.0;
   float lat = degrees(atan(sinh(PI * (1.0 - 2.0 * v_merc.y))));
@@ -30,22 +32,40 @@ void main() {
   float halfWidth = (bold ? 0.85 : 0.5) * u_ratio;
   float coverage = (1.0 - smoothstep(halfWidth - 0.5, halfWidth + 0.5, d)) * (1.0 - smoothstep(0.25, 0.5, w));
   if (coverage <= 0.003) discard;
+  if (u_dashed == 1) {
+    // Along the line, rounded to one of 16 directions so that a dash keeps its length as it turns.
+    vec2 g = vec2(dFdx(f), dFdy(f));
+    float a = atan(g.x, -g.y);
+    float turn = PI / 8.0;
+    a = floor(a / turn + 0.5) * turn;
+    float along = dot(gl_FragCoord.xy, vec2(cos(a), sin(a))) / (${dashCss.toFixed(1)} * u_ratio);
+    if (fract(along) > 0.55) discard;
+  }
   float alpha = coverage * (bold ? 0.9 : 0.65);
   fragColor = vec4(u_line_colour * alpha, alpha);
 }`;
+
+// Line colours by the map theme: the shown model's, then the compared one's.
+const colours = {
+  shown: { dark: [1, 1, 1], light: [0.1, 0.1, 0.13] },
+  compared: { dark: [1, 0.92, 0.55], light: [0.55, 0.38, 0] },
+} as const;
 
 export function isobarLayer(
   draw: () => OverlayDraw | null,
   mask: LandMask,
   beforeDraw: (gl: WebGL2RenderingContext) => void,
   light: () => boolean,
+  compared = false,
 ): OverlayLayer {
-  return new OverlayLayer("isobars", draw, mask, beforeDraw, isobarFragment, {
-    uniforms: ["u_line_colour", "u_ratio"],
+  const id = compared ? "isobars-compared" : "isobars";
+  return new OverlayLayer(id, draw, mask, beforeDraw, isobarFragment, {
+    uniforms: ["u_line_colour", "u_ratio", "u_dashed"],
     set(gl, u, map: MapLibreMap) {
-      if (light()) gl.uniform3f(u.u_line_colour, 0.1, 0.1, 0.13);
-      else gl.uniform3f(u.u_line_colour, 1, 1, 1);
+      const [r, g, b] = colours[compared ? "compared" : "shown"][light() ? "light" : "dark"];
+      gl.uniform3f(u.u_line_colour, r, g, b);
       gl.uniform1f(u.u_ratio, map.getPixelRatio());
+      gl.uniform1i(u.u_dashed, compared ? 1 : 0);
     },
   });
 }

@@ -7,11 +7,19 @@ import type { FieldKind } from "./fields";
 import { GridSource, type GridVariable } from "./grid_source";
 import { glUploader, OverlayLayer, type OverlayDraw } from "./overlay_layer";
 import { isobarLayer } from "./isobar_layer";
-import { isobarLabelLines, mixedGrid } from "./isobar_labels";
+import { labelArea, labelFeatures, mixedGrid } from "./isobar_labels";
+import type { LevelLine } from "./isobar_trace";
+import type { TraceRequest } from "./isobar.worker";
+import { landRaster, onLand, type LandRaster } from "./land_raster";
 import type { Units } from "../units/units";
-import { fontStack } from "../map/style";
+import { countryRanks, fontStack } from "../map/style";
+import { palette } from "../map/palette";
 import { ParticleLayer, type ParticleOptions } from "./particle_layer";
+import { GlyphLayer, type GlyphMode } from "./glyph_layer";
 import { coverageLines } from "./coverage";
+import { getJson } from "../api/http";
+import { CentreAnswers, centreFeatures, keptCentres, leadPosition, matchCentres, type Centre } from "./centres";
+import { gridBox } from "./particle_layer";
 import type { Coverage, Run } from "./runs";
 import type { OverlayKind } from "./scales";
 import type { Frame } from "./time";
@@ -36,14 +44,24 @@ export class WeatherLayers {
   readonly field = new GridSource<WebGLTexture>("clouds", "png", false);
   readonly rain = new GridSource<WebGLTexture>("rain", "png", false);
   readonly pressure = new GridSource<WebGLTexture>("pressure", "i16", false);
+  // The compared model's pressure, for its dashed isobars.
+  readonly comparedPressure = new GridSource<WebGLTexture>("pressure", "i16", false);
   private shown: FieldKind[] = ["wind"];
   private map: MapLibreMap | null = null;
   particles: ParticleLayer | null = null;
+  glyphs: GlyphLayer | null = null;
+  private glyphMode: GlyphMode = "off";
   private isobars = false;
   private light = false;
   private pressureUnit: Units["pressure"] = "hpa";
   private labelTimer: ReturnType<typeof setTimeout> | null = null;
   pacer: FramePacer | null = null;
+  readonly centres = new CentreAnswers((url) => getJson<{ centres: Centre[] }>(url).then((a) => a.centres));
+  private state: WeatherState | null = null;
+  private centresTimer: ReturnType<typeof setTimeout> | null = null;
+  private centresAt = 0;
+  private seaOnly = false;
+  private land: LandRaster | null = null;
 
   constructor(
     private readonly onError: (message: string) => void,
@@ -57,7 +75,7 @@ export class WeatherLayers {
   }
 
   sources(): GridSource<WebGLTexture>[] {
-    return [this.wind, this.field, this.rain, this.pressure];
+    return [this.wind, this.field, this.rain, this.pressure, this.comparedPressure];
   }
 
   // Adds the layers under the land cover, else under the graticule.
@@ -88,6 +106,11 @@ export class WeatherLayers {
       isobarLayer(isobars, mask, upload, () => this.light),
       before,
     );
+    const compared = () => (this.isobars ? this.drawOf("pressure", this.comparedPressure) : null);
+    map.addLayer(
+      isobarLayer(compared, mask, upload, () => this.light, true),
+      before,
+    );
     map.addSource("isobar-labels", { type: "geojson", data: { type: "FeatureCollection", features: [] } });
     map.addLayer({
       id: "isobar-labels",
@@ -104,10 +127,34 @@ export class WeatherLayers {
         "text-keep-upright": true,
         "text-padding": 6,
       },
-      paint: { "text-color": "#ffffff", "text-halo-color": "#000000", "text-halo-width": 1.8, "text-halo-blur": 0.3 },
+      paint: { "text-color": palette.contour, "text-halo-color": palette.contourHalo, "text-halo-width": 1.8, "text-halo-blur": 0.3 },
     });
+    map.addSource("pressure-centres", { type: "geojson", data: { type: "FeatureCollection", features: [] } });
+    map.addLayer({
+      id: "pressure-centres",
+      type: "symbol",
+      source: "pressure-centres",
+      layout: {
+        "text-field": ["format", ["get", "kind"], { "font-scale": 1.45 }, "\n", {}, ["get", "text"], { "font-scale": 0.72 }],
+        "text-font": fontStack,
+        "text-size": 15,
+        "text-line-height": 1,
+        "text-padding": 8,
+        "symbol-sort-key": ["-", ["get", "persistence"]],
+        "text-allow-overlap": false,
+      },
+      paint: {
+        "text-color": ["case", ["==", ["get", "kind"], "H"], "#6cb8ff", "#ff6b5e"],
+        "text-halo-color": palette.contourHalo,
+        "text-halo-width": 1.8,
+        "text-opacity": ["get", "opacity"],
+      },
+    });
+    this.centres.onAnswer = () => this.centresSoon();
+    map.on("moveend", () => this.labelsSoon());
     this.pressure.onChange = () => {
       this.labelsSoon();
+      this.centresSoon();
       map.triggerRepaint();
     };
     this.particles = new ParticleLayer(
@@ -117,6 +164,19 @@ export class WeatherLayers {
       (m) => this.onError(m),
     );
     map.addLayer(this.particles, before);
+    this.glyphs = new GlyphLayer(
+      () => {
+        const frame = this.glyphMode === "off" ? null : this.wind.frame();
+        const first = this.shown[0];
+        return frame ? { mode: this.glyphMode, frame, plain: first !== undefined && first !== "wind" } : null;
+      },
+      mask,
+      upload,
+      (m) => this.onError(m),
+    );
+    // Below the country labels.
+    const labels = countryRanks.map((r) => `country-labels-${r.rank}`).find((id) => map.getLayer(id));
+    map.addLayer(this.glyphs, labels);
     const pacer = new FramePacer(() => map.triggerRepaint());
     this.pacer = pacer;
     this.particles.requestFrame = () => pacer.request();
@@ -149,6 +209,12 @@ export class WeatherLayers {
     this.map?.triggerRepaint();
   }
 
+  // Barbs, arrows or neither, at the next frame.
+  setGlyphs(mode: GlyphMode): void {
+    this.glyphMode = mode;
+    this.map?.triggerRepaint();
+  }
+
   // The labels follow the pressure grids, at most every 250 ms.
   private labelsSoon(): void {
     if (this.labelTimer) return;
@@ -158,18 +224,123 @@ export class WeatherLayers {
     }, 250);
   }
 
-  private labels(): void {
+  // The last labels' tracing: the worker's time, the main thread's and the values traced.
+  labelWork = { ms: 0, mainMs: 0, values: 0 };
+  private tracerWorker: Worker | null = null;
+  private traceId = 0;
+  private traced: LevelLine[] = [];
+  private readonly labelsDone: (() => void)[] = [];
+
+  // Traces the labels' lines of the view's area in the worker; resolves once they show.
+  labels(): Promise<void> {
+    const start = performance.now();
+    const pair = this.isobars ? this.pressure.valuePair() : null;
+    const b = this.map?.getBounds();
+    const area = labelArea(b ? { west: b.getWest(), east: b.getEast(), south: b.getSouth(), north: b.getNorth() } : null);
+    const grid = pair ? mixedGrid(pair.a, pair.b, pair.mix, area) : null;
+    const id = ++this.traceId;
+    if (!grid) {
+      this.traced = [];
+      this.showLabels();
+      return Promise.resolve();
+    }
+    this.tracer().postMessage({ id, grid, seaOnly: this.seaOnly } satisfies TraceRequest);
+    this.labelWork.values = grid.values.length;
+    this.labelWork.mainMs = performance.now() - start;
+    return new Promise((resolve) => this.labelsDone.push(resolve));
+  }
+
+  private tracer(): Worker {
+    if (this.tracerWorker) return this.tracerWorker;
+    const worker = new Worker(new URL("./isobar.worker.ts", import.meta.url), { type: "module", name: "isobars" });
+    worker.onmessage = (e: MessageEvent<{ id: number; lines?: LevelLine[]; ms?: number; error?: string }>) => {
+      const m = e.data;
+      if (m.id !== this.traceId) return;
+      if (m.error !== undefined) console.warn("mrv: isobar labels", m.error);
+      this.traced = m.lines ?? [];
+      this.labelWork.ms = m.ms ?? 0;
+      this.showLabels();
+      for (const done of this.labelsDone.splice(0)) done();
+    };
+    this.tracerWorker = worker;
+    return worker;
+  }
+
+  // What the labels' and centres' sources hold, so that an unchanged answer is not set again (each
+  // setData has the map load the source afresh).
+  private shownLabels: { lines: LevelLine[]; unit: string } | null = null;
+  private shownCentres = "";
+
+  private showLabels(): void {
     const source = this.map?.getSource("isobar-labels") as { setData(d: GeoJSON.FeatureCollection): void } | undefined;
     if (!source) return;
-    const pair = this.isobars ? this.pressure.valuePair() : null;
-    const grid = pair ? mixedGrid(pair.a, pair.b, pair.mix) : null;
-    source.setData(grid ? isobarLabelLines(grid, this.pressureUnit) : { type: "FeatureCollection", features: [] });
+    const last = this.shownLabels;
+    if (last && last.unit === this.pressureUnit && (last.lines === this.traced || (last.lines.length === 0 && this.traced.length === 0)))
+      return;
+    this.shownLabels = { lines: this.traced, unit: this.pressureUnit };
+    source.setData(labelFeatures(this.traced, this.pressureUnit));
+  }
+
+  private setCentres(data: GeoJSON.FeatureCollection): void {
+    const text = JSON.stringify(data);
+    if (text === this.shownCentres) return;
+    this.shownCentres = text;
+    (this.map?.getSource("pressure-centres") as { setData(d: GeoJSON.FeatureCollection): void } | undefined)?.setData(data);
+  }
+
+  // With sea only, whether a point is on land; none otherwise or while the raster is being built.
+  private landTest(): ((lon: number, lat: number) => boolean) | null {
+    const land = this.land;
+    return this.seaOnly && land ? (lon, lat) => onLand(land, lon, lat) : null;
+  }
+
+  // Sea only leaves out the labels and the centres over land.
+  setSeaOnly(on: boolean): void {
+    this.seaOnly = on;
+    if (on && !this.land) {
+      void landRaster().then((r) => {
+        this.land = r;
+        this.labelsSoon();
+        this.centresSoon();
+      });
+    }
+    this.labelsSoon();
+    this.centresSoon();
   }
 
   setPressureUnit(unit: Units["pressure"]): void {
     if (unit === this.pressureUnit) return;
     this.pressureUnit = unit;
-    this.labelsSoon();
+    this.showLabels();
+    this.centresSoon();
+  }
+
+  // The centres follow the time, the run and the unit, at most every 150 ms.
+  private centresSoon(): void {
+    if (this.centresTimer) return;
+    const wait = Math.max(0, this.centresAt + 150 - performance.now());
+    this.centresTimer = setTimeout(() => {
+      this.centresTimer = null;
+      this.centresAt = performance.now();
+      this.showCentres();
+    }, wait);
+  }
+
+  private showCentres(): void {
+    const s = this.state;
+    const run = s?.run;
+    const at = run && s.isobars && run.hasMsl ? leadPosition(run, s.time) : null;
+    if (!run || !at) {
+      this.setCentres({ type: "FeatureCollection", features: [] });
+      return;
+    }
+    this.centres.want(run, [at.a, at.b, at.after]);
+    const header = this.pressure.frame()?.a.header;
+    const box = header ? gridBox(header) : null;
+    const land = this.landTest();
+    const keep = (list: Centre[] | null) => (list ? keptCentres(list, box, land) : null);
+    const b = at.b === null ? null : keep(this.centres.get(at.b));
+    this.setCentres(centreFeatures(matchCentres(keep(this.centres.get(at.a)), b, at.mix), this.pressureUnit));
   }
 
   // The light map theme darkens the isobars.
@@ -184,6 +355,7 @@ export class WeatherLayers {
   }
 
   update(s: WeatherState): void {
+    this.state = s;
     this.shown = s.shown;
     this.isobars = s.isobars;
     const first = s.shown[0];
@@ -195,19 +367,23 @@ export class WeatherLayers {
     this.field.setEnabled(variable !== null);
     this.rain.setEnabled(s.shown[1] === "rain");
     this.pressure.setEnabled(s.isobars || first === "pressure");
+    this.comparedPressure.setEnabled(s.isobars && s.compared?.hasMsl === true);
     // The time first, so that a new run asks for the grids around it and no others.
     for (const source of this.sources()) {
       source.setTime(s.time);
       source.setLookAhead(s.lookAhead);
       source.setFrames(source === this.wind ? s.frames : null);
-      source.setRun(s.run);
+      source.setRun(source === this.comparedPressure ? s.compared : s.run);
     }
     this.labelsSoon();
+    this.centresSoon();
     this.map?.triggerRepaint();
   }
 
   dispose(): void {
     if (this.labelTimer) clearTimeout(this.labelTimer);
+    if (this.centresTimer) clearTimeout(this.centresTimer);
+    this.tracerWorker?.terminate();
     this.pacer?.dispose();
     for (const s of this.sources()) s.dispose();
   }

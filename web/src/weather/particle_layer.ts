@@ -185,6 +185,8 @@ export class ParticleLayer implements CustomLayerInterface {
   capacity = 0;
   count = 0;
   frames = 0;
+  // A bench's hold: a fixed count, gl.finish around each frame when asked, and the frames' times.
+  bench: { count: number; finish: boolean; ms: number[] } | null = null;
   // How the next frame is asked for: the frame pacer once the layers set it.
   requestFrame: (() => void) | null = null;
   private map: MapLibreMap | null = null;
@@ -286,7 +288,12 @@ export class ParticleLayer implements CustomLayerInterface {
     const frame = this.wind();
     if (!frame) return;
     try {
+      const bench = this.bench;
+      if (bench?.finish) g.finish();
+      const start = performance.now();
       this.step(g, map, view, programs, frame);
+      if (bench?.finish) g.finish();
+      bench?.ms.push(performance.now() - start);
     } catch (e) {
       this.fail(e);
     }
@@ -317,16 +324,18 @@ export class ParticleLayer implements CustomLayerInterface {
     const box = spawnBox(zoom, { west: b.getWest(), east: b.getEast(), south: b.getSouth(), north: b.getNorth() });
     const cut = cutToGrid(box, gridBox(frame.a.header));
     const density = this.options.density;
-    this.count = particleCount({
-      zoom,
-      ratio,
-      globe,
-      bufferWidth: width,
-      bufferHeight: height,
-      density,
-      share: cut.share,
-      capacity: this.capacity,
-    });
+    this.count = this.bench
+      ? Math.min(this.bench.count, this.capacity)
+      : particleCount({
+          zoom,
+          ratio,
+          globe,
+          bufferWidth: width,
+          bufferHeight: height,
+          density,
+          share: cut.share,
+          capacity: this.capacity,
+        });
 
     // Advection: read one buffer, write the other.
     const src = this.buffers[this.current] as WebGLBuffer;
