@@ -72,9 +72,11 @@ int main(int argc, char** argv) {
     const std::vector<route::SearchMark> marks = {route::Waypoint{kSceneFinishLat, kSceneFinishLon, 1.0}};
 
     std::vector<double> api_s, bare_s, overhead, answer_mb;
+    std::string last_answer;
     for (int r = 0; r < repetitions; ++r) {
         const auto t0 = Clock::now();
         const std::string answer = post_route(scene->server->port(), body);
+        last_answer = answer;
         const double api = std::chrono::duration<double>(Clock::now() - t0).count();
         if (answer.empty()) return 1;
         const auto t1 = Clock::now();
@@ -94,6 +96,15 @@ int main(int argc, char** argv) {
         bare_s.push_back(bare_time);
         overhead.push_back((api - bare_time) / bare_time * 100);
         answer_mb.push_back(double(answer.size()) / 1e6);
+    }
+    // The page's benchmark saves this answer as the browser keeps a finished route.
+    {
+        const std::filesystem::path kept = std::filesystem::path(MRV_BENCH_OUT_DIR) / "route_api_answer.json";
+        std::FILE* out = std::fopen(kept.string().c_str(), "wb");
+        if (out) {
+            std::fwrite(last_answer.data(), 1, last_answer.size(), out);
+            std::fclose(out);
+        }
     }
     bench::print_figure("route_api_s", bench::Spread::of(api_s), "s");
     bench::print_figure("route_bare_s", bench::Spread::of(bare_s), "s");

@@ -44,6 +44,9 @@ import { TimeControls } from "./TimeControls";
 import { TimeRuler } from "./TimeRuler";
 import { useFrames, useNow, usePlayer, useRuns } from "./use_forecast";
 import { WeatherTab } from "./WeatherTab";
+import { QuickRoute, RouterTab } from "./router/RouterTab";
+import { RouteButtons } from "./router/ToolbarButtons";
+import { useRouter } from "./router/use_router";
 import { gameBlend } from "../weather/blend";
 import { clickField, disabledReason, fieldFor, fieldKinds, shownFields, type FieldKind } from "../weather/fields";
 import type { WeatherLayers } from "../weather/layers";
@@ -231,6 +234,17 @@ export function App() {
     weather.current?.setSeaOnly(view.clip);
   }, [weatherReady, view.clip]);
 
+  const router = useRouter({ vr: mode === "vr", view, setView, run, now, models, earth, mapReady: facts !== null, setPageError });
+  const rowsProps = {
+    view,
+    setView,
+    now,
+    run,
+    aim: router.aim,
+    onAim: router.setAim,
+    onDest: router.setDest,
+  };
+
   useEffect(() => applyTheme(theme), [theme]);
   useEffect(() => watchSystemTheme(setSystem), []);
   useEffect(() => {
@@ -402,6 +416,9 @@ export function App() {
       fieldRain: () => pickField("rain"),
       fieldPressure: () => pickField("pressure"),
       zoomOut: () => earth.current?.zoomBy(-1),
+      route: router.go,
+      quickRoute: () => router.setQuickOpen((o) => !o),
+      escape: router.cancel,
       panelTab: (index) => {
         const t = hudTabsOf(vr)[index];
         if (!t) return;
@@ -431,6 +448,9 @@ export function App() {
       view.model,
       models,
       pickField,
+      router.go,
+      router.setQuickOpen,
+      router.cancel,
       toggleGlyphs,
     ],
   );
@@ -518,7 +538,21 @@ export function App() {
                 onParticles={toggleParticles}
               />
             )}
+            {mode === "vr" && (
+              <RouteButtons
+                routing={router.routing}
+                canRoute={router.canRoute}
+                goTitle={router.goTitle}
+                onRoute={router.go}
+                quickOpen={router.quickOpen}
+                onQuick={() => router.setQuickOpen((o) => !o)}
+                quickButton={router.quickButton}
+              />
+            )}
           </Toolbar>
+          {mode === "vr" && router.quickOpen && (
+            <QuickRoute {...rowsProps} style={router.quickStyle} onClose={() => router.setQuickOpen(false)} />
+          )}
           <MainPanel vr={vr} open={hudOpen} tab={hudTab} onTab={openHudTab} onClose={closeHud} onHelp={() => openDialog("help")}>
             {(t) =>
               t === "map" ? (
@@ -565,6 +599,21 @@ export function App() {
                   onVelocity={(pv) => setView((v) => ({ ...v, pv }))}
                   density={Math.min(2, Math.max(0.5, view.pd))}
                   onDensity={(pd) => setView((v) => ({ ...v, pd }))}
+                />
+              ) : t === "router" ? (
+                <RouterTab
+                  {...rowsProps}
+                  boats={router.boats}
+                  custom={router.custom}
+                  onCustom={router.onCustom}
+                  go={{
+                    routing: router.routing,
+                    canRoute: router.canRoute,
+                    title: router.goTitle,
+                    liveText: router.liveText,
+                    error: router.error,
+                    onGo: router.go,
+                  }}
                 />
               ) : null
             }

@@ -1,0 +1,122 @@
+// The router tab: the boat, the router's rows, the search's settings and the go bar.
+import { useState, type CSSProperties, type ReactNode } from "react";
+import { translate } from "../../i18n/messages";
+import type { BoatsList } from "../../router/boat";
+import type { TierRow } from "../../router/tiers_editor";
+import { keys, read, write, type KeyDef } from "../../storage/keys";
+import { BoatSection, boatSummary } from "./BoatSection";
+import { DepartureRow, LengthRow, PositionRow, ViaRow, type RowsProps } from "./Rows";
+import { SearchSection, searchSummary } from "./SearchSection";
+import { BoatConfigRow, NightRow, StaminaRow } from "./SettingsRows";
+
+function Section({
+  name,
+  title,
+  folded,
+  summary,
+  children,
+}: {
+  name: string;
+  title: string;
+  folded: KeyDef<boolean>;
+  summary: string;
+  children: ReactNode;
+}) {
+  const [isFolded, setFolded] = useState(() => read(folded));
+  return (
+    <section className={`router-section${isFolded ? " folded" : ""}`} data-section={name}>
+      <button
+        type="button"
+        className="section-head"
+        aria-expanded={!isFolded}
+        onClick={() => {
+          write(folded, !isFolded);
+          setFolded(!isFolded);
+        }}
+      >
+        <span className="section-name">{title}</span>
+        {isFolded && <span className="section-summary">{summary}</span>}
+      </button>
+      {!isFolded && <div className="section-body">{children}</div>}
+    </section>
+  );
+}
+
+export interface GoBarProps {
+  routing: boolean;
+  canRoute: boolean;
+  title: string;
+  liveText: string | null;
+  error: string | null;
+  onGo: () => void;
+}
+
+export function GoBar(p: GoBarProps) {
+  return (
+    <div className="go-bar">
+      {p.error && (
+        <span className="go-error" role="alert">
+          {p.error}
+        </span>
+      )}
+      <button type="button" className="go" disabled={!p.routing && !p.canRoute} title={p.title} onClick={p.onGo}>
+        {translate(p.routing ? "router.stop" : "router.route")}
+      </button>
+      {p.routing && p.liveText && <span className="live-text">{p.liveText}</span>}
+    </div>
+  );
+}
+
+export interface RouterTabProps extends RowsProps {
+  boats: BoatsList | null;
+  custom: TierRow[] | null;
+  onCustom: (rows: TierRow[] | null) => void;
+  go: GoBarProps;
+}
+
+export function RouterTab(p: RouterTabProps) {
+  return (
+    <div className="router-tab">
+      <Section name="boat" title={translate("router.section.boat")} folded={keys.raceBoatFolded} summary={boatSummary(p.boats, p.view)}>
+        <BoatSection list={p.boats} view={p.view} setView={p.setView} />
+      </Section>
+      <Section name="router" title={translate("router.section.router")} folded={keys.raceRouterFolded} summary="">
+        <PositionRow {...p} target="from" />
+        <PositionRow {...p} target="dest" />
+        <ViaRow {...p} />
+        <LengthRow {...p} />
+        <DepartureRow {...p} />
+        <BoatConfigRow list={p.boats} view={p.view} setView={p.setView} />
+        <StaminaRow view={p.view} setView={p.setView} />
+        <NightRow view={p.view} setView={p.setView} />
+      </Section>
+      <Section name="search" title={translate("router.section.search")} folded={keys.raceSearchFolded} summary={searchSummary(p.view)}>
+        <SearchSection view={p.view} setView={p.setView} custom={p.custom} onCustom={p.onCustom} />
+      </Section>
+      <GoBar {...p.go} />
+    </div>
+  );
+}
+
+export function QuickRoute(p: RowsProps & { onClose: () => void; style?: CSSProperties }) {
+  return (
+    <div className="quick-route panel" style={p.style} role="dialog" aria-label={translate("router.quick")}>
+      <div className="quick-head">
+        <span>{translate("router.quick")}</span>
+        <button
+          type="button"
+          className="icon"
+          aria-label={translate("router.quickClose")}
+          title={translate("router.quickClose")}
+          onClick={p.onClose}
+        >
+          ×
+        </button>
+      </div>
+      <PositionRow {...p} target="from" />
+      <PositionRow {...p} target="dest" />
+      <DepartureRow {...p} />
+      <LengthRow {...p} />
+    </div>
+  );
+}
