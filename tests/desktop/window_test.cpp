@@ -139,9 +139,12 @@ TEST(DesktopWindow, ThePageHearsTheShell) {
     Probe probe(free_ports());
     ASSERT_TRUE(probe.serving());
     ASSERT_TRUE(eventually([&] { return loaded(probe); }));
+    // The program's own update check pushes its statuses (with "current") from 5 s after start: on
+    // a slow machine they come before this test's pushes, so only the pushed details are compared.
     const std::string details =
         "Array.from(document.querySelectorAll('#details li')).map(li => "
-        "li.textContent.slice(li.textContent.indexOf(' ') + 1)).join('|')";
+        "li.textContent.slice(li.textContent.indexOf(' ') + 1)).filter(t => !t.includes('\"current\"'))"
+        ".join('|')";
 
     EXPECT_EQ(probe.command("push window.dispatchEvent(new CustomEvent('mrv:app', { detail: { open: 'help' } }))"),
               "pushed");
