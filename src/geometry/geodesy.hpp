@@ -3,7 +3,7 @@
 // distances, and the Mercator ordinate.
 #include <array>
 
-namespace mrv::route {
+namespace mrv::geometry {
 
 // The sphere of every distance of the route search, in nautical miles.
 inline constexpr double kEarthRadiusNm = 3440.065;
@@ -50,4 +50,4 @@ struct RhumbLine {
 // The rhumb line from the first position to the second, the shorter way round in longitude.
 RhumbLine rhumb(double lat1, double lon1, double lat2, double lon2);
 
-}  // namespace mrv::route
+}  // namespace mrv::geometry

@@ -6,7 +6,7 @@
 
 #include "search/route_point.hpp"
 
-namespace mrv::route {
+namespace mrv::plans {
 
 // A programme counts its kinds the other way from a route point's.
 inline constexpr std::uint64_t kProgramHeading = 0;
@@ -25,12 +25,12 @@ struct ProgramOrder {
 
 // Whether `point` gives an order after `previous`: another kind, another value of that kind
 // (compared exactly, NaN always differing), or, without autosail, another sail.
-bool order_changed(const RoutePoint& previous, const RoutePoint& point, bool autosail);
+bool order_changed(const search::RoutePoint& previous, const search::RoutePoint& point, bool autosail);
 
 // One order per point but the last; none for fewer than two points.
-std::vector<ProgramOrder> program_orders(std::span<const RoutePoint> points, bool autosail);
+std::vector<ProgramOrder> program_orders(std::span<const search::RoutePoint> points, bool autosail);
 
 // Appends one order per point of `points` (the caller leaves out the route's last point).
-void program_orders_into(std::span<const RoutePoint> points, bool autosail, std::vector<ProgramOrder>& out);
+void program_orders_into(std::span<const search::RoutePoint> points, bool autosail, std::vector<ProgramOrder>& out);
 
-}  // namespace mrv::route
+}  // namespace mrv::plans

@@ -13,7 +13,7 @@
 #include "boat/speed_table.hpp"
 #include "search/gybe_rule.hpp"
 
-namespace mrv::route {
+namespace mrv::search {
 
 // The dense tables of one (options, cap) pair, with plain views of their cells for the step:
 // the step reads them by the hundred million and must not go through the shared pointers.
@@ -66,4 +66,4 @@ struct BoatSetup {
     [[nodiscard]] boat::Sail best_sail(double twa, double tws) const;
 };
 
-}  // namespace mrv::route
+}  // namespace mrv::search

@@ -9,7 +9,7 @@
 #include "search/maneuver_costs.hpp"
 #include "search/step_records.hpp"
 
-namespace mrv::route {
+namespace mrv::search {
 
 // The highest latitude sailing reaches: 89.9 degrees, in radians.
 inline constexpr double kMaxSailLatRad = 1.5690509975429023;
@@ -19,4 +19,4 @@ inline constexpr double kMaxSailLatRad = 1.5690509975429023;
 StepResult sail_piece(const BoatSetup& setup, const StepContext& context, OrderKind kind, double value,
                       std::uint8_t mode, double dt);
 
-}  // namespace mrv::route
+}  // namespace mrv::search

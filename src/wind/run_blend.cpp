@@ -5,7 +5,7 @@
 
 #include "base/fatal.hpp"
 
-namespace mrv::route {
+namespace mrv::wind {
 namespace {
 
 constexpr float kDegreesPerRadian = 57.29578f;
@@ -133,4 +133,4 @@ wind::SampleResult<WindReading> RunBlend::sample(double lat, double lon, double 
     return reading_of({a->u + w * (b->u - a->u), a->v + w * (b->v - a->v)});
 }
 
-}  // namespace mrv::route
+}  // namespace mrv::wind

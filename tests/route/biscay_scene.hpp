@@ -15,13 +15,13 @@
 #include "search/route_search.hpp"
 #include "wind_source_fixture.hpp"
 
-namespace mrv::route::biscay {
+namespace mrv::search::biscay {
 
-using wind_fixture::at;
+using wind::wind_fixture::at;
 
 // A westerly over the Bay of Biscay, veering from south-west to west-north-west over 30 hours
 // and strongest at 48 N, on a quarter-degree grid from 49 N to 42 N and 12 W to 3 W.
-inline WindSource biscay_wind() {
+inline wind::WindSource biscay_wind() {
     const wind::LatLonGrid grid{37, 29, 49, -12, 0.25, 0.25};
     const auto wind = [&](std::uint32_t lead, std::uint32_t row, std::uint32_t col) {
         const double lat = grid.la1 - row * grid.dj;
@@ -30,16 +30,17 @@ inline WindSource biscay_wind() {
         const double twd = 235 + 50 * h / 30 + 12 * std::sin((lon + 8) * 0.9);
         const double tws = 13 + 5 * std::cos((lat - 48) * 0.6) + 3 * std::sin(h / 5);
         const double r = twd * std::numbers::pi / 180;
-        return wind_fixture::Knots{-tws * std::sin(r), -tws * std::cos(r)};
+        return wind::wind_fixture::Knots{-tws * std::sin(r), -tws * std::cos(r)};
     };
-    return WindSource::run(wind_fixture::run_at_points(0, wind_fixture::hours_range(0, 30), wind, grid));
+    return wind::WindSource::run(
+        wind::wind_fixture::run_at_points(0, wind::wind_fixture::hours_range(0, 30), wind, grid));
 }
 
 // The route search's scene: the packaged IMOCA with every option and stamina, off Brittany,
 // Natural Earth's land; here bound for the open water north of Galicia.
 struct Scene {
     BoatSetup setup;
-    WindSource wind;
+    wind::WindSource wind;
     SearchStart start;
     SearchResult found;
 };
@@ -56,14 +57,14 @@ inline const Scene& scene() {
         start.start.lat = 47.5;
         start.start.lon = -6.0;
         start.start.heading = 210;
-        const auto w = wind_source_sample(out.wind, start.start.lat, start.start.lon, start.start.time);
+        const auto w = wind::wind_source_sample(out.wind, start.start.lat, start.start.lon, start.start.time);
         if (!w) throw std::runtime_error("no wind at the start");
-        start.start.twa = wrap180(w->twd - 210);
+        start.start.twa = geometry::wrap180(w->twd - 210);
         start.start.penalty_ratio = 1;
         start.start.stamina = 100;
         start.start.sail = 1;
         start.start.tack = start.start.twa > 0;
-        start.land = land_test::natural_earth();
+        start.land = land::land_test::natural_earth();
         start.destination_lat = 44.2;
         start.destination_lon = -8.5;
         start.destination_radius = 1.0;
@@ -74,4 +75,4 @@ inline const Scene& scene() {
     return s;
 }
 
-}  // namespace mrv::route::biscay
+}  // namespace mrv::search::biscay

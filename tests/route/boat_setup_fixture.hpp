@@ -14,7 +14,7 @@
 #include "search/boat_setup.hpp"
 #include "test_boat.hpp"
 
-namespace mrv::route::boat_fixture {
+namespace mrv::search::boat_fixture {
 
 using test_boat::game_rules;
 
@@ -60,4 +60,4 @@ inline BoatSetup setup(boat::Options options, std::uint32_t flags, bool tables) 
     return BoatSetup::make(shared_boat(), options, BoatFlags::from_request(flags), tables);
 }
 
-}  // namespace mrv::route::boat_fixture
+}  // namespace mrv::search::boat_fixture

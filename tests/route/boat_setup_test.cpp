@@ -4,7 +4,7 @@
 
 #include "boat_setup_fixture.hpp"
 
-namespace mrv::route {
+namespace mrv::search {
 namespace {
 
 struct FlagCase {
@@ -49,4 +49,4 @@ TEST(BoatSetup, TablesOfItsOptionsOrThePolar) {
 }
 
 }  // namespace
-}  // namespace mrv::route
+}  // namespace mrv::search

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace mrv::route {
+namespace mrv::search {
 namespace {
 
 SearchSettings settings(std::uint64_t labels, double tolerance) {
@@ -46,4 +46,4 @@ TEST(ScratchArchiveLeaseDeathTest, SecondBorrowOnOneThread) {
 }
 
 }  // namespace
-}  // namespace mrv::route
+}  // namespace mrv::search

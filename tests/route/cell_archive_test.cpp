@@ -8,7 +8,7 @@
 
 #include "search/internal/cell_archive_slot.hpp"
 
-namespace mrv::route {
+namespace mrv::search {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -307,4 +307,4 @@ TEST(CellArchiveDeathTest, CellOutsideTheTables) {
 }
 
 }  // namespace
-}  // namespace mrv::route
+}  // namespace mrv::search

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace mrv::route {
+namespace mrv::land {
 namespace {
 
 TEST(ReadClosures, ReadsTheRecordsInEitherForm) {
@@ -59,4 +59,4 @@ TEST(ReadClosures, RefusesWhatIsNotAnArrayOfClosures) {
 }
 
 }  // namespace
-}  // namespace mrv::route
+}  // namespace mrv::land

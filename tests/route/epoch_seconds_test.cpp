@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace mrv::route {
+namespace mrv::plans {
 namespace {
 
 TEST(FromEpochSeconds, NearestMillisecond) {
@@ -39,4 +39,4 @@ TEST(EpochSeconds, WithAndWithoutTheFraction) {
 }
 
 }  // namespace
-}  // namespace mrv::route
+}  // namespace mrv::plans

@@ -14,15 +14,15 @@
 #include "search/internal/step_checks.hpp"
 #include "search/route_search.hpp"
 
-namespace mrv::route {
+namespace mrv::search {
 namespace {
 
 using namespace search_fixture;
-using wind_fixture::at;
+using wind::wind_fixture::at;
 
 TEST(FrontExpansionMark, CircleEntryByTable) {
     // A circle of 1 NM around (0, 0); segments along the equator, in degrees.
-    const double nm = 1 / kNmPerDegree;
+    const double nm = 1 / geometry::kNmPerDegree;
     struct Case {
         const char* name;
         double lon0, lon1, lat;
@@ -51,7 +51,7 @@ TEST(FrontExpansionMark, OffsetCountsPenaltySecondsFirst) {
     // A 3600 s step of 10 NM at 12 kt whose first 1200 s ran at half speed (2 NM), then 8 NM.
     Leg leg;
     leg.lat = 0;
-    leg.lon = 10 / kNmPerDegree;  // the mark at the step's end
+    leg.lon = 10 / geometry::kNmPerDegree;  // the mark at the step's end
     leg.radius = 1e-9;
     FrontPoint from;
     StepResult step;
@@ -81,7 +81,7 @@ TEST(FrontExpansionMark, OffsetCountsPenaltySecondsFirst) {
     first.start.time = t;
     first.result = step;
     first.result.distance = 5;
-    first.result.end.lon = 5 / kNmPerDegree;
+    first.result.end.lon = 5 / geometry::kNmPerDegree;
     StepPiece second;
     second.start = first.result.end;
     second.start.time = t + 1800;
@@ -89,7 +89,7 @@ TEST(FrontExpansionMark, OffsetCountsPenaltySecondsFirst) {
     second.result.ratio = 1;
     second.result.penalty_inside = 0;
     second.result.distance = 5;
-    second.result.end.lon = 10 / kNmPerDegree;
+    second.result.end.lon = 10 / geometry::kNmPerDegree;
     leg.radius = 2.5;
     const std::vector<StepPiece> pieces = {first, second};
     const auto got = mark_offset(leg, false, 10, from, step, pieces, t);
@@ -115,18 +115,19 @@ TEST(FrontExpansionFrame, PlaceAndProgressInAFan) {
         {200, 20, 110, 20},
     };
     for (const Case& c : cases) {
-        const LatLonDeg at = destination_point(0, 0, c.bearing, c.nm);
-        const FanPlace p = *fan_place_within(leg, unit_vector(at.lat, at.lon), 180.0);
+        const geometry::LatLonDeg at = geometry::destination_point(0, 0, c.bearing, c.nm);
+        const FanPlace p = *fan_place_within(leg, geometry::unit_vector(at.lat, at.lon), 180.0);
         EXPECT_NEAR(p.azimuth, c.azimuth, 1e-6) << c.bearing;
         EXPECT_NEAR(p.distance, c.nm, 1e-6) << c.bearing;
         EXPECT_NEAR(leg_progress(leg, p, 10, end, 0, 0), c.progress, 1e-6) << c.bearing;
         // A narrower fan leaves the point out.
-        EXPECT_FALSE(fan_place_within(leg, unit_vector(at.lat, at.lon), std::fabs(c.azimuth) - 1e-6)) << c.bearing;
+        EXPECT_FALSE(fan_place_within(leg, geometry::unit_vector(at.lat, at.lon), std::fabs(c.azimuth) - 1e-6))
+            << c.bearing;
     }
     // Toward the mark: minus the distance. A penalty still to run and the orders cost progress.
     Leg toward = leg;
     toward.toward_mark = true;
-    const FanPlace p = *fan_place_within(toward, unit_vector(0, 30 / kNmPerDegree), 180.0);
+    const FanPlace p = *fan_place_within(toward, geometry::unit_vector(0, 30 / geometry::kNmPerDegree), 180.0);
     end.penalty_left = 360;
     end.penalty_ratio = 0.5;
     EXPECT_NEAR(leg_progress(toward, p, 10, end, 0.05, 4), -30 - 0.5 - 0.2, 1e-6);
@@ -134,8 +135,9 @@ TEST(FrontExpansionFrame, PlaceAndProgressInAFan) {
     // The end of a step from its start's sines and cosines agrees with the position itself.
     const double lat = 45 * std::numbers::pi / 180;
     const double lon = 10 * std::numbers::pi / 180;
-    const Vec3 u = step_end_unit(std::sin(lat), std::cos(lat), std::sin(lon), std::cos(lon), 0.01, -0.3);
-    const Vec3 want = unit_vector((lat + 0.01) * 180 / std::numbers::pi, (lon - 0.3) * 180 / std::numbers::pi);
+    const geometry::Vec3 u = step_end_unit(std::sin(lat), std::cos(lat), std::sin(lon), std::cos(lon), 0.01, -0.3);
+    const geometry::Vec3 want =
+        geometry::unit_vector((lat + 0.01) * 180 / std::numbers::pi, (lon - 0.3) * 180 / std::numbers::pi);
     for (std::size_t i = 0; i < 3; ++i) EXPECT_NEAR(u[i], want[i], 1e-12);
 }
 
@@ -143,8 +145,8 @@ TEST(FrontExpansion, StepFasterThanItsStatesWindIsTestedForLand) {
     // The wind at the state is 5 kt, half an hour later 30 kt: a one-hour step sailed in the
     // middle wind goes 15 NM, far beyond the 2.5 NM its state's wind would give, and the island
     // of the test world lies 9 NM east. No step of the first isochrone may end on or past it.
-    const LandIndex& land = land_test::test_world_index();
-    const WindSource wind = WindSource::run(wind_fixture::run_of(
+    const land::LandIndex& land = land::land_test::test_world_index();
+    const wind::WindSource wind = wind::WindSource::run(wind::wind_fixture::run_of(
         0, {0, 1, 2, 3}, [](std::uint32_t lead) { return from_direction(0, lead == 0 ? 5 : 55); }, kSceneGrid));
     const BoatSetup boat = setup_of(make_boat(half_wind_rows()));
     SearchStart start = start_at(at(0), 10.25, 9.85, 90, -90);
@@ -168,4 +170,4 @@ TEST(FrontExpansion, StepFasterThanItsStatesWindIsTestedForLand) {
 }
 
 }  // namespace
-}  // namespace mrv::route
+}  // namespace mrv::search

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace mrv::route {
+namespace mrv::gates {
 namespace {
 
 const double kDegreeNm = 3440.065 * std::numbers::pi / 180.0;
@@ -72,10 +72,10 @@ TEST(GateLineGreatCircle, CrossingAndWrongWay) {
 }
 
 TEST(GateLineGreatCircle, EndsThatCoincide) {
-    const GateLine dot = line(5, 5, 5, 5, Side::any);
-    EXPECT_EQ(dot.normal_length, 0.0);
-    EXPECT_FALSE(dot.crossing(4, 5, 6, 5).crossed);
-    EXPECT_NEAR(dot.distance_nm(5, 6), kDegreeNm * std::cos(5 * std::numbers::pi / 180.0), 1e-3);
+    const GateLine geometry::dot = line(5, 5, 5, 5, Side::any);
+    EXPECT_EQ(geometry::dot.normal_length, 0.0);
+    EXPECT_FALSE(geometry::dot.crossing(4, 5, 6, 5).crossed);
+    EXPECT_NEAR(geometry::dot.distance_nm(5, 6), kDegreeNm * std::cos(5 * std::numbers::pi / 180.0), 1e-3);
 }
 
 // A rhumb line along the parallel 10 from 170 E to 170 W, across the date line.
@@ -187,9 +187,9 @@ TEST(GateLine, OfARaceGate) {
     EXPECT_EQ(l.to.lon, 4.0);
     EXPECT_EQ(l.side, Side::starboard);
     EXPECT_TRUE(l.rhumb);
-    EXPECT_NEAR(l.normal_length, std::sqrt(dot(l.normal, l.normal)), 0.0);
+    EXPECT_NEAR(l.normal_length, std::sqrt(geometry::dot(l.normal, l.normal)), 0.0);
     EXPECT_GT(l.normal_length, 0.0);
 }
 
 }  // namespace
-}  // namespace mrv::route
+}  // namespace mrv::gates

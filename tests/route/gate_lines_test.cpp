@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace mrv::route {
+namespace mrv::gates {
 namespace {
 
 boat::Gate gate(std::optional<std::string> name, double lon) {
@@ -77,4 +77,4 @@ TEST(GateGroupDistance, NearestLine) {
 }
 
 }  // namespace
-}  // namespace mrv::route
+}  // namespace mrv::gates

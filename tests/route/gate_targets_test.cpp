@@ -12,7 +12,7 @@
 #include "geometry/geodesy.hpp"
 #include "land_fixture.hpp"
 
-namespace mrv::route {
+namespace mrv::gates {
 namespace {
 
 GateGroup group_of(std::vector<GateLine> lines) {
@@ -30,10 +30,10 @@ boat::RaceZone box_zone(double lon0, double lon1) {
 // Across the test world's island (land over longitudes and latitudes 10.0 to 10.5).
 const GateLine kAcrossIsland = line(10.25, 9.8, 10.25, 10.7);
 
-OpenWater land_only() { return {&land_test::test_world_index(), nullptr}; }
+OpenWater land_only() { return {&land::land_test::test_world_index(), nullptr}; }
 
 TEST(GateWaterPoints, ShortLineStillHasNineSamples) {
-    const GateLine l = line(0, 0, 0, 1.0 / kNmPerDegree);  // 1 NM
+    const GateLine l = line(0, 0, 0, 1.0 / geometry::kNmPerDegree);  // 1 NM
     EXPECT_EQ(gate_water_points(l, {}, 0.5, 100).size(), 9u);
     EXPECT_EQ(gate_water_points(l, {}, 0.5, 0).size(), 1u);
 }
@@ -132,7 +132,7 @@ TEST(OpenGateGroups, LongestPiecesFirst) {
 }
 
 TEST(OutsideFan, ByTable) {
-    SearchSettings s;
+    search::SearchSettings s;
     s.fan = 110;
     struct Case {
         const char* name;
@@ -148,31 +148,31 @@ TEST(OutsideFan, ByTable) {
         {"none", {}, false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(outside_fan(c.positions, land_only(), 0, 0, 0, 0, s), c.outside) << c.name;
+        EXPECT_EQ(search::outside_fan(c.positions, land_only(), 0, 0, 0, 0, s), c.outside) << c.name;
     }
     // Seen from the origin the reference bearing turns the fan.
-    EXPECT_FALSE(outside_fan(std::vector<boat::LatLon>{{-1, 0.1}}, {}, 0, 0, 0, 180, s));
+    EXPECT_FALSE(search::outside_fan(std::vector<boat::LatLon>{{-1, 0.1}}, {}, 0, 0, 0, 180, s));
 }
 
 TEST(BestSubsearch, SmallestDurationFirstOnTies) {
     auto result = [](double start, double end) {
-        SearchResult r;
+        search::SearchResult r;
         r.start_time = start;
         r.end_time = end;
-        return std::optional<SearchResult>(r);
+        return std::optional<search::SearchResult>(r);
     };
-    const std::vector<std::optional<SearchResult>> results = {std::nullopt,  result(0, 50), result(10, 60),
-                                                              result(0, 40), result(5, 45), std::nullopt};
-    const SearchResult* best = best_subsearch(results, nullptr);
+    const std::vector<std::optional<search::SearchResult>> results = {std::nullopt,  result(0, 50), result(10, 60),
+                                                                      result(0, 40), result(5, 45), std::nullopt};
+    const search::SearchResult* best = search::best_subsearch(results, nullptr);
     ASSERT_NE(best, nullptr);
     EXPECT_EQ(best, &*results[3]);  // 40, the earlier of two equal durations
 
-    SearchResult current;
+    search::SearchResult current;
     current.start_time = 0;
     current.end_time = 40;
-    EXPECT_EQ(best_subsearch(results, &current), &current);
-    EXPECT_EQ(best_subsearch(std::vector<std::optional<SearchResult>>{std::nullopt}, nullptr), nullptr);
+    EXPECT_EQ(search::best_subsearch(results, &current), &current);
+    EXPECT_EQ(search::best_subsearch(std::vector<std::optional<search::SearchResult>>{std::nullopt}, nullptr), nullptr);
 }
 
 }  // namespace
-}  // namespace mrv::route
+}  // namespace mrv::gates

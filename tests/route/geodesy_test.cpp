@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace mrv::route {
+namespace mrv::geometry {
 namespace {
 
 // One degree of arc on the search's sphere: 3440.065 * pi / 180.
@@ -69,4 +69,4 @@ TEST(Mercator, RoundTrip) {
 }
 
 }  // namespace
-}  // namespace mrv::route
+}  // namespace mrv::geometry

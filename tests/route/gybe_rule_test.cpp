@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace mrv::route {
+namespace mrv::search {
 namespace {
 
 TEST(ParseGybeRule, Words) {
@@ -23,4 +23,4 @@ TEST(ParseGybeRule, Words) {
 }
 
 }  // namespace
-}  // namespace mrv::route
+}  // namespace mrv::search

@@ -15,7 +15,7 @@
 #include "land/land_index.hpp"
 #include "land_writer.hpp"
 
-namespace mrv::route::land_test {
+namespace mrv::land::land_test {
 
 class TempDir {
 public:
@@ -60,7 +60,7 @@ inline land_writer::LandShapes test_world() {
     land_writer::LandShapes w;
     w.source = "test world";
     w.add_box(10.0, 10.0, 10.5, 10.5);
-    const LonLat triangle[] = {{20.0, 20.0}, {20.5, 20.0}, {20.0, 20.37}};
+    const geometry::LonLat triangle[] = {{20.0, 20.0}, {20.5, 20.0}, {20.0, 20.37}};
     w.add_ring(triangle);
     w.add_box(30.0, 30.0, 30.2, 30.5);
     w.add_box(30.2125, 30.0, 30.5, 30.5);
@@ -69,7 +69,7 @@ inline land_writer::LandShapes test_world() {
     w.closures.push_back(
         {"Strait", {{40.28, 40.105}, {40.37, 40.105}, {40.37, 40.195}, {40.28, 40.195}}, "drawn by hand"});
     w.closures.push_back({"Lagoon", {{49.96, 49.96}, {50.34, 49.96}, {50.34, 50.34}, {49.96, 50.34}}, std::nullopt});
-    const LonLat across[] = {{179.7, 20.0}, {-179.7, 20.0}, {-179.7, 20.3}, {179.7, 20.3}};
+    const geometry::LonLat across[] = {{179.7, 20.0}, {-179.7, 20.0}, {-179.7, 20.3}, {179.7, 20.3}};
     w.add_ring(across);
     w.add_box(-180.0, 10.0, -179.7, 10.3);
     w.add_box(0.0, 24.5, 1.0, 25.5);
@@ -136,4 +136,4 @@ inline std::uint32_t get_u32(std::string_view bytes, std::size_t at) {
     return v;
 }
 
-}  // namespace mrv::route::land_test
+}  // namespace mrv::land::land_test

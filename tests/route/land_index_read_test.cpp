@@ -9,7 +9,7 @@
 #include "land/land_index.hpp"
 #include "route/land_fixture.hpp"
 
-namespace mrv::route {
+namespace mrv::land {
 namespace {
 
 using land_test::get_u32;
@@ -24,7 +24,7 @@ using land_test::write_file;
 std::string small_index() {
     land_writer::LandShapes w;
     w.source = "small world";
-    const LonLat island[] = {{10.0, 10.0}, {10.3, 10.0}, {10.0, 10.23}};
+    const geometry::LonLat island[] = {{10.0, 10.0}, {10.3, 10.0}, {10.0, 10.23}};
     w.add_ring(island);
     w.closures.push_back({"Gap", {{10.05, 10.25}, {10.1, 10.25}, {10.1, 10.28}}, std::nullopt});
     return land_writer::build_index(w);
@@ -218,4 +218,4 @@ TEST_P(DamagedSections, NeverLeadQueriesAstray) {
 INSTANTIATE_TEST_SUITE_P(LandIndexRead, DamagedSections, testing::Range(0, 4));
 
 }  // namespace
-}  // namespace mrv::route
+}  // namespace mrv::land

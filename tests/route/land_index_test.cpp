@@ -8,7 +8,7 @@
 
 #include "route/land_fixture.hpp"
 
-namespace mrv::route {
+namespace mrv::land {
 namespace {
 
 using land_test::test_world_index;
@@ -172,22 +172,22 @@ TEST(LandIndex, CrossesStepsToTheRowFirstAtACorner) {
 }
 
 // The triangle's sides at the precision the file keeps them.
-const LonLat kTriangle[] = {{20.0, 20.0}, {20.5, 20.0}, {20.0, static_cast<float>(20.37)}};
+const geometry::LonLat kTriangle[] = {{20.0, 20.0}, {20.5, 20.0}, {20.0, static_cast<float>(20.37)}};
 
-double distance_to_segment(LonLat p, LonLat a, LonLat b) {
+double distance_to_segment(geometry::LonLat p, geometry::LonLat a, geometry::LonLat b) {
     double dx = b.lon - a.lon, dy = b.lat - a.lat;
     double t = std::clamp(((p.lon - a.lon) * dx + (p.lat - a.lat) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
     return std::hypot(p.lon - (a.lon + t * dx), p.lat - (a.lat + t * dy));
 }
 
-double distance_to_triangle(LonLat p) {
+double distance_to_triangle(geometry::LonLat p) {
     double d = kInf;
     for (int i = 0; i < 3; ++i) d = std::min(d, distance_to_segment(p, kTriangle[i], kTriangle[(i + 1) % 3]));
     return d;
 }
 
-bool proper_crossing(LonLat a, LonLat b, LonLat u, LonLat v) {
-    auto cross = [](LonLat p, LonLat q, LonLat r) {
+bool proper_crossing(geometry::LonLat a, geometry::LonLat b, geometry::LonLat u, geometry::LonLat v) {
+    auto cross = [](geometry::LonLat p, geometry::LonLat q, geometry::LonLat r) {
         return (q.lon - p.lon) * (r.lat - p.lat) - (q.lat - p.lat) * (r.lon - p.lon);
     };
     return (cross(u, v, a) > 0) != (cross(u, v, b) > 0) && (cross(a, b, u) > 0) != (cross(a, b, v) > 0);
@@ -201,24 +201,24 @@ TEST(LandIndex, AgreesWithGeometryAroundADiagonalCoast) {
     std::uniform_real_distribution<double> lon(19.9, 20.6), lat(19.9, 20.47), step(-0.15, 0.15);
     int points = 0, segments = 0, hits = 0;
     while (points < 20000) {
-        LonLat p{lon(rng), lat(rng)};
+        geometry::LonLat p{lon(rng), lat(rng)};
         if (distance_to_triangle(p) < 1e-6) continue;
         ++points;
-        ASSERT_EQ(index.land_at(p.lat, p.lon), polygon_contains(kTriangle, p.lon, p.lat))
+        ASSERT_EQ(index.land_at(p.lat, p.lon), geometry::polygon_contains(kTriangle, p.lon, p.lat))
             << "(" << p.lat << ", " << p.lon << ")";
     }
     while (segments < 20000) {
-        LonLat a{lon(rng), lat(rng)};
-        LonLat b{a.lon + step(rng), a.lat + step(rng)};
-        if (polygon_contains(kTriangle, a.lon, a.lat) || distance_to_triangle(a) < 1e-6 ||
+        geometry::LonLat a{lon(rng), lat(rng)};
+        geometry::LonLat b{a.lon + step(rng), a.lat + step(rng)};
+        if (geometry::polygon_contains(kTriangle, a.lon, a.lat) || distance_to_triangle(a) < 1e-6 ||
             distance_to_triangle(b) < 1e-6) {
             continue;
         }
         bool near_vertex = false;
-        for (const LonLat& v : kTriangle) near_vertex |= distance_to_segment(v, a, b) < 1e-6;
+        for (const geometry::LonLat& v : kTriangle) near_vertex |= distance_to_segment(v, a, b) < 1e-6;
         if (near_vertex) continue;
         ++segments;
-        bool truth = polygon_contains(kTriangle, b.lon, b.lat);
+        bool truth = geometry::polygon_contains(kTriangle, b.lon, b.lat);
         for (int i = 0; i < 3; ++i) truth |= proper_crossing(a, b, kTriangle[i], kTriangle[(i + 1) % 3]);
         hits += truth;
         ASSERT_EQ(index.crosses(a.lat, a.lon, b.lat, b.lon), truth)
@@ -228,4 +228,4 @@ TEST(LandIndex, AgreesWithGeometryAroundADiagonalCoast) {
 }
 
 }  // namespace
-}  // namespace mrv::route
+}  // namespace mrv::land

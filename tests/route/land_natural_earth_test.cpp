@@ -6,7 +6,7 @@
 #include "land/land_index.hpp"
 #include "natural_earth_fixture.hpp"
 
-namespace mrv::route {
+namespace mrv::land {
 namespace {
 
 TEST(NaturalEarthLand, KnowsLandFromSea) {
@@ -47,4 +47,4 @@ TEST(NaturalEarthLand, KnowsLandFromSea) {
 }
 
 }  // namespace
-}  // namespace mrv::route
+}  // namespace mrv::land

@@ -8,7 +8,7 @@
 
 #include "route/land_fixture.hpp"
 
-namespace mrv::route {
+namespace mrv::land {
 namespace {
 
 using land_test::get_u32;
@@ -85,4 +85,4 @@ TEST(LandWriter, WritesTheLayout) {
 }
 
 }  // namespace
-}  // namespace mrv::route
+}  // namespace mrv::land

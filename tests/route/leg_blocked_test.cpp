@@ -9,7 +9,7 @@
 #include "gates/gate_line.hpp"
 #include "land_fixture.hpp"
 
-namespace mrv::route {
+namespace mrv::search {
 namespace {
 
 FrontPoint at(double lat, double lon) {
@@ -22,15 +22,15 @@ FrontPoint at(double lat, double lon) {
 // A gate from (0, 0) to (0, 10) to be passed to port (northwards); a zone over 5..6 N,
 // 5..6 E; the test world's island over 10..10.5 N, 10..10.5 E.
 struct World {
-    std::vector<GateGroup> gates;
-    std::vector<ZonePolygon> zones;
+    std::vector<gates::GateGroup> gates;
+    std::vector<gates::ZonePolygon> zones;
 
     World() {
-        auto lines = std::make_shared<std::vector<GateLine>>();
-        lines->push_back(GateLine::between({0, 0}, {0, 10}, Side::port, false));
+        auto lines = std::make_shared<std::vector<gates::GateLine>>();
+        lines->push_back(gates::GateLine::between({0, 0}, {0, 10}, Side::port, false));
         gates.push_back({"gate", lines});
-        const ZoneOutline zone{std::string("box"), {{5, 5}, {5, 6}, {6, 6}, {6, 5}}};
-        prepare_zones(std::span(&zone, 1), zones);
+        const gates::ZoneOutline zone{std::string("box"), {{5, 5}, {5, 6}, {6, 6}, {6, 5}}};
+        gates::prepare_zones(std::span(&zone, 1), zones);
     }
 };
 
@@ -43,7 +43,7 @@ struct BlockCase {
 
 TEST(LegBlocked, OneSegmentAgainstWhatWasKept) {
     const World w;
-    const LandIndex& land = land_test::test_world_index();
+    const land::LandIndex& land = land::land_test::test_world_index();
     const BlockCase cases[] = {
         {"nothing kept, over land", false, false, false, at(9.9, 10.2), at(10.6, 10.2), false},
         {"land", false, false, true, at(9.9, 10.2), at(10.6, 10.2), true},
@@ -67,7 +67,7 @@ TEST(LegBlocked, OneSegmentAgainstWhatWasKept) {
 
 TEST(LegBlocked, EachPieceFromItsStartToItsEnd) {
     const World w;
-    const LandIndex& land = land_test::test_world_index();
+    const land::LandIndex& land = land::land_test::test_world_index();
     const BlockTests t{w.gates, w.zones, &land};
     auto piece = [](FrontPoint from, FrontPoint to) {
         StepPiece p;
@@ -87,4 +87,4 @@ TEST(LegBlocked, EachPieceFromItsStartToItsEnd) {
 }
 
 }  // namespace
-}  // namespace mrv::route
+}  // namespace mrv::search

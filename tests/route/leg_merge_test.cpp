@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-namespace mrv::route {
+namespace mrv::search {
 namespace {
 
 SearchSettings settings(std::uint64_t labels) {
@@ -131,4 +131,4 @@ TEST(MergeOnPlainThreads, RangesShareNothingAndGiveTheMergesFront) {
 }
 
 }  // namespace
-}  // namespace mrv::route
+}  // namespace mrv::search

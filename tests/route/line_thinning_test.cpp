@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace mrv::route {
+namespace mrv::geometry {
 namespace {
 
 TEST(Thinning, Lines) {
@@ -16,4 +16,4 @@ TEST(Thinning, Lines) {
 }
 
 }  // namespace
-}  // namespace mrv::route
+}  // namespace mrv::geometry

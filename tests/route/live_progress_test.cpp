@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace mrv::route {
+namespace mrv::search {
 namespace {
 
 TEST(LiveProgress, StartsEmpty) {
@@ -54,4 +54,4 @@ TEST(LiveProgress, DropReleasesOneShare) {
 }
 
 }  // namespace
-}  // namespace mrv::route
+}  // namespace mrv::search

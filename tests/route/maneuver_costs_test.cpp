@@ -9,7 +9,7 @@
 
 #include "boat_setup_fixture.hpp"
 
-namespace mrv::route {
+namespace mrv::search {
 namespace {
 
 using boat::kOptionFurler;
@@ -198,4 +198,4 @@ TEST(ManeuverCosts, NumbersThatAreNotNumbersIndexNothing) {
 }
 
 }  // namespace
-}  // namespace mrv::route
+}  // namespace mrv::search

@@ -7,7 +7,7 @@
 
 #include "land/land_index.hpp"
 
-namespace mrv::route::land_test {
+namespace mrv::land::land_test {
 
 // Builds the index once (installing the npm package on first use), then reads it.
 inline std::shared_ptr<const LandIndex> natural_earth() {
@@ -24,4 +24,4 @@ inline std::shared_ptr<const LandIndex> natural_earth() {
     return index;
 }
 
-}  // namespace mrv::route::land_test
+}  // namespace mrv::land::land_test

@@ -4,7 +4,7 @@
 
 #include "geometry/wrap.hpp"
 
-namespace mrv::route {
+namespace mrv::geometry {
 namespace {
 
 TEST(Wrap180, BringsAnglesIntoTheHalfOpenTurn) {
@@ -49,4 +49,4 @@ TEST(PolygonContains, EvenOddWithLongitudesTakenNearThePoint) {
 }
 
 }  // namespace
-}  // namespace mrv::route
+}  // namespace mrv::geometry

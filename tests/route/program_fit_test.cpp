@@ -7,40 +7,40 @@
 
 #include "search/search_node.hpp"
 
-namespace mrv::route {
+namespace mrv::plans {
 namespace {
 
 // 2026-09-10 12:00:00 UTC, a whole minute.
 constexpr double kT0 = 1'789'041'600;
 
-RoutePoint point(double minutes, OrderKind kind, double value, std::uint8_t sail = 1) {
-    RoutePoint p;
+search::RoutePoint point(double minutes, search::OrderKind kind, double value, std::uint8_t sail = 1) {
+    search::RoutePoint p;
     p.time = kT0 + minutes * 60;
     p.order_kind = kind;
     // The value not steered is made to differ at every point: it must never be compared.
-    p.heading = kind == OrderKind::heading ? value : 100 + minutes;
-    p.twa = kind == OrderKind::twa ? value : -50 - minutes;
+    p.heading = kind == search::OrderKind::heading ? value : 100 + minutes;
+    p.twa = kind == search::OrderKind::twa ? value : -50 - minutes;
     p.sail = sail;
     p.maneuvers = std::uint8_t(int(minutes) % 8);
     return p;
 }
 
-RoutePoint hdg(double minutes, double value, std::uint8_t sail = 1) {
-    return point(minutes, OrderKind::heading, value, sail);
+search::RoutePoint hdg(double minutes, double value, std::uint8_t sail = 1) {
+    return point(minutes, search::OrderKind::heading, value, sail);
 }
-RoutePoint twa(double minutes, double value, std::uint8_t sail = 1) {
-    return point(minutes, OrderKind::twa, value, sail);
+search::RoutePoint twa(double minutes, double value, std::uint8_t sail = 1) {
+    return point(minutes, search::OrderKind::twa, value, sail);
 }
 
 // The points of a route steering `values` one after another every 10 minutes, then a last point.
-std::vector<RoutePoint> headings(std::vector<double> values) {
-    std::vector<RoutePoint> out;
+std::vector<search::RoutePoint> headings(std::vector<double> values) {
+    std::vector<search::RoutePoint> out;
     for (std::size_t i = 0; i < values.size(); ++i) out.push_back(hdg(10.0 * double(i), values[i]));
     out.push_back(hdg(10.0 * double(values.size()), values.back()));
     return out;
 }
-std::vector<RoutePoint> twas(std::vector<double> values) {
-    std::vector<RoutePoint> out;
+std::vector<search::RoutePoint> twas(std::vector<double> values) {
+    std::vector<search::RoutePoint> out;
     for (std::size_t i = 0; i < values.size(); ++i) out.push_back(twa(10.0 * double(i), values[i]));
     out.push_back(twa(10.0 * double(values.size()), values.back()));
     return out;
@@ -57,7 +57,7 @@ constexpr double kFar = kT0 + 86400;
 TEST(ProgramAtTolerance, MergesWithinTheTolerance) {
     struct Case {
         const char* name;
-        std::vector<RoutePoint> points;
+        std::vector<search::RoutePoint> points;
         double tolerance;
         bool autosail;
         std::vector<double> values;
@@ -83,7 +83,7 @@ TEST(ProgramAtTolerance, MergesWithinTheTolerance) {
 }
 
 TEST(ProgramAtTolerance, SailsSplitUnlessAutosail) {
-    const std::vector<RoutePoint> points = {hdg(0, 90, 1), hdg(10, 90, 2), hdg(20, 91, 2), hdg(30, 91, 2)};
+    const std::vector<search::RoutePoint> points = {hdg(0, 90, 1), hdg(10, 90, 2), hdg(20, 91, 2), hdg(30, 91, 2)};
     EXPECT_EQ(steered(program_at_tolerance(points, 5, false, kFar)), (std::vector<double>{90, 91}));
     const auto merged = program_at_tolerance(points, 5, true, kFar);
     ASSERT_EQ(merged.size(), 1u);
@@ -95,7 +95,7 @@ TEST(ProgramAtTolerance, OrdersKeepTheirFirstPoint) {
     // Points off the minute: the first order keeps the start's time, the others move to the
     // next whole minute; a merged order keeps its first point's time, maneuvers, sail and
     // other value.
-    std::vector<RoutePoint> points = {hdg(0.25, 200, 3), hdg(10.5, 30, 4), hdg(20.25, 31, 5), hdg(30, 31, 5)};
+    std::vector<search::RoutePoint> points = {hdg(0.25, 200, 3), hdg(10.5, 30, 4), hdg(20.25, 31, 5), hdg(30, 31, 5)};
     points[1].maneuvers = 6;
     const auto orders = program_at_tolerance(points, 2, true, kFar);
     ASSERT_EQ(orders.size(), 2u);
@@ -107,7 +107,7 @@ TEST(ProgramAtTolerance, EndAndShortRoutes) {
     const auto route = headings({10, 20, 30, 40});  // points at 0, 10, 20, 30, 40 minutes
     struct Case {
         const char* name;
-        std::vector<RoutePoint> points;
+        std::vector<search::RoutePoint> points;
         double end;
         std::size_t count;
     };
@@ -169,11 +169,11 @@ TEST(FitProgram, HoursShorterThanTheFirstLeg) {
 }
 
 TEST(FitProgram, OnePointGivesNoOrders) {
-    const FittedProgram p = fit_program(std::vector<RoutePoint>{hdg(0, 10)}, kT0, false, 3, 5);
+    const FittedProgram p = fit_program(std::vector<search::RoutePoint>{hdg(0, 10)}, kT0, false, 3, 5);
     EXPECT_TRUE(p.orders.empty());
     EXPECT_TRUE(p.fits);
     EXPECT_EQ(p.tolerance, 0);
 }
 
 }  // namespace
-}  // namespace mrv::route
+}  // namespace mrv::plans

@@ -7,16 +7,16 @@
 
 #include "plans/order_counts.hpp"
 
-namespace mrv::route {
+namespace mrv::plans {
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-RoutePoint twa(double time, double value, std::uint8_t sail = 1, std::uint8_t maneuvers = 0) {
-    RoutePoint p;
+search::RoutePoint twa(double time, double value, std::uint8_t sail = 1, std::uint8_t maneuvers = 0) {
+    search::RoutePoint p;
     p.time = time;
-    p.order_kind = OrderKind::twa;
+    p.order_kind = search::OrderKind::twa;
     p.twa = value;
     p.heading = 200 + time;  // a heading that differs at every point, never read for a twa order
     p.sail = sail;
@@ -24,9 +24,9 @@ RoutePoint twa(double time, double value, std::uint8_t sail = 1, std::uint8_t ma
     return p;
 }
 
-RoutePoint heading(double time, double value, std::uint8_t sail = 1, std::uint8_t maneuvers = 0) {
-    RoutePoint p = twa(time, -30 - time, sail, maneuvers);  // a twa that differs at every point
-    p.order_kind = OrderKind::heading;
+search::RoutePoint heading(double time, double value, std::uint8_t sail = 1, std::uint8_t maneuvers = 0) {
+    search::RoutePoint p = twa(time, -30 - time, sail, maneuvers);  // a twa that differs at every point
+    p.order_kind = search::OrderKind::heading;
     p.heading = value;
     return p;
 }
@@ -34,7 +34,7 @@ RoutePoint heading(double time, double value, std::uint8_t sail = 1, std::uint8_
 TEST(OrderChanged, WhatCountsAsAnOrder) {
     struct Case {
         const char* name;
-        RoutePoint previous, point;
+        search::RoutePoint previous, point;
         bool autosail;
         bool changed;
     };
@@ -54,7 +54,7 @@ TEST(OrderChanged, WhatCountsAsAnOrder) {
 }
 
 TEST(ProgramOrders, OneEntryPerPointButTheLast) {
-    const std::vector<RoutePoint> route = {heading(100, 270, 3), twa(200, -40, 5), twa(300, 50, 6)};
+    const std::vector<search::RoutePoint> route = {heading(100, 270, 3), twa(200, -40, 5), twa(300, 50, 6)};
     EXPECT_EQ(program_orders(route, false),
               (std::vector<ProgramOrder>{{kProgramHeading, 270, 100, 3}, {kProgramTwa, -40, 200, 5}}));
     EXPECT_EQ(program_orders(route, true),
@@ -67,7 +67,7 @@ TEST(ProgramOrders, OneEntryPerPointButTheLast) {
 
 TEST(ProgramOrders, IntoAppendsEveryPointGiven) {
     std::vector<ProgramOrder> out = {{kProgramTwa, 1, 2, 3}};
-    const std::vector<RoutePoint> slice = {twa(10, 60, 2), heading(20, 15, 4)};
+    const std::vector<search::RoutePoint> slice = {twa(10, 60, 2), heading(20, 15, 4)};
     program_orders_into(slice, false, out);
     EXPECT_EQ(out, (std::vector<ProgramOrder>{
                        {kProgramTwa, 1, 2, 3}, {kProgramTwa, 60, 10, 2}, {kProgramHeading, 15, 20, 4}}));
@@ -76,10 +76,11 @@ TEST(ProgramOrders, IntoAppendsEveryPointGiven) {
 TEST(CountOrdersBefore, Table) {
     // Point 1 keeps point 0's order, 2 changes the twa, 3 changes the sail, 4 changes the kind
     // (the last point, never counted).
-    const std::vector<RoutePoint> route = {twa(0, 45), twa(10, 45), twa(20, 50), twa(30, 50, 2), heading(40, 0)};
+    const std::vector<search::RoutePoint> route = {twa(0, 45), twa(10, 45), twa(20, 50), twa(30, 50, 2),
+                                                   heading(40, 0)};
     struct Case {
         const char* name;
-        std::span<const RoutePoint> points;
+        std::span<const search::RoutePoint> points;
         bool autosail;
         double before;
         std::uint64_t orders, steps;
@@ -104,15 +105,16 @@ TEST(CountOrdersBefore, Table) {
 }
 
 TEST(CountOrdersInside, Table) {
-    constexpr std::uint8_t kSail = kManeuverBitSailChange;
+    constexpr std::uint8_t kSail = search::kManeuverBitSailChange;
     // A sail change at the start, a twa change at 20, a sail change with a tack at 30 (an order
     // without autosail), and the last point's changes, which never count.
-    const std::vector<RoutePoint> route = {twa(0, 45, 1, kSail), twa(10, 45, 1), twa(20, 50, 1),
-                                           twa(30, 50, 2, kSail | kManeuverBitTack), heading(40, 0, 3, kSail)};
+    const std::vector<search::RoutePoint> route = {twa(0, 45, 1, kSail), twa(10, 45, 1), twa(20, 50, 1),
+                                                   twa(30, 50, 2, kSail | search::kManeuverBitTack),
+                                                   heading(40, 0, 3, kSail)};
     struct Case {
         const char* name;
-        std::vector<NightWindow> windows;
-        std::span<const RoutePoint> points;
+        std::vector<search::NightWindow> windows;
+        std::span<const search::RoutePoint> points;
         bool autosail;
         std::uint64_t orders, sail_changes;
     };
@@ -137,4 +139,4 @@ TEST(CountOrdersInside, Table) {
 }
 
 }  // namespace
-}  // namespace mrv::route
+}  // namespace mrv::plans

@@ -7,7 +7,7 @@
 
 #include "geometry/geodesy.hpp"
 
-namespace mrv::route {
+namespace mrv::plans {
 namespace {
 
 constexpr double kT0 = 1'789'041'600;  // 2026-09-10 12:00:00 UTC
@@ -21,7 +21,7 @@ Projection track(std::vector<Fix> fixes, ProjectionEnd end = ProjectionEnd::end_
     Projection p;
     p.end = end;
     for (std::size_t i = 0; i < fixes.size(); ++i) {
-        ProjectionPoint q;
+        search::ProjectionPoint q;
         q.state.time = kT0 + fixes[i].minutes * 60;
         q.state.lat = fixes[i].lat;
         q.state.lon = fixes[i].lon;
@@ -97,7 +97,7 @@ TEST(ClipProjection, CutAtTheNearestPoint) {
 TEST(ClipProjection, TheAddedPointTakesItsStepsValues) {
     const auto [clipped, n] = clip_projection(east(), -0.3, 0.25);
     ASSERT_EQ(clipped.points.size(), 4u);
-    const ProjectionPoint& mid = clipped.points.back();
+    const search::ProjectionPoint& mid = clipped.points.back();
     EXPECT_NEAR(mid.state.lon, 0.25, 1e-12);
     EXPECT_EQ(mid.state.lat, 0);
     EXPECT_NEAR(mid.distance, 1.5, 1e-12);  // the step to the fourth point, half of it
@@ -106,4 +106,4 @@ TEST(ClipProjection, TheAddedPointTakesItsStepsValues) {
 }
 
 }  // namespace
-}  // namespace mrv::route
+}  // namespace mrv::plans

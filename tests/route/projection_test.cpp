@@ -11,23 +11,23 @@
 #include "land_fixture.hpp"
 #include "wind_source_fixture.hpp"
 
-namespace mrv::route {
+namespace mrv::plans {
 namespace {
 
-using wind_fixture::at;
+using wind::wind_fixture::at;
 
 // 20 N to 0 N, 0 to 40 E: room for the test world's island at 10-10.5 N, 10-10.5 E.
 const wind::LatLonGrid kWide{41, 21, 20, 0, 1, 1};
 
 // 15 kt from `twd` everywhere, from kDay to `last_lead` hours after.
-WindSource steady(double twd, std::uint32_t last_lead = 6) {
+wind::WindSource steady(double twd, std::uint32_t last_lead = 6) {
     const double r = twd * M_PI / 180;
-    return WindSource::run(wind_fixture::steady_run(0, wind_fixture::hours_range(0, last_lead),
-                                                    {-15 * std::sin(r), -15 * std::cos(r)}, kWide));
+    return wind::WindSource::run(wind::wind_fixture::steady_run(0, wind::wind_fixture::hours_range(0, last_lead),
+                                                                {-15 * std::sin(r), -15 * std::cos(r)}, kWide));
 }
 
-SailState start_at(double time, double lat = 5, double lon = 5, double twa = 90, std::uint8_t sail = 1) {
-    SailState s;
+search::SailState start_at(double time, double lat = 5, double lon = 5, double twa = 90, std::uint8_t sail = 1) {
+    search::SailState s;
     s.time = time;
     s.lat = lat;
     s.lon = lon;
@@ -40,12 +40,12 @@ SailState start_at(double time, double lat = 5, double lon = 5, double twa = 90,
 
 std::vector<double> offsets(const Projection& p, double t0) {
     std::vector<double> out;
-    for (const ProjectionPoint& q : p.points) out.push_back(std::round((q.state.time - t0) * 1e6) / 1e6);
+    for (const search::ProjectionPoint& q : p.points) out.push_back(std::round((q.state.time - t0) * 1e6) / 1e6);
     return out;
 }
 
-const BoatSetup& plain() {
-    static const BoatSetup s = boat_fixture::setup(0, 0, true);
+const search::BoatSetup& plain() {
+    static const search::BoatSetup s = search::boat_fixture::setup(0, 0, true);
     return s;
 }
 
@@ -53,7 +53,7 @@ TEST(Project, EndsWithoutSailing) {
     const double t0 = at(1);
     struct Case {
         std::string name;
-        SailState start;
+        search::SailState start;
         Course course;
         double end;
         ProjectionEnd code;
@@ -86,7 +86,7 @@ TEST(Project, StepsEndOnTheClock) {
     EXPECT_EQ(p.end, ProjectionEnd::end_time);
     EXPECT_EQ(offsets(p, t0), (std::vector<double>{30, 60, 120, 180, 240, 300, 310}));
     for (std::size_t i = 1; i < p.points.size(); ++i) {
-        const ProjectionPoint& q = p.points[i];
+        const search::ProjectionPoint& q = p.points[i];
         ASSERT_TRUE(q.wind.has_value());
         EXPECT_NEAR(q.wind->twd, 90, 1e-9);
         EXPECT_NEAR(q.speed, 10, 1e-4);  // the Jib at twa 90
@@ -97,7 +97,7 @@ TEST(Project, StepsEndOnTheClock) {
         EXPECT_EQ(q.maneuvers, 0);
     }
     // North along the meridian, 10 kt for 280 s.
-    EXPECT_NEAR(p.points.back().state.lat, 5 + 10 * 280.0 / 3600 / (kEarthRadiusNm * M_PI / 180), 1e-6);
+    EXPECT_NEAR(p.points.back().state.lat, 5 + 10 * 280.0 / 3600 / (geometry::kEarthRadiusNm * M_PI / 180), 1e-6);
     EXPECT_NEAR(p.points.back().state.lon, 5, 1e-12);
 }
 
@@ -118,12 +118,12 @@ TEST(Project, HeldTwaFollowsTheWind) {
 TEST(Project, GreatCircleArrivesInsideAStep) {
     const double t0 = at(1);
     // 3.05 NM due north at 10 kt: 18 whole minutes, then 18 s into the 19th.
-    const double lat = 5 + 3.05 / (kEarthRadiusNm * M_PI / 180);
+    const double lat = 5 + 3.05 / (geometry::kEarthRadiusNm * M_PI / 180);
     const Projection p =
         project(plain(), steady(90), nullptr, start_at(t0), false, false, GreatCircle{lat, 5}, t0 + 3600, 60);
     EXPECT_EQ(p.end, ProjectionEnd::arrived);
     ASSERT_EQ(p.points.size(), 20u);
-    const ProjectionPoint& last = p.points.back();
+    const search::ProjectionPoint& last = p.points.back();
     EXPECT_EQ(last.state.lat, lat);
     EXPECT_EQ(last.state.lon, 5);
     EXPECT_NEAR(last.state.time - t0, 18 * 60 + 18, 1e-6);
@@ -133,10 +133,10 @@ TEST(Project, GreatCircleArrivesInsideAStep) {
 
 TEST(Project, GreatCircleAcrossTheDateLine) {
     // The target written on the other side of the line: the track's longitude runs on past 180.
-    const WindSource wind = WindSource::run(wind_fixture::steady_run(0, wind_fixture::hours_range(0, 6), {0, -15},
-                                                                     wind::LatLonGrid{360, 21, 20, -180, 1, 1}));
+    const wind::WindSource wind = wind::WindSource::run(wind::wind_fixture::steady_run(
+        0, wind::wind_fixture::hours_range(0, 6), {0, -15}, wind::LatLonGrid{360, 21, 20, -180, 1, 1}));
     const double t0 = at(1);
-    SailState s = start_at(t0, 5, 179.99);
+    search::SailState s = start_at(t0, 5, 179.99);
     const Projection p = project(plain(), wind, nullptr, s, false, true, GreatCircle{5, -179.99}, t0 + 3600, 60);
     EXPECT_EQ(p.end, ProjectionEnd::arrived);
     EXPECT_NEAR(p.points.back().state.lon, 180.01, 1e-12);
@@ -145,7 +145,7 @@ TEST(Project, GreatCircleAcrossTheDateLine) {
 
 TEST(Project, StopsBeforeLand) {
     const double t0 = at(1);
-    const LandIndex& land = land_test::test_world_index();
+    const land::LandIndex& land = land::land_test::test_world_index();
     // East toward the island over 10-10.5 E at 10.25 N, 0.1 degree (5.9 NM) off.
     const Projection p = project(plain(), steady(0), &land, start_at(t0, 10.25, 9.9, 90), false, true, HeldHeading{90},
                                  t0 + 3 * 3600, 60);
@@ -185,18 +185,18 @@ TEST(Project, TackOrGybeOnTheFirstStep) {
         std::uint8_t bits;
     };
     const Case cases[] = {
-        {"end angle: -100 to +95 is a gybe", 0, -100, 355, false, kManeuverBitGybe},
-        {"end angle: -60 to +60 is a tack", 0, -60, 30, false, kManeuverBitTack},
-        {"end angle: -80 to +95 is a gybe", 0, -80, 355, false, kManeuverBitGybe},
-        {"turn: -100 to +95 is a gybe", kFlagTurnRule, -100, 355, false, kManeuverBitGybe},
-        {"turn: -80 to +95 is a tack", kFlagTurnRule, -80, 355, false, kManeuverBitTack},
+        {"end angle: -100 to +95 is a gybe", 0, -100, 355, false, search::kManeuverBitGybe},
+        {"end angle: -60 to +60 is a tack", 0, -60, 30, false, search::kManeuverBitTack},
+        {"end angle: -80 to +95 is a gybe", 0, -80, 355, false, search::kManeuverBitGybe},
+        {"turn: -100 to +95 is a gybe", search::kFlagTurnRule, -100, 355, false, search::kManeuverBitGybe},
+        {"turn: -80 to +95 is a tack", search::kFlagTurnRule, -80, 355, false, search::kManeuverBitTack},
         {"automatic tack: nothing counted", 0, -100, 355, true, 0},
         {"twa 0 keeps the tack", 0, -100, 90, false, 0},
         {"twa 180 keeps the tack", 0, -100, 270, false, 0},
     };
     const double t0 = at(1);
     for (const Case& c : cases) {
-        const BoatSetup setup = boat_fixture::setup(0, c.flags, true);
+        const search::BoatSetup setup = search::boat_fixture::setup(0, c.flags, true);
         const Projection p = project(setup, steady(90), nullptr, start_at(t0, 5, 5, c.start_twa), false, c.auto_tack,
                                      HeldHeading{c.heading}, t0 + 300, 60);
         ASSERT_EQ(p.points.size(), 6u) << c.name;
@@ -208,18 +208,18 @@ TEST(Project, TackOrGybeOnTheFirstStep) {
 
 TEST(Project, APenaltyCarriesOver) {
     // The flat timers: a tack slows the boat to 0.45 for 240 s, four whole steps.
-    const BoatSetup setup = boat_fixture::setup(0, kFlagSimple, true);
+    const search::BoatSetup setup = search::boat_fixture::setup(0, search::kFlagSimple, true);
     const double t0 = at(1);
     const Projection p =
         project(setup, steady(90), nullptr, start_at(t0, 5, 5, -60), false, false, HeldHeading{30}, t0 + 360, 60);
     ASSERT_EQ(p.points.size(), 7u);
-    EXPECT_EQ(p.points[1].maneuvers, kManeuverBitTack);
+    EXPECT_EQ(p.points[1].maneuvers, search::kManeuverBitTack);
     EXPECT_EQ(p.points[1].penalty_added, 240);
     const double left[] = {180, 120, 60, 0, 0, 0};
     const double ratio[] = {0.45, 0.45, 0.45, 1, 1, 1};
     const double speed_ratio[] = {0.45, 0.45, 0.45, 0.45, 1, 1};
     for (std::size_t i = 1; i < p.points.size(); ++i) {
-        const ProjectionPoint& q = p.points[i];
+        const search::ProjectionPoint& q = p.points[i];
         EXPECT_NEAR(q.state.penalty_left, left[i - 1], 1e-9) << i;
         EXPECT_NEAR(q.state.penalty_ratio, ratio[i - 1], 1e-6) << i;
         EXPECT_NEAR(q.distance, speed_ratio[i - 1] * q.speed / 60, 1e-7) << i;  // the ratio is single precision
@@ -227,7 +227,7 @@ TEST(Project, APenaltyCarriesOver) {
 }
 
 TEST(Project, StaminaStaysWithinItsRange) {
-    const BoatSetup setup = boat_fixture::setup(0, kFlagStamina, true);
+    const search::BoatSetup setup = search::boat_fixture::setup(0, search::kFlagStamina, true);
     const double t0 = at(1);
     struct Case {
         const char* name;
@@ -240,32 +240,32 @@ TEST(Project, StaminaStaysWithinItsRange) {
         {"recovery that would pass 100", 99.99, 60, 100, 100},
     };
     for (const Case& c : cases) {
-        SailState s = start_at(t0, 5, 5, c.start_twa);
+        search::SailState s = start_at(t0, 5, 5, c.start_twa);
         s.stamina = c.stamina;
         const Projection p = project(setup, steady(90), nullptr, s, false, false, HeldHeading{30}, t0 + 600, 60);
         EXPECT_GE(p.points[1].state.stamina, c.low) << c.name;
         EXPECT_LE(p.points[1].state.stamina, c.high) << c.name;
         EXPECT_GT(p.points[1].state.stamina, 0) << c.name;  // it recovered over the whole step
-        for (const ProjectionPoint& q : p.points) EXPECT_LE(q.state.stamina, 100) << c.name;
+        for (const search::ProjectionPoint& q : p.points) EXPECT_LE(q.state.stamina, 100) << c.name;
     }
 }
 
 TEST(Project, TheSailAtTheStart) {
     // With the autosail option, wind from 90 and heading 0 (twa 90): the Jib (10 kt) is best and
     // beats the Spi (9 kt) by more than the tolerance.
-    const BoatSetup setup = boat_fixture::setup(boat::kOptionAutosail, 0, true);
+    const search::BoatSetup setup = search::boat_fixture::setup(boat::kOptionAutosail, 0, true);
     const double t0 = at(1);
-    const SailState spi = start_at(t0, 5, 5, 90, boat::sail_id(boat::Sail::Spi));
+    const search::SailState spi = start_at(t0, 5, 5, 90, boat::sail_id(boat::Sail::Spi));
     struct Case {
         const char* name;
-        const BoatSetup& setup;
+        const search::BoatSetup& setup;
         bool autosail_start;
         std::uint8_t sail;
         std::uint8_t bits;
     };
     const Case cases[] = {
         {"best sail set at the start", setup, true, 1, 0},
-        {"changed by the autosail", setup, false, 1, kManeuverBitSailChange},
+        {"changed by the autosail", setup, false, 1, search::kManeuverBitSailChange},
         {"kept without the autosail option", plain(), false, 2, 0},
     };
     for (const Case& c : cases) {
@@ -279,4 +279,4 @@ TEST(Project, TheSailAtTheStart) {
 }
 
 }  // namespace
-}  // namespace mrv::route
+}  // namespace mrv::plans

@@ -24,15 +24,15 @@
 #include "search/route_search.hpp"
 #include "wind_source_fixture.hpp"
 
-namespace mrv::route {
+namespace mrv::plans {
 namespace {
 
-using biscay::Scene;
-using biscay::scene;
-using wind_fixture::at;
+using search::biscay::Scene;
+using search::biscay::scene;
+using wind::wind_fixture::at;
 
 // NM the route sails from the start to time t.
-double sailed_until(const std::vector<RoutePoint>& points, double t) {
+double sailed_until(const std::vector<search::RoutePoint>& points, double t) {
     double d = 0;
     for (std::size_t i = 1; i < points.size() && points[i - 1].time < t; ++i) {
         d += distance_nm(points[i - 1].lat, points[i - 1].lon, points[i].lat, points[i].lon);
@@ -49,7 +49,7 @@ double allowed_apart(const FittedProgram& program, double sailed, double drift) 
 
 TEST(ReplayOfASearchedRoute, TheProgrammeSailsCloseToTheRoute) {
     const Scene& s = scene();
-    ASSERT_EQ(s.found.reason, EndReason::Arrived);
+    ASSERT_EQ(s.found.reason, search::EndReason::Arrived);
     ASSERT_GT(s.found.points.size(), 10u);
     const KeptRoute kept{s.found.points, s.found.start_time, s.start.start, s.found.reason};
 
@@ -84,7 +84,7 @@ TEST(ReplayOfASearchedRoute, TheProgrammeSailsCloseToTheRoute) {
 
 TEST(ReplayOfASearchedRoute, AProgrammeFromLaterOn) {
     const Scene& s = scene();
-    ASSERT_EQ(s.found.reason, EndReason::Arrived);
+    ASSERT_EQ(s.found.reason, search::EndReason::Arrived);
     const KeptRoute kept{s.found.points, s.found.start_time, s.start.start, s.found.reason};
     const auto later = route_from(kept, kept.start, kept.start_time + 6 * 3600 + 1234);
     ASSERT_TRUE(later.has_value());
@@ -105,4 +105,4 @@ TEST(ReplayOfASearchedRoute, AProgrammeFromLaterOn) {
 }
 
 }  // namespace
-}  // namespace mrv::route
+}  // namespace mrv::plans

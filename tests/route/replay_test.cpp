@@ -13,18 +13,18 @@
 #include "plans/sail_step.hpp"
 #include "wind_source_fixture.hpp"
 
-namespace mrv::route {
+namespace mrv::plans {
 namespace {
 
-using wind_fixture::at;
+using wind::wind_fixture::at;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // A hand-made track due north along 0.05 E, 0.01 degree a minute from the equator.
-std::vector<ProjectionPoint> north_track(int minutes) {
-    std::vector<ProjectionPoint> out;
+std::vector<search::ProjectionPoint> north_track(int minutes) {
+    std::vector<search::ProjectionPoint> out;
     for (int i = 0; i <= minutes; ++i) {
-        ProjectionPoint p;
+        search::ProjectionPoint p;
         p.state.time = at(1) + i * 60;
         p.state.lat = 0.01 * i;
         p.state.lon = 0.05;
@@ -33,22 +33,23 @@ std::vector<ProjectionPoint> north_track(int minutes) {
     return out;
 }
 
-GateGroup gate_of(std::vector<GateLine> lines) {
-    return {"gate", std::make_shared<const std::vector<GateLine>>(std::move(lines))};
+gates::GateGroup gate_of(std::vector<gates::GateLine> lines) {
+    return {"gate", std::make_shared<const std::vector<gates::GateLine>>(std::move(lines))};
 }
 
 TEST(ReplayGates, HowFarATrackGot) {
     // A line west to east across the track at 0.035 N: the track crosses it to port.
-    const GateGroup port = gate_of({GateLine::between({0.035, 0}, {0.035, 0.1}, Side::port, false)});
-    const GateGroup starboard = gate_of({GateLine::between({0.035, 0}, {0.035, 0.1}, Side::starboard, false)});
+    const gates::GateGroup port = gate_of({gates::GateLine::between({0.035, 0}, {0.035, 0.1}, Side::port, false)});
+    const gates::GateGroup starboard =
+        gate_of({gates::GateLine::between({0.035, 0}, {0.035, 0.1}, Side::starboard, false)});
     // Two lines: the second is crossed first, at 0.025 N.
-    const GateGroup two = gate_of({GateLine::between({0.035, 0}, {0.035, 0.1}, Side::any, false),
-                                   GateLine::between({0.025, 0}, {0.025, 0.1}, Side::any, false)});
-    const GateGroup none = gate_of({});
-    const double nm = kEarthRadiusNm * M_PI / 180;  // a degree of latitude
+    const gates::GateGroup two = gate_of({gates::GateLine::between({0.035, 0}, {0.035, 0.1}, Side::any, false),
+                                          gates::GateLine::between({0.025, 0}, {0.025, 0.1}, Side::any, false)});
+    const gates::GateGroup none = gate_of({});
+    const double nm = geometry::kEarthRadiusNm * M_PI / 180;  // a degree of latitude
     struct Case {
         const char* name;
-        EndReason reason;
+        search::EndReason reason;
         ReplayMark mark;
         double last_time;
         bool reached;
@@ -56,36 +57,46 @@ TEST(ReplayGates, HowFarATrackGot) {
     };
     const Case cases[] = {
         {"not arrived: at the route's last time",
-         EndReason::WindEnded,
+         search::EndReason::WindEnded,
          {0.1, 0.05, 1, nullptr},
          at(1) + 170,
          false,
          0.07 * nm},
         {"not arrived: of two equally near, the earlier",
-         EndReason::LengthReached,
+         search::EndReason::LengthReached,
          {0.1, 0.05, 1, nullptr},
          at(1) + 90,
          false,
          0.09 * nm},
         {"not arrived, though the track crossed the gate",
-         EndReason::Stopped,
+         search::EndReason::Stopped,
          {0, 0, 0, &port},
          at(1) + 300,
          false,
          std::nan("")},
-        {"the gate crossed inside a step", EndReason::Arrived, {0, 0, 0, &port}, at(1) + 300, true, at(1) + 210},
-        {"the gate crossed the wrong way", EndReason::Arrived, {0, 0, 0, &starboard}, at(1) + 300, false, 0.005 * nm},
-        {"the first line crossed", EndReason::Arrived, {0, 0, 0, &two}, at(1) + 300, true, at(1) + 150},
-        {"a gate without lines", EndReason::Arrived, {0, 0, 0, &none}, at(1) + 300, false, kInf},
+        {"the gate crossed inside a step",
+         search::EndReason::Arrived,
+         {0, 0, 0, &port},
+         at(1) + 300,
+         true,
+         at(1) + 210},
+        {"the gate crossed the wrong way",
+         search::EndReason::Arrived,
+         {0, 0, 0, &starboard},
+         at(1) + 300,
+         false,
+         0.005 * nm},
+        {"the first line crossed", search::EndReason::Arrived, {0, 0, 0, &two}, at(1) + 300, true, at(1) + 150},
+        {"a gate without lines", search::EndReason::Arrived, {0, 0, 0, &none}, at(1) + 300, false, kInf},
         {"inside the destination's radius",
-         EndReason::Arrived,
+         search::EndReason::Arrived,
          {0.1, 0.05, 4, nullptr},
          at(1) + 300,
          true,
          at(1) + 240},
-        {"never inside it", EndReason::Arrived, {0.1, 0.05, 0.1, nullptr}, at(1) + 300, false, 0.05 * nm},
+        {"never inside it", search::EndReason::Arrived, {0.1, 0.05, 0.1, nullptr}, at(1) + 300, false, 0.05 * nm},
     };
-    const std::vector<ProjectionPoint> track = north_track(5);
+    const std::vector<search::ProjectionPoint> track = north_track(5);
     for (const Case& c : cases) {
         const MarkCheck m = replay_gates({c.reason, c.mark, c.last_time}, track);
         EXPECT_EQ(m.reached, c.reached) << c.name;
@@ -94,36 +105,36 @@ TEST(ReplayGates, HowFarATrackGot) {
         else EXPECT_NEAR(m.value, c.value, 1e-3) << c.name;
     }
     // Measured against a gate, the distance is the line's.
-    const MarkCheck m = replay_gates({EndReason::Stopped, {0, 0, 0, &port}, at(1) + 300}, track);
+    const MarkCheck m = replay_gates({search::EndReason::Stopped, {0, 0, 0, &port}, at(1) + 300}, track);
     EXPECT_NEAR(m.value, (*port.lines)[0].distance_nm(0.05, 0.05), 1e-12);
     EXPECT_GT(m.value, 0.8);
 }
 
 // 15 kt from 90 everywhere, for six hours from kDay.
-WindSource east_wind(std::uint32_t last_lead = 6) {
-    return WindSource::run(wind_fixture::steady_run(0, wind_fixture::hours_range(0, last_lead), {-15, 0},
-                                                    wind::LatLonGrid{41, 21, 20, 0, 1, 1}));
+wind::WindSource east_wind(std::uint32_t last_lead = 6) {
+    return wind::WindSource::run(wind::wind_fixture::steady_run(0, wind::wind_fixture::hours_range(0, last_lead),
+                                                                {-15, 0}, wind::LatLonGrid{41, 21, 20, 0, 1, 1}));
 }
 
 struct Leg {
     double minutes;  // after the start
-    OrderKind kind;  // a route point's
+    search::OrderKind kind;  // a route point's
     double value;
 };
 
 // A route made by sailing its orders: one point where each order begins, and one at the end,
 // each with the track's state there.
-KeptRoute sailed_route(const BoatSetup& setup, const WindSource& wind, const SailState& start,
-                       const std::vector<Leg>& legs, double end_minutes, EndReason reason) {
+KeptRoute sailed_route(const search::BoatSetup& setup, const wind::WindSource& wind, const search::SailState& start,
+                       const std::vector<search::Leg>& legs, double end_minutes, search::EndReason reason) {
     std::vector<ProgramOrder> orders;
-    for (const Leg& l : legs) {
-        orders.push_back(
-            {l.kind == OrderKind::heading ? kProgramHeading : kProgramTwa, l.value, start.time + l.minutes * 60, 0});
+    for (const search::Leg& l : legs) {
+        orders.push_back({l.kind == search::OrderKind::heading ? kProgramHeading : kProgramTwa, l.value,
+                          start.time + l.minutes * 60, 0});
     }
-    const OrderKind kind = legs[0].kind;
+    const search::OrderKind kind = legs[0].kind;
     const SailRun run = sail_step(setup, wind, start, kind, legs[0].value, orders, start.time + end_minutes * 60, 60);
     const auto state_at = [&](double t) {
-        for (const ProjectionPoint& p : run.points) {
+        for (const search::ProjectionPoint& p : run.points) {
             if (std::fabs(p.state.time - t) < 1e-6) return p.state;
         }
         ADD_FAILURE() << "no point at " << t;
@@ -135,25 +146,25 @@ KeptRoute sailed_route(const BoatSetup& setup, const WindSource& wind, const Sai
     r.reason = reason;
     for (std::size_t i = 0; i <= legs.size(); ++i) {
         const double minutes = i < legs.size() ? legs[i].minutes : end_minutes;
-        const SailState s = state_at(start.time + minutes * 60);
-        RoutePoint p;
+        const search::SailState s = state_at(start.time + minutes * 60);
+        search::RoutePoint p;
         p.time = s.time;
         p.lat = s.lat;
         p.lon = s.lon;
         p.sail = s.sail;
         p.stamina = s.stamina;
         p.tack = s.tack ? 1 : 0;
-        const Leg& l = legs[std::min(i, legs.size() - 1)];
+        const search::Leg& l = legs[std::min(i, legs.size() - 1)];
         p.order_kind = l.kind;
-        p.heading = l.kind == OrderKind::heading ? l.value : 90 - l.value;
-        p.twa = l.kind == OrderKind::heading ? 90 - l.value : l.value;
+        p.heading = l.kind == search::OrderKind::heading ? l.value : 90 - l.value;
+        p.twa = l.kind == search::OrderKind::heading ? 90 - l.value : l.value;
         r.points.push_back(p);
     }
     return r;
 }
 
-SailState start_state() {
-    SailState s;
+search::SailState start_state() {
+    search::SailState s;
     s.time = at(1);
     s.lat = 5;
     s.lon = 5;
@@ -166,13 +177,14 @@ SailState start_state() {
 }
 
 // North for half an hour, twa 60 (heading 30) for half an hour, then heading 10 for half an hour.
-const std::vector<Leg> kLegs = {{0, OrderKind::heading, 0}, {30, OrderKind::twa, 60}, {60, OrderKind::heading, 10}};
+const std::vector<search::Leg> kLegs = {
+    {0, search::OrderKind::heading, 0}, {30, search::OrderKind::twa, 60}, {60, search::OrderKind::heading, 10}};
 
 TEST(Replay, TheRoutesOwnOrdersAndAFaithfulProgramme) {
-    const BoatSetup setup = boat_fixture::setup(0, 0, true);
-    const WindSource wind = east_wind();
-    const KeptRoute route = sailed_route(setup, wind, start_state(), kLegs, 90, EndReason::Arrived);
-    const RoutePoint& end = route.points.back();
+    const search::BoatSetup setup = search::boat_fixture::setup(0, 0, true);
+    const wind::WindSource wind = east_wind();
+    const KeptRoute route = sailed_route(setup, wind, start_state(), kLegs, 90, search::EndReason::Arrived);
+    const search::RoutePoint& end = route.points.back();
     const FittedProgram program = fit_program(route.points, route.start_time, false, 24, 5);
     ASSERT_EQ(program.orders.size(), 3u);
     ASSERT_TRUE(program.fits);
@@ -190,10 +202,10 @@ TEST(Replay, TheRoutesOwnOrdersAndAFaithfulProgramme) {
 }
 
 TEST(Replay, AProgrammeUsedUpHandsBackToTheRoute) {
-    const BoatSetup setup = boat_fixture::setup(0, 0, true);
-    const WindSource wind = east_wind();
-    const KeptRoute route = sailed_route(setup, wind, start_state(), kLegs, 90, EndReason::Arrived);
-    const RoutePoint& end = route.points.back();
+    const search::BoatSetup setup = search::boat_fixture::setup(0, 0, true);
+    const wind::WindSource wind = east_wind();
+    const KeptRoute route = sailed_route(setup, wind, start_state(), kLegs, 90, search::EndReason::Arrived);
+    const search::RoutePoint& end = route.points.back();
     // Heading 20 instead of north for the first half hour, then the route's own orders.
     FittedProgram program;
     program.orders = {{route.start_time, 70, 20, 0, 1, true}};
@@ -216,14 +228,14 @@ TEST(Replay, AProgrammeUsedUpHandsBackToTheRoute) {
 }
 
 TEST(Replay, ARouteThatDidNotArrive) {
-    const BoatSetup setup = boat_fixture::setup(0, 0, true);
-    const WindSource wind = east_wind();
-    const KeptRoute route = sailed_route(setup, wind, start_state(), kLegs, 90, EndReason::WindEnded);
-    const RoutePoint& end = route.points.back();
+    const search::BoatSetup setup = search::boat_fixture::setup(0, 0, true);
+    const wind::WindSource wind = east_wind();
+    const KeptRoute route = sailed_route(setup, wind, start_state(), kLegs, 90, search::EndReason::WindEnded);
+    const search::RoutePoint& end = route.points.back();
     const FittedProgram program = fit_program(route.points, route.start_time, false, 0.5, 0);
     ASSERT_EQ(program.orders.size(), 1u);
     // A destination 20 NM due north of the route's end.
-    const double dest_lat = end.lat + 20 / (kEarthRadiusNm * M_PI / 180);
+    const double dest_lat = end.lat + 20 / (geometry::kEarthRadiusNm * M_PI / 180);
     const Replay r = replay(setup, wind, route, route.start, dest_lat, end.lon, 1, nullptr, program);
     EXPECT_FALSE(r.route.reached);
     EXPECT_FALSE(r.program.reached);
@@ -234,11 +246,11 @@ TEST(Replay, ARouteThatDidNotArrive) {
 }
 
 TEST(Replay, AWindThatEndsCutsTheTracks) {
-    const BoatSetup setup = boat_fixture::setup(0, 0, true);
+    const search::BoatSetup setup = search::boat_fixture::setup(0, 0, true);
     // The wind ends at 02:00, half an hour before the route's end at 02:30.
-    const WindSource wind = east_wind(2);
-    const KeptRoute route = sailed_route(setup, east_wind(), start_state(), kLegs, 90, EndReason::Arrived);
-    const RoutePoint& end = route.points.back();
+    const wind::WindSource wind = east_wind(2);
+    const KeptRoute route = sailed_route(setup, east_wind(), start_state(), kLegs, 90, search::EndReason::Arrived);
+    const search::RoutePoint& end = route.points.back();
     const FittedProgram program = fit_program(route.points, route.start_time, false, 24, 5);
     const Replay r = replay(setup, wind, route, route.start, end.lat, end.lon, 0.5, nullptr, program);
     EXPECT_FALSE(r.route.reached);
@@ -249,10 +261,10 @@ TEST(Replay, AWindThatEndsCutsTheTracks) {
 }
 
 TEST(Replay, AHeldRouteCutLater) {
-    const BoatSetup setup = boat_fixture::setup(0, 0, true);
-    const WindSource wind = east_wind();
-    const KeptRoute route = sailed_route(setup, wind, start_state(), kLegs, 90, EndReason::Arrived);
-    const RoutePoint& end = route.points.back();
+    const search::BoatSetup setup = search::boat_fixture::setup(0, 0, true);
+    const wind::WindSource wind = east_wind();
+    const KeptRoute route = sailed_route(setup, wind, start_state(), kLegs, 90, search::EndReason::Arrived);
+    const search::RoutePoint& end = route.points.back();
     // From 45 minutes on: half way along the twa leg.
     const auto later = route_from(route, route.start, route.start_time + 2700);
     ASSERT_TRUE(later.has_value());
@@ -267,4 +279,4 @@ TEST(Replay, AHeldRouteCutLater) {
 }
 
 }  // namespace
-}  // namespace mrv::route
+}  // namespace mrv::plans

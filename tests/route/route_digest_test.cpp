@@ -11,7 +11,7 @@
 #include "biscay_scene.hpp"
 #include "fetch/sha256.hpp"
 
-namespace mrv::route {
+namespace mrv::search {
 namespace {
 
 std::string digest_of(const SearchResult& r) {
@@ -66,4 +66,4 @@ TEST(RouteDigest, PinsTheAnswerOfASmallRoute) {
 }
 
 }  // namespace
-}  // namespace mrv::route
+}  // namespace mrv::search

@@ -7,19 +7,19 @@
 
 #include "search/search_node.hpp"
 
-namespace mrv::route {
+namespace mrv::plans {
 namespace {
 
 constexpr double kS = 1'789'041'600;  // 2026-09-10 12:00:00 UTC
 
-RoutePoint point(double minutes, double lat, double lon, double heading, std::uint8_t sail) {
-    RoutePoint p;
+search::RoutePoint point(double minutes, double lat, double lon, double heading, std::uint8_t sail) {
+    search::RoutePoint p;
     p.time = kS + minutes * 60;
     p.lat = lat;
     p.lon = lon;
     p.heading = heading;
     p.twa = heading - 180;
-    p.order_kind = OrderKind::heading;
+    p.order_kind = search::OrderKind::heading;
     p.stamina = 90 + minutes / 10;
     p.sail = sail;
     p.tack = sail % 2;
@@ -34,12 +34,12 @@ KeptRoute route() {
     r.start_time = kS;
     r.start.time = kS;
     r.start.stamina = 77;
-    r.reason = EndReason::WindEnded;
+    r.reason = search::EndReason::WindEnded;
     return r;
 }
 
-SailState marked_start() {
-    SailState s;
+search::SailState marked_start() {
+    search::SailState s;
     s.time = kS;
     s.lat = -1;  // told apart from the route's own start state
     return s;
@@ -88,7 +88,7 @@ TEST(RouteFrom, CutInsideTheRoute) {
         const auto out = route_from(route(), marked_start(), c.t);
         ASSERT_TRUE(out.has_value()) << c.name;
         ASSERT_EQ(out->points.size(), c.count) << c.name;
-        const RoutePoint& p = out->points[0];
+        const search::RoutePoint& p = out->points[0];
         EXPECT_EQ(p.time, c.t) << c.name;
         EXPECT_NEAR(p.lat, c.lat, 1e-9) << c.name;
         EXPECT_NEAR(p.lon, c.lon, 1e-9) << c.name;
@@ -96,9 +96,9 @@ TEST(RouteFrom, CutInsideTheRoute) {
         EXPECT_EQ(p.maneuvers, 0) << c.name;
         EXPECT_EQ(out->points.back().time, kS + 120 * 60) << c.name;
         EXPECT_EQ(out->start_time, c.t) << c.name;
-        EXPECT_EQ(out->reason, EndReason::WindEnded) << c.name;
+        EXPECT_EQ(out->reason, search::EndReason::WindEnded) << c.name;
 
-        const SailState& s = out->start;
+        const search::SailState& s = out->start;
         EXPECT_EQ(s.time, c.t) << c.name;
         EXPECT_EQ(s.lat, p.lat) << c.name;
         EXPECT_EQ(s.lon, p.lon) << c.name;
@@ -158,4 +158,4 @@ TEST(RouteFrom, ATimeAfterTheEndIsRefused) {
 }
 
 }  // namespace
-}  // namespace mrv::route
+}  // namespace mrv::plans

@@ -7,7 +7,7 @@
 #include "gates/zone_set.hpp"
 #include "route/land_fixture.hpp"
 
-namespace mrv::route {
+namespace mrv::search {
 namespace {
 
 struct Node {
@@ -33,11 +33,11 @@ std::vector<PathNode> nodes(std::initializer_list<Node> list) {
 }
 
 // The longitudes of each line.
-std::vector<std::vector<double>> lons(const std::vector<LonLatLine>& lines) {
+std::vector<std::vector<double>> lons(const std::vector<geometry::LonLatLine>& lines) {
     std::vector<std::vector<double>> out;
-    for (const LonLatLine& line : lines) {
+    for (const geometry::LonLatLine& line : lines) {
         out.emplace_back();
-        for (const LonLat& p : line) out.back().push_back(p.lon);
+        for (const geometry::LonLat& p : line) out.back().push_back(p.lon);
     }
     return out;
 }
@@ -82,19 +82,19 @@ TEST(IsochroneLines, PointsAreLonThenLat) {
 
 // The test world's island covers [10, 10.5] x [10, 10.5] (lon x lat); the zone below is
 // [20, 21] x [-1, 1].
-ZoneSet one_zone() {
-    std::vector<ZoneOutline> outline = {{"Box", {{-1, 20}, {-1, 21}, {1, 21}, {1, 20}}}};
-    std::vector<ZonePolygon> zones;
-    prepare_zones(outline, zones);
-    return ZoneSet(std::move(zones));
+gates::ZoneSet one_zone() {
+    std::vector<gates::ZoneOutline> outline = {{"Box", {{-1, 20}, {-1, 21}, {1, 21}, {1, 20}}}};
+    std::vector<gates::ZonePolygon> zones;
+    gates::prepare_zones(outline, zones);
+    return gates::ZoneSet(std::move(zones));
 }
 
 TEST(SplitLineAtLand, PiecesAroundCrossings) {
-    const LandIndex& land = land_test::test_world_index();
-    const ZoneSet zones = one_zone();
+    const land::LandIndex& land = land::land_test::test_world_index();
+    const gates::ZoneSet zones = one_zone();
     struct Case {
         const char* name;
-        LonLatLine line;
+        geometry::LonLatLine line;
         std::vector<std::vector<double>> pieces;
     };
     const Case cases[] = {
@@ -108,23 +108,23 @@ TEST(SplitLineAtLand, PiecesAroundCrossings) {
         {"a segment through the zone", {{19.5, 0}, {19.8, 0}, {21.2, 0}, {21.5, 0}}, {{19.5, 19.8}, {21.2, 21.5}}},
     };
     for (const Case& c : cases) {
-        std::vector<LonLatLine> out;
+        std::vector<geometry::LonLatLine> out;
         split_line_at_land(c.line, &land, &zones, out);
         EXPECT_EQ(lons(out), c.pieces) << c.name;
     }
 }
 
 TEST(SplitLinesAtLand, CutsOnlyWhatIsGiven) {
-    const LandIndex& land = land_test::test_world_index();
-    const ZoneSet zones = one_zone();
-    const ZoneSet no_zones;
+    const land::LandIndex& land = land::land_test::test_world_index();
+    const gates::ZoneSet zones = one_zone();
+    const gates::ZoneSet no_zones;
     // Two lines at latitude 0.2 through the zone, and a third at latitude 10.2 over the island.
     std::vector<PathNode> n = nodes({{0, 1, 1, 19.5}, {0, 2, 1, 21.5}, {0, 3, 1, 22}, {1, 1, 1, 9.5}, {1, 2, 1, 10.8}});
     for (PathNode& p : n) p.lat = p.leg == 0 ? 0.2 : 10.2;
     struct Case {
         const char* name;
-        const LandIndex* land;
-        const ZoneSet* zones;
+        const land::LandIndex* land;
+        const gates::ZoneSet* zones;
         std::vector<std::vector<double>> lines;
     };
     const Case cases[] = {
@@ -138,4 +138,4 @@ TEST(SplitLinesAtLand, CutsOnlyWhatIsGiven) {
 }
 
 }  // namespace
-}  // namespace mrv::route
+}  // namespace mrv::search

@@ -23,7 +23,7 @@
 #include "wind/wind_source.hpp"
 #include "wind_source_fixture.hpp"
 
-namespace mrv::route::search_fixture {
+namespace mrv::search::search_fixture {
 
 using test_boat::game_rules;
 
@@ -74,24 +74,24 @@ inline SearchSettings light_settings() {
 }
 
 // A gate group "Gate" of one line from (lat0, lon0) to (lat1, lon1).
-inline GateGroup gate(double lat0, double lon0, double lat1, double lon1, Side side = Side::any) {
-    return {"Gate", std::make_shared<const std::vector<GateLine>>(
-                        std::vector<GateLine>{GateLine::between({lat0, lon0}, {lat1, lon1}, side, false)})};
+inline gates::GateGroup gate(double lat0, double lon0, double lat1, double lon1, Side side = Side::any) {
+    return {"Gate", std::make_shared<const std::vector<gates::GateLine>>(std::vector<gates::GateLine>{
+                        gates::GateLine::between({lat0, lon0}, {lat1, lon1}, side, false)})};
 }
 
 // A grid of 0.5 degrees from 20 N to 20 S and from 10 W to 30 E.
 inline const wind::LatLonGrid kSceneGrid{81, 81, 20, -10, 0.5, 0.5};
 
 // Knots towards the east and the north of a wind from `twd` at `tws`.
-inline wind_fixture::Knots from_direction(double twd, double tws) {
+inline wind::wind_fixture::Knots from_direction(double twd, double tws) {
     const double r = twd * std::numbers::pi / 180.0;
     return {-tws * std::sin(r), -tws * std::cos(r)};
 }
 
 // The same wind everywhere for `hours` hours from kDay.
-inline WindSource uniform_wind(double twd, double tws, std::uint32_t hours = 48) {
-    return WindSource::run(
-        wind_fixture::steady_run(0, wind_fixture::hours_range(0, hours), from_direction(twd, tws), kSceneGrid));
+inline wind::WindSource uniform_wind(double twd, double tws, std::uint32_t hours = 48) {
+    return wind::WindSource::run(wind::wind_fixture::steady_run(0, wind::wind_fixture::hours_range(0, hours),
+                                                                from_direction(twd, tws), kSceneGrid));
 }
 
 // The boat at a place and time, on the tack of its twa, under its first sail, fully rested.
@@ -112,8 +112,8 @@ inline SearchStart start_at(double time, double lat, double lon, double heading,
 }
 
 // A land index held elsewhere, shared without being owned.
-inline std::shared_ptr<const LandIndex> borrowed(const LandIndex& land) {
-    return std::shared_ptr<const LandIndex>(std::shared_ptr<const LandIndex>(), &land);
+inline std::shared_ptr<const land::LandIndex> borrowed(const land::LandIndex& land) {
+    return std::shared_ptr<const land::LandIndex>(std::shared_ptr<const land::LandIndex>(), &land);
 }
 
-}  // namespace mrv::route::search_fixture
+}  // namespace mrv::search::search_fixture

@@ -13,11 +13,11 @@
 #include "route_search_fixture.hpp"
 #include "search/search_control.hpp"
 
-namespace mrv::route {
+namespace mrv::search {
 namespace {
 
 using namespace search_fixture;
-using wind_fixture::at;
+using wind::wind_fixture::at;
 
 // Slow close to the wind: its best upwind VMG is found in its speed table.
 const BoatSetup& upwind_boat() {
@@ -36,11 +36,11 @@ SearchStart toward(double time, double lat, double lon, double heading, double t
 
 TEST(RouteSearch, ReachArrivesAtDistanceOverSpeed) {
     // A wind from the north, a boat making 10 kt at any angle, a point one degree east.
-    const WindSource wind = uniform_wind(0, 15);
+    const wind::WindSource wind = uniform_wind(0, 15);
     const SearchStart start = toward(at(10), 0, 0, 90, -90, 0, 1, 0.5);
     const SearchResult r = route(flat_boat(), wind, start, {}, SearchSettings::defaults());
     ASSERT_EQ(r.reason, EndReason::Arrived);
-    const double hours = (kNmPerDegree - 0.5) / 10;
+    const double hours = (geometry::kNmPerDegree - 0.5) / 10;
     const double took = r.end_time - r.start_time;
     EXPECT_GE(took, hours * 3600 - 1);
     EXPECT_LE(took, hours * 3600 + 600);  // within one step
@@ -50,14 +50,14 @@ TEST(RouteSearch, ReachArrivesAtDistanceOverSpeed) {
 }
 
 TEST(RouteSearch, UpwindTacksAndIsNoFasterThanBestVmg) {
-    const WindSource wind = uniform_wind(0, 15);
+    const wind::WindSource wind = uniform_wind(0, 15);
     const SearchStart start = toward(at(10), 0, 0, 45, -45, 0.5, 0, 0.5);
     const SearchResult r = route(upwind_boat(), wind, start, {}, SearchSettings::defaults());
     ASSERT_EQ(r.reason, EndReason::Arrived);
     const auto table = boat::speed_table(*upwind_boat().boat, 0, false);
     const double vmg = table->columns[150].up_vmg;
     ASSERT_GT(vmg, 0);
-    const double best = (0.5 * kNmPerDegree - 0.5) / vmg * 3600;
+    const double best = (0.5 * geometry::kNmPerDegree - 0.5) / vmg * 3600;
     const double took = r.end_time - r.start_time;
     EXPECT_GE(took, best);
     EXPECT_LE(took, best * 1.15);
@@ -72,8 +72,8 @@ TEST(RouteSearch, UpwindTacksAndIsNoFasterThanBestVmg) {
 
 TEST(RouteSearch, RouteAroundAnIslandNeverCrossesLand) {
     // The island of the test world lies across the straight course.
-    const LandIndex& land = land_test::test_world_index();
-    const WindSource wind = uniform_wind(0, 15);
+    const land::LandIndex& land = land::land_test::test_world_index();
+    const wind::WindSource wind = uniform_wind(0, 15);
     SearchStart start = toward(at(10), 10.25, 9.7, 90, -90, 10.25, 10.8, 0.5);
     start.land = borrowed(land);
     ASSERT_TRUE(land.crosses(10.25, 9.7, 10.25, 10.8));
@@ -93,7 +93,7 @@ TEST(RouteSearch, GatePassedOnItsSide) {
     // A line across the equator at 1 E, 24 NM long; the start lies 30 NM west of it. Crossed to
     // starboard (from west to east) it is on the way; to port (from east to west) the boat must
     // sail round an end and come back through it.
-    const WindSource wind = uniform_wind(0, 15);
+    const wind::WindSource wind = uniform_wind(0, 15);
     struct Case {
         Side side;
         bool from_east;
@@ -104,10 +104,10 @@ TEST(RouteSearch, GatePassedOnItsSide) {
         {Side::port, true, distance_nm(0, 0.5, -0.2, 1)},
     };
     for (const Case& c : cases) {
-        const GateGroup g = gate(-0.2, 1, 0.2, 1, c.side);
-        const GateLine& line = g.lines->front();
+        const gates::GateGroup g = gate(-0.2, 1, 0.2, 1, c.side);
+        const gates::GateLine& line = g.lines->front();
         SearchStart start = toward(at(10), 0, 0.5, 90, -90, 0, 0, 0.5);
-        const std::vector<SearchMark> marks = {g};
+        const std::vector<gates::SearchMark> marks = {g};
         const SearchResult r = route(flat_boat(), wind, start, marks, SearchSettings::defaults());
         ASSERT_EQ(r.reason, EndReason::Arrived) << c.from_east;
         ASSERT_GE(r.points.size(), 2u);
@@ -130,13 +130,13 @@ TEST(RouteSearch, GatePassedOnItsSide) {
 TEST(RouteSearch, CourseTestChoosesOneSearchOverAllMarks) {
     // Two waypoints of 5 NM: one stage loop over both. A first waypoint of 25 NM: its circle is
     // seen far off the course from its aim point, and the leg-by-leg search runs instead.
-    const WindSource wind = uniform_wind(0, 15);
+    const wind::WindSource wind = uniform_wind(0, 15);
     struct Case {
         double radius;
         bool one_search;
     };
     for (const Case& c : {Case{5, true}, Case{25, false}}) {
-        const std::vector<SearchMark> marks = {Waypoint{0, 1, c.radius}, Waypoint{0, 2, 5}};
+        const std::vector<gates::SearchMark> marks = {gates::Waypoint{0, 1, c.radius}, gates::Waypoint{0, 2, 5}};
         const SearchStart start = toward(at(10), 0, 0, 90, -90, 0, 2, 5);
         auto live = std::make_shared<LiveProgress>();
         const SearchResult r = route(flat_boat(), wind, start, marks, SearchSettings::defaults(),
@@ -159,10 +159,10 @@ TEST(RouteSearch, CourseTestChoosesOneSearchOverAllMarks) {
 TEST(RouteSearch, LegByLegWithOpenFanRetries) {
     // Through a port gate (crossed from east to west), then back to a point west of it: each gate
     // target is also searched with an open fan toward it.
-    const WindSource wind = uniform_wind(0, 15);
-    const GateGroup g = gate(-0.2, 1, 0.2, 1, Side::port);
-    const GateLine& line = g.lines->front();
-    const std::vector<SearchMark> marks = {g, Waypoint{0, 0.6, 1}};
+    const wind::WindSource wind = uniform_wind(0, 15);
+    const gates::GateGroup g = gate(-0.2, 1, 0.2, 1, Side::port);
+    const gates::GateLine& line = g.lines->front();
+    const std::vector<gates::SearchMark> marks = {g, gates::Waypoint{0, 0.6, 1}};
     const SearchStart start = toward(at(10), 0, 0.5, 90, -90, 0, 0, 0.5);
     auto live = std::make_shared<LiveProgress>();
     const SearchResult r = search(flat_boat(), wind, start, marks, SearchSettings::defaults(), true,
@@ -183,8 +183,8 @@ TEST(RouteSearch, LegByLegWithOpenFanRetries) {
 }
 
 TEST(RouteSearch, UnreachedMarkEndsWithTheBestPartialRoute) {
-    const WindSource wind = uniform_wind(0, 15);
-    const std::vector<SearchMark> marks = {Waypoint{0, 0.5, 1}, Waypoint{0, 5, 1}};
+    const wind::WindSource wind = uniform_wind(0, 15);
+    const std::vector<gates::SearchMark> marks = {gates::Waypoint{0, 0.5, 1}, gates::Waypoint{0, 5, 1}};
     SearchStart start = toward(at(10), 0, 0, 90, -90, 0, 5, 1);
     start.time_limit = at(16);
     SearchSettings s = SearchSettings::defaults();
@@ -194,37 +194,38 @@ TEST(RouteSearch, UnreachedMarkEndsWithTheBestPartialRoute) {
     EXPECT_EQ(r.end_time, at(16));
     ASSERT_EQ(r.crossings.size(), 1u);
     // Six hours at 10 kt from the start: 60 NM along, 240 NM still to go to the second mark.
-    EXPECT_NEAR(r.to_go, 5 * kNmPerDegree - 60, 5);
+    EXPECT_NEAR(r.to_go, 5 * geometry::kNmPerDegree - 60, 5);
     EXPECT_EQ(r.points.front().time, at(10));
 }
 
 TEST(RouteSearch, AimPoints) {
     // A gate whose first end lies due east of a position on the equator, its line running north.
-    const GateGroup g = gate(0, 1, 1, 1, Side::any);
-    const LatLonDeg a = aim_point(g, 0, 0, 0);
+    const gates::GateGroup g = gate(0, 1, 1, 1, Side::any);
+    const geometry::LatLonDeg a = aim_point(g, 0, 0, 0);
     EXPECT_NEAR(a.lat, 0, 1e-9);
-    EXPECT_NEAR(a.lon, 1 + 20 / kNmPerDegree, 1e-9);
+    EXPECT_NEAR(a.lon, 1 + 20 / geometry::kNmPerDegree, 1e-9);
     // From the east the aim point lies west of the end.
-    EXPECT_NEAR(aim_point(g, 0, 2, 0).lon, 1 - 20 / kNmPerDegree, 1e-9);
+    EXPECT_NEAR(aim_point(g, 0, 2, 0).lon, 1 - 20 / geometry::kNmPerDegree, 1e-9);
     // A waypoint: 20 NM beyond its centre on the line from the position.
-    const LatLonDeg w = aim_point(Waypoint{1, 0, 3}, 0, 0, 0);
-    EXPECT_NEAR(w.lat, 1 + 20 / kNmPerDegree, 1e-9);
+    const geometry::LatLonDeg w = aim_point(gates::Waypoint{1, 0, 3}, 0, 0, 0);
+    EXPECT_NEAR(w.lat, 1 + 20 / geometry::kNmPerDegree, 1e-9);
     EXPECT_NEAR(w.lon, 0, 1e-9);
     // Longitudes come out near the reference.
-    EXPECT_NEAR(aim_point(Waypoint{0, 179.9, 1}, 0, 179, 179).lon, 179.9 + 20 / kNmPerDegree, 1e-9);
+    EXPECT_NEAR(aim_point(gates::Waypoint{0, 179.9, 1}, 0, 179, 179).lon, 179.9 + 20 / geometry::kNmPerDegree, 1e-9);
 }
 
 TEST(RouteSearch, RemainingDistancesAndObstacles) {
-    const std::vector<SearchMark> marks = {Waypoint{0, 0, 1}, gate(0, 1, 1, 1, Side::any), Waypoint{0, 3, 1}};
+    const std::vector<gates::SearchMark> marks = {gates::Waypoint{0, 0, 1}, gate(0, 1, 1, 1, Side::any),
+                                                  gates::Waypoint{0, 3, 1}};
     const std::vector<double> rest = remaining_distances(marks);
     ASSERT_EQ(rest.size(), 3u);
-    EXPECT_NEAR(rest[0], 3 * kNmPerDegree, 1e-6);
-    EXPECT_NEAR(rest[1], 2 * kNmPerDegree, 1e-6);
+    EXPECT_NEAR(rest[0], 3 * geometry::kNmPerDegree, 1e-6);
+    EXPECT_NEAR(rest[1], 2 * geometry::kNmPerDegree, 1e-6);
     EXPECT_EQ(rest[2], 0);
 
-    const GateGroup passed = gate(5, 5, 6, 5, Side::port);
-    const GateGroup next = gate(7, 7, 8, 7, Side::any);
-    const std::vector<GateGroup> own = {gate(9, 9, 9, 10, Side::any)};
+    const gates::GateGroup passed = gate(5, 5, 6, 5, Side::port);
+    const gates::GateGroup next = gate(7, 7, 8, 7, Side::any);
+    const std::vector<gates::GateGroup> own = {gate(9, 9, 9, 10, Side::any)};
     const auto all = leg_obstacles(passed, &next, own);
     ASSERT_EQ(all.size(), 3u);
     EXPECT_EQ(all[0].lines, passed.lines);
@@ -234,4 +235,4 @@ TEST(RouteSearch, RemainingDistancesAndObstacles) {
 }
 
 }  // namespace
-}  // namespace mrv::route
+}  // namespace mrv::search

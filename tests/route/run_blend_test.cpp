@@ -8,7 +8,7 @@
 #include "wind/run_blend.hpp"
 #include "wind_source_fixture.hpp"
 
-namespace mrv::route {
+namespace mrv::wind {
 namespace {
 
 using namespace wind_fixture;
@@ -260,4 +260,4 @@ TEST(RunBlendSegments, PiecesOfAWindow) {
 }
 
 }  // namespace
-}  // namespace mrv::route
+}  // namespace mrv::wind

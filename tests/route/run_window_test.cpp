@@ -3,7 +3,7 @@
 #include "wind/run_window.hpp"
 #include "wind_source_fixture.hpp"
 
-namespace mrv::route {
+namespace mrv::wind {
 namespace {
 
 using namespace wind_fixture;
@@ -17,4 +17,4 @@ TEST(RunSpans, AppendsEachRunsLeadWindowInOrder) {
 }
 
 }  // namespace
-}  // namespace mrv::route
+}  // namespace mrv::wind

@@ -7,7 +7,7 @@
 
 #include "boat_setup_fixture.hpp"
 
-namespace mrv::route {
+namespace mrv::plans {
 namespace {
 
 using boat::Sail;
@@ -39,7 +39,7 @@ TEST(SailCrossovers, WhereTheBestSailChanges) {
         {"an angle that is not a number", std::nan(""), 30, 0, std::nullopt, 0, std::nullopt},
     };
     for (bool tables : {true, false}) {
-        const BoatSetup setup = boat_fixture::setup(0, 0, tables);
+        const search::BoatSetup setup = search::boat_fixture::setup(0, 0, tables);
         for (const Case& c : cases) {
             const SailCrossovers x = sail_crossovers(setup, c.twa, 15, c.span);
             EXPECT_NEAR(x.below, c.below, 1e-9) << c.name << (tables ? " (tables)" : "");
@@ -51,4 +51,4 @@ TEST(SailCrossovers, WhereTheBestSailChanges) {
 }
 
 }  // namespace
-}  // namespace mrv::route
+}  // namespace mrv::plans

@@ -11,7 +11,7 @@
 #include "geometry/geodesy.hpp"
 #include "geometry/trig_table.hpp"
 
-namespace mrv::route {
+namespace mrv::search {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -165,7 +165,7 @@ TEST_P(SailPieceBothSpeeds, TwaOrdersGiveTheirHeading) {
         EXPECT_GE(r.end.heading, 0);
         EXPECT_LT(r.end.heading, 360);
         // The boat moves along its heading, whether the twa's sine came from the table or not.
-        const RhumbLine line = rhumb(st.lat, st.lon, r.end.lat, r.end.lon);
+        const geometry::RhumbLine line = rhumb(st.lat, st.lon, r.end.lat, r.end.lon);
         EXPECT_NEAR(line.bearing, c.heading, 1e-6);
         EXPECT_NEAR(line.distance, r.distance, 1e-6);
     }
@@ -263,7 +263,7 @@ TEST_P(SailPieceBothSpeeds, LatitudeStopsAt89Point9AndLongitudeIsNotWrapped) {
     st.tack = false;
     // Heading 90 across the date line: the longitude goes on past 180.
     const StepResult east = sail_piece(s, context(s, st, 0), OrderKind::twa, -90, kSailModeKeep, 3600);
-    EXPECT_NEAR(east.end.lon, 179.95 + 10 / kEarthRadiusNm / kDegToRad, 1e-9);
+    EXPECT_NEAR(east.end.lon, 179.95 + 10 / geometry::kEarthRadiusNm / kDegToRad, 1e-9);
     EXPECT_GT(east.end.lon, 180);
     EXPECT_NEAR(east.end.lat, 0, 1e-12);
 
@@ -279,7 +279,7 @@ TEST_P(SailPieceBothSpeeds, LongStepsLeaveTheShortPolynomials) {
     const StepResult r = sail_piece(s, context(s, st, 90), OrderKind::twa, 45, kSailModeKeep, 200 * 3600.0);
     EXPECT_NEAR(r.distance, 2000, 1e-2);
     EXPECT_GT(std::fabs(r.dlat / 2), 0.2);
-    const RhumbLine line = rhumb(st.lat, st.lon, r.end.lat, r.end.lon);
+    const geometry::RhumbLine line = rhumb(st.lat, st.lon, r.end.lat, r.end.lon);
     EXPECT_NEAR(line.bearing, 45, 0.05);
     EXPECT_NEAR(line.distance, 2000, 2);
 }
@@ -307,8 +307,8 @@ TEST_P(SailPieceBothSpeeds, NumbersThatAreNotNumbersIndexNothing) {
 }
 
 TEST(TwaTrigTable, WholeTenthsComeFromTheSharedTable) {
-    const TrigTable& t = twa_trig_table();
-    EXPECT_EQ(&t, &twa_trig_table());
+    const geometry::TrigTable& t = geometry::twa_trig_table();
+    EXPECT_EQ(&t, &geometry::twa_trig_table());
     EXPECT_NEAR(t[0].sin, 0, 1e-15);
     EXPECT_EQ(t[0].cos, -1);
     EXPECT_EQ(t[1800].sin, 0);
@@ -316,15 +316,15 @@ TEST(TwaTrigTable, WholeTenthsComeFromTheSharedTable) {
     EXPECT_NEAR(t[3600].cos, -1, 1e-15);
     EXPECT_NEAR(t[1800 + 300].sin, 0.5, 1e-15);
     for (double twa : {-180.0, -123.4, -0.1, 0.0, 45.0, 90.0, 179.9, 180.0, 40.1 + 1e-11, 33.33}) {
-        const SinCos sc = twa_sin_cos(twa);
+        const geometry::SinCos sc = geometry::twa_sin_cos(twa);
         EXPECT_NEAR(sc.sin, std::sin(twa * kDegToRad), 1e-9) << twa;
         EXPECT_NEAR(sc.cos, std::cos(twa * kDegToRad), 1e-9) << twa;
     }
-    const SinCos off = twa_sin_cos(kNaN);
+    const geometry::SinCos off = geometry::twa_sin_cos(kNaN);
     EXPECT_TRUE(std::isnan(off.sin));
-    const SinCos far = twa_sin_cos(720.0);  // off the table: computed
+    const geometry::SinCos far = geometry::twa_sin_cos(720.0);  // off the table: computed
     EXPECT_NEAR(far.sin, 0, 1e-12);
 }
 
 }  // namespace
-}  // namespace mrv::route
+}  // namespace mrv::search

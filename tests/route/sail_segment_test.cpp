@@ -9,19 +9,19 @@
 #include "search/sail_piece.hpp"
 #include "wind_source_fixture.hpp"
 
-namespace mrv::route {
+namespace mrv::search {
 namespace {
 
-using wind_fixture::at;
+using wind::wind_fixture::at;
 
 // Wind from 30 x lead + 10 x column degrees at 12 + lead + column knots: it turns and builds
 // with time and towards the east, so a piece read at the wrong time or place shows.
-WindSource turning_wind(std::vector<std::uint32_t> leads = {0, 1, 2, 3}) {
-    return WindSource::run(
-        wind_fixture::run_at_points(0, std::move(leads), [](std::uint32_t lead, std::uint32_t, std::uint32_t col) {
+wind::WindSource turning_wind(std::vector<std::uint32_t> leads = {0, 1, 2, 3}) {
+    return wind::WindSource::run(wind::wind_fixture::run_at_points(
+        0, std::move(leads), [](std::uint32_t lead, std::uint32_t, std::uint32_t col) {
             const double twd = (30.0 * lead + 10.0 * col) * M_PI / 180;
             const double tws = 12.0 + lead + col;
-            return wind_fixture::Knots{-tws * std::sin(twd), -tws * std::cos(twd)};
+            return wind::wind_fixture::Knots{-tws * std::sin(twd), -tws * std::cos(twd)};
         }));
 }
 
@@ -37,19 +37,19 @@ FrontPoint start_point(double time = at(0)) {
     return s;
 }
 
-StepContext context_at(const BoatSetup& s, const WindSource& w, const FrontPoint& p) {
-    const auto r = wind_source_sample(w, p.lat, p.lon, p.time);
+StepContext context_at(const BoatSetup& s, const wind::WindSource& w, const FrontPoint& p) {
+    const auto r = wind::wind_source_sample(w, p.lat, p.lon, p.time);
     EXPECT_TRUE(r.has_value());
     return maneuver_costs(s, p, r->twd, r->tws);
 }
 
 // The wind a piece should sail with: at its middle (the place half the piece reaches, the time
 // half its length after its start) or at its start.
-WindReading expected_wind(const BoatSetup& s, const WindSource& w, const StepContext& start_context, std::uint8_t mode,
-                          double length, bool midpoint) {
+wind::WindReading expected_wind(const BoatSetup& s, const wind::WindSource& w, const StepContext& start_context,
+                                std::uint8_t mode, double length, bool midpoint) {
     if (!midpoint || length <= 600.000001) return {start_context.twd, start_context.tws};
     const StepResult half = sail_piece(s, start_context, OrderKind::twa, 90, mode, length / 2);
-    const auto r = wind_source_sample(w, half.end.lat, half.end.lon, start_context.state.time + length / 2);
+    const auto r = wind::wind_source_sample(w, half.end.lat, half.end.lon, start_context.state.time + length / 2);
     EXPECT_TRUE(r.has_value());
     return *r;
 }
@@ -79,7 +79,7 @@ TEST(SailSegment, CutsTheStepAndReadsEachPiecesWind) {
         {"a piece length of 0 is the whole step", 1800, 0, 1800, true, {1800}, {1800}},
     };
     const BoatSetup s = boat_fixture::setup(0, kFlagStamina, true);
-    const WindSource w = turning_wind();
+    const wind::WindSource w = turning_wind();
     std::vector<StepPiece> pieces;
     for (const SegmentCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -102,7 +102,8 @@ TEST(SailSegment, CutsTheStepAndReadsEachPiecesWind) {
                 EXPECT_EQ(piece.start.lat, pieces[i - 1].result.end.lat);
                 EXPECT_EQ(piece.context.state.lat, piece.start.lat);
             }
-            const WindReading want = expected_wind(s, w, start_context, kSailModeKeep, c.wind_lengths[i], c.midpoint);
+            const wind::WindReading want =
+                expected_wind(s, w, start_context, kSailModeKeep, c.wind_lengths[i], c.midpoint);
             EXPECT_NEAR(piece.context.twd, want.twd, 1e-9);
             EXPECT_NEAR(piece.context.tws, want.tws, 1e-9);
             EXPECT_NEAR(piece.context.sin_twd, std::sin(want.twd * M_PI / 180), 1e-12);
@@ -119,7 +120,7 @@ TEST(SailSegment, CutsTheStepAndReadsEachPiecesWind) {
 
 TEST(SailSegment, SumsThePiecesAndJoinsTheirManeuvers) {
     const BoatSetup s = boat_fixture::setup(0, kFlagStamina, false);
-    const WindSource w = turning_wind();
+    const wind::WindSource w = turning_wind();
     std::vector<StepPiece> pieces;
     FrontPoint p0 = start_point();
     p0.twa = -90;
@@ -150,7 +151,7 @@ TEST(SailSegment, SumsThePiecesAndJoinsTheirManeuvers) {
 }
 
 TEST(SailSegment, LaterPiecesTakeTheAutosailWithItsOption) {
-    const WindSource w = turning_wind();
+    const wind::WindSource w = turning_wind();
     std::vector<StepPiece> pieces;
     for (boat::Options options : {boat::Options(0), boat::kOptionAutosail}) {
         const BoatSetup s = boat_fixture::setup(options, 0, true);
@@ -169,7 +170,7 @@ TEST(SailSegment, LaterPiecesTakeTheAutosailWithItsOption) {
 
 TEST(SailSegment, NoResultWhenALaterPieceHasNoWind) {
     const BoatSetup s = boat_fixture::setup(0, 0, true);
-    const WindSource w = turning_wind({0, 1});
+    const wind::WindSource w = turning_wind({0, 1});
     std::vector<StepPiece> pieces;
     // The second piece starts after the last lead.
     const FrontPoint p0 = start_point(at(0.5));
@@ -185,4 +186,4 @@ TEST(SailSegment, NoResultWhenALaterPieceHasNoWind) {
 }
 
 }  // namespace
-}  // namespace mrv::route
+}  // namespace mrv::search

@@ -10,20 +10,20 @@
 #include "geometry/wrap.hpp"
 #include "wind_source_fixture.hpp"
 
-namespace mrv::route {
+namespace mrv::plans {
 namespace {
 
-using wind_fixture::at;
+using wind::wind_fixture::at;
 
 // 15 kt from `twd` everywhere, for three hours from kDay.
-WindSource steady(double twd, std::uint32_t last_lead = 3) {
+wind::WindSource steady(double twd, std::uint32_t last_lead = 3) {
     const double r = twd * M_PI / 180;
-    return WindSource::run(
-        wind_fixture::steady_run(0, wind_fixture::hours_range(0, last_lead), {-15 * std::sin(r), -15 * std::cos(r)}));
+    return wind::WindSource::run(wind::wind_fixture::steady_run(0, wind::wind_fixture::hours_range(0, last_lead),
+                                                                {-15 * std::sin(r), -15 * std::cos(r)}));
 }
 
-SailState start_at(double time, double twa = 60, std::uint8_t sail = 1) {
-    SailState s;
+search::SailState start_at(double time, double twa = 60, std::uint8_t sail = 1) {
+    search::SailState s;
     s.time = time;
     s.lat = 9;
     s.lon = 1;
@@ -40,22 +40,22 @@ ProgramOrder order(std::uint64_t kind, double value, double time, std::uint8_t s
 
 std::vector<double> offsets(const SailRun& run, double t0) {
     std::vector<double> out;
-    for (const ProjectionPoint& p : run.points) out.push_back(std::round((p.state.time - t0) * 1e6) / 1e6);
+    for (const search::ProjectionPoint& p : run.points) out.push_back(std::round((p.state.time - t0) * 1e6) / 1e6);
     return out;
 }
 
 TEST(SailStep, SubStepsEndOnWholeMinutes) {
-    const BoatSetup s = boat_fixture::setup(0, 0, true);
+    const search::BoatSetup s = search::boat_fixture::setup(0, 0, true);
     const double t0 = at(0);
     // 12:00:20 to 12:05:10: 40 s, four whole minutes, then 10 s.
-    const SailRun run = sail_step(s, steady(90), start_at(t0 + 20), OrderKind::twa, 60, {}, t0 + 310, 60);
+    const SailRun run = sail_step(s, steady(90), start_at(t0 + 20), search::OrderKind::twa, 60, {}, t0 + 310, 60);
     EXPECT_FALSE(run.error.has_value());
     EXPECT_EQ(offsets(run, t0), (std::vector<double>{20, 60, 120, 180, 240, 300, 310}));
     EXPECT_FALSE(run.points[0].wind.has_value());
     EXPECT_EQ(run.points[0].speed, 0);
     EXPECT_EQ(run.points[0].distance, 0);
     for (std::size_t i = 1; i < run.points.size(); ++i) {
-        const ProjectionPoint& p = run.points[i];
+        const search::ProjectionPoint& p = run.points[i];
         ASSERT_TRUE(p.wind.has_value());
         EXPECT_NEAR(p.wind->twd, 90, 1e-9);
         EXPECT_NEAR(p.speed, 10, 1e-5);
@@ -64,7 +64,8 @@ TEST(SailStep, SubStepsEndOnWholeMinutes) {
         EXPECT_EQ(p.maneuvers, 0);
     }
     // Nothing to sail: the start alone.
-    const SailRun none = sail_step(s, steady(90), start_at(t0 + 20), OrderKind::twa, 60, {}, t0 + 20 + 1e-7, 60);
+    const SailRun none =
+        sail_step(s, steady(90), start_at(t0 + 20), search::OrderKind::twa, 60, {}, t0 + 20 + 1e-7, 60);
     EXPECT_EQ(none.points.size(), 1u);
 }
 
@@ -90,14 +91,14 @@ TEST(SailStep, OrdersActOnTheWholeMinuteAfterThem) {
          {30, 45, 20, 20}},
         {"kind 2 leaves the steering", 60, {order(2, 0, 60)}, {0, 60, 120}, {30, 30}},
     };
-    const BoatSetup s = boat_fixture::setup(0, 0, true);
+    const search::BoatSetup s = search::boat_fixture::setup(0, 0, true);
     const double t0 = at(0);
     for (const OrderCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<ProgramOrder> orders = c.orders;
         for (ProgramOrder& o : orders) o.time += t0;
         const SailRun run =
-            sail_step(s, steady(90), start_at(t0), OrderKind::twa, 60, orders, t0 + c.points.back(), c.grid);
+            sail_step(s, steady(90), start_at(t0), search::OrderKind::twa, 60, orders, t0 + c.points.back(), c.grid);
         EXPECT_EQ(offsets(run, t0), c.points);
         ASSERT_EQ(run.points.size(), c.headings.size() + 1);
         for (std::size_t i = 0; i < c.headings.size(); ++i) {
@@ -107,42 +108,43 @@ TEST(SailStep, OrdersActOnTheWholeMinuteAfterThem) {
 }
 
 TEST(SailStep, SteersByTwaOrByHeading) {
-    const BoatSetup s = boat_fixture::setup(0, 0, false);
+    const search::BoatSetup s = search::boat_fixture::setup(0, 0, false);
     const double t0 = at(0);
     // By twa +40 in a wind from 90: heading 50.
-    const SailRun by_twa = sail_step(s, steady(90), start_at(t0, 40), OrderKind::twa, 40, {}, t0 + 120, 60);
+    const SailRun by_twa = sail_step(s, steady(90), start_at(t0, 40), search::OrderKind::twa, 40, {}, t0 + 120, 60);
     for (std::size_t i = 1; i < by_twa.points.size(); ++i) {
         EXPECT_NEAR(by_twa.points[i].state.heading, 50, 1e-9);
         EXPECT_NEAR(by_twa.points[i].state.twa, 40, 1e-12);
     }
     // By heading 350 in a wind from 10 (as the run holds it, to a hundredth of a knot): twa 20.
-    const SailRun by_heading = sail_step(s, steady(10), start_at(t0, 20), OrderKind::heading, 350, {}, t0 + 120, 60);
+    const SailRun by_heading =
+        sail_step(s, steady(10), start_at(t0, 20), search::OrderKind::heading, 350, {}, t0 + 120, 60);
     for (std::size_t i = 1; i < by_heading.points.size(); ++i) {
-        const ProjectionPoint& p = by_heading.points[i];
+        const search::ProjectionPoint& p = by_heading.points[i];
         EXPECT_EQ(p.state.heading, 350);
-        EXPECT_NEAR(p.state.twa, wrap180(p.wind->twd - 350), 1e-12);
+        EXPECT_NEAR(p.state.twa, geometry::wrap180(p.wind->twd - 350), 1e-12);
         EXPECT_NEAR(p.state.twa, 20, 0.05);
         EXPECT_EQ(p.maneuvers, 0);
     }
     // A heading order then a twa order, each in force from its minute.
     const std::vector<ProgramOrder> orders = {order(kProgramHeading, 180, t0 + 60), order(kProgramTwa, -50, t0 + 120)};
-    const SailRun both = sail_step(s, steady(90), start_at(t0, 40), OrderKind::twa, 40, orders, t0 + 180, 60);
+    const SailRun both = sail_step(s, steady(90), start_at(t0, 40), search::OrderKind::twa, 40, orders, t0 + 180, 60);
     ASSERT_EQ(both.points.size(), 4u);
     EXPECT_NEAR(both.points[1].state.heading, 50, 1e-9);
     EXPECT_NEAR(both.points[2].state.twa, -90, 1e-9);
-    EXPECT_EQ(both.points[2].maneuvers, kManeuverBitGybe);  // |-90| >= 90
+    EXPECT_EQ(both.points[2].maneuvers, search::kManeuverBitGybe);  // |-90| >= 90
     EXPECT_NEAR(both.points[3].state.heading, 140, 1e-9);
     EXPECT_EQ(both.points[3].maneuvers, 0);
 }
 
 TEST(SailStep, FirstSubStepCountsItsManeuvers) {
-    const BoatSetup s = boat_fixture::setup(boat::kOptionAutosail, 0, true);
+    const search::BoatSetup s = search::boat_fixture::setup(boat::kOptionAutosail, 0, true);
     const double t0 = at(0);
     // Starts on port with the Spi on a beam reach, ordered onto starboard: a tack, and the
     // autosail takes the faster Jib at once.
-    const SailRun run = sail_step(s, steady(90), start_at(t0, -60, 2), OrderKind::twa, 60, {}, t0 + 60, 60);
+    const SailRun run = sail_step(s, steady(90), start_at(t0, -60, 2), search::OrderKind::twa, 60, {}, t0 + 60, 60);
     ASSERT_EQ(run.points.size(), 2u);
-    EXPECT_EQ(run.points[1].maneuvers, kManeuverBitTack | kManeuverBitSailChange);
+    EXPECT_EQ(run.points[1].maneuvers, search::kManeuverBitTack | search::kManeuverBitSailChange);
     EXPECT_EQ(run.points[1].state.sail, 1);
     EXPECT_GT(run.points[1].penalty_added, 0);
     EXPECT_GT(run.points[1].state.penalty_left, 0);
@@ -153,26 +155,26 @@ TEST(SailStep, ASetSailHoldsOneSubStepWithAutosail) {
     const std::vector<ProgramOrder> orders = {order(2, 0, t0 + 60, 3)};  // the Staysail, steering unchanged
     for (boat::Options autosail : {boat::Options(0), boat::kOptionAutosail}) {
         SCOPED_TRACE(autosail);
-        const BoatSetup s = boat_fixture::setup(boat::kOptionHeavy | autosail, 0, true);
-        const SailRun run = sail_step(s, steady(90), start_at(t0), OrderKind::twa, 60, orders, t0 + 240, 60);
+        const search::BoatSetup s = search::boat_fixture::setup(boat::kOptionHeavy | autosail, 0, true);
+        const SailRun run = sail_step(s, steady(90), start_at(t0), search::OrderKind::twa, 60, orders, t0 + 240, 60);
         ASSERT_EQ(run.points.size(), 5u);
         EXPECT_EQ(run.points[1].state.sail, 1);
         EXPECT_EQ(run.points[2].state.sail, 3);
-        EXPECT_EQ(run.points[2].maneuvers, kManeuverBitSailChange);
+        EXPECT_EQ(run.points[2].maneuvers, search::kManeuverBitSailChange);
         EXPECT_NEAR(run.points[2].speed, 9, 1e-5);
         // With autosail the Jib comes back at once; without, the Staysail stays.
         EXPECT_EQ(run.points[3].state.sail, autosail ? 1 : 3);
-        EXPECT_EQ(run.points[3].maneuvers, autosail ? kManeuverBitSailChange : 0);
+        EXPECT_EQ(run.points[3].maneuvers, autosail ? search::kManeuverBitSailChange : 0);
         EXPECT_EQ(run.points[4].state.sail, autosail ? 1 : 3);
     }
 }
 
 TEST(SailStep, APenaltyCarriesOverSubSteps) {
-    const BoatSetup s = boat_fixture::setup(0, 0, true);
+    const search::BoatSetup s = search::boat_fixture::setup(0, 0, true);
     const double t0 = at(0);
     // A tack at 15 kt: 331.05 s at 0.5 (the standard curve a tenth of the way up), so five
     // whole sub-steps at half speed, then 31.05 s of the sixth.
-    const SailRun run = sail_step(s, steady(90), start_at(t0, -60), OrderKind::twa, 60, {}, t0 + 420, 60);
+    const SailRun run = sail_step(s, steady(90), start_at(t0, -60), search::OrderKind::twa, 60, {}, t0 + 420, 60);
     ASSERT_EQ(run.points.size(), 8u);
     const double seconds = run.points[1].penalty_added;
     ASSERT_GT(seconds, 300);
@@ -186,16 +188,16 @@ TEST(SailStep, APenaltyCarriesOverSubSteps) {
 }
 
 TEST(SailStep, AWindThatEndsStopsTheRunWithItsText) {
-    const BoatSetup s = boat_fixture::setup(0, 0, true);
+    const search::BoatSetup s = search::boat_fixture::setup(0, 0, true);
     const double t0 = at(0);
-    const WindSource w = steady(90, 1);
-    const SailRun run = sail_step(s, w, start_at(t0 + 3500), OrderKind::twa, 60, {}, t0 + 3800, 60);
+    const wind::WindSource w = steady(90, 1);
+    const SailRun run = sail_step(s, w, start_at(t0 + 3500), search::OrderKind::twa, 60, {}, t0 + 3800, 60);
     EXPECT_EQ(offsets(run, t0), (std::vector<double>{3500, 3540, 3600, 3660}));
     ASSERT_TRUE(run.error.has_value());
-    const auto refused = wind_source_sample(w, 9, 1, t0 + 3660);
+    const auto refused = wind::wind_source_sample(w, 9, 1, t0 + 3660);
     ASSERT_FALSE(refused.has_value());
     EXPECT_EQ(*run.error, refused.error().message());
 }
 
 }  // namespace
-}  // namespace mrv::route
+}  // namespace mrv::plans

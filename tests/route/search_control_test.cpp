@@ -14,11 +14,11 @@
 #include "route_search_fixture.hpp"
 #include "search/route_search.hpp"
 
-namespace mrv::route {
+namespace mrv::search {
 namespace {
 
 using namespace search_fixture;
-using wind_fixture::at;
+using wind::wind_fixture::at;
 
 // East from the equator in a wind from the north, towards a point `lon` degrees east.
 SearchStart eastward(double time, double lon, double hours) {
@@ -35,7 +35,7 @@ SearchStart eastward(double time, double lon, double hours) {
 TEST(SearchStop, FromAnotherThreadEndsTheSearchStopped) {
     // Minute steps over five days: thousands of stages, so the stop, asked as soon as the first
     // stage has reported, is seen long before the search could end by itself.
-    const WindSource wind = uniform_wind(0, 15, 130);
+    const wind::WindSource wind = uniform_wind(0, 15, 130);
     SearchSettings settings = light_settings();
     settings.steps = {{std::numeric_limits<double>::infinity(), 60}};
     settings.first_step = 0;
@@ -58,7 +58,7 @@ TEST(SearchStop, FromAnotherThreadEndsTheSearchStopped) {
 }
 
 TEST(SearchControl, ProgressReportsEveryWholeHourInStageOrder) {
-    const WindSource wind = uniform_wind(0, 15);
+    const wind::WindSource wind = uniform_wind(0, 15);
     const SearchStart start = eastward(at(10), 5, 6);
     const auto progress = std::make_shared<LiveProgress>();
     const SearchResult r = search_direct(flat_boat(), wind, start, light_settings(), {},
@@ -83,7 +83,7 @@ TEST(SearchControl, ProgressReportsEveryWholeHourInStageOrder) {
 }
 
 TEST(SearchControl, TwoSearchesOnTwoThreadsKeepTheirOwnControls) {
-    const WindSource wind = uniform_wind(0, 15);
+    const wind::WindSource wind = uniform_wind(0, 15);
     const SearchStart start = eastward(at(10), 5, 6);
     struct Run {
         const char* name;
@@ -122,4 +122,4 @@ TEST(SearchControl, TwoSearchesOnTwoThreadsKeepTheirOwnControls) {
 }
 
 }  // namespace
-}  // namespace mrv::route
+}  // namespace mrv::search

@@ -10,19 +10,19 @@
 #include "route_search_fixture.hpp"
 #include "search/route_search.hpp"
 
-namespace mrv::route {
+namespace mrv::search {
 namespace {
 
 using namespace search_fixture;
-using wind_fixture::at;
+using wind::wind_fixture::at;
 
 TEST(SearchEnd, AGateOfNoLengthThenAWaypoint) {
     // The gate's ends coincide at (0, 0.5): a point on the way to the waypoint at (0, 1).
-    const WindSource wind = uniform_wind(0, 15);
+    const wind::WindSource wind = uniform_wind(0, 15);
     SearchStart start = start_at(at(10), 0, 0, 90, 90);
     start.destination_radius = 0.5;
     start.time_limit = at(10) + 12 * 3600.0;
-    const std::vector<SearchMark> marks = {gate(0, 0.5, 0, 0.5), Waypoint{0, 1, 0.5}};
+    const std::vector<gates::SearchMark> marks = {gate(0, 0.5, 0, 0.5), gates::Waypoint{0, 1, 0.5}};
     const SearchResult r = route(flat_boat(), wind, start, marks, SearchSettings::defaults());
     // Passed as the point it is, within the gate targets' radius, on the way to the waypoint.
     ASSERT_EQ(r.reason, EndReason::Arrived) << end_reason_text(r.reason);
@@ -33,4 +33,4 @@ TEST(SearchEnd, AGateOfNoLengthThenAWaypoint) {
 }
 
 }  // namespace
-}  // namespace mrv::route
+}  // namespace mrv::search

@@ -12,11 +12,11 @@
 #include "gates/gate_line.hpp"
 #include "route_search_fixture.hpp"
 
-namespace mrv::route {
+namespace mrv::search {
 namespace {
 
 using namespace search_fixture;
-using wind_fixture::at;
+using wind::wind_fixture::at;
 
 constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -33,7 +33,7 @@ SearchStart a_start() {
 TEST(SearchInput, BadPositionsAndMarksAreErrorsNamingThem) {
     struct Case {
         const char* what;
-        std::function<void(SearchStart&, std::vector<SearchMark>&)> change;
+        std::function<void(SearchStart&, std::vector<gates::SearchMark>&)> change;
         const char* error;
     };
     const Case cases[] = {
@@ -49,30 +49,32 @@ TEST(SearchInput, BadPositionsAndMarksAreErrorsNamingThem) {
          "destination: latitude -91 is not within ±90°"},
         {"destination radius NaN", [](SearchStart& s, auto&) { s.destination_radius = kNan; },
          "destination: radius nan NM is not a distance"},
-        {"waypoint radius -1", [](SearchStart&, auto& m) { m.emplace_back(std::in_place_type<Waypoint>, 0, 1, -1); },
+        {"waypoint radius -1",
+         [](SearchStart&, auto& m) { m.emplace_back(std::in_place_type<gates::Waypoint>, 0, 1, -1); },
          "mark 1: radius -1 NM is not a distance"},
         {"waypoint longitude NaN",
-         [](SearchStart&, auto& m) { m.emplace_back(std::in_place_type<Waypoint>, 0, kNan, 1); },
+         [](SearchStart&, auto& m) { m.emplace_back(std::in_place_type<gates::Waypoint>, 0, kNan, 1); },
          "mark 1: longitude nan is not within ±540°"},
         {"gate group without a line",
          [](SearchStart&, auto& m) {
-             m.emplace_back(std::in_place_type<Waypoint>, 0, 1, 1);
-             m.emplace_back(std::in_place_type<GateGroup>, "Empty", std::make_shared<const std::vector<GateLine>>());
+             m.emplace_back(std::in_place_type<gates::Waypoint>, 0, 1, 1);
+             m.emplace_back(std::in_place_type<gates::GateGroup>, "Empty",
+                            std::make_shared<const std::vector<gates::GateLine>>());
          },
          "mark 2: the gate group \"Empty\" has no line"},
         {"gate group of no list",
-         [](SearchStart&, auto& m) { m.emplace_back(std::in_place_type<GateGroup>, "None", nullptr); },
+         [](SearchStart&, auto& m) { m.emplace_back(std::in_place_type<gates::GateGroup>, "None", nullptr); },
          "mark 1: the gate group \"None\" has no line"},
         {"obstacle without a line",
          [](SearchStart& s, auto&) {
-             s.obstacles.push_back(GateGroup{"Wall", nullptr});
+             s.obstacles.push_back(gates::GateGroup{"Wall", nullptr});
          },
          "obstacle: the gate group \"Wall\" has no line"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SearchStart start = a_start();
-        std::vector<SearchMark> marks;
+        std::vector<gates::SearchMark> marks;
         c.change(start, marks);
         auto r = checked_route(flat_boat(), uniform_wind(0, 15), start, marks, SearchSettings::defaults());
         ASSERT_FALSE(r);
@@ -83,7 +85,7 @@ TEST(SearchInput, BadPositionsAndMarksAreErrorsNamingThem) {
 TEST(SearchInput, LongitudesAcrossTheDateLineWithinOneTurnPass) {
     SearchStart start = a_start();
     start.start.lon = 540;
-    std::vector<SearchMark> marks = {Waypoint{0, -179.5, 1}};
+    std::vector<gates::SearchMark> marks = {gates::Waypoint{0, -179.5, 1}};
     EXPECT_TRUE(check_search_input(start, marks));
 }
 
@@ -179,25 +181,25 @@ TEST(SearchInput, ASoundSearchRuns) {
 }
 
 TEST(SearchInput, PointGatesArePassedAsPoints) {
-    const GateGroup point = gate(0, 0.5, 0, 0.5);
-    const GateGroup line = gate(-0.2, 1, 0.2, 1);
-    GateGroup mixed{"Mixed", std::make_shared<const std::vector<GateLine>>(
-                                 std::vector<GateLine>{point.lines->front(), line.lines->front()})};
-    const std::vector<SearchMark> marks = {point, mixed, line, Waypoint{0, 2, 1}};
-    const std::vector<SearchMark> out = passable_marks(marks, 0.5);
+    const gates::GateGroup point = gate(0, 0.5, 0, 0.5);
+    const gates::GateGroup line = gate(-0.2, 1, 0.2, 1);
+    gates::GateGroup mixed{"Mixed", std::make_shared<const std::vector<gates::GateLine>>(
+                                        std::vector<gates::GateLine>{point.lines->front(), line.lines->front()})};
+    const std::vector<gates::SearchMark> marks = {point, mixed, line, gates::Waypoint{0, 2, 1}};
+    const std::vector<gates::SearchMark> out = passable_marks(marks, 0.5);
     ASSERT_EQ(out.size(), 4u);
-    const Waypoint* w = std::get_if<Waypoint>(&out[0]);
+    const gates::Waypoint* w = std::get_if<gates::Waypoint>(&out[0]);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->lat, 0);
     EXPECT_EQ(w->lon, 0.5);
     EXPECT_EQ(w->radius, 0.5);
-    const GateGroup* g = std::get_if<GateGroup>(&out[1]);
+    const gates::GateGroup* g = std::get_if<gates::GateGroup>(&out[1]);
     ASSERT_NE(g, nullptr);
     ASSERT_EQ(g->lines->size(), 1u);
     EXPECT_EQ(g->lines->front().from.lon, 1);
-    EXPECT_EQ(std::get<GateGroup>(out[2]).lines, line.lines);  // untouched, shared as it was
-    EXPECT_NE(std::get_if<Waypoint>(&out[3]), nullptr);
+    EXPECT_EQ(std::get<gates::GateGroup>(out[2]).lines, line.lines);  // untouched, shared as it was
+    EXPECT_NE(std::get_if<gates::Waypoint>(&out[3]), nullptr);
 }
 
 }  // namespace
-}  // namespace mrv::route
+}  // namespace mrv::search

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace mrv::route {
+namespace mrv::search {
 namespace {
 
 TEST(SearchResult, EndReasonTexts) {
@@ -18,4 +18,4 @@ TEST(SearchResult, EndReasonTexts) {
 }
 
 }  // namespace
-}  // namespace mrv::route
+}  // namespace mrv::search

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace mrv::route {
+namespace mrv::search {
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -205,4 +205,4 @@ TEST(SearchSettings, OperationsLeaveTheirInputAlone) {
 }
 
 }  // namespace
-}  // namespace mrv::route
+}  // namespace mrv::search

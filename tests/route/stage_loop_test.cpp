@@ -21,11 +21,11 @@
 #include "search/route_search.hpp"
 #include "search/search_control.hpp"
 
-namespace mrv::route {
+namespace mrv::search {
 namespace {
 
 using namespace search_fixture;
-using wind_fixture::at;
+using wind::wind_fixture::at;
 
 // Sailing east from the equator in a wind from the north, towards a point `lon` degrees east.
 SearchStart eastward(double time, double lon, double radius = 0.5) {
@@ -43,7 +43,7 @@ std::vector<double> isochrone_times(const SearchResult& r) {
 }
 
 TEST(StageLoop, FirstStepAlignsOnTheClock) {
-    const WindSource wind = uniform_wind(0, 15);
+    const wind::WindSource wind = uniform_wind(0, 15);
     SearchStart start = eastward(at(10 + 7.5 / 60), 5);
     start.time_limit = start.start.time + 3600;
     const SearchResult r = search_direct(flat_boat(), wind, start, light_settings(), {});
@@ -64,7 +64,7 @@ TEST(StageLoop, FirstStepAlignsOnTheClock) {
 }
 
 TEST(StageLoop, NightWindowSplitsStages) {
-    const WindSource wind = uniform_wind(0, 15);
+    const wind::WindSource wind = uniform_wind(0, 15);
     SearchSettings s = light_settings();
     s.steps = {{std::numeric_limits<double>::infinity(), 3'600}};
     s.first_step = 0;
@@ -82,7 +82,7 @@ TEST(StageLoop, NightWindowSplitsStages) {
 }
 
 TEST(StageLoop, EndsWithoutAStage) {
-    const WindSource wind = uniform_wind(0, 15, 48);
+    const wind::WindSource wind = uniform_wind(0, 15, 48);
     struct Case {
         const char* name;
         double start;
@@ -111,7 +111,7 @@ TEST(StageLoop, EndsWithoutAStage) {
 }
 
 TEST(StageLoop, StopBeforeTheFirstStage) {
-    const WindSource wind = uniform_wind(0, 15);
+    const wind::WindSource wind = uniform_wind(0, 15);
     std::stop_source stop;
     stop.request_stop();
     const SearchResult r = search_direct(flat_boat(), wind, eastward(at(10), 5), light_settings(), {},
@@ -123,9 +123,9 @@ TEST(StageLoop, StopBeforeTheFirstStage) {
 }
 
 TEST(StageLoop, SameResultOnOneAndEightThreads) {
-    const WindSource wind = uniform_wind(0, 15);
+    const wind::WindSource wind = uniform_wind(0, 15);
     SearchStart start = start_at(at(10), 10.25, 9.7, 90, -90);
-    start.land = borrowed(land_test::test_world_index());
+    start.land = borrowed(land::land_test::test_world_index());
     start.destination_lat = 10.25;
     start.destination_lon = 10.8;
     start.destination_radius = 0.5;
@@ -161,11 +161,12 @@ TEST(StageLoop, SameResultOnOneAndEightThreads) {
 TEST(StageLoop, MarkStepsNearAGate) {
     // A gate 20 NM east of the start, across the course: 10-minute tier steps until the front
     // comes within 10 NM of it, then 5-minute steps.
-    const WindSource wind = uniform_wind(0, 15);
+    const wind::WindSource wind = uniform_wind(0, 15);
     SearchStart start = eastward(at(10), 0);
-    const double lon = 20 / kNmPerDegree;
-    start.destination_gate = GateGroup{"Gate", std::make_shared<const std::vector<GateLine>>(std::vector<GateLine>{
-                                                   GateLine::between({-0.2, lon}, {0.2, lon}, Side::any, false)})};
+    const double lon = 20 / geometry::kNmPerDegree;
+    start.destination_gate = gates::GateGroup{
+        "Gate", std::make_shared<const std::vector<gates::GateLine>>(
+                    std::vector<gates::GateLine>{gates::GateLine::between({-0.2, lon}, {0.2, lon}, Side::any, false)})};
     start.destination_lon = lon;
     start.destination_lat = -0.2;
     const SearchResult r = search_direct(flat_boat(), wind, start, light_settings(), {});
@@ -188,8 +189,8 @@ TEST(StageLoop, MarkStepsNearAGate) {
 }
 
 TEST(StageLoop, DebugLinePerStageWithTwoLegs) {
-    const WindSource wind = uniform_wind(0, 15);
-    const std::vector<SearchMark> marks = {Waypoint{0, 0.3, 2}, Waypoint{0, 0.6, 2}};
+    const wind::WindSource wind = uniform_wind(0, 15);
+    const std::vector<gates::SearchMark> marks = {gates::Waypoint{0, 0.3, 2}, gates::Waypoint{0, 0.6, 2}};
     SearchStart start = eastward(at(10), 0.6);
     start.time_limit = at(16);
     std::string out;
@@ -218,7 +219,7 @@ TEST(StageLoop, DebugLinePerStageWithTwoLegs) {
 }
 
 TEST(StageLoop, LiveProgressOfASearch) {
-    const WindSource wind = uniform_wind(0, 15);
+    const wind::WindSource wind = uniform_wind(0, 15);
     auto live = std::make_shared<LiveProgress>();
     {
         auto l = live->lock();
@@ -245,4 +246,4 @@ TEST(StageLoop, LiveProgressOfASearch) {
 }
 
 }  // namespace
-}  // namespace mrv::route
+}  // namespace mrv::search

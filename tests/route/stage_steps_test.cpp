@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace mrv::route {
+namespace mrv::search {
 namespace {
 
 // 2026-09-10 00:00:00 UTC.
@@ -119,4 +119,4 @@ TEST(StageLoopSteps, PiecesOfAStep) {
 }
 
 }  // namespace
-}  // namespace mrv::route
+}  // namespace mrv::search

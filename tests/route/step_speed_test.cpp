@@ -10,7 +10,7 @@
 
 #include "boat_setup_fixture.hpp"
 
-namespace mrv::route {
+namespace mrv::search {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -173,4 +173,4 @@ TEST(TableSpeedAt, CapsReportedSpeedsButPicksOnUncapped) {
 }
 
 }  // namespace
-}  // namespace mrv::route
+}  // namespace mrv::search

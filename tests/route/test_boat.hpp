@@ -13,7 +13,7 @@
 #include "boat/game_rules.hpp"
 #include "boat/payload.hpp"
 
-namespace mrv::route::test_boat {
+namespace mrv::search::test_boat {
 
 // Impact 1 at full stamina and 1.5 at half; wind factor 1.5 at 10 kt; recovery 5 minutes a
 // point at 10 kt and below; boat coefficient 1.2 for polar 4 and 1 for polar 7; the jacket's
@@ -64,4 +64,4 @@ inline boat::BoatPtr build(std::string id, std::string name, const boat::PolarPa
     return b.value_or(nullptr);
 }
 
-}  // namespace mrv::route::test_boat
+}  // namespace mrv::search::test_boat

@@ -14,7 +14,7 @@
 
 namespace {
 
-using namespace mrv::route;
+using namespace mrv::geometry;
 
 SinCos nested(double h) {
     const double q = h * h;

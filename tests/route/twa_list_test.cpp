@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace mrv::route {
+namespace mrv::search {
 namespace {
 
 std::vector<double> range_of(double from, double to, double step) {
@@ -114,4 +114,4 @@ TEST(TwaList, ColumnOfAWindSpeed) {
 }
 
 }  // namespace
-}  // namespace mrv::route
+}  // namespace mrv::search

@@ -12,7 +12,7 @@
 
 #include "wind/run.hpp"
 
-namespace mrv::route::wind_fixture {
+namespace mrv::wind::wind_fixture {
 
 using namespace std::chrono;
 
@@ -71,4 +71,4 @@ inline wind::SharedRun steady_run(int cycle_hour, std::vector<std::uint32_t> lea
         cycle_hour, std::move(leads), [=](std::uint32_t) { return wind; }, grid);
 }
 
-}  // namespace mrv::route::wind_fixture
+}  // namespace mrv::wind::wind_fixture

@@ -10,7 +10,7 @@
 #include "wind/wind_source.hpp"
 #include "wind_source_fixture.hpp"
 
-namespace mrv::route {
+namespace mrv::wind {
 namespace {
 
 using namespace wind_fixture;
@@ -239,4 +239,4 @@ TEST(WindSource, KindsAndSharedRecords) {
 }
 
 }  // namespace
-}  // namespace mrv::route
+}  // namespace mrv::wind

@@ -11,7 +11,7 @@
 
 namespace {
 
-using namespace mrv::route;
+using namespace mrv::geometry;
 
 double remainder180(double a) {
     double r = std::fmod(a, 360.0);

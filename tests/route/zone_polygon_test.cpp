@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace mrv::route {
+namespace mrv::gates {
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -25,7 +25,7 @@ TEST(PrepareZones, MakesLongitudesContinuousAcrossTheDateLine) {
     EXPECT_EQ(z.box.lat_max, 11.0);
     EXPECT_EQ(z.box.lon_min, 179.0);
     EXPECT_EQ(z.box.lon_max, 181.0);
-    EXPECT_TRUE(polygon_contains(z.points, 180.5, 10.5));  // (10.5, -179.5) seen near the zone
+    EXPECT_TRUE(geometry::polygon_contains(z.points, 180.5, 10.5));  // (10.5, -179.5) seen near the zone
 }
 
 TEST(PrepareZones, AppendsInOrderAndKeepsEmptyAndOddZones) {
@@ -56,4 +56,4 @@ TEST(PrepareZones, AppendsInOrderAndKeepsEmptyAndOddZones) {
 }
 
 }  // namespace
-}  // namespace mrv::route
+}  // namespace mrv::gates

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace mrv::route {
+namespace mrv::gates {
 namespace {
 
 boat::RaceZone zone(std::optional<std::string> name, std::vector<boat::LatLon> points) {
@@ -92,4 +92,4 @@ TEST(ZonePolygonCrosses, Steps) {
 }
 
 }  // namespace
-}  // namespace mrv::route
+}  // namespace mrv::gates

@@ -22,7 +22,7 @@
 #include "search/search_start.hpp"
 #include "wind/wind_source.hpp"
 
-namespace mrv::route {
+namespace mrv::search {
 
 struct SearchBox {
     double lat_min = -89;
@@ -45,7 +45,7 @@ struct ExpansionContext {
     double piece_length = 0;
     std::uint64_t stage_sectors = 1;
     const BoatSetup* boat = nullptr;
-    const WindSource* wind = nullptr;
+    const wind::WindSource* wind = nullptr;
     const SearchStart* start = nullptr;
     const SearchSettings* settings = nullptr;
     const boat::SpeedTable* table = nullptr;
@@ -99,4 +99,4 @@ std::vector<ChunkResult> expand_front_chunks(std::span<const FrontPoint> slice, 
 // night orders + 1 when the step lies inside a window that limits orders and ends inside it.
 ChunkResult expand_chunk(const ExpansionContext& context, std::size_t base, std::span<const FrontPoint> chunk);
 
-}  // namespace mrv::route
+}  // namespace mrv::search

@@ -11,7 +11,7 @@
 #include "boat/speed_table_grid.hpp"
 #include "search/boat_setup.hpp"
 
-namespace mrv::route {
+namespace mrv::search {
 
 // Rows i0, i1 and columns j0, j1 around a point, the weights towards i1 and j1, and the cell
 // nearest the point. Every index lies inside the tables, whatever the input.
@@ -103,4 +103,4 @@ TableSpeedAt table_speed_at(const BoatSetup& setup, double twa, double tws, std:
 TableSpeedAt table_speed_at(const BoatSetup& setup, const TableBracket& bracket, double twa, double tws,
                             std::uint8_t sail);
 
-}  // namespace mrv::route
+}  // namespace mrv::search
