@@ -24,6 +24,7 @@
 #include "bench/route_api/api_scene.hpp"
 #include "boat/rules.hpp"
 #include "search/boat_setup.hpp"
+#include "search/route_search.hpp"
 #include "search/search_input.hpp"
 #include "wind/run_blend.hpp"
 

@@ -6,7 +6,7 @@
 #include "base/fatal.hpp"
 #include "boat/speed_model.hpp"
 #include "boat/speed_table_grid.hpp"
-#include "search/internal/step_speed.hpp"
+#include "search/table_speeds.hpp"
 
 namespace mrv::search {
 namespace {

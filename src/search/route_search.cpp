@@ -1,6 +1,7 @@
 #include "search/route_search.hpp"
 
 #include <cmath>
+#include <utility>
 
 #include "gates/gate_line.hpp"
 #include "gates/gate_targets.hpp"
@@ -112,6 +113,15 @@ SearchResult route(const BoatSetup& boat, const wind::WindSource& wind, const Se
     kept.expansion_wall_ms += other.expansion_wall_ms;
     kept.chunk_ms += other.chunk_ms;
     return kept;
+}
+
+Result<SearchResult> checked_route(const BoatSetup& boat, const wind::WindSource& wind, const SearchStart& start,
+                                   std::span<const gates::SearchMark> marks, const SearchSettings& settings,
+                                   const SearchControl& control) {
+    if (auto r = check_search_input(start, marks); !r) return std::unexpected(std::move(r.error()));
+    auto sound = sound_settings(settings);
+    if (!sound) return std::unexpected(std::move(sound.error()));
+    return route(boat, wind, start, marks, *sound, control);
 }
 
 }  // namespace mrv::search

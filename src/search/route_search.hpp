@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "base/error.hpp"
 #include "gates/search_mark.hpp"
 #include "geometry/bearings.hpp"
 #include "search/boat_setup.hpp"
@@ -54,5 +55,11 @@ std::vector<gates::GateGroup> leg_obstacles(const std::optional<gates::GateGroup
 
 // A mark's reference point: a waypoint's centre, a gate group's first line's first end.
 geometry::LatLonDeg reference_point(const gates::SearchMark& mark);
+
+// The route entry for outside callers: the input's checks (check_search_input and
+// sound_settings), then `route` with the sound settings.
+Result<SearchResult> checked_route(const BoatSetup& boat, const wind::WindSource& wind, const SearchStart& start,
+                                   std::span<const gates::SearchMark> marks, const SearchSettings& settings,
+                                   const SearchControl& control = {});
 
 }  // namespace mrv::search

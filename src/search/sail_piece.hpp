@@ -11,9 +11,6 @@
 
 namespace mrv::search {
 
-// The highest latitude sailing reaches: 89.9 degrees, in radians.
-inline constexpr double kMaxSailLatRad = 1.5690509975429023;
-
 // `mode`: 1 to 7 that sail, kSailModeAuto, kSailModeKeep (any other value keeps the sail too).
 // Cannot fail.
 StepResult sail_piece(const BoatSetup& setup, const StepContext& context, OrderKind kind, double value,

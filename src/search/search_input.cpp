@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "gates/gate_line.hpp"
-#include "search/route_search.hpp"
 
 namespace mrv::search {
 namespace {
@@ -165,15 +164,6 @@ std::vector<gates::SearchMark> passable_marks(std::span<const gates::SearchMark>
         }
     }
     return out;
-}
-
-Result<SearchResult> checked_route(const BoatSetup& boat, const wind::WindSource& wind, const SearchStart& start,
-                                   std::span<const gates::SearchMark> marks, const SearchSettings& settings,
-                                   const SearchControl& control) {
-    if (auto r = check_search_input(start, marks); !r) return std::unexpected(std::move(r.error()));
-    auto sound = sound_settings(settings);
-    if (!sound) return std::unexpected(std::move(sound.error()));
-    return route(boat, wind, start, marks, *sound, control);
 }
 
 }  // namespace mrv::search

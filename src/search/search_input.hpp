@@ -43,9 +43,4 @@ Result<SearchSettings> sound_settings(const SearchSettings& settings);
 // their group. Marks without such a line come back as they are.
 std::vector<gates::SearchMark> passable_marks(std::span<const gates::SearchMark> marks, double gate_radius);
 
-// The route entry for outside callers: the checks above, then `route` with the sound settings.
-Result<SearchResult> checked_route(const BoatSetup& boat, const wind::WindSource& wind, const SearchStart& start,
-                                   std::span<const gates::SearchMark> marks, const SearchSettings& settings,
-                                   const SearchControl& control = {});
-
 }  // namespace mrv::search

@@ -10,6 +10,7 @@
 #include "boat_setup_fixture.hpp"
 #include "geometry/geodesy.hpp"
 #include "geometry/trig_table.hpp"
+#include "search/internal/sail_piece_parts.hpp"
 
 namespace mrv::search {
 namespace {

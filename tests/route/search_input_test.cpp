@@ -11,6 +11,7 @@
 
 #include "gates/gate_line.hpp"
 #include "route_search_fixture.hpp"
+#include "search/route_search.hpp"
 
 namespace mrv::search {
 namespace {

@@ -16,10 +16,12 @@
 #include "search/boat_setup.hpp"
 #include "search/internal/step_speed.hpp"
 #include "search/maneuver_costs.hpp"
-#include "search/sail_piece.hpp"
 #include "search/step_records.hpp"
 
 namespace mrv::search {
+
+// The highest latitude sailing reaches: 89.9 degrees, in radians.
+inline constexpr double kMaxSailLatRad = 1.5690509975429023;
 
 // The wind a piece is sailed in: its context's, or the wind read at the step's middle.
 struct PieceWind {

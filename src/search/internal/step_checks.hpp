@@ -9,7 +9,7 @@
 #include "gates/search_mark.hpp"
 #include "gates/zone_polygon.hpp"
 #include "land/land_index.hpp"
-#include "search/internal/front_expansion.hpp"
+#include "search/internal/expansion_context.hpp"
 #include "search/leg.hpp"
 #include "search/search_node.hpp"
 #include "search/step_records.hpp"

@@ -1,8 +1,7 @@
-#include "boat/game_rules.hpp"
-
 #include "boat/game_rules_json.hpp"
 
 #include "base/json_reader.hpp"
+#include "boat/game_rules.hpp"
 #include "boat/game_rules_versions.hpp"
 #include "boat/rules_text.hpp"
 
