@@ -13,8 +13,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-constexpr double kDegToRad = 0.017453292519943295;
-
 // `left` or `away` with one decimal; null when the search had none.
 Json tenths(float value) { return rounded(double(value), 1); }
 
@@ -80,7 +78,7 @@ std::optional<HeldPick> nearest_held_state(std::span<const HeldIsochrone> fronts
         const HeldIsochrone& f = fronts[k];
         if (f.gate || !(std::abs(f.time - t) < 1)) continue;
         if (f.states.empty()) return std::nullopt;
-        const double scale = std::cos(lat * kDegToRad);
+        const double scale = std::cos(lat * geometry::kDegToRad);
         std::size_t best = 0;
         double best_d = 0;
         for (std::size_t i = 0; i < f.states.size(); ++i) {

@@ -29,7 +29,7 @@ Json program_orders_json(const plans::FittedProgram& fit) {
     for (const plans::FittedOrder& o : fit.orders) {
         Json j;
         j["t"] = time_text(o.time);
-        j["steer"] = o.by_heading ? "heading" : "twa";
+        j["steer"] = o.kind == search::OrderKind::heading ? "heading" : "twa";
         j["twa"] = rounded(o.twa, 1);
         j["heading"] = rounded(o.heading, 1);
         j["tack"] = o.twa < 0 ? "port" : "starboard";

@@ -31,7 +31,7 @@ http::ApiResult<std::uint8_t> point_sail(std::size_t i, const std::optional<std:
     if (!text) return std::uint8_t{0};
     const std::string_view t = trim_unicode(*text);
     if (t.empty()) return std::uint8_t{0};
-    if (t == "auto") return plans::kProgramAutoSail;
+    if (t == "auto") return search::kSailModeAuto;
     const std::optional<boat::Sail> sail = boat::parse_sail(t);
     if (!sail) return std::unexpected(http::bad_request(fmt::format("point {}: unknown sail {}", i, t)));
     if ((boat::allowed_sails(options) & boat::sail_bit(*sail)) == 0) {
@@ -91,8 +91,7 @@ http::ApiResult<SailProgramme> check_sail_points(std::span<const PointBody> poin
                 fmt::format("point {} at {}: after the one before, before the end", i, seconds_text(t))));
         }
         previous = t;
-        out.orders.push_back(
-            {kind == search::OrderKind::heading ? plans::kProgramHeading : plans::kProgramTwa, value, t, *sail});
+        out.orders.push_back({kind, value, t, *sail});
     }
     if (points.empty()) return std::unexpected(http::bad_request("one point at least: the setting at the start"));
     return out;

@@ -14,6 +14,7 @@
 #include "api/state_lookup.hpp"
 #include "api/time_text.hpp"
 #include "fields/field_sampling.hpp"
+#include "geometry/geodesy.hpp"
 
 namespace mrv::api {
 namespace {
@@ -137,7 +138,7 @@ http::ApiResult<Json> get_wind(const std::shared_ptr<ApiState>& state, const Win
         if (!reading) return std::unexpected(std::move(reading.error()));
         speed = static_cast<float>(reading->tws) * wind::kMsPerKnot;
         direction = static_cast<float>(reading->twd);
-        const float radians = direction * (std::numbers::pi_v<float> / 180.0f);
+        const float radians = direction * geometry::kDegToRadF32;
         u = -speed * std::sin(radians);
         v = -speed * std::cos(radians);
         blend = blend_json(blend_runs_at(blend_of(chosen->game->source), seconds));

@@ -118,7 +118,7 @@ bool GateLine::crossed(double lat_a, double lon_a, double lat_b, double lon_b) c
         const double t_a = s * cross2(ft, st.a - st.line.f);
         const double t_b = s * cross2(ft, st.b - st.line.f);
         // 0.005 NM as Mercator degrees at A's latitude.
-        const double cos_a = std::max(std::cos(lat_a * std::numbers::pi / 180.0), 1e-6);
+        const double cos_a = std::max(std::cos(lat_a * geometry::kDegToRad), 1e-6);
         const double tolerance = std::hypot(ft.x, ft.y) * kShortOfLineNm / (60.0 * cos_a);
         return t_a > -tolerance && t_b < 0.0 && ends_straddle_step(st);
     }
@@ -178,7 +178,7 @@ boat::LatLon GateLine::point_at(double f) const {
     }
     const geometry::Vec3 p = {w0 * from_unit[0] + w1 * to_unit[0], w0 * from_unit[1] + w1 * to_unit[1],
                               w0 * from_unit[2] + w1 * to_unit[2]};
-    constexpr double deg = 180.0 / std::numbers::pi;
+    constexpr double deg = geometry::kRadToDeg;
     return {std::atan2(p[2], std::hypot(p[0], p[1])) * deg, std::atan2(p[1], p[0]) * deg};
 }
 

@@ -13,15 +13,13 @@ namespace {
 // The next whole minute, a time within 1e-9 minute after one staying on it.
 double up_to_minute(double t) { return 60.0 * std::ceil(t / 60.0 - 1e-9); }
 
-bool by_heading(const search::RoutePoint& p) { return p.order_kind == search::OrderKind::heading; }
-
 FittedOrder order_at(const search::RoutePoint& p, double time) {
     return {.time = time,
             .twa = p.twa,
             .heading = p.heading,
             .maneuver = p.maneuvers,
             .sail = p.sail,
-            .by_heading = by_heading(p)};
+            .kind = p.order_kind == search::OrderKind::heading ? search::OrderKind::heading : search::OrderKind::twa};
 }
 
 // One order per run of points steering exactly alike.
@@ -43,12 +41,12 @@ std::vector<FittedOrder> raw_orders(std::span<const search::RoutePoint> points, 
 int sign(double x) { return (x > 0) - (x < 0); }
 
 bool joins(const FittedOrder& first, const FittedOrder& o, bool autosail) {
-    if (o.by_heading != first.by_heading) return false;
+    if (o.kind != first.kind) return false;
     if (!autosail && o.sail != first.sail) return false;
-    return first.by_heading || sign(o.twa) == sign(first.twa);
+    return first.kind == search::OrderKind::heading || sign(o.twa) == sign(first.twa);
 }
 
-double steered(const FittedOrder& o) { return o.by_heading ? o.heading : o.twa; }
+double steered(const FittedOrder& o) { return o.kind == search::OrderKind::heading ? o.heading : o.twa; }
 
 // A heading brought into [0, 360), 360 itself becoming 0.
 double to_heading(double a) {
@@ -74,7 +72,8 @@ std::vector<FittedOrder> program_at_tolerance(std::span<const search::RoutePoint
         double lo = 0;
         std::size_t j = i + 1;
         for (; j < raw.size() && joins(first, raw[j], autosail); ++j) {
-            const double d = first.by_heading ? geometry::wrap180(steered(raw[j]) - base) : steered(raw[j]) - base;
+            const double d = first.kind == search::OrderKind::heading ? geometry::wrap180(steered(raw[j]) - base)
+                                                                      : steered(raw[j]) - base;
             const double new_hi = std::max(hi, d);
             const double new_lo = std::min(lo, d);
             // Written so that a difference that is not a number ends the group too.
@@ -84,7 +83,7 @@ std::vector<FittedOrder> program_at_tolerance(std::span<const search::RoutePoint
         }
         FittedOrder merged = first;
         const double middle = base + (hi + lo) / 2.0;
-        if (first.by_heading) merged.heading = to_heading(std::round(to_heading(middle)));
+        if (first.kind == search::OrderKind::heading) merged.heading = to_heading(std::round(to_heading(middle)));
         else merged.twa = std::round(geometry::wrap180(middle));
         out.push_back(merged);
         i = j;

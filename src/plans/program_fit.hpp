@@ -15,7 +15,7 @@ struct FittedOrder {
     double heading = 0;
     std::uint8_t maneuver = 0;  // the maneuver bits of the route point the order starts at
     std::uint8_t sail = 0;
-    bool by_heading = false;  // holds `heading` when set, `twa` when not; the other is the point's
+    search::OrderKind kind = search::OrderKind::twa;  // steers by `heading` or by `twa`; the other is the point's
 
     friend bool operator==(const FittedOrder&, const FittedOrder&) = default;
 };

@@ -8,10 +8,10 @@ bool steers_by_heading(const search::RoutePoint& p) { return p.order_kind == sea
 ProgramOrder to_order(const search::RoutePoint& p, bool autosail) {
     const bool heading = steers_by_heading(p);
     return {
-        .kind = heading ? kProgramHeading : kProgramTwa,
+        .kind = heading ? search::OrderKind::heading : search::OrderKind::twa,
         .value = heading ? p.heading : p.twa,
         .time = p.time,
-        .sail = autosail ? kProgramAutoSail : p.sail,
+        .sail = autosail ? search::kSailModeAuto : p.sail,
     };
 }
 

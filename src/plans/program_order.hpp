@@ -5,20 +5,15 @@
 #include <vector>
 
 #include "search/route_point.hpp"
+#include "search/search_node.hpp"
 
 namespace mrv::plans {
 
-// A programme counts its kinds the other way from a route point's.
-inline constexpr std::uint64_t kProgramHeading = 0;
-inline constexpr std::uint64_t kProgramTwa = 1;
-// The sail of a programme entry left to the automatic sail choice.
-inline constexpr std::uint8_t kProgramAutoSail = 8;
-
 struct ProgramOrder {
-    std::uint64_t kind = kProgramHeading;
+    search::OrderKind kind = search::OrderKind::heading;
     double value = 0;  // degrees: the heading of a heading order, the twa of a twa order
     double time = 0;  // seconds since 1970, when the order is given
-    std::uint8_t sail = 0;  // 1..7, or 8 for the automatic choice
+    std::uint8_t sail = 0;  // 1..7, or search::kSailModeAuto for the automatic choice
 
     friend bool operator==(const ProgramOrder&, const ProgramOrder&) = default;
 };

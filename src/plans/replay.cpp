@@ -42,7 +42,8 @@ Steering steering_of(const search::RoutePoint& p) {
 }
 
 Steering steering_of(const FittedOrder& o) {
-    return o.by_heading ? Steering{search::OrderKind::heading, o.heading} : Steering{search::OrderKind::twa, o.twa};
+    return o.kind == search::OrderKind::heading ? Steering{search::OrderKind::heading, o.heading}
+                                                : Steering{search::OrderKind::twa, o.twa};
 }
 
 }  // namespace
@@ -96,8 +97,8 @@ Replay replay(const search::BoatSetup& setup, const wind::WindSource& wind, cons
     std::vector<ProgramOrder> orders;
     orders.reserve(program.orders.size() + own.size());
     for (const FittedOrder& o : program.orders) {
-        orders.push_back({o.by_heading ? kProgramHeading : kProgramTwa, o.by_heading ? o.heading : o.twa, o.time,
-                          autosail ? kProgramAutoSail : o.sail});
+        orders.push_back({o.kind, o.kind == search::OrderKind::heading ? o.heading : o.twa, o.time,
+                          autosail ? search::kSailModeAuto : o.sail});
     }
     // Once the programme is used up the boat goes back to the route.
     for (const ProgramOrder& o : own) {

@@ -51,10 +51,10 @@ SailRun sail_step(const search::BoatSetup& setup, const wind::WindSource& wind, 
         const double time = state.time;
         for (; next < timed.size() && timed[next].effective <= time + 1e-6; ++next) {
             const ProgramOrder& o = timed[next].order;
-            if (o.kind == kProgramHeading) {
+            if (o.kind == search::OrderKind::heading) {
                 kind = search::OrderKind::heading;
                 value = o.value;
-            } else if (o.kind == kProgramTwa) {
+            } else if (o.kind == search::OrderKind::twa) {
                 kind = search::OrderKind::twa;
                 value = o.value;
             }

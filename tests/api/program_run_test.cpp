@@ -20,8 +20,8 @@ plans::MarkCheck short_by(double nm) { return {false, nm}; }
 
 ProgramRun run_with(plans::MarkCheck full, plans::MarkCheck program) {
     ProgramRun run;
-    run.fit.orders = {plans::FittedOrder{kStart, -120.04, 200.05, 0, 2, false},
-                      plans::FittedOrder{kStart + 3600, 95, 10, 5, 5, true}};
+    run.fit.orders = {plans::FittedOrder{kStart, -120.04, 200.05, 0, 2, search::OrderKind::twa},
+                      plans::FittedOrder{kStart + 3600, 95, 10, 5, 5, search::OrderKind::heading}};
     run.fit.tolerance = 1.5;
     run.fit.end = kStart + 24 * 3600;
     run.fit.max_orders = 15;

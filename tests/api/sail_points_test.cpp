@@ -45,8 +45,7 @@ TEST(SailPoints, SettingsAndOrders) {
         EXPECT_EQ(got->first_kind, c.kind);
         EXPECT_EQ(got->first_value, c.value);
         ASSERT_EQ(got->orders.size(), 1u);
-        EXPECT_EQ(got->orders[0].kind,
-                  c.kind == search::OrderKind::heading ? plans::kProgramHeading : plans::kProgramTwa);
+        EXPECT_EQ(got->orders[0].kind, c.kind);
         EXPECT_EQ(got->orders[0].value, c.value);
         EXPECT_EQ(got->orders[0].time, kStart + 3600);
     }
@@ -109,7 +108,7 @@ TEST(SailPoints, SailsAndSameInstants) {
     const std::vector<PointBody> points = {first, second, third};
     const auto got = check_sail_points(points, 1 /* light */, kStart, kEnd, kNow);
     ASSERT_TRUE(got.has_value()) << got.error().message;
-    EXPECT_EQ(got->first_sail, std::optional<std::uint8_t>(plans::kProgramAutoSail));
+    EXPECT_EQ(got->first_sail, std::optional<std::uint8_t>(search::kSailModeAuto));
     ASSERT_EQ(got->orders.size(), 2u);
     EXPECT_EQ(got->orders[0].sail, 4);
     EXPECT_EQ(got->orders[1].sail, 0);

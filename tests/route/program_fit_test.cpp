@@ -48,7 +48,7 @@ std::vector<search::RoutePoint> twas(std::vector<double> values) {
 
 std::vector<double> steered(const std::vector<FittedOrder>& orders) {
     std::vector<double> out;
-    for (const FittedOrder& o : orders) out.push_back(o.by_heading ? o.heading : o.twa);
+    for (const FittedOrder& o : orders) out.push_back(o.kind == search::OrderKind::heading ? o.heading : o.twa);
     return out;
 }
 
@@ -99,8 +99,9 @@ TEST(ProgramAtTolerance, OrdersKeepTheirFirstPoint) {
     points[1].maneuvers = 6;
     const auto orders = program_at_tolerance(points, 2, true, kFar);
     ASSERT_EQ(orders.size(), 2u);
-    EXPECT_EQ(orders[0], (FittedOrder{kT0 + 15, points[0].twa, 200, points[0].maneuvers, 3, true}));
-    EXPECT_EQ(orders[1], (FittedOrder{kT0 + 11 * 60, points[1].twa, 31, 6, 4, true}));
+    EXPECT_EQ(orders[0],
+              (FittedOrder{kT0 + 15, points[0].twa, 200, points[0].maneuvers, 3, search::OrderKind::heading}));
+    EXPECT_EQ(orders[1], (FittedOrder{kT0 + 11 * 60, points[1].twa, 31, 6, 4, search::OrderKind::heading}));
 }
 
 TEST(ProgramAtTolerance, EndAndShortRoutes) {

@@ -55,22 +55,23 @@ TEST(OrderChanged, WhatCountsAsAnOrder) {
 
 TEST(ProgramOrders, OneEntryPerPointButTheLast) {
     const std::vector<search::RoutePoint> route = {heading(100, 270, 3), twa(200, -40, 5), twa(300, 50, 6)};
-    EXPECT_EQ(program_orders(route, false),
-              (std::vector<ProgramOrder>{{kProgramHeading, 270, 100, 3}, {kProgramTwa, -40, 200, 5}}));
-    EXPECT_EQ(program_orders(route, true),
-              (std::vector<ProgramOrder>{{kProgramHeading, 270, 100, 8}, {kProgramTwa, -40, 200, 8}}));
+    EXPECT_EQ(program_orders(route, false), (std::vector<ProgramOrder>{{search::OrderKind::heading, 270, 100, 3},
+                                                                       {search::OrderKind::twa, -40, 200, 5}}));
+    EXPECT_EQ(program_orders(route, true), (std::vector<ProgramOrder>{{search::OrderKind::heading, 270, 100, 8},
+                                                                      {search::OrderKind::twa, -40, 200, 8}}));
     EXPECT_EQ(program_orders(std::span(route).first(2), false),
-              (std::vector<ProgramOrder>{{kProgramHeading, 270, 100, 3}}));
+              (std::vector<ProgramOrder>{{search::OrderKind::heading, 270, 100, 3}}));
     EXPECT_TRUE(program_orders(std::span(route).first(1), false).empty());
     EXPECT_TRUE(program_orders({}, false).empty());
 }
 
 TEST(ProgramOrders, IntoAppendsEveryPointGiven) {
-    std::vector<ProgramOrder> out = {{kProgramTwa, 1, 2, 3}};
+    std::vector<ProgramOrder> out = {{search::OrderKind::twa, 1, 2, 3}};
     const std::vector<search::RoutePoint> slice = {twa(10, 60, 2), heading(20, 15, 4)};
     program_orders_into(slice, false, out);
-    EXPECT_EQ(out, (std::vector<ProgramOrder>{
-                       {kProgramTwa, 1, 2, 3}, {kProgramTwa, 60, 10, 2}, {kProgramHeading, 15, 20, 4}}));
+    EXPECT_EQ(out, (std::vector<ProgramOrder>{{search::OrderKind::twa, 1, 2, 3},
+                                              {search::OrderKind::twa, 60, 10, 2},
+                                              {search::OrderKind::heading, 15, 20, 4}}));
 }
 
 TEST(CountOrdersBefore, Table) {

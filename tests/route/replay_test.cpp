@@ -128,8 +128,7 @@ KeptRoute sailed_route(const search::BoatSetup& setup, const wind::WindSource& w
                        const std::vector<search::Leg>& legs, double end_minutes, search::EndReason reason) {
     std::vector<ProgramOrder> orders;
     for (const search::Leg& l : legs) {
-        orders.push_back({l.kind == search::OrderKind::heading ? kProgramHeading : kProgramTwa, l.value,
-                          start.time + l.minutes * 60, 0});
+        orders.push_back({l.kind, l.value, start.time + l.minutes * 60, 0});
     }
     const search::OrderKind kind = legs[0].kind;
     const SailRun run = sail_step(setup, wind, start, kind, legs[0].value, orders, start.time + end_minutes * 60, 60);

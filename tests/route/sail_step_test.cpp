@@ -34,7 +34,7 @@ search::SailState start_at(double time, double twa = 60, std::uint8_t sail = 1) 
     return s;
 }
 
-ProgramOrder order(std::uint64_t kind, double value, double time, std::uint8_t sail = 0) {
+ProgramOrder order(search::OrderKind kind, double value, double time, std::uint8_t sail = 0) {
     return ProgramOrder{kind, value, time, sail};
 }
 
@@ -80,13 +80,18 @@ struct OrderCase {
 // Wind from 90, sailing at twa 60 (heading 30) until a heading order.
 TEST(SailStep, OrdersActOnTheWholeMinuteAfterThem) {
     const OrderCase cases[] = {
-        {"half a minute late", 60, {order(kProgramHeading, 0, 30)}, {0, 60, 120}, {30, 0}},
-        {"on the minute", 60, {order(kProgramHeading, 0, 60)}, {0, 60, 120}, {30, 0}},
-        {"a hair after the minute", 60, {order(kProgramHeading, 0, 60 + 1e-9)}, {0, 60, 120}, {30, 0}},
-        {"between sub-steps of five minutes", 300, {order(kProgramHeading, 0, 90)}, {0, 120, 300, 420}, {30, 0, 0}},
+        {"half a minute late", 60, {order(search::OrderKind::heading, 0, 30)}, {0, 60, 120}, {30, 0}},
+        {"on the minute", 60, {order(search::OrderKind::heading, 0, 60)}, {0, 60, 120}, {30, 0}},
+        {"a hair after the minute", 60, {order(search::OrderKind::heading, 0, 60 + 1e-9)}, {0, 60, 120}, {30, 0}},
+        {"between sub-steps of five minutes",
+         300,
+         {order(search::OrderKind::heading, 0, 90)},
+         {0, 120, 300, 420},
+         {30, 0, 0}},
         {"sorted by time, equal times in given order",
          300,
-         {order(kProgramHeading, 10, 200), order(kProgramTwa, 45, 90), order(kProgramHeading, 20, 200)},
+         {order(search::OrderKind::heading, 10, 200), order(search::OrderKind::twa, 45, 90),
+          order(search::OrderKind::heading, 20, 200)},
          {0, 120, 240, 300, 420},
          {30, 45, 20, 20}},
         {"kind 2 leaves the steering", 60, {order(2, 0, 60)}, {0, 60, 120}, {30, 30}},
@@ -127,7 +132,8 @@ TEST(SailStep, SteersByTwaOrByHeading) {
         EXPECT_EQ(p.maneuvers, 0);
     }
     // A heading order then a twa order, each in force from its minute.
-    const std::vector<ProgramOrder> orders = {order(kProgramHeading, 180, t0 + 60), order(kProgramTwa, -50, t0 + 120)};
+    const std::vector<ProgramOrder> orders = {order(search::OrderKind::heading, 180, t0 + 60),
+                                              order(search::OrderKind::twa, -50, t0 + 120)};
     const SailRun both = sail_step(s, steady(90), start_at(t0, 40), search::OrderKind::twa, 40, orders, t0 + 180, 60);
     ASSERT_EQ(both.points.size(), 4u);
     EXPECT_NEAR(both.points[1].state.heading, 50, 1e-9);

@@ -9,6 +9,7 @@
 #include "geometry/geodesy.hpp"
 #include "geometry/wrap.hpp"
 #include "land/land_index.hpp"
+#include "search/table_speeds.hpp"
 
 namespace mrv::search {
 namespace {
@@ -45,8 +46,6 @@ bool leg_blocked(const BlockTests& tests, std::span<const StepPiece> pieces) {
 
 namespace {
 
-constexpr std::size_t kLastColumn = boat::kTableColumns - 1;  // 70 kn
-
 bool some_line_within(const gates::GateGroup& group, double lat, double lon, double distance) {
     if (!group.lines) return false;
     for (const gates::GateLine& line : *group.lines) {
@@ -65,8 +64,9 @@ double reach_speed_bound(const ExpansionContext& context, float ws) {
         return columns[kLastColumn].top_speed;
     }
     const float f = std::floor(ws);
-    const std::size_t c = f > 0.0f ? (f < float(kLastColumn) ? std::size_t(f) : kLastColumn) : 0;
-    const std::size_t above = std::min(c + 1, kLastColumn);
+    // The last column is 70 kn.
+    const std::size_t c = f > 0.0f ? (f < float(kLastColumn) ? std::size_t(f) : std::size_t{kLastColumn}) : 0;
+    const std::size_t above = std::min(c + 1, std::size_t{kLastColumn});
     return std::max(columns[c].top_speed, columns[above].top_speed);
 }
 
