@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/wind_source_fixture.hpp"
 #include "wind/run_window.hpp"
-#include "wind_source_fixture.hpp"
 
 namespace mrv::wind {
 namespace {

@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "boat_setup_fixture.hpp"
 #include "geometry/geodesy.hpp"
 #include "geometry/trig_table.hpp"
 #include "search/internal/sail_piece_parts.hpp"
+#include "support/boat_setup_fixture.hpp"
 
 namespace mrv::search {
 namespace {

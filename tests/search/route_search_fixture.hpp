@@ -19,9 +19,9 @@
 #include "search/boat_setup.hpp"
 #include "search/search_settings.hpp"
 #include "search/search_start.hpp"
-#include "test_boat.hpp"
+#include "support/test_boat.hpp"
+#include "support/wind_source_fixture.hpp"
 #include "wind/wind_source.hpp"
-#include "wind_source_fixture.hpp"
 
 namespace mrv::search::search_fixture {
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "boat_setup_fixture.hpp"
+#include "support/boat_setup_fixture.hpp"
 
 namespace mrv::plans {
 namespace {

@@ -1,5 +1,5 @@
 #pragma once
-// What the route tests' boats built in memory share: the game rules of tests/route/game_rules.json,
+// What the route tests' boats built in memory share: the game rules of tests/support/game_rules.json,
 // polar rows whose speed holds at every wind, a payload's frame, and the boat entry around a payload.
 #include <cstdint>
 #include <memory>
@@ -20,7 +20,7 @@ namespace mrv::search::test_boat {
 // factor is 1, the lounge's 0.8, the furler's 0.8 on a sail change's time and cost. Read once.
 inline std::shared_ptr<const boat::GameRules> game_rules() {
     static const std::shared_ptr<const boat::GameRules> rules = [] {
-        auto read = boat::read_game_rules(MRV_SOURCE_DIR "/tests/route/game_rules.json");
+        auto read = boat::read_game_rules(MRV_SOURCE_DIR "/tests/support/game_rules.json");
         EXPECT_TRUE(read.has_value()) << read.error().chain();
         return read ? std::make_shared<const boat::GameRules>(std::move(*read)) : nullptr;
     }();

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "boat_setup_fixture.hpp"
 #include "geometry/wrap.hpp"
-#include "wind_source_fixture.hpp"
+#include "support/boat_setup_fixture.hpp"
+#include "support/wind_source_fixture.hpp"
 
 namespace mrv::plans {
 namespace {

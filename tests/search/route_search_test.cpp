@@ -9,9 +9,9 @@
 #include "boat/speed_table.hpp"
 #include "gates/gate_line.hpp"
 #include "geometry/geodesy.hpp"
-#include "land_fixture.hpp"
 #include "route_search_fixture.hpp"
 #include "search/search_control.hpp"
+#include "support/land_fixture.hpp"
 
 namespace mrv::search {
 namespace {

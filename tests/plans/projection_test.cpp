@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "boat_setup_fixture.hpp"
 #include "geometry/geodesy.hpp"
-#include "land_fixture.hpp"
-#include "wind_source_fixture.hpp"
+#include "support/boat_setup_fixture.hpp"
+#include "support/land_fixture.hpp"
+#include "support/wind_source_fixture.hpp"
 
 namespace mrv::plans {
 namespace {

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "boat_setup_fixture.hpp"
 #include "search/sail_piece.hpp"
-#include "wind_source_fixture.hpp"
+#include "support/boat_setup_fixture.hpp"
+#include "support/wind_source_fixture.hpp"
 
 namespace mrv::search {
 namespace {

@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include "biscay_scene.hpp"
 #include "boat/options.hpp"
 #include "boat/rules.hpp"
 #include "geometry/geodesy.hpp"
@@ -22,7 +21,8 @@
 #include "plans/route_from.hpp"
 #include "search/boat_setup.hpp"
 #include "search/route_search.hpp"
-#include "wind_source_fixture.hpp"
+#include "support/biscay_scene.hpp"
+#include "support/wind_source_fixture.hpp"
 
 namespace mrv::plans {
 namespace {

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "biscay_scene.hpp"
 #include "fetch/sha256.hpp"
+#include "support/biscay_scene.hpp"
 
 namespace mrv::search {
 namespace {

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "boat_setup_fixture.hpp"
+#include "support/boat_setup_fixture.hpp"
 
 namespace mrv::search {
 namespace {

@@ -12,7 +12,7 @@
 #include "boat/payload.hpp"
 #include "boat/sail.hpp"
 #include "search/boat_setup.hpp"
-#include "test_boat.hpp"
+#include "support/test_boat.hpp"
 
 namespace mrv::search::boat_fixture {
 

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/wind_source_fixture.hpp"
 #include "wind/run_blend.hpp"
-#include "wind_source_fixture.hpp"
 
 namespace mrv::wind {
 namespace {

@@ -7,11 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include "boat_setup_fixture.hpp"
 #include "gates/gate_line.hpp"
 #include "geometry/geodesy.hpp"
 #include "plans/sail_step.hpp"
-#include "wind_source_fixture.hpp"
+#include "support/boat_setup_fixture.hpp"
+#include "support/wind_source_fixture.hpp"
 
 namespace mrv::plans {
 namespace {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "land/land_index.hpp"
-#include "natural_earth_fixture.hpp"
+#include "support/natural_earth_fixture.hpp"
 
 namespace mrv::land {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "gates/zone_set.hpp"
 #include "geometry/geodesy.hpp"
-#include "land_fixture.hpp"
+#include "support/land_fixture.hpp"
 
 namespace mrv::gates {
 namespace {

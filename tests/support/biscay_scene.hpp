@@ -10,10 +10,10 @@
 #include "boat/options.hpp"
 #include "boat/rules.hpp"
 #include "geometry/wrap.hpp"
-#include "natural_earth_fixture.hpp"
 #include "search/boat_setup.hpp"
 #include "search/route_search.hpp"
-#include "wind_source_fixture.hpp"
+#include "support/natural_earth_fixture.hpp"
+#include "support/wind_source_fixture.hpp"
 
 namespace mrv::search::biscay {
 

@@ -16,10 +16,10 @@
 #include "base/log_capture.hpp"
 #include "gates/gate_line.hpp"
 #include "geometry/geodesy.hpp"
-#include "land_fixture.hpp"
 #include "route_search_fixture.hpp"
 #include "search/route_search.hpp"
 #include "search/search_control.hpp"
+#include "support/land_fixture.hpp"
 
 namespace mrv::search {
 namespace {

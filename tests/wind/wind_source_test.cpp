@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/wind_source_fixture.hpp"
 #include "wind/wind_source.hpp"
-#include "wind_source_fixture.hpp"
 
 namespace mrv::wind {
 namespace {

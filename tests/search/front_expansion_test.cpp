@@ -8,11 +8,11 @@
 
 #include "geometry/bearings.hpp"
 #include "geometry/geodesy.hpp"
-#include "land_fixture.hpp"
 #include "route_search_fixture.hpp"
 #include "search/internal/front_expansion_frame.hpp"
 #include "search/internal/step_checks.hpp"
 #include "search/route_search.hpp"
+#include "support/land_fixture.hpp"
 
 namespace mrv::search {
 namespace {

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "gates/gate_line.hpp"
-#include "land_fixture.hpp"
+#include "support/land_fixture.hpp"
 
 namespace mrv::search {
 namespace {
