@@ -72,10 +72,10 @@ TEST(GateLineGreatCircle, CrossingAndWrongWay) {
 }
 
 TEST(GateLineGreatCircle, EndsThatCoincide) {
-    const GateLine geometry::dot = line(5, 5, 5, 5, Side::any);
-    EXPECT_EQ(geometry::dot.normal_length, 0.0);
-    EXPECT_FALSE(geometry::dot.crossing(4, 5, 6, 5).crossed);
-    EXPECT_NEAR(geometry::dot.distance_nm(5, 6), kDegreeNm * std::cos(5 * std::numbers::pi / 180.0), 1e-3);
+    const GateLine dot = line(5, 5, 5, 5, Side::any);
+    EXPECT_EQ(dot.normal_length, 0.0);
+    EXPECT_FALSE(dot.crossing(4, 5, 6, 5).crossed);
+    EXPECT_NEAR(dot.distance_nm(5, 6), kDegreeNm * std::cos(5 * std::numbers::pi / 180.0), 1e-3);
 }
 
 // A rhumb line along the parallel 10 from 170 E to 170 W, across the date line.
