@@ -1,5 +1,4 @@
 #include "gates/gate_targets.hpp"
-#include "search/internal/subsearch.hpp"
 
 #include <cmath>
 #include <memory>
@@ -39,7 +38,7 @@ TEST(GateWaterPoints, ShortLineStillHasNineSamples) {
 }
 
 TEST(GateWaterPoints, WindowFromTheFirstOpenSample) {
-    const double length = distance_nm(10.25, 9.8, 10.25, 10.7);
+    const double length = geometry::distance_nm(10.25, 9.8, 10.25, 10.7);
     const double spacing = length / std::ceil(length / 0.5);
 
     const auto first = gate_water_points(kAcrossIsland, land_only(), 0.5, 0);
@@ -129,49 +128,6 @@ TEST(OpenGateGroups, LongestPiecesFirst) {
         ASSERT_TRUE(targets[i].group.has_value());
         EXPECT_EQ(targets[i].group->lines, groups[i].lines);
     }
-}
-
-TEST(OutsideFan, ByTable) {
-    search::SearchSettings s;
-    s.fan = 110;
-    struct Case {
-        const char* name;
-        std::vector<boat::LatLon> positions;
-        bool outside;
-    };
-    const std::vector<Case> cases = {
-        {"ahead", {{1, 0}, {1, 1}}, false},
-        {"one behind", {{1, 0}, {-1, 0.1}}, true},
-        {"just inside at 109 degrees", {{-0.32533400986237054, 0.9448915542989549}}, false},
-        {"a longitude a turn away", {{1, 359.5}}, false},
-        {"behind but on land", {{10.25, 10.25}}, false},
-        {"none", {}, false},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(search::outside_fan(c.positions, land_only(), 0, 0, 0, 0, s), c.outside) << c.name;
-    }
-    // Seen from the origin the reference bearing turns the fan.
-    EXPECT_FALSE(search::outside_fan(std::vector<boat::LatLon>{{-1, 0.1}}, {}, 0, 0, 0, 180, s));
-}
-
-TEST(BestSubsearch, SmallestDurationFirstOnTies) {
-    auto result = [](double start, double end) {
-        search::SearchResult r;
-        r.start_time = start;
-        r.end_time = end;
-        return std::optional<search::SearchResult>(r);
-    };
-    const std::vector<std::optional<search::SearchResult>> results = {std::nullopt,  result(0, 50), result(10, 60),
-                                                                      result(0, 40), result(5, 45), std::nullopt};
-    const search::SearchResult* best = search::best_subsearch(results, nullptr);
-    ASSERT_NE(best, nullptr);
-    EXPECT_EQ(best, &*results[3]);  // 40, the earlier of two equal durations
-
-    search::SearchResult current;
-    current.start_time = 0;
-    current.end_time = 40;
-    EXPECT_EQ(search::best_subsearch(results, &current), &current);
-    EXPECT_EQ(search::best_subsearch(std::vector<std::optional<search::SearchResult>>{std::nullopt}, nullptr), nullptr);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "land/land_index.hpp"
-#include "route/land_fixture.hpp"
+#include "support/land_fixture.hpp"
 
 namespace mrv::land {
 namespace {

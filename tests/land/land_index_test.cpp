@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "route/land_fixture.hpp"
+#include "support/land_fixture.hpp"
 
 namespace mrv::land {
 namespace {

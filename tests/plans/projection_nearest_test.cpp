@@ -59,7 +59,7 @@ TEST(NearestOnRoute, TheFootOfTheTarget) {
         EXPECT_NEAR(n.time, kT0 + c.minutes * 60, 1e-6) << c.name;
         EXPECT_NEAR(n.lat, c.at_lat, 1e-12) << c.name;
         EXPECT_NEAR(n.lon, c.at_lon, 1e-12) << c.name;
-        EXPECT_NEAR(n.distance_nm, distance_nm(n.lat, n.lon, c.lat, c.lon), 1e-12) << c.name;
+        EXPECT_NEAR(n.distance_nm, geometry::distance_nm(n.lat, n.lon, c.lat, c.lon), 1e-12) << c.name;
     }
 }
 

@@ -35,7 +35,7 @@ using wind::wind_fixture::at;
 double sailed_until(const std::vector<search::RoutePoint>& points, double t) {
     double d = 0;
     for (std::size_t i = 1; i < points.size() && points[i - 1].time < t; ++i) {
-        d += distance_nm(points[i - 1].lat, points[i - 1].lon, points[i].lat, points[i].lon);
+        d += geometry::distance_nm(points[i - 1].lat, points[i - 1].lon, points[i].lat, points[i].lon);
     }
     return d;
 }

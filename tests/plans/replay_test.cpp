@@ -39,12 +39,13 @@ gates::GateGroup gate_of(std::vector<gates::GateLine> lines) {
 
 TEST(ReplayGates, HowFarATrackGot) {
     // A line west to east across the track at 0.035 N: the track crosses it to port.
-    const gates::GateGroup port = gate_of({gates::GateLine::between({0.035, 0}, {0.035, 0.1}, Side::port, false)});
+    const gates::GateGroup port =
+        gate_of({gates::GateLine::between({0.035, 0}, {0.035, 0.1}, boat::Side::port, false)});
     const gates::GateGroup starboard =
-        gate_of({gates::GateLine::between({0.035, 0}, {0.035, 0.1}, Side::starboard, false)});
+        gate_of({gates::GateLine::between({0.035, 0}, {0.035, 0.1}, boat::Side::starboard, false)});
     // Two lines: the second is crossed first, at 0.025 N.
-    const gates::GateGroup two = gate_of({gates::GateLine::between({0.035, 0}, {0.035, 0.1}, Side::any, false),
-                                          gates::GateLine::between({0.025, 0}, {0.025, 0.1}, Side::any, false)});
+    const gates::GateGroup two = gate_of({gates::GateLine::between({0.035, 0}, {0.035, 0.1}, boat::Side::any, false),
+                                          gates::GateLine::between({0.025, 0}, {0.025, 0.1}, boat::Side::any, false)});
     const gates::GateGroup none = gate_of({});
     const double nm = geometry::kEarthRadiusNm * M_PI / 180;  // a degree of latitude
     struct Case {
@@ -125,9 +126,9 @@ struct Leg {
 // A route made by sailing its orders: one point where each order begins, and one at the end,
 // each with the track's state there.
 KeptRoute sailed_route(const search::BoatSetup& setup, const wind::WindSource& wind, const search::SailState& start,
-                       const std::vector<search::Leg>& legs, double end_minutes, search::EndReason reason) {
+                       const std::vector<Leg>& legs, double end_minutes, search::EndReason reason) {
     std::vector<ProgramOrder> orders;
-    for (const search::Leg& l : legs) {
+    for (const Leg& l : legs) {
         orders.push_back({l.kind, l.value, start.time + l.minutes * 60, 0});
     }
     const search::OrderKind kind = legs[0].kind;
@@ -153,7 +154,7 @@ KeptRoute sailed_route(const search::BoatSetup& setup, const wind::WindSource& w
         p.sail = s.sail;
         p.stamina = s.stamina;
         p.tack = s.tack ? 1 : 0;
-        const search::Leg& l = legs[std::min(i, legs.size() - 1)];
+        const Leg& l = legs[std::min(i, legs.size() - 1)];
         p.order_kind = l.kind;
         p.heading = l.kind == search::OrderKind::heading ? l.value : 90 - l.value;
         p.twa = l.kind == search::OrderKind::heading ? 90 - l.value : l.value;
@@ -176,7 +177,7 @@ search::SailState start_state() {
 }
 
 // North for half an hour, twa 60 (heading 30) for half an hour, then heading 10 for half an hour.
-const std::vector<search::Leg> kLegs = {
+const std::vector<Leg> kLegs = {
     {0, search::OrderKind::heading, 0}, {30, search::OrderKind::twa, 60}, {60, search::OrderKind::heading, 10}};
 
 TEST(Replay, TheRoutesOwnOrdersAndAFaithfulProgramme) {
@@ -207,7 +208,7 @@ TEST(Replay, AProgrammeUsedUpHandsBackToTheRoute) {
     const search::RoutePoint& end = route.points.back();
     // Heading 20 instead of north for the first half hour, then the route's own orders.
     FittedProgram program;
-    program.orders = {{route.start_time, 70, 20, 0, 1, true}};
+    program.orders = {{route.start_time, 70, 20, 0, 1, search::OrderKind::heading}};
     program.end = route.start_time + 1800;
     program.max_orders = 0;
 

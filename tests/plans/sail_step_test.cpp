@@ -94,7 +94,7 @@ TEST(SailStep, OrdersActOnTheWholeMinuteAfterThem) {
           order(search::OrderKind::heading, 20, 200)},
          {0, 120, 240, 300, 420},
          {30, 45, 20, 20}},
-        {"kind 2 leaves the steering", 60, {order(2, 0, 60)}, {0, 60, 120}, {30, 30}},
+        {"no kind leaves the steering", 60, {order(search::OrderKind::none, 0, 60)}, {0, 60, 120}, {30, 30}},
     };
     const search::BoatSetup s = search::boat_fixture::setup(0, 0, true);
     const double t0 = at(0);
@@ -158,7 +158,8 @@ TEST(SailStep, FirstSubStepCountsItsManeuvers) {
 
 TEST(SailStep, ASetSailHoldsOneSubStepWithAutosail) {
     const double t0 = at(0);
-    const std::vector<ProgramOrder> orders = {order(2, 0, t0 + 60, 3)};  // the Staysail, steering unchanged
+    const std::vector<ProgramOrder> orders = {
+        order(search::OrderKind::none, 0, t0 + 60, 3)};  // the Staysail, steering unchanged
     for (boat::Options autosail : {boat::Options(0), boat::kOptionAutosail}) {
         SCOPED_TRACE(autosail);
         const search::BoatSetup s = search::boat_fixture::setup(boat::kOptionHeavy | autosail, 0, true);

@@ -164,7 +164,7 @@ TEST(FrontExpansion, StepFasterThanItsStatesWindIsTestedForLand) {
     double farthest = 0;
     for (const PathNode& n : r.isochrones[1].nodes) {
         EXPECT_FALSE(land.crosses(10.25, 9.85, n.lat, n.lon)) << n.lat << " " << n.lon;
-        farthest = std::max(farthest, distance_nm(10.25, 9.85, n.lat, n.lon));
+        farthest = std::max(farthest, geometry::distance_nm(10.25, 9.85, n.lat, n.lon));
     }
     EXPECT_GT(farthest, 12);  // the steps did sail in the middle wind
 }

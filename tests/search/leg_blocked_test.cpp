@@ -27,7 +27,7 @@ struct World {
 
     World() {
         auto lines = std::make_shared<std::vector<gates::GateLine>>();
-        lines->push_back(gates::GateLine::between({0, 0}, {0, 10}, Side::port, false));
+        lines->push_back(gates::GateLine::between({0, 0}, {0, 10}, boat::Side::port, false));
         gates.push_back({"gate", lines});
         const gates::ZoneOutline zone{std::string("box"), {{5, 5}, {5, 6}, {6, 6}, {6, 5}}};
         gates::prepare_zones(std::span(&zone, 1), zones);

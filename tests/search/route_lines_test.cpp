@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "gates/zone_set.hpp"
-#include "route/land_fixture.hpp"
+#include "support/land_fixture.hpp"
 
 namespace mrv::search {
 namespace {

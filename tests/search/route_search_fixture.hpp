@@ -74,7 +74,7 @@ inline SearchSettings light_settings() {
 }
 
 // A gate group "Gate" of one line from (lat0, lon0) to (lat1, lon1).
-inline gates::GateGroup gate(double lat0, double lon0, double lat1, double lon1, Side side = Side::any) {
+inline gates::GateGroup gate(double lat0, double lon0, double lat1, double lon1, boat::Side side = boat::Side::any) {
     return {"Gate", std::make_shared<const std::vector<gates::GateLine>>(std::vector<gates::GateLine>{
                         gates::GateLine::between({lat0, lon0}, {lat1, lon1}, side, false)})};
 }

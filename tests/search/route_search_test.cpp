@@ -45,7 +45,7 @@ TEST(RouteSearch, ReachArrivesAtDistanceOverSpeed) {
     EXPECT_GE(took, hours * 3600 - 1);
     EXPECT_LE(took, hours * 3600 + 600);  // within one step
     EXPECT_EQ(r.to_go, 0);
-    EXPECT_NEAR(distance_nm(r.points.back().lat, r.points.back().lon, 0, 1), 0.5, 0.01);
+    EXPECT_NEAR(geometry::distance_nm(r.points.back().lat, r.points.back().lon, 0, 1), 0.5, 0.01);
     EXPECT_EQ(r.end.time, r.end_time);
 }
 
@@ -85,7 +85,7 @@ TEST(RouteSearch, RouteAroundAnIslandNeverCrossesLand) {
         const RoutePoint& b = r.points[i + 1];
         EXPECT_FALSE(land.crosses(a.lat, a.lon, b.lat, b.lon)) << "leg " << i;
     }
-    const double straight = (distance_nm(10.25, 9.7, 10.25, 10.8) - 0.5) / 10 * 3600;
+    const double straight = (geometry::distance_nm(10.25, 9.7, 10.25, 10.8) - 0.5) / 10 * 3600;
     EXPECT_GT(r.end_time - r.start_time, straight);
 }
 
@@ -95,13 +95,13 @@ TEST(RouteSearch, GatePassedOnItsSide) {
     // sail round an end and come back through it.
     const wind::WindSource wind = uniform_wind(0, 15);
     struct Case {
-        Side side;
+        boat::Side side;
         bool from_east;
         double at_least;  // NM
     };
     const Case cases[] = {
-        {Side::starboard, false, 30 - 1e-6},
-        {Side::port, true, distance_nm(0, 0.5, -0.2, 1)},
+        {boat::Side::starboard, false, 30 - 1e-6},
+        {boat::Side::port, true, geometry::distance_nm(0, 0.5, -0.2, 1)},
     };
     for (const Case& c : cases) {
         const gates::GateGroup g = gate(-0.2, 1, 0.2, 1, c.side);
@@ -152,7 +152,7 @@ TEST(RouteSearch, CourseTestChoosesOneSearchOverAllMarks) {
         // The crossing point lies on the first circle.
         const RoutePoint& p = r.points[r.crossings[0].point];
         EXPECT_EQ(p.time, r.crossings[0].time);
-        EXPECT_NEAR(distance_nm(p.lat, p.lon, 0, 1), c.radius, 0.05) << c.radius;
+        EXPECT_NEAR(geometry::distance_nm(p.lat, p.lon, 0, 1), c.radius, 0.05) << c.radius;
     }
 }
 
@@ -160,7 +160,7 @@ TEST(RouteSearch, LegByLegWithOpenFanRetries) {
     // Through a port gate (crossed from east to west), then back to a point west of it: each gate
     // target is also searched with an open fan toward it.
     const wind::WindSource wind = uniform_wind(0, 15);
-    const gates::GateGroup g = gate(-0.2, 1, 0.2, 1, Side::port);
+    const gates::GateGroup g = gate(-0.2, 1, 0.2, 1, boat::Side::port);
     const gates::GateLine& line = g.lines->front();
     const std::vector<gates::SearchMark> marks = {g, gates::Waypoint{0, 0.6, 1}};
     const SearchStart start = toward(at(10), 0, 0.5, 90, -90, 0, 0, 0.5);
@@ -177,7 +177,7 @@ TEST(RouteSearch, LegByLegWithOpenFanRetries) {
         const RoutePoint& b = r.points[i + 1];
         EXPECT_FALSE(line.crossed(a.lat, a.lon, b.lat, b.lon)) << "the wrong way, leg " << i;
     }
-    EXPECT_NEAR(distance_nm(r.points.back().lat, r.points.back().lon, 0, 0.6), 1, 0.01);
+    EXPECT_NEAR(geometry::distance_nm(r.points.back().lat, r.points.back().lon, 0, 0.6), 1, 0.01);
     EXPECT_EQ(r.start_time, at(10));
     EXPECT_EQ(r.isochrones.front().nodes.size(), 1u);
 }
@@ -200,7 +200,7 @@ TEST(RouteSearch, UnreachedMarkEndsWithTheBestPartialRoute) {
 
 TEST(RouteSearch, AimPoints) {
     // A gate whose first end lies due east of a position on the equator, its line running north.
-    const gates::GateGroup g = gate(0, 1, 1, 1, Side::any);
+    const gates::GateGroup g = gate(0, 1, 1, 1, boat::Side::any);
     const geometry::LatLonDeg a = aim_point(g, 0, 0, 0);
     EXPECT_NEAR(a.lat, 0, 1e-9);
     EXPECT_NEAR(a.lon, 1 + 20 / geometry::kNmPerDegree, 1e-9);
@@ -215,7 +215,7 @@ TEST(RouteSearch, AimPoints) {
 }
 
 TEST(RouteSearch, RemainingDistancesAndObstacles) {
-    const std::vector<gates::SearchMark> marks = {gates::Waypoint{0, 0, 1}, gate(0, 1, 1, 1, Side::any),
+    const std::vector<gates::SearchMark> marks = {gates::Waypoint{0, 0, 1}, gate(0, 1, 1, 1, boat::Side::any),
                                                   gates::Waypoint{0, 3, 1}};
     const std::vector<double> rest = remaining_distances(marks);
     ASSERT_EQ(rest.size(), 3u);
@@ -223,9 +223,9 @@ TEST(RouteSearch, RemainingDistancesAndObstacles) {
     EXPECT_NEAR(rest[1], 2 * geometry::kNmPerDegree, 1e-6);
     EXPECT_EQ(rest[2], 0);
 
-    const gates::GateGroup passed = gate(5, 5, 6, 5, Side::port);
-    const gates::GateGroup next = gate(7, 7, 8, 7, Side::any);
-    const std::vector<gates::GateGroup> own = {gate(9, 9, 9, 10, Side::any)};
+    const gates::GateGroup passed = gate(5, 5, 6, 5, boat::Side::port);
+    const gates::GateGroup next = gate(7, 7, 8, 7, boat::Side::any);
+    const std::vector<gates::GateGroup> own = {gate(9, 9, 9, 10, boat::Side::any)};
     const auto all = leg_obstacles(passed, &next, own);
     ASSERT_EQ(all.size(), 3u);
     EXPECT_EQ(all[0].lines, passed.lines);

@@ -166,7 +166,7 @@ TEST_P(SailPieceBothSpeeds, TwaOrdersGiveTheirHeading) {
         EXPECT_GE(r.end.heading, 0);
         EXPECT_LT(r.end.heading, 360);
         // The boat moves along its heading, whether the twa's sine came from the table or not.
-        const geometry::RhumbLine line = rhumb(st.lat, st.lon, r.end.lat, r.end.lon);
+        const geometry::RhumbLine line = geometry::rhumb(st.lat, st.lon, r.end.lat, r.end.lon);
         EXPECT_NEAR(line.bearing, c.heading, 1e-6);
         EXPECT_NEAR(line.distance, r.distance, 1e-6);
     }
@@ -256,7 +256,7 @@ TEST_P(SailPieceBothSpeeds, LatitudeStopsAt89Point9AndLongitudeIsNotWrapped) {
     // Heading 0 for an hour at 10 kt would pass the limit by some 0.07 degree.
     const StepResult north = sail_piece(s, context(s, st, 90), OrderKind::twa, 90, kSailModeKeep, 3600);
     EXPECT_NEAR(north.end.lat, 89.9, 1e-9);
-    EXPECT_NEAR(north.dlat, kMaxSailLatRad - 89.8 * kDegToRad, 1e-15);
+    EXPECT_NEAR(north.dlat, kMaxSailLatRad - 89.8 * geometry::kDegToRad, 1e-15);
     EXPECT_NEAR(north.distance, 10, 1e-4);  // the distance is sailed all the same
 
     st.lat = 0;
@@ -264,7 +264,7 @@ TEST_P(SailPieceBothSpeeds, LatitudeStopsAt89Point9AndLongitudeIsNotWrapped) {
     st.tack = false;
     // Heading 90 across the date line: the longitude goes on past 180.
     const StepResult east = sail_piece(s, context(s, st, 0), OrderKind::twa, -90, kSailModeKeep, 3600);
-    EXPECT_NEAR(east.end.lon, 179.95 + 10 / geometry::kEarthRadiusNm / kDegToRad, 1e-9);
+    EXPECT_NEAR(east.end.lon, 179.95 + 10 / geometry::kEarthRadiusNm / geometry::kDegToRad, 1e-9);
     EXPECT_GT(east.end.lon, 180);
     EXPECT_NEAR(east.end.lat, 0, 1e-12);
 
@@ -280,7 +280,7 @@ TEST_P(SailPieceBothSpeeds, LongStepsLeaveTheShortPolynomials) {
     const StepResult r = sail_piece(s, context(s, st, 90), OrderKind::twa, 45, kSailModeKeep, 200 * 3600.0);
     EXPECT_NEAR(r.distance, 2000, 1e-2);
     EXPECT_GT(std::fabs(r.dlat / 2), 0.2);
-    const geometry::RhumbLine line = rhumb(st.lat, st.lon, r.end.lat, r.end.lon);
+    const geometry::RhumbLine line = geometry::rhumb(st.lat, st.lon, r.end.lat, r.end.lon);
     EXPECT_NEAR(line.bearing, 45, 0.05);
     EXPECT_NEAR(line.distance, 2000, 2);
 }
@@ -318,8 +318,8 @@ TEST(TwaTrigTable, WholeTenthsComeFromTheSharedTable) {
     EXPECT_NEAR(t[1800 + 300].sin, 0.5, 1e-15);
     for (double twa : {-180.0, -123.4, -0.1, 0.0, 45.0, 90.0, 179.9, 180.0, 40.1 + 1e-11, 33.33}) {
         const geometry::SinCos sc = geometry::twa_sin_cos(twa);
-        EXPECT_NEAR(sc.sin, std::sin(twa * kDegToRad), 1e-9) << twa;
-        EXPECT_NEAR(sc.cos, std::cos(twa * kDegToRad), 1e-9) << twa;
+        EXPECT_NEAR(sc.sin, std::sin(twa * geometry::kDegToRad), 1e-9) << twa;
+        EXPECT_NEAR(sc.cos, std::cos(twa * geometry::kDegToRad), 1e-9) << twa;
     }
     const geometry::SinCos off = geometry::twa_sin_cos(kNaN);
     EXPECT_TRUE(std::isnan(off.sin));

@@ -28,8 +28,8 @@ TEST(SearchEnd, AGateOfNoLengthThenAWaypoint) {
     ASSERT_EQ(r.reason, EndReason::Arrived) << end_reason_text(r.reason);
     ASSERT_EQ(r.crossings.size(), 1u);
     const RoutePoint& at_gate = r.points[r.crossings[0].point];
-    EXPECT_LE(distance_nm(at_gate.lat, at_gate.lon, 0, 0.5), 0.5 + 1e-6);
-    EXPECT_LE(distance_nm(r.points.back().lat, r.points.back().lon, 0, 1), 0.5 + 1e-6);
+    EXPECT_LE(geometry::distance_nm(at_gate.lat, at_gate.lon, 0, 0.5), 0.5 + 1e-6);
+    EXPECT_LE(geometry::distance_nm(r.points.back().lat, r.points.back().lon, 0, 1), 0.5 + 1e-6);
 }
 
 }  // namespace
