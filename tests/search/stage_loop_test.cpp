@@ -164,9 +164,9 @@ TEST(StageLoop, MarkStepsNearAGate) {
     const wind::WindSource wind = uniform_wind(0, 15);
     SearchStart start = eastward(at(10), 0);
     const double lon = 20 / geometry::kNmPerDegree;
-    start.destination_gate = gates::GateGroup{
-        "Gate", std::make_shared<const std::vector<gates::GateLine>>(
-                    std::vector<gates::GateLine>{gates::GateLine::between({-0.2, lon}, {0.2, lon}, boat::Side::any, false)})};
+    start.destination_gate =
+        gates::GateGroup{"Gate", std::make_shared<const std::vector<gates::GateLine>>(std::vector<gates::GateLine>{
+                                     gates::GateLine::between({-0.2, lon}, {0.2, lon}, boat::Side::any, false)})};
     start.destination_lon = lon;
     start.destination_lat = -0.2;
     const SearchResult r = search_direct(flat_boat(), wind, start, light_settings(), {});
