@@ -67,8 +67,8 @@ TEST_P(EveryModel, IsASoundRecord) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Six, EveryModel, testing::Values("gfs", "ecmwf-ifs", "ecmwf-aifs", "aigfs", "gdps", "icon-eu"),
-                         [](const testing::TestParamInfo<std::string_view>& info) {
-                             std::string name(info.param);
+                         [](const testing::TestParamInfo<std::string_view>& model) {
+                             std::string name(model.param);
                              std::ranges::replace(name, '-', '_');
                              return name;
                          });
