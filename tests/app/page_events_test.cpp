@@ -9,6 +9,7 @@
 
 #include "app/page_events.hpp"
 #include "base/log_capture.hpp"
+#include "script_window.hpp"
 
 namespace mrv::app {
 namespace {
@@ -45,25 +46,6 @@ TEST(PageEvents, ScriptTexts) {
     }
 }
 
-// A window that takes calls at once and refuses every script.
-class RefusingWindow final : public MainWindow {
-public:
-    void post(std::move_only_function<void(MainWindow&)> call) override { call(*this); }
-    bool is_maximised() override { return false; }
-    Result<void> maximise() override { return {}; }
-    Result<void> restore() override { return {}; }
-    Result<void> begin_drag() override { return {}; }
-    bool is_active() override { return false; }
-    Result<void> set_urgent(bool) override { return {}; }
-    void evaluate(const std::string& script, std::move_only_function<void(Result<std::string>)> done) override {
-        scripts.push_back(script);
-        done(fail("the page is gone"));
-    }
-    [[nodiscard]] bool is_fullscreen() const override { return false; }
-
-    std::vector<std::string> scripts;
-};
-
 TEST(PageEvents, APushWithoutAWindowIsLostWithAWarning) {
     testing_support::LogCapture log;
     WindowSlot slot;
@@ -77,11 +59,11 @@ TEST(PageEvents, APushWithoutAWindowIsLostWithAWarning) {
 
 TEST(PageEvents, ARefusedScriptIsLostWithAWarning) {
     testing_support::LogCapture log;
-    auto window = std::make_shared<RefusingWindow>();
+    auto window = std::make_shared<test_window::ScriptWindow>("the page is gone");
     WindowSlot slot;
     slot.set(window);
     push_to_page(slot, std::string(kReloadScript));
-    EXPECT_EQ(window->scripts, std::vector<std::string>{"location.reload()"});
+    EXPECT_EQ(window->scripts(), std::vector<std::string>{"location.reload()"});
     EXPECT_NE(log.text().find("the page did not take location.reload(): the page is gone"), std::string::npos)
         << log.text();
 }

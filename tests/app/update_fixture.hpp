@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cstdlib>
-#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -13,7 +12,7 @@
 
 #include <fmt/format.h>
 
-#include "app/main_window.hpp"
+#include "script_window.hpp"
 #include "support/tls_fixture.hpp"
 #include "update_test_key.hpp"
 
@@ -106,33 +105,6 @@ inline KeyPair other_key() {
     return pair;
 }
 
-// A window that runs calls at once and keeps the scripts it is given.
-class RecordingWindow final : public MainWindow {
-public:
-    void post(std::move_only_function<void(MainWindow&)> call) override { call(*this); }
-    bool is_maximised() override { return false; }
-    Result<void> maximise() override { return {}; }
-    Result<void> restore() override { return {}; }
-    Result<void> begin_drag() override { return {}; }
-    bool is_active() override { return false; }
-    Result<void> set_urgent(bool) override { return {}; }
-    void evaluate(const std::string& script, std::move_only_function<void(Result<std::string>)> done) override {
-        {
-            std::lock_guard held(mutex_);
-            scripts_.push_back(script);
-        }
-        done(std::string("undefined"));
-    }
-    [[nodiscard]] bool is_fullscreen() const override { return false; }
-
-    std::vector<std::string> scripts() const {
-        std::lock_guard held(mutex_);
-        return scripts_;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<std::string> scripts_;
-};
+using RecordingWindow = test_window::ScriptWindow;
 
 }  // namespace mrv::app::update_test
