@@ -16,9 +16,9 @@
 
 namespace {
 
-using mrv::route::CellArchive;
-using mrv::route::CellRow;
-using mrv::route::SearchSettings;
+using mrv::search::CellArchive;
+using mrv::search::CellRow;
+using mrv::search::SearchSettings;
 
 constexpr std::uint64_t kCandidatesPerCell = 50;
 

@@ -15,7 +15,7 @@
 
 namespace {
 
-using mrv::route::LandIndex;
+using mrv::land::LandIndex;
 
 // Builds the index with the tool beside this program (cached by the script), once.
 const std::string& index_path() {

@@ -21,10 +21,10 @@
 namespace {
 
 using namespace mrv;
-using route::OrderKind;
+using search::OrderKind;
 
 struct Call {
-    route::StepContext context;
+    search::StepContext context;
     OrderKind kind;
     double value;
 };
@@ -45,25 +45,25 @@ boat::BoatPtr packaged_boat() {
 
 // Light, heavy, reach, foil, hull, winch, autosail, furler; the stamina flag.
 constexpr boat::Options kOptions = 0xff;
-constexpr route::BoatFlags kFlags{.stamina = true};
+constexpr search::BoatFlags kFlags{.stamina = true};
 
-const route::BoatSetup& setup(bool tables) {
+const search::BoatSetup& setup(bool tables) {
     static const boat::BoatPtr b = packaged_boat();
-    static const route::BoatSetup with = route::BoatSetup::make(b, kOptions, kFlags, true);
-    static const route::BoatSetup without = route::BoatSetup::make(b, kOptions, kFlags, false);
+    static const search::BoatSetup with = search::BoatSetup::make(b, kOptions, kFlags, true);
+    static const search::BoatSetup without = search::BoatSetup::make(b, kOptions, kFlags, false);
     return tables ? with : without;
 }
 
 // 4 096 calls with a fixed seed, in the order a search makes them: 64 states (winds of 2 to
 // 35 kt from anywhere, either tack, some with a penalty running), each sailing 64 candidates
 // (TWAs of whole degrees from 30 to 170 on both tacks, then its heading).
-std::vector<Call> calls(const route::BoatSetup& s) {
+std::vector<Call> calls(const search::BoatSetup& s) {
     std::mt19937_64 rng(20'260'910);
     std::uniform_real_distribution<double> twd(0, 360), tws(2, 35), lat(-60, 60), stamina(0, 100);
     std::uniform_int_distribution<int> twa(30, 170), sail(1, 7), pick(0, 3);
     std::vector<Call> out;
     for (int state = 0; state < 64; ++state) {
-        route::FrontPoint p;
+        search::FrontPoint p;
         p.time = 1.8e9;
         p.lat = lat(rng);
         p.lon = 0;
@@ -74,7 +74,7 @@ std::vector<Call> calls(const route::BoatSetup& s) {
         p.penalty_left = pick(rng) == 0 ? 120 : 0;
         p.penalty_ratio = p.penalty_left > 0 ? 0.7 : 1;
         p.heading = twd(rng);
-        const route::StepContext c = route::maneuver_costs(s, p, twd(rng), tws(rng));
+        const search::StepContext c = search::maneuver_costs(s, p, twd(rng), tws(rng));
         for (int k = 0; k < 63; ++k) {
             const double v = 30.0 + 140.0 * (k / 2) / 31.0;
             out.push_back({c, OrderKind::twa, std::round(k % 2 == 0 ? v : -v)});
@@ -85,13 +85,13 @@ std::vector<Call> calls(const route::BoatSetup& s) {
 }
 
 void BM_SailPiece(benchmark::State& state) {
-    const route::BoatSetup& s = setup(state.range(0) != 0);
+    const search::BoatSetup& s = setup(state.range(0) != 0);
     const std::vector<Call> list = calls(s);
     std::size_t i = 0;
     for (auto _ : state) {
         const Call& c = list[i];
         i = (i + 1) & (list.size() - 1);
-        route::StepResult r = route::sail_piece(s, c.context, c.kind, c.value, route::kSailModeAuto, 600);
+        search::StepResult r = search::sail_piece(s, c.context, c.kind, c.value, search::kSailModeAuto, 600);
         benchmark::DoNotOptimize(r);
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
@@ -101,13 +101,13 @@ BENCHMARK(BM_SailPiece)->Arg(1)->Arg(0)->Repetitions(3);
 
 // Allocations made by a second pass over the calls.
 std::uint64_t warm_allocations() {
-    const route::BoatSetup& s = setup(true);
+    const search::BoatSetup& s = setup(true);
     const std::vector<Call> list = calls(s);
     std::uint64_t during = 0;
     for (int pass = 0; pass < 2; ++pass) {
         const std::uint64_t before = mrv::bench::allocations();
         for (const Call& c : list) {
-            route::StepResult r = route::sail_piece(s, c.context, c.kind, c.value, route::kSailModeAuto, 600);
+            search::StepResult r = search::sail_piece(s, c.context, c.kind, c.value, search::kSailModeAuto, 600);
             benchmark::DoNotOptimize(r);
         }
         during = mrv::bench::allocations() - before;

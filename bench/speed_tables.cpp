@@ -129,7 +129,7 @@ void BM_TableLookup(benchmark::State& state) {
     unsigned sails = 0;
     for (auto _ : state) {
         const PointOfSail& p = points[i++ & (points.size() - 1)];
-        const std::uint32_t cell = mrv::route::table_bracket(p.twa, p.tws).nearest;
+        const std::uint32_t cell = mrv::search::table_bracket(p.twa, p.tws).nearest;
         sum += table->speed[cell];
         sails += table->sail[cell];
     }

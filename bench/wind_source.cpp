@@ -16,9 +16,9 @@
 
 namespace {
 
-using mrv::route::RunBlend;
-using mrv::route::WindSource;
+using mrv::wind::RunBlend;
 using mrv::wind::SharedRun;
+using mrv::wind::WindSource;
 
 const mrv::wind::UtcTime kDay = std::chrono::sys_days(std::chrono::year(2026) / 9 / 10);
 
@@ -83,7 +83,7 @@ void sample_loop(benchmark::State& state, const WindSource& source) {
     double sum = 0;
     for (auto _ : state) {
         const Query& q = qs[i++ & (qs.size() - 1)];
-        auto r = mrv::route::wind_source_sample(source, q.lat, q.lon, q.t);
+        auto r = mrv::wind::wind_source_sample(source, q.lat, q.lon, q.t);
         sum += r ? r->tws : 0;
     }
     benchmark::DoNotOptimize(sum);
@@ -103,7 +103,7 @@ double allocations_per_sample() {
     double sum = 0;
     const std::uint64_t before = mrv::bench::allocations();
     for (const Query& q : qs) {
-        auto r = mrv::route::wind_source_sample(source, q.lat, q.lon, q.t);
+        auto r = mrv::wind::wind_source_sample(source, q.lat, q.lon, q.t);
         sum += r ? r->tws : 0;
     }
     const std::uint64_t after = mrv::bench::allocations();

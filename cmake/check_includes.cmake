@@ -1,29 +1,52 @@
-# Run by the build for one module (cmake -P): every quoted include of a module's header must name
-# the module itself or one it depends on, and no module may reach into another's internal/
-# folder. Fails the build with the offending lines; writes STAMP when all is well.
+# Run by the build for one module, or for the benchmarks (cmake -P). Every quoted include of a
+# module's header must name the module itself or one it depends on, and no module may reach into
+# another's internal/ folder. No two files of the set may include each other: a header and its
+# source count as one file, so a.cpp including b.hpp while b.hpp includes a.hpp is such a pair.
+# Fails the build with the offending lines; writes STAMP when all is well.
 #   -DMODULE=folder -DALLOWED=a,b,c -DMODULES=all,module,folders -DFILES=list-file -DSTAMP=path
+#   -DROOT=folder the quoted includes start from (src, or the project for the benchmarks)
+#   -DINTERNAL=ON lets the set use every module's internal/ headers (the benchmarks measure them)
 cmake_minimum_required(VERSION 3.25)
 string(REPLACE "," ";" allowed "${ALLOWED}")
 string(REPLACE "," ";" modules "${MODULES}")
 file(STRINGS "${FILES}" files)
 set(faults "")
+set(edges "")
 foreach(f IN LISTS files)
+  # The file's name without its extension, as an include from ROOT would give it.
+  file(RELATIVE_PATH self "${ROOT}" "${f}")
+  string(REGEX REPLACE "\\.[a-z]+$" "" self "${self}")
   file(STRINGS "${f}" lines REGEX "^[ \t]*#[ \t]*include[ \t]+\"[a-z_]+/")
   foreach(line IN LISTS lines)
     string(REGEX MATCH "\"([a-z_]+)/([^\"]*)\"" _ "${line}")
     set(top "${CMAKE_MATCH_1}")
     set(rest "${CMAKE_MATCH_2}")
+    if(top STREQUAL MODULE)
+      string(REGEX REPLACE "\\.[a-z]+$" "" target "${top}/${rest}")
+      if(NOT target STREQUAL self)
+        list(APPEND edges "${self}>${target}")
+      endif()
+    endif()
     if(NOT top IN_LIST modules)
       continue()
     endif()
     if(NOT top IN_LIST allowed)
       string(APPEND faults "\n  ${f}: ${line}  (${MODULE} may not use ${top})")
-    elseif(NOT top STREQUAL MODULE AND rest MATCHES "^internal/")
+    elseif(NOT top STREQUAL MODULE AND NOT INTERNAL AND rest MATCHES "^internal/")
       string(APPEND faults "\n  ${f}: ${line}  (internal to ${top})")
     endif()
   endforeach()
 endforeach()
+list(REMOVE_DUPLICATES edges)
+foreach(edge IN LISTS edges)
+  string(REPLACE ">" ";" ends "${edge}")
+  list(GET ends 0 a)
+  list(GET ends 1 b)
+  if(a STRLESS b AND "${b}>${a}" IN_LIST edges)
+    string(APPEND faults "\n  ${a} and ${b} include each other")
+  endif()
+endforeach()
 if(faults)
-  message(FATAL_ERROR "module ${MODULE} includes headers it may not use:${faults}")
+  message(FATAL_ERROR "the includes of ${MODULE} break the module rules:${faults}")
 endif()
 file(TOUCH "${STAMP}")

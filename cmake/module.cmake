@@ -2,15 +2,42 @@
 # Headers for other modules sit in the folder and are included as "folder/file.hpp"; headers
 # only the module uses sit in folder/internal/ beside their sources. The build checks, for every
 # source and header of the module, that it includes only its own headers and the public headers
-# of the modules it depends on (directly or through them): the module order is the link order.
-set(MRV_MODULE_FOLDERS "")
+# of the modules it depends on (directly or through them), and that no two of its files include
+# each other: the module order is the link order.
+# MRV_MODULES (set before this file is included) names the folders of src/ in dependency order;
+# a folder of src/ that is not in it is an error, so that no module escapes the checks.
+set(MRV_MODULE_FOLDERS ${MRV_MODULES})
 file(GLOB _mrv_src_dirs LIST_DIRECTORIES true ${PROJECT_SOURCE_DIR}/src/*)
 foreach(d ${_mrv_src_dirs})
-  if(IS_DIRECTORY ${d})
-    get_filename_component(f ${d} NAME)
-    list(APPEND MRV_MODULE_FOLDERS ${f})
+  get_filename_component(f ${d} NAME)
+  if(IS_DIRECTORY ${d} AND NOT f IN_LIST MRV_MODULE_FOLDERS)
+    message(FATAL_ERROR "src/${f} is not in MRV_MODULES (CMakeLists.txt)")
   endif()
 endforeach()
+
+# mrv_check_includes(NAME FOLDER ROOT ALLOWED FILES [INTERNAL]): a target NAME_includes that runs
+# cmake/check_includes.cmake over FILES (quoted includes read from ROOT), FOLDER being the set's
+# own top folder and ALLOWED the module folders it may use.
+function(mrv_check_includes name folder root allowed files)
+  cmake_parse_arguments(C "INTERNAL" "" "" ${ARGN})
+  set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_files.txt)
+  string(REPLACE ";" "\n" lines "${files}")
+  file(WRITE ${list_file} "${lines}\n")
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${name}_includes.stamp)
+  string(REPLACE ";" "," allowed_arg "${allowed}")
+  string(REPLACE ";" "," modules_arg "${MRV_MODULE_FOLDERS}")
+  set(internal OFF)
+  if(C_INTERNAL)
+    set(internal ON)
+  endif()
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -DMODULE=${folder} -DALLOWED=${allowed_arg} -DMODULES=${modules_arg}
+            -DFILES=${list_file} -DSTAMP=${stamp} -DROOT=${root} -DINTERNAL=${internal}
+            -P ${PROJECT_SOURCE_DIR}/cmake/check_includes.cmake
+    DEPENDS ${files} ${list_file} ${PROJECT_SOURCE_DIR}/cmake/check_includes.cmake
+    COMMENT "Checking the includes of ${name}" VERBATIM)
+  add_custom_target(${name}_includes DEPENDS ${stamp})
+endfunction()
 
 # Its sources build with the strict warnings as errors (see mrv_strict) unless NOT_STRICT.
 function(mrv_module name)
@@ -41,18 +68,7 @@ function(mrv_module name)
   endif()
 
   if(srcs OR hdrs)
-    set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_files.txt)
-    string(REPLACE ";" "\n" lines "${srcs};${hdrs}")
-    file(WRITE ${list_file} "${lines}\n")
-    set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${name}_includes.stamp)
-    string(REPLACE ";" "," allowed_arg "${allowed}")
-    string(REPLACE ";" "," modules_arg "${MRV_MODULE_FOLDERS}")
-    add_custom_command(OUTPUT ${stamp}
-      COMMAND ${CMAKE_COMMAND} -DMODULE=${folder} -DALLOWED=${allowed_arg} -DMODULES=${modules_arg}
-              -DFILES=${list_file} -DSTAMP=${stamp} -P ${PROJECT_SOURCE_DIR}/cmake/check_includes.cmake
-      DEPENDS ${srcs} ${hdrs} ${list_file} ${PROJECT_SOURCE_DIR}/cmake/check_includes.cmake
-      COMMENT "Checking the includes of ${name}" VERBATIM)
-    add_custom_target(${name}_includes DEPENDS ${stamp})
+    mrv_check_includes(${name} ${folder} ${PROJECT_SOURCE_DIR}/src "${allowed}" "${srcs};${hdrs}")
     add_dependencies(${name} ${name}_includes)
   endif()
 endfunction()

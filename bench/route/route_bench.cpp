@@ -45,7 +45,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace mrv;
-using namespace mrv::route;
+using namespace mrv::gates;
+using namespace mrv::geometry;
+using namespace mrv::land;
+using namespace mrv::search;
+using namespace mrv::wind;
 using Clock = std::chrono::steady_clock;
 using bench::cpu_seconds;
 using bench::reset_peak;
@@ -104,7 +108,7 @@ Outcome run_scene(const BoatSetup& boat, const WindSource& wind, const SearchSta
     const long before_kb = status_kb("VmRSS");
     const auto t0 = Clock::now();
     const double cpu0 = cpu_seconds();
-    const SearchResult r = mrv::route::route(boat, wind, start, marks, SearchSettings::defaults());
+    const SearchResult r = mrv::search::route(boat, wind, start, marks, SearchSettings::defaults());
     Outcome o;
     o.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
     o.cpu_s = cpu_seconds() - cpu0;

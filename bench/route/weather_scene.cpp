@@ -8,6 +8,7 @@
 #include "bench/gfs_messages.hpp"
 #include "fetch/catalogue.hpp"
 #include "fetch/wind_catalogue.hpp"
+#include "geometry/geodesy.hpp"
 #include "wind/run_loading.hpp"
 #include "wind/run_messages.hpp"
 
@@ -15,8 +16,6 @@ namespace mrv::bench {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr double kRad = std::numbers::pi / 180.0;
 
 double bump(double x, double centre, double width) {
     const double z = (x - centre) / width;
@@ -73,7 +72,7 @@ Weather weather_at(double lat, double lon, const std::vector<Vortex>& vortices) 
     w.u = -8.0 * bump(a, 15.0, 9.0) + 10.0 * bump(a, 48.0, 10.0) - 2.0 * bump(a, 0.0, 4.0) - 3.0 * bump(a, 75.0, 8.0);
     w.v = hemi * (-3.5 * bump(a, 15.0, 9.0) + 2.0 * bump(a, 48.0, 10.0));
     w.msl = 101300.0 + 800.0 * bump(a, 32.0, 10.0) - 1200.0 * bump(a, 60.0, 10.0);
-    const double c = std::cos(lat * kRad);
+    const double c = std::cos(lat * geometry::kDegToRad);
     for (const Vortex& x : vortices) {
         double dlon = std::remainder(lon - x.lon, 360.0);
         const double dx = dlon * c;

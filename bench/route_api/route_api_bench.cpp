@@ -24,6 +24,7 @@
 #include "bench/route_api/api_scene.hpp"
 #include "boat/rules.hpp"
 #include "search/boat_setup.hpp"
+#include "search/route_search.hpp"
 #include "search/search_input.hpp"
 #include "wind/run_blend.hpp"
 
@@ -47,13 +48,13 @@ int main(int argc, char** argv) {
         auto lock = state.runs_lock.read();
         runs = state.runs.runs();
     }
-    auto blend = route::RunBlend::make(runs, std::chrono::hours(6), 3);
+    auto blend = wind::RunBlend::make(runs, std::chrono::hours(6), 3);
     if (!blend) return std::fprintf(stderr, "%s\n", blend.error().chain().c_str()), 1;
-    const route::WindSource wind = route::WindSource::blend(std::make_shared<const route::RunBlend>(std::move(*blend)));
+    const wind::WindSource wind = wind::WindSource::blend(std::make_shared<const wind::RunBlend>(std::move(*blend)));
     const boat::BoatPtr imoca = boat::boat_by_id(state.rules, "imoca");
-    const route::BoatSetup boat =
-        route::BoatSetup::make(imoca, boat::kAllOptions, {.clamp = true, .stamina = true}, true);
-    route::SearchStart input;
+    const search::BoatSetup boat =
+        search::BoatSetup::make(imoca, boat::kAllOptions, {.clamp = true, .stamina = true}, true);
+    search::SearchStart input;
     input.start.time = api::seconds_of(start);
     input.start.lat = kSceneStartLat;
     input.start.lon = kSceneStartLon;
@@ -69,7 +70,7 @@ int main(int argc, char** argv) {
     input.time_limit = input.start.time + kSceneDays * 86'400;
     input.first_best_sail = true;
     input.first_candidate_state = true;
-    const std::vector<route::SearchMark> marks = {route::Waypoint{kSceneFinishLat, kSceneFinishLon, 1.0}};
+    const std::vector<gates::SearchMark> marks = {gates::Waypoint{kSceneFinishLat, kSceneFinishLon, 1.0}};
 
     std::vector<double> api_s, bare_s, overhead, answer_mb;
     std::string last_answer;
@@ -80,7 +81,7 @@ int main(int argc, char** argv) {
         const double api = std::chrono::duration<double>(Clock::now() - t0).count();
         if (answer.empty()) return 1;
         const auto t1 = Clock::now();
-        auto bare = route::checked_route(boat, wind, input, marks, route::SearchSettings::defaults());
+        auto bare = search::checked_route(boat, wind, input, marks, search::SearchSettings::defaults());
         const double bare_time = std::chrono::duration<double>(Clock::now() - t1).count();
         if (!bare) return std::fprintf(stderr, "%s\n", bare.error().chain().c_str()), 1;
         const auto parsed = nlohmann::ordered_json::parse(answer);
@@ -89,7 +90,7 @@ int main(int argc, char** argv) {
             "%.3f s\n",
             parsed["status"].get<std::string>().c_str(), parsed["hours"].get<double>(), parsed["points"].size(),
             parsed["isochrones"].size(), api, parsed["stats"]["millis"].get<double>(),
-            std::string(route::end_reason_text(bare->reason)).c_str(), (bare->end_time - bare->start_time) / 3600,
+            std::string(search::end_reason_text(bare->reason)).c_str(), (bare->end_time - bare->start_time) / 3600,
             bare_time);
         std::fflush(stdout);
         api_s.push_back(api);

@@ -30,7 +30,7 @@
 
 namespace mrv::api {
 
-using SharedLand = std::shared_ptr<const route::LandIndex>;
+using SharedLand = std::shared_ptr<const land::LandIndex>;
 
 // Where the land index in force came from: the program's own copy, the data folder's (downloaded
 // from the file host), or a file the land setting names.

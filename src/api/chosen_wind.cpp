@@ -4,9 +4,9 @@
 
 namespace mrv::api {
 
-const route::RunBlend* blend_of(const route::WindSource& source) {
-    const route::WindSource* s = &source;
-    while (const route::WindOffset* offset = s->as_offset()) s = &offset->inner;
+const wind::RunBlend* blend_of(const wind::WindSource& source) {
+    const wind::WindSource* s = &source;
+    while (const wind::WindOffset* offset = s->as_offset()) s = &offset->inner;
     return s->as_blend();
 }
 
@@ -14,8 +14,8 @@ ChosenWind run_last_time(wind::SharedRun run) {
     std::string model = run->model;
     const fetch::Cycle cycle = run->cycle;
     const std::uint32_t last = run->leads.back();
-    const double end = route::cycle_seconds(*run) + double(last) * 3600.0;
-    return {route::WindSource::run(std::move(run)), std::nullopt, std::move(model), cycle, end, last};
+    const double end = wind::cycle_seconds(*run) + double(last) * 3600.0;
+    return {wind::WindSource::run(std::move(run)), std::nullopt, std::move(model), cycle, end, last};
 }
 
 nlohmann::ordered_json wind_source_json(const ChosenWind& chosen) {
@@ -25,10 +25,10 @@ nlohmann::ordered_json wind_source_json(const ChosenWind& chosen) {
     out["lastLead"] = chosen.last_lead;
     out["end"] = time_text(chosen.end);
     out["wind"] = chosen.segments ? "game" : "newest";
-    if (const route::RunBlend* blend = blend_of(chosen.source)) out["step"] = blend->step();
+    if (const wind::RunBlend* blend = blend_of(chosen.source)) out["step"] = blend->step();
     if (chosen.segments) {
         auto segments = nlohmann::ordered_json::array();
-        for (const route::WindSegment& s : *chosen.segments) {
+        for (const wind::WindSegment& s : *chosen.segments) {
             nlohmann::ordered_json o;
             o["cycle"] = rfc3339(s.cycle);
             o["from"] = time_text(s.from);

@@ -14,8 +14,8 @@
 namespace mrv::api {
 
 struct ChosenWind {
-    route::WindSource source;  // one run, or the game's blend
-    std::optional<std::vector<route::WindSegment>> segments;  // only for the game's blend
+    wind::WindSource source;  // one run, or the game's blend
+    std::optional<std::vector<wind::WindSegment>> segments;  // only for the game's blend
     std::string model;  // "gfs" for the blend, else the run's model
     fetch::Cycle cycle{};  // the run's, or the blend's newest run's
     double end = 0;  // seconds since 1970: the last instant the wind covers
@@ -23,7 +23,7 @@ struct ChosenWind {
 };
 
 // The blend a source reads, through any offsets; null when it reads one run.
-const route::RunBlend* blend_of(const route::WindSource& source);
+const wind::RunBlend* blend_of(const wind::WindSource& source);
 
 // One run alone: its cycle, its last lead and the end they make.
 ChosenWind run_last_time(wind::SharedRun run);

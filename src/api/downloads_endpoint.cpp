@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "api/api_state.hpp"
+#include "api/coast_archives.hpp"
 #include "api/downloads_json.hpp"
 #include "api/land_index_task.hpp"
 #include "api/on_demand_worker.hpp"
@@ -35,7 +36,7 @@ Result<DownloadsSnapshot> take_snapshot(ApiState& state) {
 }
 
 // "disk" for a regular file in the map folder now; else "storage" when a file host can give it.
-nlohmann::ordered_json coast_file(const ApiState& state, const char* name) {
+nlohmann::ordered_json coast_file(const ApiState& state, std::string_view name) {
     std::error_code ec;
     if (std::filesystem::is_regular_file(state.data_dir / "map" / name, ec)) return "disk";
     if (state.files_url) return "storage";
@@ -68,8 +69,7 @@ http::Response get_downloads(ApiState& state) {
                       {"pending", pending},
                       {"status", land_status == snapshot->statuses.end() ? nlohmann::ordered_json(nullptr)
                                                                          : model_status_json(land_status->second)}};
-    answer["coast"] = {{"osm", coast_file(state, "coast.pmtiles")},
-                       {"gshhg", coast_file(state, "coast-gshhg.pmtiles")}};
+    answer["coast"] = {{"osm", coast_file(state, kCoastOsmArchive)}, {"gshhg", coast_file(state, kCoastGshhgArchive)}};
     answer["storage"] = or_null(state.files_url);
     return http::json_answer(answer);
 }

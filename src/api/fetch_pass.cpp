@@ -176,7 +176,7 @@ void drop_outgrown_runs(ApiState& state, const Model& model, Cycle cycle, std::s
 std::optional<RunBeforeWindow> run_before_window(Cycle newest, Instant now, std::chrono::nanoseconds game_delay,
                                                  std::uint64_t runs_kept) {
     const Instant end =
-        Instant(newest) + game_delay + std::chrono::seconds(static_cast<std::int64_t>(route::RunBlend::kBlendSeconds));
+        Instant(newest) + game_delay + std::chrono::seconds(static_cast<std::int64_t>(wind::RunBlend::kBlendSeconds));
     if (runs_kept < 2 || now >= end) return std::nullopt;
     const Cycle before = fetch::newest_cycle_at(fetch::gfs_model(), newest - std::chrono::seconds(1));
     const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(end - Instant(before)).count();

@@ -25,7 +25,7 @@ std::optional<std::uint32_t> stored_lead(const wind::Run& run, std::int64_t t, s
 
 }  // namespace
 
-Json blend_frames(const route::RunBlend& blend, std::int64_t from, std::int64_t to, std::uint32_t step) {
+Json blend_frames(const wind::RunBlend& blend, std::int64_t from, std::int64_t to, std::uint32_t step) {
     if (step == 0) step = 1;
     Json frames = Json::array();
     using std::chrono::hours, std::chrono::seconds;
@@ -33,7 +33,7 @@ Json blend_frames(const route::RunBlend& blend, std::int64_t from, std::int64_t 
     const std::int64_t last = std::chrono::ceil<hours>(seconds(to)).count();
     for (std::int64_t h = first; h <= last; ++h) {
         const std::int64_t t = h * 3600;
-        const std::optional<route::RunsInForce> in_force = blend.runs_at(double(t));
+        const std::optional<wind::RunsInForce> in_force = blend.runs_at(double(t));
         if (!in_force) continue;
         const wind::Run& run = *blend.runs()[in_force->run];
         const std::optional<std::uint32_t> lead = stored_lead(run, t, step);
@@ -86,7 +86,7 @@ http::ApiResult<Json> get_frames(const RunLookup& lookup, const FramesQuery& que
     Json out;
     out["model"] = chosen->model;
     out["run"] = wind_source_json(*chosen);
-    const route::RunBlend* blend = blend_of(chosen->source);
+    const wind::RunBlend* blend = blend_of(chosen->source);
     out["frames"] = blend ? blend_frames(*blend, from_s, to_s, *step) : Json::array();
     return out;
 }

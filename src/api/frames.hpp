@@ -28,7 +28,7 @@ inline constexpr std::chrono::seconds kMaxFramesSpan{1728000};  // 20 days
 
 // The frames of the blend from the hour at or before `from` to the hour at or after `to`
 // (whole seconds since 1970), with the wind step in hours.
-nlohmann::ordered_json blend_frames(const route::RunBlend& blend, std::int64_t from, std::int64_t to,
+nlohmann::ordered_json blend_frames(const wind::RunBlend& blend, std::int64_t from, std::int64_t to,
                                     std::uint32_t step);
 
 // The answer {model, run, frames}, or the first check that fails.

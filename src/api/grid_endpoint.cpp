@@ -58,7 +58,7 @@ std::vector<float> wind_diff(const wind::Run& run, std::size_t index, const wind
             const auto s = compared.sample(g.la1 - r * g.dj, g.lo1 + c * g.di, *bracket);
             if (!s) continue;
             const std::size_t cell = std::size_t(r) * g.ni + c;
-            out[k] = (s->speed - std::sqrt(u[cell] * u[cell] + v[cell] * v[cell])) / route::kMsPerKnot;
+            out[k] = (s->speed - std::sqrt(u[cell] * u[cell] + v[cell] * v[cell])) / wind::kMsPerKnot;
         }
     }
     return out;

@@ -2,16 +2,9 @@
 
 #include <algorithm>
 
+#include "base/ascii_trim.hpp"
+
 namespace mrv::api {
-namespace {
-
-std::string_view trim_white(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
-}
-
-}  // namespace
 
 http::ApiResult<std::string> make_etag(std::string_view text) {
     std::string tag = "\"" + std::string(text) + "\"";
@@ -40,7 +33,7 @@ bool etag_matches(const http::Headers& headers, std::string_view tag) {
             if (list[i] == '"') quoted = !quoted;
             continue;
         }
-        if (trim_white(list.substr(begin, i - begin)) == tag) return true;
+        if (trim_blanks(list.substr(begin, i - begin)) == tag) return true;
         begin = i + 1;
     }
     return false;

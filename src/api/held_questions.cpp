@@ -13,8 +13,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-constexpr double kDegToRad = 0.017453292519943295;
-
 // `left` or `away` with one decimal; null when the search had none.
 Json tenths(float value) { return rounded(double(value), 1); }
 
@@ -66,9 +64,9 @@ std::optional<std::size_t> front_near(std::span<const HeldIsochrone> fronts, dou
 
 // Where the route is at `t`, between the first pair of points that enclose it; longitudes as
 // stored. None for fewer than two points or a time outside them.
-std::optional<route::RoutePosition> route_at(std::span<const route::RoutePoint> points, double t) {
+std::optional<plans::RoutePosition> route_at(std::span<const search::RoutePoint> points, double t) {
     for (std::size_t i = 0; i + 1 < points.size(); ++i) {
-        if (points[i].time <= t && t <= points[i + 1].time) return route::route_position_at(points, t);
+        if (points[i].time <= t && t <= points[i + 1].time) return plans::route_position_at(points, t);
     }
     return std::nullopt;
 }
@@ -80,12 +78,12 @@ std::optional<HeldPick> nearest_held_state(std::span<const HeldIsochrone> fronts
         const HeldIsochrone& f = fronts[k];
         if (f.gate || !(std::abs(f.time - t) < 1)) continue;
         if (f.states.empty()) return std::nullopt;
-        const double scale = std::cos(lat * kDegToRad);
+        const double scale = std::cos(lat * geometry::kDegToRad);
         std::size_t best = 0;
         double best_d = 0;
         for (std::size_t i = 0; i < f.states.size(); ++i) {
             const double dlat = lat - double(f.states[i].lat);
-            const double dlon = route::wrap180(lon - double(f.states[i].lon)) * scale;
+            const double dlon = geometry::wrap180(lon - double(f.states[i].lon)) * scale;
             const double d = dlat * dlat + dlon * dlon;
             if (i == 0 || d < best_d) {
                 best = i;
@@ -157,7 +155,7 @@ Json near_json(const HeldRoute& route, HeldPick pick) {
     o["tws"] = rounded(double(s.tws), 2);
     o["stamina"] = rounded(double(s.stamina), 1);
     o["penalty"] = rounded(double(s.penalty), 0);
-    o["toGo"] = rounded(route::distance_nm(s.lat, s.lon, route.destination_lat, route.destination_lon), 1);
+    o["toGo"] = rounded(geometry::distance_nm(s.lat, s.lon, route.destination_lat, route.destination_lon), 1);
     o["left"] = tenths(s.left);
     o["away"] = tenths(s.away);
     o["path"] = path_json(route, pick);

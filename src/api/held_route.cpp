@@ -85,16 +85,16 @@ bool on_whole_hour(double t) {
     return std::isfinite(s) && std::fmod(s, 3600.0) == 0;
 }
 
-bool near_crossing(const route::SearchResult& r, double t) {
-    for (const route::MarkCrossing& c : r.crossings) {
+bool near_crossing(const search::SearchResult& r, double t) {
+    for (const search::MarkCrossing& c : r.crossings) {
         if (std::abs(c.time - t) <= 0.001) return true;
     }
     return false;
 }
 
-double distance_to(const route::SearchMark& mark, double lat, double lon) {
-    if (const auto* w = std::get_if<route::Waypoint>(&mark)) return route::distance_nm(lat, lon, w->lat, w->lon);
-    return route::gate_group_distance(std::get<route::GateGroup>(mark), lat, lon);
+double distance_to(const gates::SearchMark& mark, double lat, double lon) {
+    if (const auto* w = std::get_if<gates::Waypoint>(&mark)) return geometry::distance_nm(lat, lon, w->lat, w->lon);
+    return gates::gate_group_distance(std::get<gates::GateGroup>(mark), lat, lon);
 }
 
 // Whether no cell around the state's was first reached an hour or more before the front. The
@@ -113,17 +113,17 @@ std::uint8_t fresh_at(const FirstReach& first_reach, Cell c, double front_time) 
 // A leg's line, which a held state's bearing from its origin is measured off: from the previous
 // mark's reference point (the start for the first leg) to its mark's.
 struct LegAxis {
-    route::LatLonDeg origin;
+    geometry::LatLonDeg origin;
     double bearing = 0;
 };
 
-std::vector<LegAxis> leg_axes(std::span<const route::SearchMark> marks, route::LatLonDeg start) {
+std::vector<LegAxis> leg_axes(std::span<const gates::SearchMark> marks, geometry::LatLonDeg start) {
     std::vector<LegAxis> axes;
     axes.reserve(marks.size());
     for (std::size_t m = 0; m < marks.size(); ++m) {
-        const route::LatLonDeg target = route::reference_point(marks[m]);
-        const route::LatLonDeg origin = m == 0 ? start : route::reference_point(marks[m - 1]);
-        axes.push_back({origin, route::initial_bearing(origin.lat, origin.lon, target.lat, target.lon)});
+        const geometry::LatLonDeg target = search::reference_point(marks[m]);
+        const geometry::LatLonDeg origin = m == 0 ? start : search::reference_point(marks[m - 1]);
+        axes.push_back({origin, geometry::initial_bearing(origin.lat, origin.lon, target.lat, target.lon)});
     }
     return axes;
 }
@@ -138,30 +138,30 @@ struct Pick {
 }  // namespace
 
 Cell cell_of(double lat, double lon) {
-    const double wrapped = route::wrap180(lon);
+    const double wrapped = geometry::wrap180(lon);
     return {saturating_i32(std::floor(lat * 30)),
-            saturating_i32(std::floor(std::cos(lat * route::kDegToRad) * wrapped * 30))};
+            saturating_i32(std::floor(std::cos(lat * geometry::kDegToRad) * wrapped * 30))};
 }
 
-HeldFronts build_held_route(const route::SearchResult& result, std::span<const route::SearchMark> marks) {
+HeldFronts build_held_route(const search::SearchResult& result, std::span<const gates::SearchMark> marks) {
     HeldFronts out;
     const auto& fronts = result.isochrones;
     if (fronts.empty() || fronts.front().nodes.empty()) return out;
     out.start_lat = fronts.front().nodes.front().lat;
     out.start_lon = fronts.front().nodes.front().lon;
 
-    const std::vector<double> rest = route::remaining_distances(marks);
+    const std::vector<double> rest = search::remaining_distances(marks);
     const std::vector<LegAxis> axes = leg_axes(marks, {out.start_lat, out.start_lon});
     bool own_counts = false;
-    for (const route::Isochrone& f : fronts) {
-        for (const route::PathNode& n : f.nodes) own_counts = own_counts || n.leg != 0;
+    for (const search::Isochrone& f : fronts) {
+        for (const search::PathNode& n : f.nodes) own_counts = own_counts || n.leg != 0;
     }
 
     // The cells of every front, then the instant each cell was first reached.
     std::vector<std::vector<Cell>> cells(fronts.size());
     tbb::parallel_for(std::size_t(0), fronts.size(), [&](std::size_t k) {
         cells[k].reserve(fronts[k].nodes.size());
-        for (const route::PathNode& n : fronts[k].nodes) cells[k].push_back(cell_of(n.lat, n.lon));
+        for (const search::PathNode& n : fronts[k].nodes) cells[k].push_back(cell_of(n.lat, n.lon));
     });
     FirstReach first_reach;
     for (std::size_t k = 0; k < fronts.size(); ++k) {
@@ -174,11 +174,11 @@ HeldFronts build_held_route(const route::SearchResult& result, std::span<const r
     std::vector<std::uint32_t> ancestor(fronts.front().nodes.size());
     for (std::size_t i = 0; i < ancestor.size(); ++i) ancestor[i] = std::uint32_t(i);
     for (std::size_t k = 1; k < fronts.size(); ++k) {
-        const route::Isochrone& f = fronts[k];
+        const search::Isochrone& f = fronts[k];
         std::vector<std::uint32_t> mine(f.nodes.size());
         for (std::size_t i = 0; i < f.nodes.size(); ++i) {
             const std::uint32_t p = f.nodes[i].parent;
-            mine[i] = p < ancestor.size() ? ancestor[p] : route::kNoParent;
+            mine[i] = p < ancestor.size() ? ancestor[p] : search::kNoParent;
         }
         const bool gate = f.nodes.size() == 1 && near_crossing(result, f.time);
         if (!gate && !on_whole_hour(f.time)) {
@@ -188,7 +188,7 @@ HeldFronts build_held_route(const route::SearchResult& result, std::span<const r
         Pick pick{.front = k, .gate = gate, .parents = std::vector<std::int32_t>(f.nodes.size(), -1)};
         if (!picks.empty()) {
             for (std::size_t i = 0; i < mine.size(); ++i) {
-                if (mine[i] != route::kNoParent) pick.parents[i] = std::int32_t(mine[i]);
+                if (mine[i] != search::kNoParent) pick.parents[i] = std::int32_t(mine[i]);
             }
         }
         picks.push_back(std::move(pick));
@@ -199,17 +199,17 @@ HeldFronts build_held_route(const route::SearchResult& result, std::span<const r
     out.isochrones.resize(picks.size());
     tbb::parallel_for(std::size_t(0), picks.size(), [&](std::size_t h) {
         const Pick& pick = picks[h];
-        const route::Isochrone& f = fronts[pick.front];
+        const search::Isochrone& f = fronts[pick.front];
         std::size_t front_count = 0;
         if (!own_counts) {
-            for (const route::MarkCrossing& c : result.crossings) front_count += c.time <= f.time + 0.001 ? 1 : 0;
+            for (const search::MarkCrossing& c : result.crossings) front_count += c.time <= f.time + 0.001 ? 1 : 0;
         }
         HeldIsochrone& held = out.isochrones[h];
         held.time = f.time;
         held.gate = pick.gate;
         held.states.reserve(f.nodes.size());
         for (std::size_t i = 0; i < f.nodes.size(); ++i) {
-            const route::PathNode& n = f.nodes[i];
+            const search::PathNode& n = f.nodes[i];
             HeldState s;
             s.lat = float(n.lat);
             s.lon = float(n.lon);
@@ -230,9 +230,10 @@ HeldFronts build_held_route(const route::SearchResult& result, std::span<const r
                 const std::size_t m = std::min(count, marks.size() - 1);
                 s.left = float(distance_to(marks[m], n.lat, n.lon) + rest[m]);
                 const LegAxis& axis = axes[m];
-                const double off = route::wrap180(
-                    route::initial_bearing(axis.origin.lat, axis.origin.lon, n.lat, n.lon) - axis.bearing);
-                if (std::abs(off) <= 45) s.away = float(route::distance_nm(out.start_lat, out.start_lon, n.lat, n.lon));
+                const double off = geometry::wrap180(
+                    geometry::initial_bearing(axis.origin.lat, axis.origin.lon, n.lat, n.lon) - axis.bearing);
+                if (std::abs(off) <= 45)
+                    s.away = float(geometry::distance_nm(out.start_lat, out.start_lon, n.lat, n.lon));
             }
             s.fresh = on_whole_hour(f.time) ? fresh_at(first_reach, cells[pick.front][i], f.time) : 1;
             held.states.push_back(s);

@@ -64,10 +64,10 @@ struct HeldRoute {
     std::vector<HeldIsochrone> isochrones;
     double start_lat = 0;
     double start_lon = 0;
-    route::SearchResult route;  // its isochrones left empty
-    std::optional<route::GateGroup> finish_line;
+    search::SearchResult route;  // its isochrones left empty
+    std::optional<gates::GateGroup> finish_line;
     std::optional<HeldWind> game_wind;
-    route::FrontPoint start;  // with the sail of the route's first point
+    search::FrontPoint start;  // with the sail of the route's first point
     boat::BoatPtr boat;
     std::string model;
     double destination_lat = 0;
@@ -87,7 +87,7 @@ struct Cell {
 Cell cell_of(double lat, double lon);
 
 // The fronts held for the questions, from the search's result and the route's marks.
-HeldFronts build_held_route(const route::SearchResult& result, std::span<const route::SearchMark> marks);
+HeldFronts build_held_route(const search::SearchResult& result, std::span<const gates::SearchMark> marks);
 
 // 16 lower-case hexadecimal digits from the clock's nanoseconds and a process-wide sequence.
 std::string make_route_id(std::uint64_t nanoseconds);

@@ -6,8 +6,8 @@
 
 namespace mrv::api {
 
-route::KeptRoute kept_route(const HeldRoute& route) {
-    return route::KeptRoute{route.route.points, route.route.start_time, route.start, route.route.reason};
+plans::KeptRoute kept_route(const HeldRoute& route) {
+    return plans::KeptRoute{route.route.points, route.route.start_time, route.start, route.route.reason};
 }
 
 http::ApiError nothing_left_to_sail(double asked, double last) {
@@ -15,14 +15,14 @@ http::ApiError nothing_left_to_sail(double asked, double last) {
                                          time_text(asked), time_text(last)));
 }
 
-http::ApiResult<route::KeptRoute> held_route_from(const HeldRoute& route, std::optional<double> from) {
-    route::KeptRoute whole = kept_route(route);
+http::ApiResult<plans::KeptRoute> held_route_from(const HeldRoute& route, std::optional<double> from) {
+    plans::KeptRoute whole = kept_route(route);
     const auto& points = whole.points;
     if (!from || *from <= whole.start_time + 1 || points.size() < 2) return whole;
     const double last = points.back().time;
     // Taken from its start, the route would hand back orders already in the past.
     if (!(*from < last - 60)) return std::unexpected(nothing_left_to_sail(*from, last));
-    auto rest = route::route_from(whole, whole.start, *from);
+    auto rest = plans::route_from(whole, whole.start, *from);
     if (!rest) return std::unexpected(http::bad_request(rest.error().chain()));
     return std::move(*rest);
 }

@@ -14,10 +14,10 @@ http::ApiError gone(std::string message) { return http::ApiError{std::move(messa
 
 }  // namespace
 
-http::ApiResult<route::WindSource> held_route_wind(ApiState& state, const HeldRoute& route) {
+http::ApiResult<wind::WindSource> held_route_wind(ApiState& state, const HeldRoute& route) {
     if (route.game_wind) {
         const HeldWind& game = *route.game_wind;
-        Result<route::WindSource> source = [&] {
+        Result<wind::WindSource> source = [&] {
             auto lock = state.runs_lock.read();
             return sail_wind_source(game.cycles, game.delay, game.step, state.runs);
         }();
@@ -33,13 +33,13 @@ http::ApiResult<route::WindSource> held_route_wind(ApiState& state, const HeldRo
         if (!run)
             return std::unexpected(
                 gone(fmt::format("the route's run, {}, is no longer loaded", fetch::cycle_text(route.cycle))));
-        return route::WindSource::run(std::move(run));
+        return wind::WindSource::run(std::move(run));
     }
     auto model = model_param(route.model);
     if (!model) return std::unexpected(std::move(model.error()));
     auto run = load_other_run(run_lookup(state), **model, route.cycle);
     if (!run) return std::unexpected(std::move(run.error()));
-    return route::WindSource::run(std::move(*run));
+    return wind::WindSource::run(std::move(*run));
 }
 
 }  // namespace mrv::api

@@ -10,6 +10,6 @@ namespace mrv::api {
 // The blend of the route's runs when it was sailed on the game's blend, else its GFS run, else
 // its run of another model (read from the archive: it may block, so call it on the blocking
 // pool). A run the store no longer holds is 409 "...: route again".
-http::ApiResult<route::WindSource> held_route_wind(ApiState& state, const HeldRoute& route);
+http::ApiResult<wind::WindSource> held_route_wind(ApiState& state, const HeldRoute& route);
 
 }  // namespace mrv::api

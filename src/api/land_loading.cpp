@@ -23,11 +23,11 @@ bool present(const std::filesystem::path& path) {
 
 Result<SharedLand> read_index(const std::filesystem::path& path) {
     const auto began = std::chrono::steady_clock::now();
-    auto index = route::LandIndex::read(path.string());
+    auto index = land::LandIndex::read(path.string());
     if (!index) return fail(std::move(index.error()));
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - began;
     logger("mrv_api")->info("land {} from {} in {:.2f} s", index->source(), path.string(), took.count());
-    return std::make_shared<const route::LandIndex>(std::move(*index));
+    return std::make_shared<const land::LandIndex>(std::move(*index));
 }
 
 }  // namespace

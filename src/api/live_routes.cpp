@@ -36,9 +36,9 @@ void LiveGuard::release() {
     state_.reset();
 }
 
-std::shared_ptr<route::LiveProgress> register_live(LiveGuard& guard, std::shared_ptr<ApiState> state,
-                                                   const std::string& name) {
-    auto entry = std::make_shared<LiveRoute>(LiveRoute{guard.stop_, std::make_shared<route::LiveProgress>()});
+std::shared_ptr<search::LiveProgress> register_live(LiveGuard& guard, std::shared_ptr<ApiState> state,
+                                                    const std::string& name) {
+    auto entry = std::make_shared<LiveRoute>(LiveRoute{guard.stop_, std::make_shared<search::LiveProgress>()});
     std::shared_ptr<LiveRoute> replaced;
     {
         auto lock = state->routing_lock.lock();
@@ -51,11 +51,11 @@ std::shared_ptr<route::LiveProgress> register_live(LiveGuard& guard, std::shared
     return entry->progress;
 }
 
-Json progress_json(route::LiveProgress& progress, std::optional<std::uint32_t> search,
+Json progress_json(search::LiveProgress& progress, std::optional<std::uint32_t> search,
                    std::optional<std::uint64_t> from, std::optional<std::size_t> place) {
     // What is answered is copied under the lock and written out after it: the search waits on
     // this lock to publish, and thinning and writing the isochrones is the slow part.
-    route::LiveState seen;
+    search::LiveState seen;
     std::size_t first = 0;
     {
         auto live = progress.lock();
@@ -83,10 +83,11 @@ Json progress_json(route::LiveProgress& progress, std::optional<std::uint32_t> s
     out["toGo"] = std::isfinite(seen.to_go) ? Json(rounded(seen.to_go, 1)) : Json(nullptr);
     out["from"] = first;
     Json isochrones = Json::array();
-    for (const route::IsochroneLines& lines : seen.isochrone_lines) isochrones.push_back(isochrone_json(lines, origin));
+    for (const search::IsochroneLines& lines : seen.isochrone_lines)
+        isochrones.push_back(isochrone_json(lines, origin));
     out["isochrones"] = std::move(isochrones);
     Json path = Json::array();
-    for (const route::PathPoint& p : seen.live_path)
+    for (const search::PathPoint& p : seen.live_path)
         path.push_back(Json::array({rounded(p.lon, 5), rounded(p.lat, 5)}));
     out["path"] = std::move(path);
     return out;

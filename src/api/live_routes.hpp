@@ -19,7 +19,7 @@ namespace mrv::api {
 
 struct LiveRoute {
     std::stop_source stop;
-    std::shared_ptr<route::LiveProgress> progress;
+    std::shared_ptr<search::LiveProgress> progress;
 };
 
 inline constexpr std::string_view kNoLiveRoute = "no route under way by this name: it has ended, or not begun yet";
@@ -38,8 +38,8 @@ public:
     void release();
 
 private:
-    friend std::shared_ptr<route::LiveProgress> register_live(LiveGuard& guard, std::shared_ptr<ApiState> state,
-                                                              const std::string& name);
+    friend std::shared_ptr<search::LiveProgress> register_live(LiveGuard& guard, std::shared_ptr<ApiState> state,
+                                                               const std::string& name);
     std::atomic<bool> released_{false};
     std::stop_source stop_;
     std::shared_ptr<ApiState> state_;
@@ -49,12 +49,12 @@ private:
 
 // A fresh progress record entered under the name, replacing any entry of that name (whose route
 // keeps running, no longer reachable by name); the guard now holds the name.
-std::shared_ptr<route::LiveProgress> register_live(LiveGuard& guard, std::shared_ptr<ApiState> state,
-                                                   const std::string& name);
+std::shared_ptr<search::LiveProgress> register_live(LiveGuard& guard, std::shared_ptr<ApiState> state,
+                                                    const std::string& name);
 
 // The progress answer; `search` and `from` as the page last saw them. A route that waits for a
 // search slot answers the phase "waiting" and its `place` in the line (1 for the next to start).
-nlohmann::ordered_json progress_json(route::LiveProgress& progress, std::optional<std::uint32_t> search,
+nlohmann::ordered_json progress_json(search::LiveProgress& progress, std::optional<std::uint32_t> search,
                                      std::optional<std::uint64_t> from,
                                      std::optional<std::size_t> place = std::nullopt);
 

@@ -7,7 +7,7 @@
 
 namespace mrv::api {
 
-http::ApiResult<route::NightRule> night_rule(const NightBody& night, double start, double end) {
+http::ApiResult<search::NightRule> night_rule(const NightBody& night, double start, double end) {
     if (night.windows.size() > kMaxNightWindows) {
         return std::unexpected(
             http::bad_request(fmt::format("night: {} windows, {} at most", night.windows.size(), kMaxNightWindows)));
@@ -16,7 +16,7 @@ http::ApiResult<route::NightRule> night_rule(const NightBody& night, double star
         return std::unexpected(
             http::bad_request("night.orders: 0 to 15 (the game's programmed points), or null for any number"));
     }
-    route::NightRule rule;
+    search::NightRule rule;
     rule.orders = night.orders;
     std::optional<Instant> previous_end;
     for (const WindowBody& w : night.windows) {

@@ -10,6 +10,6 @@ inline constexpr std::size_t kMaxNightWindows = 64;
 
 // The windows that overlap the route's span (start and end in seconds since 1970), in the
 // order given, with the order limit; 400 for a window that is not sound.
-http::ApiResult<route::NightRule> night_rule(const NightBody& night, double start, double end);
+http::ApiResult<search::NightRule> night_rule(const NightBody& night, double start, double end);
 
 }  // namespace mrv::api

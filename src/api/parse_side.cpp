@@ -4,7 +4,7 @@
 
 #include "base/ascii_case.hpp"
 
-namespace mrv::route {
+namespace mrv::api {
 
 boat::Side parse_side(std::string_view text) {
     const std::string t = ascii_lower(text);
@@ -13,4 +13,4 @@ boat::Side parse_side(std::string_view text) {
     return boat::Side::any;
 }
 
-}  // namespace mrv::route
+}  // namespace mrv::api

@@ -13,23 +13,23 @@ using Json = nlohmann::ordered_json;
 
 ProgramRun program_body(const ProgramJob& job) {
     const HeldRoute& r = *job.route;
-    const route::BoatSetup setup =
-        route::BoatSetup::make(r.boat, r.options, route::BoatFlags::from_request(r.flags), true);
+    const search::BoatSetup setup =
+        search::BoatSetup::make(r.boat, r.options, search::BoatFlags::from_request(r.flags), true);
     const bool autosail = (r.options & boat::kOptionAutosail) != 0;
-    const route::KeptRoute& rest = job.rest;
-    route::FittedProgram fit = route::fit_program(rest.points, rest.start_time, autosail, job.hours, job.points);
-    const route::GateGroup* finish = r.finish_line ? &*r.finish_line : nullptr;
-    const route::Replay replay = route::replay(setup, job.wind, rest, rest.start, r.destination_lat, r.destination_lon,
+    const plans::KeptRoute& rest = job.rest;
+    plans::FittedProgram fit = plans::fit_program(rest.points, rest.start_time, autosail, job.hours, job.points);
+    const gates::GateGroup* finish = r.finish_line ? &*r.finish_line : nullptr;
+    const plans::Replay replay = plans::replay(setup, job.wind, rest, rest.start, r.destination_lat, r.destination_lon,
                                                r.destination_radius, finish, fit);
     return ProgramRun{replay, std::move(fit), autosail};
 }
 
-Json program_orders_json(const route::FittedProgram& fit) {
+Json program_orders_json(const plans::FittedProgram& fit) {
     Json out = Json::array();
-    for (const route::FittedOrder& o : fit.orders) {
+    for (const plans::FittedOrder& o : fit.orders) {
         Json j;
         j["t"] = time_text(o.time);
-        j["steer"] = o.by_heading ? "heading" : "twa";
+        j["steer"] = o.kind == search::OrderKind::heading ? "heading" : "twa";
         j["twa"] = rounded(o.twa, 1);
         j["heading"] = rounded(o.heading, 1);
         j["tack"] = o.twa < 0 ? "port" : "starboard";
@@ -40,7 +40,7 @@ Json program_orders_json(const route::FittedProgram& fit) {
     return out;
 }
 
-Json outcome_json(const route::MarkCheck& outcome) {
+Json outcome_json(const plans::MarkCheck& outcome) {
     Json o;
     if (outcome.reached) {
         o["arrival"] = time_text(outcome.value);
@@ -51,8 +51,8 @@ Json outcome_json(const route::MarkCheck& outcome) {
 }
 
 Json programme_json(const ProgramRun& run, double hours) {
-    const route::FittedProgram& fit = run.fit;
-    const route::Replay& replay = run.replay;
+    const plans::FittedProgram& fit = run.fit;
+    const plans::Replay& replay = run.replay;
     Json o;
     o["points"] = program_orders_json(fit);
     o["programmed"] = fit.orders.empty() ? 0 : fit.orders.size() - 1;

@@ -15,16 +15,16 @@
 namespace mrv::api {
 
 struct ProgramJob {
-    route::WindSource wind;
+    wind::WindSource wind;
     std::shared_ptr<const HeldRoute> route;
-    route::KeptRoute rest;  // the route from the instant programmed from, with the boat there
+    plans::KeptRoute rest;  // the route from the instant programmed from, with the boat there
     double hours = 24;
     std::uint64_t points = 15;
 };
 
 struct ProgramRun {
-    route::Replay replay;
-    route::FittedProgram fit;
+    plans::Replay replay;
+    plans::FittedProgram fit;
     bool autosail = false;
 };
 
@@ -32,10 +32,10 @@ struct ProgramRun {
 ProgramRun program_body(const ProgramJob& job);
 
 // One object per order: t, steer, twa, heading, tack, sail, maneuvers.
-nlohmann::ordered_json program_orders_json(const route::FittedProgram& fit);
+nlohmann::ordered_json program_orders_json(const plans::FittedProgram& fit);
 
 // {"arrival": instant} when the sailing arrived, else {"toGo": NM}.
-nlohmann::ordered_json outcome_json(const route::MarkCheck& outcome);
+nlohmann::ordered_json outcome_json(const plans::MarkCheck& outcome);
 
 // The programme's answer.
 nlohmann::ordered_json programme_json(const ProgramRun& run, double hours);

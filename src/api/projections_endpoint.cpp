@@ -23,13 +23,13 @@ using Json = nlohmann::ordered_json;
 
 constexpr double kBin = 600;  // seconds: one path point a bin, counted from the start
 
-const char* end_text(route::ProjectionEnd end) {
+const char* end_text(plans::ProjectionEnd end) {
     switch (end) {
-        case route::ProjectionEnd::arrived: return "arrived";
-        case route::ProjectionEnd::land: return "land";
-        case route::ProjectionEnd::no_wind: return "wind";
-        case route::ProjectionEnd::clipped: return "nearest";
-        case route::ProjectionEnd::end_time: break;
+        case plans::ProjectionEnd::arrived: return "arrived";
+        case plans::ProjectionEnd::land: return "land";
+        case plans::ProjectionEnd::no_wind: return "wind";
+        case plans::ProjectionEnd::clipped: return "nearest";
+        case plans::ProjectionEnd::end_time: break;
     }
     return "length";
 }
@@ -41,11 +41,11 @@ Json lat_lon(const Position& p) {
     return o;
 }
 
-Json projection_points(const route::Projection& track, double start) {
+Json projection_points(const plans::Projection& track, double start) {
     Json out = Json::array();
     double bin = -1;
     for (std::size_t i = 0; i < track.points.size(); ++i) {
-        const route::SailState& s = track.points[i].state;
+        const search::SailState& s = track.points[i].state;
         const double b = std::floor((s.time - start + 0.000001) / kBin);
         if (b > bin || i + 1 == track.points.size()) out.push_back(Json::array({rounded(s.lon, 4), rounded(s.lat, 4)}));
         bin = b;
@@ -53,14 +53,14 @@ Json projection_points(const route::Projection& track, double start) {
     return out;
 }
 
-std::optional<Json> mark_at_hour(const route::Projection& track, double start, int h) {
+std::optional<Json> mark_at_hour(const plans::Projection& track, double start, int h) {
     const double t = start + 3600.0 * h;
     const auto& points = track.points;
     std::size_t i = 0;
     while (i < points.size() && points[i].state.time < t - 0.000001) ++i;
     if (i == points.size()) return std::nullopt;
-    const route::SailState& b = points[i].state;
-    const route::SailState& a = i == 0 ? b : points[i - 1].state;
+    const search::SailState& b = points[i].state;
+    const search::SailState& a = i == 0 ? b : points[i - 1].state;
     const double f = b.time == a.time ? 1.0 : std::clamp((t - a.time) / (b.time - a.time), 0.0, 1.0);
     Json o = Json::object();
     o["hours"] = h;
@@ -70,7 +70,7 @@ std::optional<Json> mark_at_hour(const route::Projection& track, double start, i
     return o;
 }
 
-Json projection_marks(const route::Projection& track, double start) {
+Json projection_marks(const plans::Projection& track, double start) {
     Json out = Json::array();
     const double last = track.points.back().state.time;
     for (int h = 1; start + 3600.0 * h <= last + 0.001; ++h) {
@@ -80,10 +80,10 @@ Json projection_marks(const route::Projection& track, double start) {
 }
 
 struct ProjectionJob {
-    route::WindSource wind;
-    route::BoatSetup setup;
-    route::SailState start;
-    route::LandIndex const* land = nullptr;
+    wind::WindSource wind;
+    search::BoatSetup setup;
+    search::SailState start;
+    land::LandIndex const* land = nullptr;
     Position to;
     double heading = 0;
     double twa = 0;
@@ -93,23 +93,23 @@ struct ProjectionJob {
     bool auto_tack = false;
 };
 
-ProjectionLine project_line(const ProjectionJob& job, std::string kind, const route::Course& course) {
-    const route::Projection track =
-        route::project(job.setup, job.wind, job.land, job.start, job.auto_sail, job.auto_tack, course, job.end, 60);
+ProjectionLine project_line(const ProjectionJob& job, std::string kind, const plans::Course& course) {
+    const plans::Projection track =
+        plans::project(job.setup, job.wind, job.land, job.start, job.auto_sail, job.auto_tack, course, job.end, 60);
     if (job.clip) {
-        auto [cut, near] = route::clip_projection(track, job.to.lat, job.to.lon);
+        auto [cut, near] = plans::clip_projection(track, job.to.lat, job.to.lon);
         return {std::move(kind), std::move(cut), near};
     }
-    const route::NearestPoint near = route::nearest_on_route(track, job.to.lat, job.to.lon);
+    const plans::NearestPoint near = plans::nearest_on_route(track, job.to.lat, job.to.lon);
     return {std::move(kind), track, near};
 }
 
 }  // namespace
 
 Json projection_line_json(const ProjectionLine& line, double start) {
-    const route::Projection& track = line.track;
+    const plans::Projection& track = line.track;
     double distance = 0;
-    for (const route::ProjectionPoint& p : track.points) distance += p.distance;
+    for (const search::ProjectionPoint& p : track.points) distance += p.distance;
     Json o = Json::object();
     o["kind"] = line.kind;
     o["end"] = end_text(track.end);
@@ -145,23 +145,23 @@ http::ApiResult<Json> post_projections(ApiState& state, const ProjectionsBody& b
     if (!wanted_land) return http::refuse(wanted_land);
     const SharedLand land = std::move(*wanted_land);
     if (auto on_land = start_on_land(land.get(), body.from.lat, body.from.lon)) return std::unexpected(*on_land);
-    const route::RhumbLine line = route::rhumb(body.from.lat, body.from.lon, body.to.lat, body.to.lon);
+    const geometry::RhumbLine line = geometry::rhumb(body.from.lat, body.from.lon, body.to.lat, body.to.lon);
     if (line.distance < 0.01) return std::unexpected(http::bad_request("the point aimed at is the boat's position"));
     auto begun = start_wind(state, **model, view(body.time), body.wind_step, view(body.cycle), hours);
     if (!begun) return http::refuse(begun);
     const double start = begun->start;
     const ChosenWind& chosen = begun->chosen;
-    const auto wind = route::wind_source_sample(chosen.source, body.from.lat, body.from.lon, start);
+    const auto wind = wind::wind_source_sample(chosen.source, body.from.lat, body.from.lon, start);
     if (!wind)
         return std::unexpected(http::bad_request(fmt::format("the wind at the boat: {}", wind.error().message())));
 
-    const double heading = route::wrap360(std::round(line.bearing));
-    double twa = std::round(route::wrap180(wind->twd - heading));
-    twa = route::wrap180(twa);
+    const double heading = geometry::wrap360(std::round(line.bearing));
+    double twa = std::round(geometry::wrap180(wind->twd - heading));
+    twa = geometry::wrap180(twa);
 
-    const route::BoatFlags flags{.clamp = true, .stamina = !rb->no_stamina};
+    const search::BoatFlags flags{.clamp = true, .stamina = !rb->no_stamina};
     const ProjectionJob job{.wind = chosen.source,
-                            .setup = route::BoatSetup::make(rb->boat, rb->options, flags, true),
+                            .setup = search::BoatSetup::make(rb->boat, rb->options, flags, true),
                             .start = boat_start(*rb, start, body.from.lat, body.from.lon),
                             .land = land.get(),
                             .to = body.to,
@@ -172,9 +172,9 @@ http::ApiResult<Json> post_projections(ApiState& state, const ProjectionsBody& b
                             .auto_sail = rb->sail == 0,
                             .auto_tack = rb->tack == kTackFree};
     const ProjectionLine lines[] = {
-        project_line(job, "heading", route::HeldHeading{heading}),
-        project_line(job, "twa", route::HeldTwa{twa}),
-        project_line(job, "greatCircle", route::GreatCircle{body.to.lat, body.to.lon}),
+        project_line(job, "heading", plans::HeldHeading{heading}),
+        project_line(job, "twa", plans::HeldTwa{twa}),
+        project_line(job, "greatCircle", plans::GreatCircle{body.to.lat, body.to.lon}),
     };
 
     Json out = Json::object();
@@ -188,7 +188,7 @@ http::ApiResult<Json> post_projections(ApiState& state, const ProjectionsBody& b
     w["twd"] = rounded(wind->twd, 1);
     w["tws"] = rounded(wind->tws, 2);
     out["wind"] = std::move(w);
-    out["distance"] = rounded(route::distance_nm(body.from.lat, body.from.lon, body.to.lat, body.to.lon), 1);
+    out["distance"] = rounded(geometry::distance_nm(body.from.lat, body.from.lon, body.to.lat, body.to.lon), 1);
     out["run"] = wind_source_json(chosen);
     out["land"] = land ? Json(land->source()) : Json(nullptr);
     Json array = Json::array();

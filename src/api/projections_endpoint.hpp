@@ -18,8 +18,8 @@ namespace mrv::api {
 
 struct ProjectionLine {
     std::string kind;  // "heading", "twa" or "greatCircle"
-    route::Projection track;
-    route::NearestPoint nearest;
+    plans::Projection track;
+    plans::NearestPoint nearest;
 };
 
 // The line's object: kind, end, hours, distance, off, nearest, its path one point per ten

@@ -47,7 +47,7 @@ http::ApiResult<RequestBoat> request_boat(const boat::Rules& rules, const Reques
         out.sail = boat::sail_id(*sail);
     }
     if (const auto tack_text = fixed_choice(p.tack)) {
-        switch (route::parse_side(*tack_text)) {
+        switch (api::parse_side(*tack_text)) {
             case boat::Side::port: out.tack = kTackPort; break;
             case boat::Side::starboard: out.tack = kTackStarboard; break;
             case boat::Side::any:
@@ -85,8 +85,8 @@ std::optional<http::ApiError> check_coverage(const fetch::Model& model, std::spa
     return std::nullopt;
 }
 
-route::FrontPoint boat_start(const RequestBoat& boat, double time, double lat, double lon) {
-    route::FrontPoint p;
+search::FrontPoint boat_start(const RequestBoat& boat, double time, double lat, double lon) {
+    search::FrontPoint p;
     p.time = time;
     p.lat = lat;
     p.lon = lon;
@@ -105,7 +105,7 @@ std::optional<http::ApiError> bad_position(std::string_view which, double lat, d
     return http::bad_request(fmt::format("bad {}: latitude within \u00b185\u00b0, finite longitude", which));
 }
 
-std::optional<http::ApiError> start_on_land(const route::LandIndex* land, double lat, double lon) {
+std::optional<http::ApiError> start_on_land(const land::LandIndex* land, double lat, double lon) {
     if (land == nullptr || !land->land_at(lat, lon)) return std::nullopt;
     return http::bad_request(
         fmt::format("the boat's position {:.4f}, {:.4f} is on land ({})", lat, lon, land->source()));

@@ -13,7 +13,7 @@
 #include "http/api_error.hpp"
 #include "search/search_node.hpp"
 
-namespace mrv::route {
+namespace mrv::land {
 class LandIndex;
 }
 
@@ -47,7 +47,7 @@ http::ApiResult<RequestBoat> request_boat(const boat::Rules& rules, const Reques
 
 // The boat's state where and when it starts: no penalty running, its stamina within 0..100, a
 // sail left to the search as sail 1 and a free tack as starboard until the search chooses.
-route::FrontPoint boat_start(const RequestBoat& boat, double time, double lat, double lon);
+search::FrontPoint boat_start(const RequestBoat& boat, double time, double lat, double lon);
 
 struct NamedPoint {
     std::string_view name;  // "start", "destination", "waypoint"
@@ -61,7 +61,7 @@ std::optional<http::ApiError> bad_position(std::string_view which, double lat, d
 
 // Nothing when there is no land index or the boat's position is at sea; else 400 naming the
 // position and the index.
-std::optional<http::ApiError> start_on_land(const route::LandIndex* land, double lat, double lon);
+std::optional<http::ApiError> start_on_land(const land::LandIndex* land, double lat, double lon);
 
 // Nothing when the model is global or every point lies in its box; else 400 naming the first
 // point outside.

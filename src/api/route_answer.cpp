@@ -23,47 +23,47 @@ Json lat_lon(double lat, double lon) {
     return o;
 }
 
-Json line_json(const route::LonLatLine& line) {
+Json line_json(const geometry::LonLatLine& line) {
     Json out = Json::array();
-    for (const route::LonLat& p : line) out.push_back(Json::array({p.lon, p.lat}));
+    for (const geometry::LonLat& p : line) out.push_back(Json::array({p.lon, p.lat}));
     return out;
 }
 
-Json lines_json(const std::vector<route::LonLatLine>& lines) {
+Json lines_json(const std::vector<geometry::LonLatLine>& lines) {
     Json out = Json::array();
     for (const auto& line : lines) out.push_back(line_json(line));
     return out;
 }
 
-void round_line(route::LonLatLine& line) {
-    for (route::LonLat& p : line) p = {rounded(p.lon, 4), rounded(p.lat, 4)};
+void round_line(geometry::LonLatLine& line) {
+    for (geometry::LonLat& p : line) p = {rounded(p.lon, 4), rounded(p.lat, 4)};
 }
 
-double foils_share(const boat::Boat& b, const route::RoutePoint& p, boat::Options options) {
+double foils_share(const boat::Boat& b, const search::RoutePoint& p, boat::Options options) {
     if (b.foil_gain <= 1) return 0;
     const double f = boat::foil_factor(b, float(p.twa), float(p.tws), options);
     return std::clamp((f - 1) / (double(b.foil_gain) - 1), 0.0, 1.0);
 }
 
-Json summary_json(const route::SearchResult& r, boat::Options options) {
+Json summary_json(const search::SearchResult& r, boat::Options options) {
     double distance = 0;
     std::uint64_t tacks = 0, gybes = 0, changes = 0;
     double charged = 0;
     for (std::size_t i = 0; i < r.points.size(); ++i) {
-        const route::RoutePoint& p = r.points[i];
+        const search::RoutePoint& p = r.points[i];
         if (i > 0) {
-            const route::RoutePoint& q = r.points[i - 1];
-            distance += route::rhumb(q.lat, q.lon, p.lat, p.lon).distance;
+            const search::RoutePoint& q = r.points[i - 1];
+            distance += geometry::rhumb(q.lat, q.lon, p.lat, p.lon).distance;
         }
-        tacks += (p.maneuvers & route::kManeuverBitTack) ? 1 : 0;
-        gybes += (p.maneuvers & route::kManeuverBitGybe) ? 1 : 0;
-        changes += (p.maneuvers & route::kManeuverBitSailChange) ? 1 : 0;
+        tacks += (p.maneuvers & search::kManeuverBitTack) ? 1 : 0;
+        gybes += (p.maneuvers & search::kManeuverBitGybe) ? 1 : 0;
+        changes += (p.maneuvers & search::kManeuverBitSailChange) ? 1 : 0;
         charged += p.penalty_added;
     }
     const bool autosail = (options & boat::kOptionAutosail) != 0;
     Json s;
     s["distance"] = rounded(distance, 1);
-    s["orders"] = route::count_orders_before(r.points, autosail, std::numeric_limits<double>::infinity()).orders;
+    s["orders"] = plans::count_orders_before(r.points, autosail, std::numeric_limits<double>::infinity()).orders;
     s["tacks"] = tacks;
     s["gybes"] = gybes;
     s["sailChanges"] = changes;
@@ -72,14 +72,14 @@ Json summary_json(const route::SearchResult& r, boat::Options options) {
     return s;
 }
 
-Json point_json(const route::RoutePoint& p, const boat::Boat& b, boat::Options options) {
+Json point_json(const search::RoutePoint& p, const boat::Boat& b, boat::Options options) {
     Json o;
     o["t"] = time_text(p.time);
     o["lat"] = rounded(p.lat, 5);
     o["lon"] = rounded(p.lon, 5);
     o["heading"] = rounded(p.heading, 1);
     o["twa"] = rounded(p.twa, 1);
-    o["steer"] = p.order_kind == route::OrderKind::heading ? "heading" : "twa";
+    o["steer"] = p.order_kind == search::OrderKind::heading ? "heading" : "twa";
     o["tack"] = p.tack != 0 ? "starboard" : "port";
     o["sail"] = p.sail;
     o["speed"] = rounded(p.speed, 2);
@@ -93,13 +93,13 @@ Json point_json(const route::RoutePoint& p, const boat::Boat& b, boat::Options o
     return o;
 }
 
-Json via_json(const route::SearchResult& r, const RouteAnswerContext& c) {
+Json via_json(const search::SearchResult& r, const RouteAnswerContext& c) {
     Json out = Json::array();
     std::size_t next = 0;
     const std::size_t n = std::min(c.via_positions.size(), c.via_records.size());
     for (std::size_t i = 0; i < n; ++i) {
         const ViaRecord& v = c.via_records[i];
-        const route::MarkCrossing* crossing = nullptr;
+        const search::MarkCrossing* crossing = nullptr;
         if (!v.passed && !v.beyond && next < r.crossings.size()) crossing = &r.crossings[next++];
         Json o;
         o["lat"] = c.via_positions[i].lat;
@@ -117,26 +117,26 @@ Json via_json(const route::SearchResult& r, const RouteAnswerContext& c) {
     return out;
 }
 
-Json answer_isochrones(const route::SearchResult& r, IsochroneChoice choice, const route::LandIndex* land,
-                       const route::ZoneSet* zones) {
+Json answer_isochrones(const search::SearchResult& r, IsochroneChoice choice, const land::LandIndex* land,
+                       const gates::ZoneSet* zones) {
     Json out = Json::array();
     if (choice == IsochroneChoice::none) return out;
     const bool split = land != nullptr || (zones != nullptr && !zones->zones().empty());
     for (std::size_t k = 1; k < r.isochrones.size(); ++k) {
-        const route::Isochrone& iso = r.isochrones[k];
+        const search::Isochrone& iso = r.isochrones[k];
         if (choice == IsochroneChoice::hourly && std::fmod(std::round(iso.time), 3600.0) != 0) continue;
-        const std::vector<route::LonLatLine> cut =
-            split ? route::split_lines_at_land(iso.nodes, land, zones) : route::isochrone_lines(iso.nodes);
-        std::vector<route::LonLatLine> cut_lines;
-        for (const route::LonLatLine& line : cut) {
-            route::LonLatLine thin = route::thin_line(line, kThinTolerance);
+        const std::vector<geometry::LonLatLine> cut =
+            split ? search::split_lines_at_land(iso.nodes, land, zones) : search::isochrone_lines(iso.nodes);
+        std::vector<geometry::LonLatLine> cut_lines;
+        for (const geometry::LonLatLine& line : cut) {
+            geometry::LonLatLine thin = geometry::thin_line(line, kThinTolerance);
             if (split) {
-                route::split_line_at_land(thin, land, zones, cut_lines);
+                search::split_line_at_land(thin, land, zones, cut_lines);
             } else {
                 cut_lines.push_back(std::move(thin));
             }
         }
-        for (route::LonLatLine& cut_line : cut_lines) round_line(cut_line);
+        for (geometry::LonLatLine& cut_line : cut_lines) round_line(cut_line);
         Json o;
         o["t"] = time_text(iso.time);
         o["hours"] = rounded((iso.time - r.start_time) / 3600, 3);
@@ -146,32 +146,32 @@ Json answer_isochrones(const route::SearchResult& r, IsochroneChoice choice, con
     return out;
 }
 
-Json night_json(const route::SearchResult& r, const RouteAnswerContext& c) {
-    const route::NightRule& rule = *c.night;
+Json night_json(const search::SearchResult& r, const RouteAnswerContext& c) {
+    const search::NightRule& rule = *c.night;
     Json windows = Json::array();
-    for (const route::NightWindow& w : rule.windows) {
+    for (const search::NightWindow& w : rule.windows) {
         Json o;
         o["from"] = time_text(w.start);
         o["to"] = time_text(w.end);
         windows.push_back(std::move(o));
     }
-    const route::OrdersInside inside =
-        route::count_orders_inside(rule.windows, r.points, (c.options & boat::kOptionAutosail) != 0);
+    const plans::OrdersInside inside =
+        plans::count_orders_inside(rule.windows, r.points, (c.options & boat::kOptionAutosail) != 0);
     Json out;
     out["windows"] = std::move(windows);
     out["orders"] = rule.orders ? Json(*rule.orders) : Json(nullptr);
     out["ordersInside"] = inside.orders;
     out["sailChangesInside"] = inside.sail_changes;
     if (c.comparison) {
-        const route::SearchResult& w = *c.comparison;
+        const search::SearchResult& w = *c.comparison;
         Json without;
-        without["status"] = route::end_reason_text(w.reason);
+        without["status"] = search::end_reason_text(w.reason);
         without["end"] = time_text(w.end_time);
         without["hours"] = rounded((w.end_time - w.start_time) / 3600, 3);
         without["toGo"] = rounded(w.to_go, 1);
         out["without"] = std::move(without);
-        const bool arrived = r.reason == route::EndReason::Arrived;
-        const bool by_hand = w.reason == route::EndReason::Arrived;
+        const bool arrived = r.reason == search::EndReason::Arrived;
+        const bool by_hand = w.reason == search::EndReason::Arrived;
         Json cost;
         if (arrived && by_hand) {
             cost["minutes"] = rounded((r.end_time - w.end_time) / 60, 1);
@@ -190,9 +190,9 @@ Json night_json(const route::SearchResult& r, const RouteAnswerContext& c) {
 
 Json maneuver_names(std::uint8_t bits) {
     Json out = Json::array();
-    if (bits & route::kManeuverBitTack) out.push_back("tack");
-    if (bits & route::kManeuverBitGybe) out.push_back("gybe");
-    if (bits & route::kManeuverBitSailChange) out.push_back("sailChange");
+    if (bits & search::kManeuverBitTack) out.push_back("tack");
+    if (bits & search::kManeuverBitGybe) out.push_back("gybe");
+    if (bits & search::kManeuverBitSailChange) out.push_back("sailChange");
     return out;
 }
 
@@ -201,11 +201,11 @@ double rounded(double x, int decimals) {
     return std::round(x * scale) / scale;
 }
 
-Json route_response(const route::SearchResult& r, const RouteAnswerContext& c, const route::LandIndex* land,
-                    const route::ZoneSet* zones) {
+Json route_response(const search::SearchResult& r, const RouteAnswerContext& c, const land::LandIndex* land,
+                    const gates::ZoneSet* zones) {
     Json a;
     a["id"] = c.id;
-    a["status"] = route::end_reason_text(r.reason);
+    a["status"] = search::end_reason_text(r.reason);
     a["start"] = time_text(r.start_time);
     a["end"] = time_text(r.end_time);
     a["hours"] = rounded((r.end_time - r.start_time) / 3600, 3);
@@ -226,7 +226,7 @@ Json route_response(const route::SearchResult& r, const RouteAnswerContext& c, c
     a["run"] = c.wind ? wind_source_json(*c.wind) : Json(nullptr);
     a["summary"] = summary_json(r, c.options);
     Json points = Json::array();
-    for (const route::RoutePoint& p : r.points) points.push_back(point_json(p, *c.boat, c.options));
+    for (const search::RoutePoint& p : r.points) points.push_back(point_json(p, *c.boat, c.options));
     a["points"] = std::move(points);
     a["isochrones"] = answer_isochrones(r, c.isochrones, land, zones);
     Json stats;
@@ -239,7 +239,7 @@ Json route_response(const route::SearchResult& r, const RouteAnswerContext& c, c
     return a;
 }
 
-Json isochrone_json(const route::IsochroneLines& isochrone, double origin) {
+Json isochrone_json(const search::IsochroneLines& isochrone, double origin) {
     Json o;
     o["t"] = time_text(isochrone.time);
     o["hours"] = rounded((isochrone.time - origin) / 3600, 3);
@@ -247,11 +247,11 @@ Json isochrone_json(const route::IsochroneLines& isochrone, double origin) {
     return o;
 }
 
-std::vector<route::LonLatLine> thin_lines(const std::vector<route::LonLatLine>& lines) {
-    std::vector<route::LonLatLine> out;
+std::vector<geometry::LonLatLine> thin_lines(const std::vector<geometry::LonLatLine>& lines) {
+    std::vector<geometry::LonLatLine> out;
     out.reserve(lines.size());
-    for (const route::LonLatLine& line : lines) {
-        out.push_back(route::thin_line(line, kThinTolerance));
+    for (const geometry::LonLatLine& line : lines) {
+        out.push_back(geometry::thin_line(line, kThinTolerance));
         round_line(out.back());
     }
     return out;

@@ -31,8 +31,8 @@ struct RouteAnswerContext {
     IsochroneChoice isochrones = IsochroneChoice::hourly;
     double radius = 0.1;
     double destination_radius = 0;  // 0 when a finish line ends the route
-    std::optional<route::NightRule> night;
-    std::optional<route::SearchResult> comparison;
+    std::optional<search::NightRule> night;
+    std::optional<search::SearchResult> comparison;
     double substep = 0;  // minutes
     boat::BoatPtr boat;
     const ChosenWind* wind = nullptr;
@@ -47,13 +47,13 @@ double rounded(double x, int decimals);
 // "tack", "gybe", "sailChange" for the maneuver bits set, in that order.
 nlohmann::ordered_json maneuver_names(std::uint8_t bits);
 
-nlohmann::ordered_json route_response(const route::SearchResult& result, const RouteAnswerContext& context,
-                                      const route::LandIndex* land, const route::ZoneSet* zones);
+nlohmann::ordered_json route_response(const search::SearchResult& result, const RouteAnswerContext& context,
+                                      const land::LandIndex* land, const gates::ZoneSet* zones);
 
 // {t, hours since `origin`, lines thinned and rounded}.
-nlohmann::ordered_json isochrone_json(const route::IsochroneLines& isochrone, double origin);
+nlohmann::ordered_json isochrone_json(const search::IsochroneLines& isochrone, double origin);
 
 // Every line thinned at 0.02° with its coordinates rounded to 4 decimals.
-std::vector<route::LonLatLine> thin_lines(const std::vector<route::LonLatLine>& lines);
+std::vector<geometry::LonLatLine> thin_lines(const std::vector<geometry::LonLatLine>& lines);
 
 }  // namespace mrv::api

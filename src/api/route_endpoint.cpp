@@ -39,8 +39,8 @@ const json::Record<ProgressQuery>& progress_query_record() {
 }
 
 RouteJob route_job(const CheckedRoute& c, const RouteBody& body, const ChosenWind& wind, std::stop_source stop,
-                   std::shared_ptr<route::LiveProgress> progress) {
-    route::SearchStart input;
+                   std::shared_ptr<search::LiveProgress> progress) {
+    search::SearchStart input;
     input.start = boat_start(c.boat, c.start, body.from.lat, body.from.lon);
     input.obstacles = c.marks.gate_beyond;
     input.passed_gate = c.marks.gate_passed;
@@ -67,7 +67,7 @@ RouteJob route_job(const CheckedRoute& c, const RouteBody& body, const ChosenWin
 }
 
 std::shared_ptr<const HeldRoute> held_of(const std::string& id, RouteRun& run, const CheckedRoute& c,
-                                         const RouteBody& body, const ChosenWind& wind, route::FrontPoint start) {
+                                         const RouteBody& body, const ChosenWind& wind, search::FrontPoint start) {
     auto held = std::make_shared<HeldRoute>();
     held->id = id;
     held->isochrones = std::move(run.held.isochrones);
@@ -75,7 +75,7 @@ std::shared_ptr<const HeldRoute> held_of(const std::string& id, RouteRun& run, c
     held->start_lon = run.held.start_lon;
     held->route = std::move(run.result);  // its isochrones already taken out for the answer
     held->finish_line = c.marks.finish_line;
-    if (const route::RunBlend* blend = blend_of(wind.source)) {
+    if (const wind::RunBlend* blend = blend_of(wind.source)) {
         HeldWind game;
         for (const wind::SharedRun& r : blend->runs()) game.cycles.push_back(r->cycle);
         game.delay = std::chrono::seconds(static_cast<std::int64_t>(blend->delay()));
@@ -123,11 +123,11 @@ struct RouteTask {
     CheckedRoute checked;
     std::shared_ptr<LiveGuard> guard;
     std::stop_source stop;
-    std::shared_ptr<route::LiveProgress> progress;
+    std::shared_ptr<search::LiveProgress> progress;
     http::CancelToken cancel;
     std::shared_ptr<http::Reply> reply;
     std::optional<ChosenWind> wind;  // chosen before the route waits for a slot
-    std::vector<route::Isochrone> spent;  // the search's fronts, freed after the answer
+    std::vector<search::Isochrone> spent;  // the search's fronts, freed after the answer
 };
 
 // The search on its slot (none when the route was stopped while it waited: it ends at once),
@@ -136,7 +136,7 @@ http::ApiResult<Json> run_route(RouteTask& t, RouteQueue::Slot slot) {
     const CheckedRoute& c = t.checked;
     const ChosenWind& wind = *t.wind;
     RouteJob job = route_job(c, t.body, wind, t.stop, t.progress);
-    const route::FrontPoint start = job.input.start;
+    const search::FrontPoint start = job.input.start;
     Result<RouteRun> run = route_blocking(std::move(job));
     slot.give_back();  // the next route searches while this one's answer is written
     if (!run) return std::unexpected(http::bad_request(run.error().chain()));
@@ -222,7 +222,7 @@ void post_route(const std::shared_ptr<ApiState>& state, http::Request request, h
     if (!body) return reply(std::move(body.error()));
     std::stop_source stop;
     auto guard = std::make_shared<LiveGuard>(stop);
-    std::shared_ptr<route::LiveProgress> progress;
+    std::shared_ptr<search::LiveProgress> progress;
     if (body->live) {
         if (auto bad = check_live_name(*body->live)) return reply(http::error_response(*bad));
         progress = register_live(*guard, state, *body->live);

@@ -20,13 +20,13 @@ std::optional<std::uint32_t> highest_gate_group(const boat::Race& race) {
 }
 
 bool is_race_finish(const boat::Race& race, Position to) {
-    const double dlon = route::wrap180(to.lon - race.finish.lon);
+    const double dlon = geometry::wrap180(to.lon - race.finish.lon);
     return std::abs(to.lat - race.finish.lat) <= 0.001 && std::abs(dlon) <= 0.001;
 }
 
 http::ApiResult<void> plain_waypoint(const Via& v, bool beyond, double via_radius, RouteMarks& out) {
     if (v.passed) return std::unexpected(http::bad_request("a waypoint is passed: `passed` is for a race's gate"));
-    if (!beyond) out.marks.emplace_back(route::Waypoint{v.lat, v.lon, via_radius});
+    if (!beyond) out.marks.emplace_back(gates::Waypoint{v.lat, v.lon, via_radius});
     out.via.push_back({.gate = std::nullopt, .name = std::nullopt, .passed = false, .beyond = beyond});
     return {};
 }
@@ -63,7 +63,7 @@ http::ApiResult<RouteMarks> route_marks(const boat::Race* race, std::span<const 
                 return std::unexpected(http::bad_request(fmt::format("gate {} is both passed and to pass", g)));
             }
         }
-        std::optional<route::GateGroup> mark = route::gate_lines(static_cast<std::int32_t>(g), gates);
+        std::optional<gates::GateGroup> mark = gates::gate_lines(static_cast<std::int32_t>(g), gates);
         if (!mark) return std::unexpected(http::bad_request(fmt::format("the race {} has no gate {}", race->id, g)));
         if (v.passed) {
             if (!passed_group || g > *passed_group) {
@@ -84,11 +84,11 @@ http::ApiResult<RouteMarks> route_marks(const boat::Race* race, std::span<const 
         out.destination_radius = race->finish_radius && *race->finish_radius > 0 ? *race->finish_radius : 1.0;
         const std::optional<std::uint32_t> highest = highest_gate_group(*race);
         if (highest && last_appended_gate == std::int64_t(*highest)) {
-            out.finish_line = std::get<route::GateGroup>(out.marks.back());
+            out.finish_line = std::get<gates::GateGroup>(out.marks.back());
             return out;
         }
     }
-    out.marks.emplace_back(route::Waypoint{to.lat, to.lon, out.destination_radius});
+    out.marks.emplace_back(gates::Waypoint{to.lat, to.lon, out.destination_radius});
     return out;
 }
 

@@ -22,11 +22,11 @@ struct ViaRecord {
 };
 
 struct RouteMarks {
-    std::vector<route::SearchMark> marks;
+    std::vector<gates::SearchMark> marks;
     std::vector<ViaRecord> via;  // one per via entry, in request order
-    std::vector<route::GateGroup> gate_beyond;  // at most one
-    std::optional<route::GateGroup> gate_passed;
-    std::optional<route::GateGroup> finish_line;  // the race's last gate group ends the route
+    std::vector<gates::GateGroup> gate_beyond;  // at most one
+    std::optional<gates::GateGroup> gate_passed;
+    std::optional<gates::GateGroup> finish_line;  // the race's last gate group ends the route
     double destination_radius = 0;  // NM
 };
 

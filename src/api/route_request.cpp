@@ -36,9 +36,9 @@ std::optional<http::ApiError> check_radius(std::string_view key, double value) {
     return http::bad_request(fmt::format("bad {} {}: 0.01 to 500 NM", key, plain_number(value)));
 }
 
-http::ApiResult<route::GybeRule> gybe_rule_of(const std::optional<std::string>& text) {
-    if (!text) return route::GybeRule::end_angle;
-    if (auto rule = route::parse_gybe_rule(trim_unicode(*text))) return *rule;
+http::ApiResult<search::GybeRule> gybe_rule_of(const std::optional<std::string>& text) {
+    if (!text) return search::GybeRule::end_angle;
+    if (auto rule = search::parse_gybe_rule(trim_unicode(*text))) return *rule;
     return std::unexpected(http::bad_request(fmt::format("bad gybeRule {}: endAngle or turn", *text)));
 }
 
@@ -49,12 +49,12 @@ http::ApiResult<IsochroneChoice> isochrone_choice(const std::optional<std::strin
     return std::unexpected(http::bad_request(fmt::format("bad isochrones {}: hourly, all or none", *text)));
 }
 
-std::uint32_t flags_word(route::GybeRule rule, const RouteBody& body) {
+std::uint32_t flags_word(search::GybeRule rule, const RouteBody& body) {
     const bool simple = body.simple.value_or(false);
-    std::uint32_t flags = rule == route::GybeRule::turn ? route::kFlagTurnRule : 0;
-    if (body.clamp.value_or(true)) flags |= route::kFlagClamp;
-    if (simple) flags |= route::kFlagSimple;
-    if (!simple && !body.no_stamina.value_or(false)) flags |= route::kFlagStamina;
+    std::uint32_t flags = rule == search::GybeRule::turn ? search::kFlagTurnRule : 0;
+    if (body.clamp.value_or(true)) flags |= search::kFlagClamp;
+    if (simple) flags |= search::kFlagSimple;
+    if (!simple && !body.no_stamina.value_or(false)) flags |= search::kFlagStamina;
     return flags;
 }
 
@@ -67,10 +67,10 @@ std::optional<http::ApiError> check_live_name(std::string_view name) {
     return http::bad_request("live: 1 to 64 letters, digits, - or _");
 }
 
-http::ApiResult<route::SearchSettings> settings_of(const SettingsBody& body) {
-    route::SettingsRequest request;
+http::ApiResult<search::SearchSettings> settings_of(const SettingsBody& body) {
+    api::SettingsRequest request;
     if (body.steps) {
-        std::vector<route::RequestedTier> tiers;
+        std::vector<search::RequestedTier> tiers;
         for (const auto& [end, step] : *body.steps) tiers.push_back({end, step});
         request.steps = std::move(tiers);
     }
@@ -89,7 +89,7 @@ http::ApiResult<route::SearchSettings> settings_of(const SettingsBody& body) {
     request.course = body.course;
     request.mark_step_minutes = body.mark_step;
     request.midpoint = body.midpoint;
-    auto settings = route::apply_settings_request(route::SearchSettings::defaults(), request);
+    auto settings = api::apply_settings_request(search::SearchSettings::defaults(), request);
     if (!settings) return std::unexpected(http::bad_request(settings.error().message()));
     return std::move(*settings);
 }
@@ -141,8 +141,8 @@ http::ApiResult<CheckedRoute> check_route(const RouteBody& body, const RouteRequ
     out.marks = std::move(*marks);
 
     if (race && !race->zones.empty()) {
-        out.zones = std::make_shared<const route::ZoneSet>(route::ZoneSet::of(race->zones));
-        if (const route::ZonePolygon* zone = out.zones->zone_at(body.from.lat, body.from.lon)) {
+        out.zones = std::make_shared<const gates::ZoneSet>(gates::ZoneSet::of(race->zones));
+        if (const gates::ZonePolygon* zone = out.zones->zone_at(body.from.lat, body.from.lon)) {
             std::string message = fmt::format("the boat's position {:.4f}, {:.4f} is inside one of the race's zones",
                                               body.from.lat, body.from.lon);
             if (zone->name) message += fmt::format(" ({})", *zone->name);
@@ -161,7 +161,7 @@ http::ApiResult<CheckedRoute> check_route(const RouteBody& body, const RouteRequ
     if (!isochrones) return std::unexpected(std::move(isochrones.error()));
     out.isochrones = *isochrones;
     out.flags = flags_word(*gybe_rule, body);
-    out.settings = route::SearchSettings::defaults();
+    out.settings = search::SearchSettings::defaults();
 
     if (body.settings) {
         auto settings = settings_of(*body.settings);

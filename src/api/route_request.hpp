@@ -38,14 +38,14 @@ struct CheckedRoute {
     RequestBoat boat;
     const fetch::Model* model = nullptr;
     RouteMarks marks;
-    std::shared_ptr<const route::ZoneSet> zones;  // null without a race or zones
+    std::shared_ptr<const gates::ZoneSet> zones;  // null without a race or zones
     std::uint32_t flags = 0;  // as BoatFlags::from_request reads it
-    route::SearchSettings settings;
+    search::SearchSettings settings;
     SharedLand land;  // null: no land
     bool dest_on_land = false;
     double start = 0;  // seconds since 1970
     double end = 0;
-    std::optional<route::NightRule> night;
+    std::optional<search::NightRule> night;
     bool compare = false;
     std::uint32_t wind_step = 3;
     IsochroneChoice isochrones = IsochroneChoice::hourly;
@@ -61,6 +61,6 @@ std::optional<http::ApiError> check_live_name(std::string_view name);
 http::ApiResult<CheckedRoute> check_route(const RouteBody& body, const RouteRequestContext& context);
 
 // The settings object applied to the search's defaults (400 for a refused value).
-http::ApiResult<route::SearchSettings> settings_of(const SettingsBody& body);
+http::ApiResult<search::SearchSettings> settings_of(const SettingsBody& body);
 
 }  // namespace mrv::api

@@ -10,26 +10,26 @@ namespace mrv::api {
 
 Result<RouteRun> route_blocking(RouteJob job) {
     // The input and settings are checked once: the comparison's search differs only by its night rule.
-    if (auto input = route::check_search_input(job.input, job.marks); !input) return fail(std::move(input.error()));
-    auto settings = route::sound_settings(job.settings);
+    if (auto input = search::check_search_input(job.input, job.marks); !input) return fail(std::move(input.error()));
+    auto settings = search::sound_settings(job.settings);
     if (!settings) return fail(std::move(settings.error()));
     // The tables first: from the boat's caches, built there on a miss.
-    const route::BoatSetup boat =
-        route::BoatSetup::make(job.boat, job.options, route::BoatFlags::from_request(job.flags), true);
-    const route::SearchControl control{.stop = job.stop.get_token(), .progress = job.progress};
-    route::SearchResult first = route::route(boat, job.wind, job.input, job.marks, *settings, control);
+    const search::BoatSetup boat =
+        search::BoatSetup::make(job.boat, job.options, search::BoatFlags::from_request(job.flags), true);
+    const search::SearchControl control{.stop = job.stop.get_token(), .progress = job.progress};
+    search::SearchResult first = search::route(boat, job.wind, job.input, job.marks, *settings, control);
 
     RouteRun run;
-    if (job.compare && first.reason != route::EndReason::Stopped) {
+    if (job.compare && first.reason != search::EndReason::Stopped) {
         if (job.progress) job.progress->set_stage("night");
         // Without the progress record, so that the first search's isochrones stay published.
-        route::SearchStart without_night = job.input;
+        search::SearchStart without_night = job.input;
         without_night.night.reset();
-        route::SearchResult second = route::route(boat, job.wind, without_night, job.marks, *settings,
-                                                  {.stop = job.stop.get_token(), .progress = nullptr});
-        if (second.reason != route::EndReason::Stopped) {
+        search::SearchResult second = search::route(boat, job.wind, without_night, job.marks, *settings,
+                                                    {.stop = job.stop.get_token(), .progress = nullptr});
+        if (second.reason != search::EndReason::Stopped) {
             // The answer reads only its end: its fronts are freed now.
-            std::vector<route::Isochrone>().swap(second.isochrones);
+            std::vector<search::Isochrone>().swap(second.isochrones);
             run.comparison = std::move(second);
         }
     }

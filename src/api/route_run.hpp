@@ -19,22 +19,22 @@
 namespace mrv::api {
 
 struct RouteJob {
-    route::SearchSettings settings;
-    route::WindSource wind;
-    std::vector<route::SearchMark> marks;
-    route::SearchStart input;  // start, destination, limit, land, zones, night, gates beside the route
+    search::SearchSettings settings;
+    wind::WindSource wind;
+    std::vector<gates::SearchMark> marks;
+    search::SearchStart input;  // start, destination, limit, land, zones, night, gates beside the route
     bool compare = false;  // also route without the night rule
     boat::BoatPtr boat;
     boat::Options options = 0;
     std::uint32_t flags = 0;
     std::stop_source stop;
-    std::shared_ptr<route::LiveProgress> progress;  // null without a live name
+    std::shared_ptr<search::LiveProgress> progress;  // null without a live name
 };
 
 struct RouteRun {
-    route::SearchResult result;
-    std::optional<route::SearchResult> comparison;  // none when not asked for, or stopped
-    std::optional<route::NightRule> night;
+    search::SearchResult result;
+    std::optional<search::SearchResult> comparison;  // none when not asked for, or stopped
+    std::optional<search::NightRule> night;
     boat::BoatPtr boat;
     HeldFronts held;
 };

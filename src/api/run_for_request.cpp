@@ -40,19 +40,18 @@ http::ApiResult<ChosenWind> gfs_wind(const RunLookup& lookup, std::optional<fetc
         }
         delay = lookup.runs.delay();
     }
-    auto blend =
-        route::RunBlend::shared(select_runs(std::move(base), lookup.now(), delay), delay, step == 0 ? 1 : step);
+    auto blend = wind::RunBlend::shared(select_runs(std::move(base), lookup.now(), delay), delay, step == 0 ? 1 : step);
     if (!blend) return std::unexpected(http::bad_request(blend.error().message()));
     if (!(*blend)->runs_at(start)) {
         return std::unexpected(http::bad_request(fmt::format("no loaded run covers the start {}", start_text(start))));
     }
     const wind::Run& newest = *(*blend)->runs().back();
-    const route::TimeSpan span = (*blend)->span();
+    const wind::TimeSpan span = (*blend)->span();
     // A bound that is not a number leaves the other one.
     const double window_end = std::fmax(start, std::fmin(until, span.end));
-    std::vector<route::WindSegment> segments = (*blend)->segments(start, window_end);
+    std::vector<wind::WindSegment> segments = (*blend)->segments(start, window_end);
     return ChosenWind{
-        route::WindSource::blend(*blend), std::move(segments), "gfs", newest.cycle, span.end, newest.leads.back()};
+        wind::WindSource::blend(*blend), std::move(segments), "gfs", newest.cycle, span.end, newest.leads.back()};
 }
 
 http::ApiResult<ChosenWind> other_wind(const RunLookup& lookup, const fetch::Model& model,
@@ -90,17 +89,17 @@ std::vector<wind::SharedRun> select_runs(std::vector<wind::SharedRun> runs, Inst
 }
 
 bool run_covers(const wind::Run& run, double t) {
-    const route::TimeSpan window = route::lead_window(run);
+    const wind::TimeSpan window = wind::lead_window(run);
     return window.start <= t && t < window.end;
 }
 
-Result<route::WindSource> sail_wind_source(std::span<const fetch::Cycle> cycles, std::chrono::nanoseconds delay,
-                                           std::uint32_t step, const wind::WindStore& store) {
+Result<wind::WindSource> sail_wind_source(std::span<const fetch::Cycle> cycles, std::chrono::nanoseconds delay,
+                                          std::uint32_t step, const wind::WindStore& store) {
     auto runs = runs_of_cycles(cycles, store.runs());
     if (!runs) return std::unexpected(std::move(runs.error()));
-    auto blend = route::RunBlend::shared(std::move(*runs), delay, step);
+    auto blend = wind::RunBlend::shared(std::move(*runs), delay, step);
     if (!blend) return std::unexpected(std::move(blend.error()));
-    return route::WindSource::blend(std::move(*blend));
+    return wind::WindSource::blend(std::move(*blend));
 }
 
 }  // namespace mrv::api

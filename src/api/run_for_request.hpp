@@ -33,7 +33,7 @@ bool run_covers(const wind::Run& run, double t);
 
 // The blend of a held route's runs, found again by their cycles; the caller holds "runs lock"
 // for reading. Fails with "the run of {cycle} is no longer held" or the blend's own message.
-Result<route::WindSource> sail_wind_source(std::span<const fetch::Cycle> cycles, std::chrono::nanoseconds delay,
-                                           std::uint32_t step, const wind::WindStore& store);
+Result<wind::WindSource> sail_wind_source(std::span<const fetch::Cycle> cycles, std::chrono::nanoseconds delay,
+                                          std::uint32_t step, const wind::WindStore& store);
 
 }  // namespace mrv::api

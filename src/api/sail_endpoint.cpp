@@ -27,9 +27,9 @@ using Json = nlohmann::ordered_json;
 
 // What either branch settles before the programme: the boat, the start, the wind and the run.
 struct Prepared {
-    route::WindSource wind;
-    route::BoatSetup setup;
-    route::SailState start;
+    wind::WindSource wind;
+    search::BoatSetup setup;
+    search::SailState start;
     Json run;
     std::optional<SailRoutePart> route{};
     std::uint8_t request_sail = 0;  // the boat branch's start sail, 0 when free
@@ -65,7 +65,7 @@ http::ApiResult<Prepared> from_held_route(ApiState& state, const SailBody& body,
     run["wind"] = h.game_wind ? "game" : "newest";
     SailRoutePart part{std::move(from->points), h.destination_lat, h.destination_lon, h.finish_line};
     return Prepared{.wind = std::move(*wind),
-                    .setup = route::BoatSetup::make(h.boat, options, route::BoatFlags::from_request(h.flags), true),
+                    .setup = search::BoatSetup::make(h.boat, options, search::BoatFlags::from_request(h.flags), true),
                     .start = from->start,
                     .run = std::move(run),
                     .route = std::move(part)};
@@ -93,9 +93,9 @@ http::ApiResult<Prepared> from_boat(ApiState& state, const SailBody& body, doubl
     const double start = begun->start;
     const ChosenWind& chosen = begun->chosen;
 
-    const route::BoatFlags flags{.clamp = true, .stamina = !rb->no_stamina};
+    const search::BoatFlags flags{.clamp = true, .stamina = !rb->no_stamina};
     return Prepared{.wind = chosen.source,
-                    .setup = route::BoatSetup::make(rb->boat, rb->options, flags, true),
+                    .setup = search::BoatSetup::make(rb->boat, rb->options, flags, true),
                     .start = boat_start(*rb, start, from.lat, from.lon),
                     .run = wind_source_json(chosen),
                     .request_sail = rb->sail,
@@ -162,12 +162,12 @@ http::ApiResult<Json> post_sail(ApiState& state, const SailBody& body) {
     } else if (!body.route) {
         return std::unexpected(http::bad_request("one point at least: the setting at the start"));
     } else {
-        const std::vector<route::RoutePoint>& points = p.route->points;
-        const route::RoutePoint& first = points.front();
-        const bool by_heading = first.order_kind == route::OrderKind::heading;
-        job.first_kind = by_heading ? route::OrderKind::heading : route::OrderKind::twa;
+        const std::vector<search::RoutePoint>& points = p.route->points;
+        const search::RoutePoint& first = points.front();
+        const bool by_heading = first.order_kind == search::OrderKind::heading;
+        job.first_kind = by_heading ? search::OrderKind::heading : search::OrderKind::twa;
         job.first_value = by_heading ? first.heading : first.twa;
-        job.orders = route::program_orders(points, (p.setup.options & boat::kOptionAutosail) != 0);
+        job.orders = plans::program_orders(points, (p.setup.options & boat::kOptionAutosail) != 0);
     }
 
     Json offset_json = nullptr;

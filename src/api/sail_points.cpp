@@ -31,7 +31,7 @@ http::ApiResult<std::uint8_t> point_sail(std::size_t i, const std::optional<std:
     if (!text) return std::uint8_t{0};
     const std::string_view t = trim_unicode(*text);
     if (t.empty()) return std::uint8_t{0};
-    if (t == "auto") return route::kProgramAutoSail;
+    if (t == "auto") return search::kSailModeAuto;
     const std::optional<boat::Sail> sail = boat::parse_sail(t);
     if (!sail) return std::unexpected(http::bad_request(fmt::format("point {}: unknown sail {}", i, t)));
     if ((boat::allowed_sails(options) & boat::sail_bit(*sail)) == 0) {
@@ -63,16 +63,16 @@ http::ApiResult<SailProgramme> check_sail_points(std::span<const PointBody> poin
             return std::unexpected(
                 http::bad_request(fmt::format("point {}: one of twa (\u2212180 to 180) or heading", i)));
         };
-        route::OrderKind kind = route::OrderKind::twa;
+        search::OrderKind kind = search::OrderKind::twa;
         double value = 0;
         if (p.twa) {
             if (!(std::isfinite(*p.twa) && std::fabs(*p.twa) <= 180) || p.heading) return one_of();
-            value = route::wrap180(*p.twa);
+            value = geometry::wrap180(*p.twa);
             if (value == -180) value = 180;
         } else {
             if (!p.heading || !std::isfinite(*p.heading)) return one_of();
-            kind = route::OrderKind::heading;
-            value = route::wrap360(*p.heading);
+            kind = search::OrderKind::heading;
+            value = geometry::wrap360(*p.heading);
         }
         auto sail = point_sail(i, p.sail, options);
         if (!sail) return std::unexpected(std::move(sail.error()));
@@ -91,8 +91,7 @@ http::ApiResult<SailProgramme> check_sail_points(std::span<const PointBody> poin
                 fmt::format("point {} at {}: after the one before, before the end", i, seconds_text(t))));
         }
         previous = t;
-        out.orders.push_back(
-            {kind == route::OrderKind::heading ? route::kProgramHeading : route::kProgramTwa, value, t, *sail});
+        out.orders.push_back({kind, value, t, *sail});
     }
     if (points.empty()) return std::unexpected(http::bad_request("one point at least: the setting at the start"));
     return out;

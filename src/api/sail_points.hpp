@@ -17,10 +17,10 @@ namespace mrv::api {
 inline constexpr std::size_t kMaxSailPoints = 100;
 
 struct SailProgramme {
-    route::OrderKind first_kind = route::OrderKind::twa;
+    search::OrderKind first_kind = search::OrderKind::twa;
     double first_value = 0;  // a heading in [0, 360), a twa in (-180, 180]
     std::optional<std::uint8_t> first_sail;  // none without a `sail` key; 0 no change, 1..7, 8 auto
-    std::vector<route::ProgramOrder> orders;  // the points after the first
+    std::vector<plans::ProgramOrder> orders;  // the points after the first
 };
 
 // `options` are the low byte of the boat's options; `start` and `end` are seconds since 1970;

@@ -20,11 +20,11 @@ using Json = nlohmann::ordered_json;
 constexpr double kMarginSpan = 45;  // degrees searched either side for another best sail
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-const char* end_text(route::SailEnd end) {
+const char* end_text(plans::SailEnd end) {
     switch (end) {
-        case route::SailEnd::land: return "land";
-        case route::SailEnd::wind: return "wind";
-        case route::SailEnd::length: break;
+        case plans::SailEnd::land: return "land";
+        case plans::SailEnd::wind: return "wind";
+        case plans::SailEnd::length: break;
     }
     return "length";
 }
@@ -45,9 +45,9 @@ struct Margins {
     }
 };
 
-Margins margins_of(const route::BoatSetup& setup, const route::ProjectionPoint& p) {
+Margins margins_of(const search::BoatSetup& setup, const search::ProjectionPoint& p) {
     const double tws = p.wind ? p.wind->tws : 0.0;
-    const route::SailCrossovers c = route::sail_crossovers(setup, p.state.twa, tws, kMarginSpan);
+    const plans::SailCrossovers c = plans::sail_crossovers(setup, p.state.twa, tws, kMarginSpan);
     Margins m;
     if (c.sail_below) m.lower = Margin{c.below, boat::sail_id(*c.sail_below)};
     if (c.sail_above) m.higher = Margin{c.above, boat::sail_id(*c.sail_above)};
@@ -66,28 +66,28 @@ Json margin_json(const std::optional<Margin>& m) {
 double to_finish(const SailRoutePart& route, double lat, double lon) {
     if (route.finish) {
         if (!route.finish->lines || route.finish->lines->empty()) return kNaN;
-        return route::gate_group_distance(*route.finish, lat, lon);
+        return gates::gate_group_distance(*route.finish, lat, lon);
     }
-    return route::distance_nm(lat, lon, route.destination_lat, route.destination_lon);
+    return geometry::distance_nm(lat, lon, route.destination_lat, route.destination_lon);
 }
 
-Json versus_route(const SailRoutePart& route, std::span<const route::ProjectionPoint> track,
-                  const route::SailState& at) {
-    const route::ProjectionPoint* nearest = &track.front();
-    for (const route::ProjectionPoint& p : track) {
+Json versus_route(const SailRoutePart& route, std::span<const search::ProjectionPoint> track,
+                  const search::SailState& at) {
+    const search::ProjectionPoint* nearest = &track.front();
+    for (const search::ProjectionPoint& p : track) {
         if (std::fabs(p.state.time - at.time) < std::fabs(nearest->state.time - at.time)) nearest = &p;
     }
-    const route::SailState& r = nearest->state;
+    const search::SailState& r = nearest->state;
     Json o = Json::object();
     o["behind"] = rounded(to_finish(route, at.lat, at.lon) - to_finish(route, r.lat, r.lon), 2);
-    o["apart"] = rounded(route::distance_nm(at.lat, at.lon, r.lat, r.lon), 2);
+    o["apart"] = rounded(geometry::distance_nm(at.lat, at.lon, r.lat, r.lon), 2);
     return o;
 }
 
 }  // namespace
 
-Json sail_answer(const route::BoatSetup& setup, const route::SailTrack& track, double every, const SailRoutePart* route,
-                 std::span<const route::ProjectionPoint> route_track) {
+Json sail_answer(const search::BoatSetup& setup, const plans::SailTrack& track, double every,
+                 const SailRoutePart* route, std::span<const search::ProjectionPoint> route_track) {
     const auto& records = track.records;
     expect(!records.empty(), "a simulation has its start");
     Json points = Json::array();
@@ -100,13 +100,13 @@ Json sail_answer(const route::BoatSetup& setup, const route::SailTrack& track, d
     double closest_time = 0;
 
     for (std::size_t i = 0; i < records.size(); ++i) {
-        const route::ProjectionPoint& r = records[i];
+        const search::ProjectionPoint& r = records[i];
         // The start record carries neither wind nor speed: it is shown with the first step's.
-        const route::ProjectionPoint& p = i == 0 && records.size() > 1 ? records[1] : r;
+        const search::ProjectionPoint& p = i == 0 && records.size() > 1 ? records[1] : r;
         const Margins margins = margins_of(setup, p);
         distance += r.distance;
         if (i >= 1) {
-            const route::ProjectionPoint& q = records[i - 1];
+            const search::ProjectionPoint& q = records[i - 1];
             const double dt = r.state.time - q.state.time;
             const double w = dt * r.speed / 3600 - r.distance;
             if (w > 0.000000001) {
@@ -182,24 +182,24 @@ Json sail_answer(const route::BoatSetup& setup, const route::SailTrack& track, d
 
 Json sail_body(const SailJob& job) {
     const bool autosail = (job.setup.options & boat::kOptionAutosail) != 0;
-    std::vector<route::ProjectionPoint> route_track;
+    std::vector<search::ProjectionPoint> route_track;
     if (job.route && !job.route->points.empty()) {
-        const std::vector<route::RoutePoint>& points = job.route->points;
-        std::vector<route::ProgramOrder> own;
+        const std::vector<search::RoutePoint>& points = job.route->points;
+        std::vector<plans::ProgramOrder> own;
         own.reserve(points.size());
-        route::program_orders_into(std::span(points).first(points.size() - 1), autosail, own);
-        const route::RoutePoint& first = points.front();
-        const bool by_heading = first.order_kind == route::OrderKind::heading;
-        route::SailRun replayed = route::sail_step(job.setup, job.wind, job.start,
-                                                   by_heading ? route::OrderKind::heading : route::OrderKind::twa,
+        plans::program_orders_into(std::span(points).first(points.size() - 1), autosail, own);
+        const search::RoutePoint& first = points.front();
+        const bool by_heading = first.order_kind == search::OrderKind::heading;
+        plans::SailRun replayed = plans::sail_step(job.setup, job.wind, job.start,
+                                                   by_heading ? search::OrderKind::heading : search::OrderKind::twa,
                                                    by_heading ? first.heading : first.twa, own, job.end, 60);
         expect(!replayed.points.empty(), "a simulation has its start");
         route_track = std::move(replayed.points);
     }
-    const route::WindSource wind = job.offset ? route::WindSource::offset(job.wind, job.offset->fade, job.offset->tws,
-                                                                          job.offset->twd, job.offset_start)
-                                              : job.wind;
-    const route::SailTrack track = route::sail_run(job.setup, wind, job.land.get(), job.start, job.auto_sail,
+    const wind::WindSource wind = job.offset ? wind::WindSource::offset(job.wind, job.offset->fade, job.offset->tws,
+                                                                        job.offset->twd, job.offset_start)
+                                             : job.wind;
+    const plans::SailTrack track = plans::sail_run(job.setup, wind, job.land.get(), job.start, job.auto_sail,
                                                    job.auto_tack, job.first_kind, job.first_value, job.orders, job.end);
     return sail_answer(job.setup, track, job.every, job.route ? &*job.route : nullptr, route_track);
 }

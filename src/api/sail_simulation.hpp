@@ -31,22 +31,22 @@ struct SailOffset {
 
 // A held route from the sail's start on, with the finish it sailed to.
 struct SailRoutePart {
-    std::vector<route::RoutePoint> points;
+    std::vector<search::RoutePoint> points;
     double destination_lat = 0;
     double destination_lon = 0;
-    std::optional<route::GateGroup> finish;  // when the route ended at a gate group
+    std::optional<gates::GateGroup> finish;  // when the route ended at a gate group
 };
 
 struct SailJob {
-    route::OrderKind first_kind = route::OrderKind::twa;
+    search::OrderKind first_kind = search::OrderKind::twa;
     double first_value = 0;
-    route::WindSource wind;
+    wind::WindSource wind;
     std::optional<SailOffset> offset{};
     double offset_start = 0;
-    std::vector<route::ProgramOrder> orders{};
+    std::vector<plans::ProgramOrder> orders{};
     std::optional<SailRoutePart> route{};
-    route::BoatSetup setup;
-    route::SailState start;
+    search::BoatSetup setup;
+    search::SailState start;
     double end = 0;
     SharedLand land{};
     double every = 300;  // seconds
@@ -55,8 +55,8 @@ struct SailJob {
 };
 
 // The answer's object without the keys the handler adds.
-nlohmann::ordered_json sail_answer(const route::BoatSetup& setup, const route::SailTrack& track, double every,
-                                   const SailRoutePart* route, std::span<const route::ProjectionPoint> route_track);
+nlohmann::ordered_json sail_answer(const search::BoatSetup& setup, const plans::SailTrack& track, double every,
+                                   const SailRoutePart* route, std::span<const search::ProjectionPoint> route_track);
 
 // The route's own orders sailed again (for the comparison), the programme sailed, the answer.
 nlohmann::ordered_json sail_body(const SailJob& job);

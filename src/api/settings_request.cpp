@@ -4,9 +4,9 @@
 
 #include "search/search_input.hpp"
 
-namespace mrv::route {
+namespace mrv::api {
 
-Result<SearchSettings> apply_settings_request(SearchSettings s, const SettingsRequest& r) {
+Result<search::SearchSettings> apply_settings_request(search::SearchSettings s, const SettingsRequest& r) {
     if (r.steps) {
         auto stepped = s.with_steps(*r.steps);
         if (!stepped) return fail("settings.{}", stepped.error().message());
@@ -17,13 +17,14 @@ Result<SearchSettings> apply_settings_request(SearchSettings s, const SettingsRe
         if (!(*r.refine >= 0.25 && *r.refine <= 8)) return fail("settings.refine: 0.25 to 8");
         s = s.refined(*r.refine);
     }
-    if (r.max_sectors) s = s.with_max_sectors(std::clamp(*r.max_sectors, kMinSectors, kMaxSectors));
+    if (r.max_sectors) s = s.with_max_sectors(std::clamp(*r.max_sectors, search::kMinSectors, search::kMaxSectors));
     // The current count is clamped too when the request gives none; a max_sectors below the
     // least cannot come from a request, but must not make the clamp's bounds cross.
-    s.sectors = std::clamp(r.sectors.value_or(s.sectors), kMinSectors, std::max(kMinSectors, s.max_sectors));
-    s.labels = std::clamp<std::uint64_t>(r.labels.value_or(s.labels), 1, kMaxLabels);
+    s.sectors =
+        std::clamp(r.sectors.value_or(s.sectors), search::kMinSectors, std::max(search::kMinSectors, s.max_sectors));
+    s.labels = std::clamp<std::uint64_t>(r.labels.value_or(s.labels), 1, search::kMaxLabels);
     if (r.tack_key) s.tack_key = *r.tack_key;
-    s.fan = std::clamp(r.fan.value_or(s.fan), kMinFan, kMaxFan);
+    s.fan = std::clamp(r.fan.value_or(s.fan), search::kMinFan, search::kMaxFan);
     if (r.box_margin) {
         if (!(*r.box_margin >= 1 && *r.box_margin <= 180)) return fail("settings.boxMargin: 1 to 180 degrees");
         s.box_margin = *r.box_margin;
@@ -50,4 +51,4 @@ Result<SearchSettings> apply_settings_request(SearchSettings s, const SettingsRe
     return s;
 }
 
-}  // namespace mrv::route
+}  // namespace mrv::api

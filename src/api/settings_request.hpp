@@ -8,11 +8,11 @@
 #include "base/error.hpp"
 #include "search/search_settings.hpp"
 
-namespace mrv::route {
+namespace mrv::api {
 
 // Every value is none when the request leaves it out.
 struct SettingsRequest {
-    std::optional<std::vector<RequestedTier>> steps;
+    std::optional<std::vector<search::RequestedTier>> steps;
     std::optional<std::uint64_t> sectors;
     std::optional<std::uint64_t> max_sectors;
     std::optional<std::uint64_t> labels;
@@ -32,6 +32,6 @@ struct SettingsRequest {
 
 // The settings changed by a request's settings object; the message of a refused value
 // begins with "settings.".
-Result<SearchSettings> apply_settings_request(SearchSettings settings, const SettingsRequest& request);
+Result<search::SearchSettings> apply_settings_request(search::SearchSettings settings, const SettingsRequest& request);
 
-}  // namespace mrv::route
+}  // namespace mrv::api

@@ -7,6 +7,7 @@
 #include <curl/curl.h>
 #include <fmt/format.h>
 
+#include "api/coast_archives.hpp"
 #include "base/ascii_case.hpp"
 #include "base/log.hpp"
 #include "fetch/http_client.hpp"
@@ -113,7 +114,7 @@ http::Response empty_not_found() {
 
 }  // namespace
 
-bool is_tile_archive(std::string_view name) { return name == "coast.pmtiles" || name == "coast-gshhg.pmtiles"; }
+bool is_tile_archive(std::string_view name) { return std::ranges::find(kCoastArchives, name) != kCoastArchives.end(); }
 
 void relay_tiles(const std::optional<std::string>& files_url, std::string_view name,
                  std::optional<std::string_view> range, http::Reply reply) {

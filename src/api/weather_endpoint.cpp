@@ -73,7 +73,7 @@ Json weather_sample_json(const WeatherSample& sample) {
     out["leadHours"] = number_or_null(sample.lead_hours);
     out["lat"] = number_or_null(sample.lat);
     out["lon"] = number_or_null(sample.lon);
-    out["speedKt"] = number_or_null(sample.speed / route::kMsPerKnot);
+    out["speedKt"] = number_or_null(sample.speed / wind::kMsPerKnot);
     out["direction"] = number_or_null(sample.direction);
     out["mslHpa"] = sample.msl ? number_or_null(*sample.msl / 100.0f) : Json(nullptr);
     out["cloudPct"] = optional_number(sample.display[0]);
@@ -133,10 +133,10 @@ http::ApiResult<Json> post_weather(const std::shared_ptr<ApiState>& state, const
         if (!sample) return std::unexpected(point_error(i, t, lat, lon, sample.error()));
         WeatherSample s{t, hours, lat, lon, sample->speed, sample->direction, std::nullopt, {}};
         if (game) {
-            const auto reading = route::wind_source_sample(game->source, lat, lon, std::floor(seconds_of(t)));
+            const auto reading = wind::wind_source_sample(game->source, lat, lon, std::floor(seconds_of(t)));
             if (!reading)
                 return std::unexpected(http::bad_request(fmt::format("point {}: {}", i, reading.error().message())));
-            s.speed = static_cast<float>(reading->tws) * route::kMsPerKnot;
+            s.speed = static_cast<float>(reading->tws) * wind::kMsPerKnot;
             s.direction = static_cast<float>(reading->twd);
         }
         auto pressure = run->pressure_at(lat, lon, hours);

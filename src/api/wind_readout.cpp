@@ -14,6 +14,7 @@
 #include "api/state_lookup.hpp"
 #include "api/time_text.hpp"
 #include "fields/field_sampling.hpp"
+#include "geometry/geodesy.hpp"
 
 namespace mrv::api {
 namespace {
@@ -30,8 +31,8 @@ std::int64_t whole_milliseconds(Instant from, Instant to) {
 }
 
 // The run a source reads, kept alive by a copy of the source.
-wind::SharedRun run_of(const route::WindSource& source) {
-    auto held = std::make_shared<const route::WindSource>(source);
+wind::SharedRun run_of(const wind::WindSource& source) {
+    auto held = std::make_shared<const wind::WindSource>(source);
     return wind::SharedRun(held, held->as_run());
 }
 
@@ -64,12 +65,12 @@ http::ApiResult<Chosen> choose_run(ApiState& state, const WindQuery& query, cons
     const double seconds = std::floor(seconds_of(t));
     auto chosen = run_for_request(lookup, model, query.cycle, seconds, seconds, *step);
     if (!chosen) return std::unexpected(std::move(chosen.error()));
-    const route::WindSource* source = &chosen->source;
-    while (const route::WindOffset* offset = source->as_offset()) source = &offset->inner;
+    const wind::WindSource* source = &chosen->source;
+    while (const wind::WindOffset* offset = source->as_offset()) source = &offset->inner;
     wind::SharedRun run;
     if (source->as_run()) {
         run = run_of(*source);
-    } else if (const route::RunBlend* blend = source->as_blend()) {
+    } else if (const wind::RunBlend* blend = source->as_blend()) {
         const auto in_force = blend->runs_at(seconds);
         if (!in_force) return std::unexpected(http::unavailable("no run is loaded"));
         const bool older_answers = in_force->previous && in_force->previous_weight > 0.5;
@@ -80,7 +81,7 @@ http::ApiResult<Chosen> choose_run(ApiState& state, const WindQuery& query, cons
 
 }  // namespace
 
-std::optional<BlendAt> blend_runs_at(const route::RunBlend* blend, double t) {
+std::optional<BlendAt> blend_runs_at(const wind::RunBlend* blend, double t) {
     if (!blend) return std::nullopt;
     auto in_force = blend->runs_at(t);
     if (!in_force) return std::nullopt;
@@ -133,11 +134,11 @@ http::ApiResult<Json> get_wind(const std::shared_ptr<ApiState>& state, const Win
     std::optional<Json> blend;
     if (chosen->game) {
         const double seconds = std::floor(seconds_of(*t));
-        auto reading = bad_sample(route::wind_source_sample(chosen->game->source, query.lat, query.lon, seconds));
+        auto reading = bad_sample(wind::wind_source_sample(chosen->game->source, query.lat, query.lon, seconds));
         if (!reading) return std::unexpected(std::move(reading.error()));
-        speed = static_cast<float>(reading->tws) * route::kMsPerKnot;
+        speed = static_cast<float>(reading->tws) * wind::kMsPerKnot;
         direction = static_cast<float>(reading->twd);
-        const float radians = direction * (std::numbers::pi_v<float> / 180.0f);
+        const float radians = direction * geometry::kDegToRadF32;
         u = -speed * std::sin(radians);
         v = -speed * std::cos(radians);
         blend = blend_json(blend_runs_at(blend_of(chosen->game->source), seconds));
@@ -159,7 +160,7 @@ http::ApiResult<Json> get_wind(const std::shared_ptr<ApiState>& state, const Win
     out["u"] = number_or_null(u);
     out["v"] = number_or_null(v);
     out["speedMs"] = number_or_null(speed);
-    out["speedKt"] = number_or_null(speed / route::kMsPerKnot);
+    out["speedKt"] = number_or_null(speed / wind::kMsPerKnot);
     // The same length as speedMs: the page reads speedMs, and this key keeps its place.
     out["vectorSpeedMs"] = number_or_null(speed);
     out["direction"] = number_or_null(direction);

@@ -26,10 +26,10 @@ struct WindQuery {
 
 // The runs in force of a blend at `t` (seconds since 1970, whole seconds); none without a blend.
 struct BlendAt {
-    const route::RunBlend* blend = nullptr;
-    route::RunsInForce in_force;
+    const wind::RunBlend* blend = nullptr;
+    wind::RunsInForce in_force;
 };
-std::optional<BlendAt> blend_runs_at(const route::RunBlend* blend, double t);
+std::optional<BlendAt> blend_runs_at(const wind::RunBlend* blend, double t);
 
 // {"from", "to", "share"} while an older run is blended out with a weight above 0; none otherwise.
 std::optional<nlohmann::ordered_json> blend_json(const std::optional<BlendAt>& at);

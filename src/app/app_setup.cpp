@@ -17,6 +17,7 @@
 #include "app/install.hpp"
 #include "app/settings_router.hpp"
 #include "app/setup_logging.hpp"
+#include "app/update_check.hpp"
 #include "app/update_router.hpp"
 #include "app/updates.hpp"
 #include "app/window/gtk_main_window.hpp"

@@ -11,7 +11,6 @@
 #include "api/fetch_plan_update.hpp"
 #include "app/app_api_config.hpp"
 #include "app/data_folder.hpp"
-#include "app/settings_router.hpp"
 #include "base/text_forms.hpp"
 #include "fetch/model.hpp"
 #include "http/api_error.hpp"
@@ -115,6 +114,13 @@ http::Response put_settings(AppState& app, const http::Request& request) {
     reply["restart"] = needs_restart(app.started, change->after);
     reply["applied"] = api::settings_applied_json(*applied);
     return http::json_answer(reply);
+}
+
+bool needs_restart(const Settings& started, const Settings& saved) {
+    return started.port != saved.port || started.data_dir != saved.data_dir || started.keep_gfs != saved.keep_gfs ||
+           started.fetch != saved.fetch || started.display_on_demand != saved.display_on_demand ||
+           started.files_url != saved.files_url || started.update_channel != saved.update_channel ||
+           started.update_url != saved.update_url || started.game_origins != saved.game_origins;
 }
 
 }  // namespace mrv::app

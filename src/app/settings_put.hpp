@@ -7,4 +7,7 @@ namespace mrv::app {
 
 http::Response put_settings(AppState& app, const http::Request& request);
 
+// Whether a saved change takes effect only at the next start: a key read only at start differs.
+bool needs_restart(const Settings& started, const Settings& saved);
+
 }  // namespace mrv::app

@@ -71,13 +71,6 @@ Result<void> toggle_maximised(MainWindow& window) {
 
 }  // namespace
 
-bool needs_restart(const Settings& started, const Settings& saved) {
-    return started.port != saved.port || started.data_dir != saved.data_dir || started.keep_gfs != saved.keep_gfs ||
-           started.fetch != saved.fetch || started.display_on_demand != saved.display_on_demand ||
-           started.files_url != saved.files_url || started.update_channel != saved.update_channel ||
-           started.update_url != saved.update_url || started.game_origins != saved.game_origins;
-}
-
 http::Router settings_router(std::shared_ptr<AppState> app) {
     http::Router router;
     router.add(Method::get, "/api/app", http::answer_now([app](const Request&) { return get_app(*app); }));

@@ -10,7 +10,4 @@ namespace mrv::app {
 
 http::Router settings_router(std::shared_ptr<AppState> app);
 
-// Whether a saved change takes effect only at the next start: a key read only at start differs.
-bool needs_restart(const Settings& started, const Settings& saved);
-
 }  // namespace mrv::app

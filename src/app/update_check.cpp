@@ -96,4 +96,25 @@ void update_check_task(const std::shared_ptr<Updates>& updates) {
 
 void update_loop(const std::shared_ptr<Updates>& updates) { arm_loop(updates, updates->config.first_check, true); }
 
+std::shared_ptr<Updates> updates_start(asio::io_context& io, UpdaterConfig config, std::string_view channel,
+                                       std::string_view update_url) {
+    const std::string address = manifest_address(channel, update_url);
+    std::optional<Endpoint> endpoint;
+    if (auto parsed = parse_endpoint(address)) {
+        endpoint = std::move(*parsed);
+    } else {
+        update_log()->warn("the update address {}: {}", address, parsed.error().chain());
+    }
+    UpdateStatus start;
+    start.current = app_version();
+    start.channel = std::string(channel);
+    auto updates = std::make_shared<Updates>(io, std::move(config), std::move(endpoint), std::move(start));
+    if (const auto& parsed = updates->endpoint) {
+        update_log()->info("updates checked at start and every {} h url={}",
+                           std::chrono::duration_cast<std::chrono::hours>(updates->config.period).count(), parsed->url);
+        update_loop(updates);
+    }
+    return updates;
+}
+
 }  // namespace mrv::app

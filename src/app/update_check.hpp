@@ -7,6 +7,11 @@
 
 namespace mrv::app {
 
+// Chooses and parses the manifest's address, builds the record, and starts the loop of checks
+// when there is an address.
+std::shared_ptr<Updates> updates_start(asio::io_context& io, UpdaterConfig config, std::string_view channel,
+                                       std::string_view update_url);
+
 // One check; `at_start` marks the first after start, `interactive` shows dialogs.
 void update_check(Updates& updates, bool at_start, bool interactive);
 

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "app/settings.hpp"
+#include "base/ascii_trim.hpp"
 #include "base/json_reader.hpp"
 
 namespace mrv::app {
@@ -42,13 +43,6 @@ const json::Record<ManifestFile>& manifest_record() {
     return record;
 }
 
-std::string trim(std::string_view s) {
-    const auto* ws = " \t\r\n\f\v";
-    const auto first = s.find_first_not_of(ws);
-    if (first == std::string_view::npos) return {};
-    return std::string(s.substr(first, s.find_last_not_of(ws) - first + 1));
-}
-
 // The current version as an address may carry it: control characters and "+" percent-encoded.
 std::string encoded_version(std::string_view version) {
     std::string out;
@@ -79,7 +73,7 @@ std::string key_list(const std::vector<std::string>& keys) {
 }  // namespace
 
 std::string manifest_address(std::string_view channel, std::string_view update_url) {
-    std::string given = trim(update_url);
+    std::string given(trim_ascii_space(update_url));
     if (!given.empty()) return given;
     // The maker's host is that of the file host's default address.
     std::string_view host = kDefaultFilesUrl;

@@ -73,11 +73,6 @@ struct Updates {
 // Parses the address text as an absolute URL; the parser's text when it does not.
 Result<Endpoint> parse_endpoint(std::string_view text);
 
-// Chooses and parses the manifest's address, builds the record, and starts the loop of checks
-// when there is an address.
-std::shared_ptr<Updates> updates_start(asio::io_context& io, UpdaterConfig config, std::string_view channel,
-                                       std::string_view update_url);
-
 // A copy of the status, taken under its lock.
 UpdateStatus update_status(Updates& updates);
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "boat/speed_model.hpp"
+#include "geometry/geodesy.hpp"
 
 namespace mrv::boat {
 
@@ -41,7 +42,7 @@ BestVmg best_vmg(const Boat& boat, float tws, Options options, bool cap) {
             out.top_sail = sail;
             out.top_capped = capped;
         }
-        const float vmg = std::cos(twa * kDegToRadF32) * speed;
+        const float vmg = std::cos(twa * geometry::kDegToRadF32) * speed;
         if (vmg > 0.0f && (!have_up || vmg > out.up_vmg)) {
             have_up = true;
             out.up_twa = twa;

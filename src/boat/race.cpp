@@ -1,4 +1,5 @@
 #include "boat/race.hpp"
+#include "geometry/geodesy.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +12,7 @@ namespace {
 constexpr double kCourseEarthDiameterNm = 6880.129589632829;
 
 double course_leg_nm(const LatLon& a, const LatLon& b) {
-    constexpr double rad = std::numbers::pi / 180.0;
+    constexpr double rad = geometry::kDegToRad;
     const double phi1 = a.lat * rad;
     const double phi2 = b.lat * rad;
     const double dphi = std::sin((phi2 - phi1) / 2.0);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/fatal.hpp"
+#include "geometry/geodesy.hpp"
 
 namespace mrv::boat {
 namespace {
@@ -134,7 +135,7 @@ BoatSpeed boat_speed(const Boat& boat, float twa, float tws, Options options, st
     out.raw = table * factor;
     out.capped = cap && boat.max_speed && out.raw > *boat.max_speed;
     out.speed = out.capped ? *boat.max_speed : out.raw;
-    out.vmg = std::cos(a * kDegToRadF32) * out.speed;
+    out.vmg = std::cos(a * geometry::kDegToRadF32) * out.speed;
     return out;
 }
 

@@ -13,9 +13,6 @@
 
 namespace mrv::boat {
 
-// 0.017453292, the f32 value of pi / 180.
-inline constexpr float kDegToRadF32 = 0.017453292f;
-
 // An angle in degrees folded into 0..180 (the side of the wind does not change the speed).
 float fold_twa(float twa);
 

@@ -7,6 +7,7 @@
 #include "base/fatal.hpp"
 #include "boat/speed_table_memory.hpp"
 #include "boat/table_cache.hpp"
+#include "geometry/geodesy.hpp"
 
 namespace mrv::boat {
 namespace {
@@ -58,7 +59,7 @@ void summarise_columns(const Boat& boat, bool clamp, SpeedTable& table) {
     };
     std::vector<Scan> scans(kTableColumns);
     for (std::size_t r = 0; r < kTableRows; ++r) {
-        const float cos_twa = std::cos(table_row_twa(r) * kDegToRadF32);
+        const float cos_twa = std::cos(table_row_twa(r) * geometry::kDegToRadF32);
         const float* speeds = table.speed.data() + table_cell_index(r, 0);
         for (std::size_t c = 0; c < kTableColumns; ++c) {
             Scan& scan = scans[c];

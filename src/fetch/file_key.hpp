@@ -17,7 +17,8 @@ struct FileKey {
 };
 
 // "{model} {cycle} {product} f{lead:03}", e.g. "gfs 2026-09-10T06Z 0p25 f009": the key of the
-// download engine's log events and the file's name in its messages.
+// download engine's log events and the file's name in its messages. Defined with the models
+// (model.cpp), whose records it reads.
 std::string file_key_text(const FileKey& key);
 
 }  // namespace mrv::fetch

@@ -18,7 +18,8 @@ struct Mirror {
 };
 
 // A mirror of the model by name (ignoring ASCII case; "google" stands for "gcs"), or a base
-// URL of the user's ("http://..." or "https://...") as the mirror "local".
+// URL of the user's ("http://..." or "https://...") as the mirror "local". Defined with the
+// models (model.cpp), whose mirrors it reads.
 Result<Mirror> parse_mirror(std::string_view text, const Model& model);
 
 }  // namespace mrv::fetch

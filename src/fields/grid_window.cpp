@@ -5,18 +5,12 @@
 #include <charconv>
 #include <cmath>
 
+#include "base/ascii_trim.hpp"
 #include "base/text_forms.hpp"
 #include "fields/pressure_smoothing.hpp"
 
 namespace mrv::fields {
 namespace {
-
-std::string_view trim_space(std::string_view s) {
-    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-    while (!s.empty() && space(s.front())) s.remove_prefix(1);
-    while (!s.empty() && space(s.back())) s.remove_suffix(1);
-    return s;
-}
 
 // A floor or ceil result as an index, saturating (below 0 gives 0).
 std::uint32_t to_index(double x) {
@@ -36,7 +30,7 @@ double positive_mod(double x, double m) {
 GridWindow whole_grid(const wind::LatLonGrid& grid) { return {0, grid.nj, 0, grid.ni}; }
 
 std::expected<double, std::string> parse_bbox_number(std::string_view piece) {
-    std::string_view text = trim_space(piece);
+    std::string_view text = trim_ascii_space(piece);
     if (text.empty()) return std::unexpected("cannot parse float from empty string");
     if (text.front() == '+') {
         text.remove_prefix(1);

@@ -12,6 +12,7 @@
 
 #include "base/log.hpp"
 #include "fields/pressure_smoothing.hpp"
+#include "geometry/geodesy.hpp"
 
 namespace mrv::fields {
 namespace {
@@ -22,8 +23,6 @@ constexpr double kCentreLatitude = 75.000000001;
 constexpr float kLeastPersistence = 2.0f;
 constexpr double kKmPerDegree = 111.2;
 constexpr double kNearbyKm = 100.0;
-constexpr double kRadiansPerDegree = 0.017453292519943295;
-
 // Float bits mapped so that unsigned order is the floats' order.
 std::uint32_t ordered_bits(float h) {
     const auto bits = std::bit_cast<std::uint32_t>(h);
@@ -58,7 +57,7 @@ float extreme_nearby(const wind::LatLonGrid& g, std::span<const float> msl, std:
         if (r2 < 0 || r2 >= std::int64_t(g.nj)) continue;
         const double along = static_cast<double>(dr) * g.dj * kKmPerDegree;
         const double k = std::sqrt(std::max(0.0, kNearbyKm * kNearbyKm - along * along));
-        const double q = std::max(std::cos((g.la1 - static_cast<double>(r2) * g.dj) * kRadiansPerDegree), 1e-9);
+        const double q = std::max(std::cos((g.la1 - static_cast<double>(r2) * g.dj) * geometry::kDegToRad), 1e-9);
         const double cols = std::min(std::floor(k / (q * g.di * kKmPerDegree)), 1'000'000.0);
         const std::int64_t hw = std::min(ni / 2, std::isfinite(cols) && cols > 0 ? static_cast<std::int64_t>(cols) : 0);
         for (std::int64_t dc = -hw; dc <= hw; ++dc) {

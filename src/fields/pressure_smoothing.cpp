@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "base/fatal.hpp"
+#include "geometry/geodesy.hpp"
 
 namespace mrv::fields {
 namespace {
@@ -50,7 +51,7 @@ bool grid_is_global(const wind::LatLonGrid& grid) { return std::abs(grid.ni * gr
 
 std::uint32_t row_half_width(const wind::LatLonGrid& grid, std::uint32_t row) {
     const double lat = grid.la1 - row * grid.dj;
-    const double cosine = std::max(std::cos(lat * std::numbers::pi / 180), 1e-9);
+    const double cosine = std::max(std::cos(lat * geometry::kDegToRad), 1e-9);
     const double d = kSpreadKm / (grid.di * kKmPerDegree * cosine);
     auto k = static_cast<std::uint32_t>(half_width_for(d));
     k = std::min(k, grid.ni == 0 ? 0u : (grid.ni - 1) / 2);

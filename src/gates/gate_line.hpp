@@ -8,7 +8,7 @@
 #include "boat/race.hpp"
 #include "geometry/geodesy.hpp"
 
-namespace mrv::route {
+namespace mrv::gates {
 
 using boat::Side;
 
@@ -20,9 +20,9 @@ struct GateCrossing {
 struct GateLine {
     boat::LatLon from;
     boat::LatLon to;
-    Vec3 from_unit{};
-    Vec3 to_unit{};
-    Vec3 normal{};  // from_unit x to_unit, not normalised: left of the line is where normal . u > 0
+    geometry::Vec3 from_unit{};
+    geometry::Vec3 to_unit{};
+    geometry::Vec3 normal{};  // from_unit x to_unit, not normalised: left of the line is where normal . u > 0
     double normal_length = 0.0;  // 0 when the ends coincide
     Side side = Side::any;
     bool rhumb = false;  // a straight line on the Mercator plane rather than a great-circle arc
@@ -57,4 +57,4 @@ struct GateLine {
 // The line of a race's gate: its ends, side and rhumb flag, with the vectors worked out.
 GateLine gate_line(const boat::Gate& gate);
 
-}  // namespace mrv::route
+}  // namespace mrv::gates

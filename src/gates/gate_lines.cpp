@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-namespace mrv::route {
+namespace mrv::gates {
 
 std::optional<GateGroup> gate_lines(std::int32_t group, std::span<const boat::Gate* const> gates) {
     if (gates.empty()) return std::nullopt;
@@ -41,4 +41,4 @@ double gate_group_distance(const GateGroup& group, double lat, double lon) {
     return best;
 }
 
-}  // namespace mrv::route
+}  // namespace mrv::gates

@@ -8,7 +8,7 @@
 #include "gates/gate_line.hpp"
 #include "gates/search_mark.hpp"
 
-namespace mrv::route {
+namespace mrv::gates {
 
 // The lines of a group's gates, in order, named after the first gate that has a name, else
 // "gate <group>"; none for no gates.
@@ -19,4 +19,4 @@ std::optional<GateGroup> gate_lines(std::int32_t group, std::span<const boat::Ga
 // distance that is not a number; +inf for a group without lines.
 double gate_group_distance(const GateGroup& group, double lat, double lon);
 
-}  // namespace mrv::route
+}  // namespace mrv::gates

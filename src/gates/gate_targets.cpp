@@ -10,7 +10,7 @@
 #include "geometry/wrap.hpp"
 #include "land/land_index.hpp"
 
-namespace mrv::route {
+namespace mrv::gates {
 namespace {
 
 constexpr std::size_t kMinParts = 8;
@@ -24,7 +24,7 @@ struct Sampling {
 
 Sampling sampling(const GateLine& line, double spacing) {
     Sampling s;
-    s.length = distance_nm(line.from.lat, line.from.lon, line.to.lat, line.to.lon);
+    s.length = geometry::distance_nm(line.from.lat, line.from.lon, line.to.lat, line.to.lon);
     const double parts = std::ceil(s.length / spacing);
     // NaN and anything below 8 give 8; the comparison keeps the conversion in range.
     if (parts > double(kMaxParts)) s.n = kMaxParts;
@@ -85,7 +85,7 @@ std::vector<GateGroup> open_gate_groups(const GateGroup& group, const OpenWater&
         }
     }
     if (pieces.empty()) return {group};
-    auto length = [](const GateLine& l) { return distance_nm(l.from.lat, l.from.lon, l.to.lat, l.to.lon); };
+    auto length = [](const GateLine& l) { return geometry::distance_nm(l.from.lat, l.from.lon, l.to.lat, l.to.lon); };
     std::stable_sort(pieces.begin(), pieces.end(),
                      [&](const GateLine& a, const GateLine& b) { return length(a) > length(b); });
     pieces.resize(std::min(pieces.size(), std::max<std::size_t>(most, 1)));
@@ -108,4 +108,4 @@ std::vector<GateTarget> gate_targets(std::span<const GateGroup> groups, double r
     return out;
 }
 
-}  // namespace mrv::route
+}  // namespace mrv::gates

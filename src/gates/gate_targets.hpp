@@ -12,15 +12,18 @@
 #include "gates/gate_line.hpp"
 #include "gates/search_mark.hpp"
 
-namespace mrv::route {
-
+namespace mrv::land {
 class LandIndex;
+}
+
+namespace mrv::gates {
+
 class ZoneSet;
 
 // Where a boat may be: off land (when there is a land index) and outside every zone (when
 // there are zones).
 struct OpenWater {
-    const LandIndex* land = nullptr;
+    const land::LandIndex* land = nullptr;
     const ZoneSet* zones = nullptr;
 
     [[nodiscard]] bool open(double lat, double lon) const;
@@ -54,4 +57,4 @@ struct GateTarget {
 // One target per group: the start of its first line, the given radius, the group.
 std::vector<GateTarget> gate_targets(std::span<const GateGroup> groups, double radius);
 
-}  // namespace mrv::route
+}  // namespace mrv::gates

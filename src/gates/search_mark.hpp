@@ -5,7 +5,7 @@
 #include <variant>
 #include <vector>
 
-namespace mrv::route {
+namespace mrv::gates {
 
 struct GateLine;
 
@@ -25,4 +25,4 @@ struct GateGroup {
 
 using SearchMark = std::variant<Waypoint, GateGroup>;
 
-}  // namespace mrv::route
+}  // namespace mrv::gates

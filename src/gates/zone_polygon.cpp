@@ -5,7 +5,7 @@
 
 #include "geometry/wrap.hpp"
 
-namespace mrv::route {
+namespace mrv::gates {
 namespace {
 
 // Widens [lo, hi] to hold v; a value that is not a number leaves it as it is.
@@ -22,7 +22,8 @@ ZonePolygon prepare_zone(const ZoneOutline& zone) {
     out.box = {inf, -inf, inf, -inf};
     out.points.reserve(zone.vertices.size());
     for (const ZoneVertex& v : zone.vertices) {
-        double lon = out.points.empty() ? v.lon : out.points.back().lon + wrap180(v.lon - out.points.back().lon);
+        double lon =
+            out.points.empty() ? v.lon : out.points.back().lon + geometry::wrap180(v.lon - out.points.back().lon);
         out.points.push_back({lon, v.lat});
         widen(v.lat, out.box.lat_min, out.box.lat_max);
         widen(lon, out.box.lon_min, out.box.lon_max);
@@ -37,4 +38,4 @@ void prepare_zones(std::span<const ZoneOutline> zones, std::vector<ZonePolygon>&
     for (const ZoneOutline& zone : zones) out.push_back(prepare_zone(zone));
 }
 
-}  // namespace mrv::route
+}  // namespace mrv::gates

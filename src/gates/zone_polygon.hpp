@@ -7,7 +7,7 @@
 
 #include "geometry/polygon.hpp"
 
-namespace mrv::route {
+namespace mrv::gates {
 
 // A zone as a race gives it: an optional name and its vertices as (lat, lon).
 struct ZoneVertex {
@@ -29,7 +29,7 @@ struct ZoneBox {
 // One zone ready for the search. Its longitudes are continuous: each within 180° of the one
 // before, so a zone across 180° stays one polygon, with longitudes beyond ±180 where needed.
 struct ZonePolygon {
-    std::vector<LonLat> points;
+    std::vector<geometry::LonLat> points;
     std::optional<std::string> name;
     ZoneBox box;  // an empty zone has +∞ minima and -∞ maxima
 };
@@ -37,4 +37,4 @@ struct ZonePolygon {
 // Appends one ZonePolygon per zone, in order, to `out`.
 void prepare_zones(std::span<const ZoneOutline> zones, std::vector<ZonePolygon>& out);
 
-}  // namespace mrv::route
+}  // namespace mrv::gates

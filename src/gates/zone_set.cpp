@@ -5,25 +5,26 @@
 #include "geometry/polygon.hpp"
 #include "geometry/wrap.hpp"
 
-namespace mrv::route {
+namespace mrv::gates {
 namespace {
 
 double box_middle_lon(const ZoneBox& box) { return (box.lon_min + box.lon_max) / 2.0; }
 
 // (q - p) x (r - p) on the plane of longitude and latitude.
-double turn(const LonLat& p, const LonLat& q, const LonLat& r) {
+double turn(const geometry::LonLat& p, const geometry::LonLat& q, const geometry::LonLat& r) {
     return (q.lon - p.lon) * (r.lat - p.lat) - (q.lat - p.lat) * (r.lon - p.lon);
 }
 
 // p within the box spanned by a and b, bounds included.
-bool within_box(const LonLat& p, const LonLat& a, const LonLat& b) {
+bool within_box(const geometry::LonLat& p, const geometry::LonLat& a, const geometry::LonLat& b) {
     return p.lon >= std::min(a.lon, b.lon) && p.lon <= std::max(a.lon, b.lon) && p.lat >= std::min(a.lat, b.lat) &&
            p.lat <= std::max(a.lat, b.lat);
 }
 
 bool opposite(double u, double v) { return (u > 0.0 && v < 0.0) || (u < 0.0 && v > 0.0); }
 
-bool edge_meets_step(const LonLat& u, const LonLat& v, const LonLat& a, const LonLat& b) {
+bool edge_meets_step(const geometry::LonLat& u, const geometry::LonLat& v, const geometry::LonLat& a,
+                     const geometry::LonLat& b) {
     const double e = turn(u, v, a);
     const double g = turn(u, v, b);
     const double i = turn(a, b, u);
@@ -39,11 +40,11 @@ bool crosses(const ZonePolygon& zone, double lat_a, double lon_a, double lat_b, 
     if (zone.points.empty()) return false;
     const ZoneBox& box = zone.box;
     const double c = box_middle_lon(box);
-    const LonLat a{c + wrap180(lon_a - c), lat_a};
-    const LonLat b{a.lon + wrap180(lon_b - a.lon), lat_b};
+    const geometry::LonLat a{c + geometry::wrap180(lon_a - c), lat_a};
+    const geometry::LonLat b{a.lon + geometry::wrap180(lon_b - a.lon), lat_b};
     if (std::max(a.lat, b.lat) < box.lat_min || std::min(a.lat, b.lat) > box.lat_max) return false;
     if (std::max(a.lon, b.lon) < box.lon_min || std::min(a.lon, b.lon) > box.lon_max) return false;
-    if (polygon_contains(zone.points, b.lon, b.lat)) return true;
+    if (geometry::polygon_contains(zone.points, b.lon, b.lat)) return true;
     const std::size_t n = zone.points.size();
     for (std::size_t k = 0; k < n; ++k) {
         if (edge_meets_step(zone.points[k], zone.points[(k + 1) % n], a, b)) return true;
@@ -70,11 +71,11 @@ const ZonePolygon* ZoneSet::zone_at(double lat, double lon) const {
         if (zone.points.empty()) continue;
         const ZoneBox& box = zone.box;
         const double c = box_middle_lon(box);
-        const double x = c + wrap180(lon - c);
+        const double x = c + geometry::wrap180(lon - c);
         if (lat < box.lat_min || lat > box.lat_max || x < box.lon_min || x > box.lon_max) continue;
-        if (polygon_contains(zone.points, x, lat)) return &zone;
+        if (geometry::polygon_contains(zone.points, x, lat)) return &zone;
     }
     return nullptr;
 }
 
-}  // namespace mrv::route
+}  // namespace mrv::gates

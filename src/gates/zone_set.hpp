@@ -7,7 +7,7 @@
 #include "boat/race.hpp"
 #include "gates/zone_polygon.hpp"
 
-namespace mrv::route {
+namespace mrv::gates {
 
 // Whether the step from A to B enters, touches or ends in the zone. A zone without points
 // crosses nothing.
@@ -30,4 +30,4 @@ private:
     std::vector<ZonePolygon> zones_;
 };
 
-}  // namespace mrv::route
+}  // namespace mrv::gates

@@ -4,7 +4,7 @@
 
 #include "geometry/wrap.hpp"
 
-namespace mrv::route {
+namespace mrv::geometry {
 double wrap_near(double lon, double reference) { return reference + wrap180(lon - reference); }
 
 double initial_bearing(double lat1, double lon1, double lat2, double lon2) {
@@ -25,4 +25,4 @@ LatLonDeg destination_point(double lat, double lon, double bearing, double dista
     return {p2 * kRadToDeg, lon + dl * kRadToDeg};
 }
 
-}  // namespace mrv::route
+}  // namespace mrv::geometry

@@ -4,7 +4,7 @@
 #include "geometry/geodesy.hpp"
 #include "geometry/wrap.hpp"
 
-namespace mrv::route {
+namespace mrv::geometry {
 
 // A longitude replaced by reference + its difference to the reference brought into (-180, 180].
 double wrap_near(double lon, double reference);
@@ -16,4 +16,4 @@ double initial_bearing(double lat1, double lon1, double lat2, double lon2);
 // `distance` NM. The longitude is lon plus the change, not wrapped.
 LatLonDeg destination_point(double lat, double lon, double bearing, double distance);
 
-}  // namespace mrv::route
+}  // namespace mrv::geometry

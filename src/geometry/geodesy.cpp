@@ -6,7 +6,7 @@
 
 #include "geometry/wrap.hpp"
 
-namespace mrv::route {
+namespace mrv::geometry {
 Vec3 unit_vector(double lat, double lon) {
     const double phi = lat * kDegToRad;
     const double lam = lon * kDegToRad;
@@ -44,4 +44,4 @@ RhumbLine rhumb(double lat1, double lon1, double lat2, double lon2) {
     return {bearing, std::sqrt(q * q * (d_lam * d_lam) + d_phi * d_phi) * kEarthRadiusNm};
 }
 
-}  // namespace mrv::route
+}  // namespace mrv::geometry

@@ -3,7 +3,7 @@
 // distances, and the Mercator ordinate.
 #include <array>
 
-namespace mrv::route {
+namespace mrv::geometry {
 
 // The sphere of every distance of the route search, in nautical miles.
 inline constexpr double kEarthRadiusNm = 3440.065;
@@ -11,6 +11,9 @@ inline constexpr double kEarthRadiusNm = 3440.065;
 // Degrees and radians, to the bit of pi / 180 and 180 / pi in double.
 inline constexpr double kDegToRad = 0.017453292519943295;
 inline constexpr double kRadToDeg = 57.29577951308232;
+// The same in float, for the float paths of the boat's speeds and the wind's directions.
+inline constexpr float kDegToRadF32 = 0.017453292f;
+inline constexpr float kRadToDegF32 = 57.29578f;
 
 // One degree of a great circle of the search's sphere, in NM: kEarthRadiusNm * kDegToRad.
 inline constexpr double kNmPerDegree = 60.04046073261873;
@@ -50,4 +53,4 @@ struct RhumbLine {
 // The rhumb line from the first position to the second, the shorter way round in longitude.
 RhumbLine rhumb(double lat1, double lon1, double lat2, double lon2);
 
-}  // namespace mrv::route
+}  // namespace mrv::geometry

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstddef>
 
-namespace mrv::route {
+namespace mrv::geometry {
 
 LonLatLine thin_line(const LonLatLine& line, double tolerance) {
     if (line.size() <= 2) return line;
@@ -19,4 +19,4 @@ LonLatLine thin_line(const LonLatLine& line, double tolerance) {
     return out;
 }
 
-}  // namespace mrv::route
+}  // namespace mrv::geometry

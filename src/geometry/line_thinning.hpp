@@ -2,10 +2,10 @@
 // Fewer points for a line drawn on a map, its ends kept.
 #include "geometry/polygon.hpp"
 
-namespace mrv::route {
+namespace mrv::geometry {
 
 // The first and last points, and each other point at least `tolerance` degrees (the larger of
 // the two differences) from the last one kept.
 LonLatLine thin_line(const LonLatLine& line, double tolerance);
 
-}  // namespace mrv::route
+}  // namespace mrv::geometry

@@ -2,7 +2,7 @@
 
 #include "geometry/wrap.hpp"
 
-namespace mrv::route {
+namespace mrv::geometry {
 
 bool polygon_contains(std::span<const LonLat> points, double lon, double lat) {
     if (points.empty()) return false;
@@ -20,4 +20,4 @@ bool polygon_contains(std::span<const LonLat> points, double lon, double lat) {
     return inside;
 }
 
-}  // namespace mrv::route
+}  // namespace mrv::geometry

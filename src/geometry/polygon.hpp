@@ -3,7 +3,7 @@
 #include <span>
 #include <vector>
 
-namespace mrv::route {
+namespace mrv::geometry {
 
 struct LonLat {
     double lon = 0.0;
@@ -17,4 +17,4 @@ using LonLatLine = std::vector<LonLat>;  // (lon, lat) pairs
 // either side. An empty polygon holds nothing.
 bool polygon_contains(std::span<const LonLat> points, double lon, double lat);
 
-}  // namespace mrv::route
+}  // namespace mrv::geometry

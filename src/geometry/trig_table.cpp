@@ -1,6 +1,6 @@
 #include "geometry/trig_table.hpp"
 
-namespace mrv::route {
+namespace mrv::geometry {
 
 TrigTable build_trig_table() {
     TrigTable t;
@@ -13,4 +13,4 @@ TrigTable build_trig_table() {
     return t;
 }
 
-}  // namespace mrv::route
+}  // namespace mrv::geometry

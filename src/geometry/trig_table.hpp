@@ -10,7 +10,7 @@
 
 #include "geometry/geodesy.hpp"
 
-namespace mrv::route {
+namespace mrv::geometry {
 
 struct SinCos {
     double sin = 0;
@@ -67,4 +67,4 @@ inline SinCos small_sin_cos(double h) {
     return {_mm_cvtsd_f64(t) * h, _mm_cvtsd_f64(_mm_unpackhi_pd(t, t))};
 }
 
-}  // namespace mrv::route
+}  // namespace mrv::geometry

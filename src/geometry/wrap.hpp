@@ -4,7 +4,7 @@
 // cases skip the remainder; they give what the remainder gives, to the bit.
 #include <cmath>
 
-namespace mrv::route {
+namespace mrv::geometry {
 
 // `a` brought into (-180, 180]; NaN and infinities give NaN.
 inline double wrap180(double a) {
@@ -26,4 +26,4 @@ inline double wrap360(double a) {
     return r;
 }
 
-}  // namespace mrv::route
+}  // namespace mrv::geometry

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "base/ascii_case.hpp"
+#include "base/ascii_trim.hpp"
 #include "base/fatal.hpp"
 
 namespace mrv::http {
@@ -12,20 +13,14 @@ namespace mrv::http {
 namespace {
 constexpr std::uint64_t kLeastCompressed = 32;
 
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
-}
-
 // The q of an item's parameters; 1 without one, 0 when it does not read.
 double quality(std::string_view params) {
     while (!params.empty()) {
         const std::size_t semi = params.find(';');
-        const std::string_view param = trim(params.substr(0, semi));
+        const std::string_view param = trim_blanks(params.substr(0, semi));
         params = semi == std::string_view::npos ? std::string_view{} : params.substr(semi + 1);
         if (param.size() >= 2 && (param[0] == 'q' || param[0] == 'Q') && param[1] == '=') {
-            const std::string_view value = trim(param.substr(2));
+            const std::string_view value = trim_blanks(param.substr(2));
             double q = 0;
             const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), q);
             if (ec != std::errc{} || end != value.data() + value.size() || q < 0 || q > 1) return 0;
@@ -44,7 +39,7 @@ std::optional<Coding> preferred_coding(std::string_view accept_encoding) {
         const std::string_view item = accept_encoding.substr(0, comma);
         accept_encoding = comma == std::string_view::npos ? std::string_view{} : accept_encoding.substr(comma + 1);
         const std::size_t semi = item.find(';');
-        const std::string_view name = trim(item.substr(0, semi));
+        const std::string_view name = trim_blanks(item.substr(0, semi));
         const double q = semi == std::string_view::npos ? 1.0 : quality(item.substr(semi + 1));
         std::optional<Coding> coding;
         if (ascii_iequals(name, "gzip")) coding = Coding::gzip;
@@ -60,7 +55,7 @@ std::optional<Coding> preferred_coding(std::string_view accept_encoding) {
 
 bool compressible(std::string_view content_type, std::uint64_t body_length) {
     if (body_length < kLeastCompressed) return false;
-    const std::string type = ascii_lower(trim(content_type.substr(0, content_type.find(';'))));
+    const std::string type = ascii_lower(trim_blanks(content_type.substr(0, content_type.find(';'))));
     if (type.starts_with("application/grpc") && !type.starts_with("application/grpc-web")) return false;
     if (type.starts_with("image/") && type != "image/svg+xml") return false;
     return type != "text/event-stream";

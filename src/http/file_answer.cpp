@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "base/ascii_case.hpp"
+#include "base/ascii_trim.hpp"
 
 namespace mrv::http {
 
@@ -19,12 +20,6 @@ std::optional<std::uint64_t> read_count(std::string_view text) {
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
     return value;
-}
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
 }
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 20> kTypes{{
@@ -43,14 +38,14 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 20> kTypes{{
 
 RangeChoice choose_range(std::optional<std::string_view> range, std::uint64_t size) {
     if (!range) return WholeFile{};
-    std::string_view asked = trim(*range);
+    std::string_view asked = trim_blanks(*range);
     constexpr std::string_view unit = "bytes=";
     if (!asked.starts_with(unit) || asked.find(',') != std::string_view::npos) return WholeFile{};
-    asked = trim(asked.substr(unit.size()));
+    asked = trim_blanks(asked.substr(unit.size()));
     const std::size_t dash = asked.find('-');
     if (dash == std::string_view::npos) return WholeFile{};
-    const std::string_view first_text = trim(asked.substr(0, dash));
-    const std::string_view last_text = trim(asked.substr(dash + 1));
+    const std::string_view first_text = trim_blanks(asked.substr(0, dash));
+    const std::string_view last_text = trim_blanks(asked.substr(dash + 1));
     if (first_text.empty()) {
         // The last n bytes.
         const auto n = read_count(last_text);

@@ -1,18 +1,13 @@
 #include "http/request_reading.hpp"
 
 #include "base/ascii_case.hpp"
+#include "base/ascii_trim.hpp"
 #include "http/api_error.hpp"
 #include "http/server.hpp"
 
 namespace mrv::http {
 
 namespace {
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
-}
-
 std::uint16_t plain_status(RefusalKind kind) {
     switch (kind) {
         case RefusalKind::content_type: return 415;
@@ -37,7 +32,7 @@ Response refusal_answer(const Refusal& refusal, Family family) {
 
 bool is_json_content_type(std::optional<std::string_view> content_type) {
     if (!content_type) return false;
-    const std::string media = ascii_lower(trim(content_type->substr(0, content_type->find(';'))));
+    const std::string media = ascii_lower(trim_blanks(content_type->substr(0, content_type->find(';'))));
     const std::string_view type = "application/";
     if (!media.starts_with(type)) return false;
     const std::string_view subtype = std::string_view(media).substr(type.size());

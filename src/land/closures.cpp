@@ -4,13 +4,13 @@
 
 #include "base/json_reader.hpp"
 
-namespace mrv::route {
+namespace mrv::land {
 namespace {
 
 // A vertex: an array of exactly two numbers, longitude first.
-json::Form<LonLat> lon_lat() {
+json::Form<geometry::LonLat> lon_lat() {
     static const auto pair = json::pair_of(json::number(), json::number());
-    return json::Form<LonLat>(pair.expecting(), [](json::Source& s, LonLat& out) {
+    return json::Form<geometry::LonLat>(pair.expecting(), [](json::Source& s, geometry::LonLat& out) {
         std::pair<double, double> p;
         if (!pair.read(s, p)) return false;
         out = {p.first, p.second};
@@ -36,4 +36,4 @@ Result<std::vector<Closure>> read_closures(std::string_view text) {
     return std::move(*closures);
 }
 
-}  // namespace mrv::route
+}  // namespace mrv::land

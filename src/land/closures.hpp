@@ -9,15 +9,15 @@
 #include "base/error.hpp"
 #include "geometry/polygon.hpp"
 
-namespace mrv::route {
+namespace mrv::land {
 
 struct Closure {
     std::string name;
-    std::vector<LonLat> polygon;  // [lon, lat] pairs
+    std::vector<geometry::LonLat> polygon;  // [lon, lat] pairs
     std::optional<std::string> source;
 };
 
 // Reads a JSON array of closures; only white space may follow it.
 Result<std::vector<Closure>> read_closures(std::string_view text);
 
-}  // namespace mrv::route
+}  // namespace mrv::land

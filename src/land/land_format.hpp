@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace mrv::route::land_format {
+namespace mrv::land::land_format {
 
 inline constexpr std::string_view kMagic = "MRVLAND1";
 // Magic, then nine std::uint64_t lengths and counts: S, C, G, N, A, B, E, K.
@@ -35,4 +35,4 @@ inline constexpr std::uint8_t kCoast = 2;
 inline constexpr std::size_t kCoastCellBytes = 28;
 inline constexpr std::size_t kEdgeBytes = 16;  // four float: lon, lat of one end, then the other
 
-}  // namespace mrv::route::land_format
+}  // namespace mrv::land::land_format

@@ -10,7 +10,7 @@
 #include "geometry/wrap.hpp"
 #include "land/land_format.hpp"
 
-namespace mrv::route {
+namespace mrv::land {
 namespace {
 
 namespace lf = land_format;
@@ -108,7 +108,7 @@ bool LandIndex::coast_point_on_land(const CoastCell& cell, double lat, double lo
 
 bool LandIndex::land_at(double lat, double lon) const {
     if (!std::isfinite(lat) || !std::isfinite(lon)) return true;
-    lon = wrap180(lon);
+    lon = geometry::wrap180(lon);
     int col = clamped_floor((lon + 180.0) * lf::kCellsPerDegree, lf::kColumns - 1);
     int row = clamped_floor((90.0 - lat) * lf::kCellsPerDegree, lf::kRows - 1);
     std::size_t cell = static_cast<std::size_t>(row) * lf::kColumns + static_cast<std::size_t>(col);
@@ -118,7 +118,8 @@ bool LandIndex::land_at(double lat, double lon) const {
         default: break;
     }
     if (coast_point_on_land(coast_[coast_ordinal_[cell]], lat, lon)) return true;
-    return std::ranges::any_of(closures_, [&](const Closure& c) { return polygon_contains(c.polygon, lon, lat); });
+    return std::ranges::any_of(closures_,
+                               [&](const Closure& c) { return geometry::polygon_contains(c.polygon, lon, lat); });
 }
 
 bool LandIndex::coast_cell_crossed(const CoastCell& cell, int col, int row, double shift, const double seg[4],
@@ -150,8 +151,8 @@ bool LandIndex::crosses(double lat0, double lon0, double lat1, double lon1) cons
         if (!std::isfinite(v)) return true;
     }
     if (std::fabs(lat0) > 90.0 || std::fabs(lat1) > 90.0) return true;
-    lon0 = wrap180(lon0);
-    lon1 = lon0 + wrap180(lon1 - lon0);  // the shorter way round
+    lon0 = geometry::wrap180(lon0);
+    lon1 = lon0 + geometry::wrap180(lon1 - lon0);  // the shorter way round
     const double seg[4] = {lon0, lat0, lon1, lat1};
     double x0 = (lon0 + 180.0) * lf::kCellsPerDegree, y0 = (90.0 - lat0) * lf::kCellsPerDegree;
     double x1 = (lon1 + 180.0) * lf::kCellsPerDegree, y1 = (90.0 - lat1) * lf::kCellsPerDegree;
@@ -192,4 +193,4 @@ bool LandIndex::box_has_land(double lat_min, double lat_max, double lon_min, dou
     return false;
 }
 
-}  // namespace mrv::route
+}  // namespace mrv::land

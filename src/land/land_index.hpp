@@ -10,7 +10,7 @@
 #include "base/error.hpp"
 #include "land/closures.hpp"
 
-namespace mrv::route {
+namespace mrv::land {
 
 struct CoastCell {
     std::uint64_t full = 0;  // sub-cells entirely land
@@ -63,4 +63,4 @@ private:
     std::uint64_t coastline_edges_ = 0;  // K: edges below it are coastline, the rest closure outlines
 };
 
-}  // namespace mrv::route
+}  // namespace mrv::land

@@ -17,7 +17,7 @@
 #include "land/land_format.hpp"
 #include "land/land_index.hpp"
 
-namespace mrv::route {
+namespace mrv::land {
 namespace {
 
 namespace lf = land_format;
@@ -210,4 +210,4 @@ Result<LandIndex> LandIndex::read(const std::string& path) {
     return index;
 }
 
-}  // namespace mrv::route
+}  // namespace mrv::land

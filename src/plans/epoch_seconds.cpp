@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <limits>
 
-namespace mrv::route {
+namespace mrv::plans {
 
 EpochSeconds epoch_seconds(Instant t) {
     const auto secs = std::chrono::floor<std::chrono::seconds>(t);
@@ -32,4 +32,4 @@ Instant from_epoch_seconds(double seconds) {
     return Instant(std::chrono::nanoseconds(nanos));
 }
 
-}  // namespace mrv::route
+}  // namespace mrv::plans

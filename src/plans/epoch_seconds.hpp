@@ -2,7 +2,7 @@
 // The one way between request and answer times and the route search's double seconds since 1970.
 #include "base/time_forms.hpp"
 
-namespace mrv::route {
+namespace mrv::plans {
 
 struct EpochSeconds {
     double precise = 0.0;  // with the fraction of a second
@@ -15,4 +15,4 @@ EpochSeconds epoch_seconds(Instant t);
 // and so does a time the calendar cannot hold.
 Instant from_epoch_seconds(double seconds);
 
-}  // namespace mrv::route
+}  // namespace mrv::plans

@@ -6,7 +6,7 @@
 #include "search/route_point.hpp"
 #include "search/search_start.hpp"
 
-namespace mrv::route {
+namespace mrv::plans {
 
 struct OrdersBefore {
     std::uint64_t orders = 0;  // given before the instant
@@ -20,12 +20,12 @@ struct OrdersInside {
 
 // The first point's order when `before` is later than it, and each later point's but the
 // last's that is earlier than `before` and changes the order. (0, 0) for fewer than 2 points.
-OrdersBefore count_orders_before(std::span<const RoutePoint> points, bool autosail, double before);
+OrdersBefore count_orders_before(std::span<const search::RoutePoint> points, bool autosail, double before);
 
 // Orders and sail changes at the points but the last that lie inside a window by more than a
 // microsecond; the first point's order is not counted, its sail change is. (0, 0) for fewer
 // than 2 points.
-OrdersInside count_orders_inside(std::span<const NightWindow> windows, std::span<const RoutePoint> points,
-                                 bool autosail);
+OrdersInside count_orders_inside(std::span<const search::NightWindow> windows,
+                                 std::span<const search::RoutePoint> points, bool autosail);
 
-}  // namespace mrv::route
+}  // namespace mrv::plans

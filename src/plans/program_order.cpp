@@ -1,30 +1,30 @@
 #include "plans/program_order.hpp"
 
-namespace mrv::route {
+namespace mrv::plans {
 namespace {
 
-bool steers_by_heading(const RoutePoint& p) { return p.order_kind == OrderKind::heading; }
+bool steers_by_heading(const search::RoutePoint& p) { return p.order_kind == search::OrderKind::heading; }
 
-ProgramOrder to_order(const RoutePoint& p, bool autosail) {
+ProgramOrder to_order(const search::RoutePoint& p, bool autosail) {
     const bool heading = steers_by_heading(p);
     return {
-        .kind = heading ? kProgramHeading : kProgramTwa,
+        .kind = heading ? search::OrderKind::heading : search::OrderKind::twa,
         .value = heading ? p.heading : p.twa,
         .time = p.time,
-        .sail = autosail ? kProgramAutoSail : p.sail,
+        .sail = autosail ? search::kSailModeAuto : p.sail,
     };
 }
 
 }  // namespace
 
-bool order_changed(const RoutePoint& previous, const RoutePoint& point, bool autosail) {
+bool order_changed(const search::RoutePoint& previous, const search::RoutePoint& point, bool autosail) {
     if (previous.order_kind != point.order_kind) return true;
     const bool same_value = steers_by_heading(point) ? previous.heading == point.heading : previous.twa == point.twa;
     if (!same_value) return true;
     return !autosail && previous.sail != point.sail;
 }
 
-std::vector<ProgramOrder> program_orders(std::span<const RoutePoint> points, bool autosail) {
+std::vector<ProgramOrder> program_orders(std::span<const search::RoutePoint> points, bool autosail) {
     std::vector<ProgramOrder> out;
     if (points.size() < 2) return out;
     out.reserve(points.size() - 1);
@@ -32,8 +32,8 @@ std::vector<ProgramOrder> program_orders(std::span<const RoutePoint> points, boo
     return out;
 }
 
-void program_orders_into(std::span<const RoutePoint> points, bool autosail, std::vector<ProgramOrder>& out) {
-    for (const RoutePoint& p : points) out.push_back(to_order(p, autosail));
+void program_orders_into(std::span<const search::RoutePoint> points, bool autosail, std::vector<ProgramOrder>& out) {
+    for (const search::RoutePoint& p : points) out.push_back(to_order(p, autosail));
 }
 
-}  // namespace mrv::route
+}  // namespace mrv::plans

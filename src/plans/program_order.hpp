@@ -5,32 +5,27 @@
 #include <vector>
 
 #include "search/route_point.hpp"
+#include "search/search_node.hpp"
 
-namespace mrv::route {
-
-// A programme counts its kinds the other way from a route point's.
-inline constexpr std::uint64_t kProgramHeading = 0;
-inline constexpr std::uint64_t kProgramTwa = 1;
-// The sail of a programme entry left to the automatic sail choice.
-inline constexpr std::uint8_t kProgramAutoSail = 8;
+namespace mrv::plans {
 
 struct ProgramOrder {
-    std::uint64_t kind = kProgramHeading;
+    search::OrderKind kind = search::OrderKind::heading;
     double value = 0;  // degrees: the heading of a heading order, the twa of a twa order
     double time = 0;  // seconds since 1970, when the order is given
-    std::uint8_t sail = 0;  // 1..7, or 8 for the automatic choice
+    std::uint8_t sail = 0;  // 1..7, or search::kSailModeAuto for the automatic choice
 
     friend bool operator==(const ProgramOrder&, const ProgramOrder&) = default;
 };
 
 // Whether `point` gives an order after `previous`: another kind, another value of that kind
 // (compared exactly, NaN always differing), or, without autosail, another sail.
-bool order_changed(const RoutePoint& previous, const RoutePoint& point, bool autosail);
+bool order_changed(const search::RoutePoint& previous, const search::RoutePoint& point, bool autosail);
 
 // One order per point but the last; none for fewer than two points.
-std::vector<ProgramOrder> program_orders(std::span<const RoutePoint> points, bool autosail);
+std::vector<ProgramOrder> program_orders(std::span<const search::RoutePoint> points, bool autosail);
 
 // Appends one order per point of `points` (the caller leaves out the route's last point).
-void program_orders_into(std::span<const RoutePoint> points, bool autosail, std::vector<ProgramOrder>& out);
+void program_orders_into(std::span<const search::RoutePoint> points, bool autosail, std::vector<ProgramOrder>& out);
 
-}  // namespace mrv::route
+}  // namespace mrv::plans

@@ -13,7 +13,7 @@
 #include "search/step_records.hpp"
 #include "wind/wind_source.hpp"
 
-namespace mrv::route {
+namespace mrv::plans {
 
 struct HeldHeading {
     double heading = 0;  // degrees
@@ -38,7 +38,7 @@ enum class ProjectionEnd : std::uint8_t {
 };
 
 struct Projection {
-    std::vector<ProjectionPoint> points;  // the start first, never empty
+    std::vector<search::ProjectionPoint> points;  // the start first, never empty
     ProjectionEnd end = ProjectionEnd::end_time;
 };
 
@@ -50,7 +50,8 @@ inline constexpr double kArrivedNm = 0.001;
 // best one at the step's wind without counting a change, and `auto_tack` puts the boat on the
 // tack of the step's twa without counting a tack or gybe. `land`, when given, stops the
 // projection before a step that would cross it. Never fails: each ending is an end code.
-Projection project(const BoatSetup& setup, const WindSource& wind, const LandIndex* land, const SailState& start,
-                   bool autosail_start, bool auto_tack, const Course& course, double end, double step);
+Projection project(const search::BoatSetup& setup, const wind::WindSource& wind, const land::LandIndex* land,
+                   const search::SailState& start, bool autosail_start, bool auto_tack, const Course& course,
+                   double end, double step);
 
-}  // namespace mrv::route
+}  // namespace mrv::plans

@@ -8,7 +8,7 @@
 #include "geometry/geodesy.hpp"
 #include "geometry/wrap.hpp"
 
-namespace mrv::route {
+namespace mrv::plans {
 namespace {
 
 // NM north and east of the target.
@@ -22,8 +22,8 @@ struct Chart {
     double lon = 0;
     double cos_lat = 1;
 
-    [[nodiscard]] Offset offset(const SailState& s) const {
-        return {60.0 * (s.lat - lat), 60.0 * wrap180(s.lon - lon) * cos_lat};
+    [[nodiscard]] Offset offset(const search::SailState& s) const {
+        return {60.0 * (s.lat - lat), 60.0 * geometry::wrap180(s.lon - lon) * cos_lat};
     }
 };
 
@@ -34,9 +34,9 @@ double lerp(double a, double b, double f) { return a + (b - a) * f; }
 }  // namespace
 
 NearestPoint nearest_on_route(const Projection& projection, double lat, double lon) {
-    const std::vector<ProjectionPoint>& points = projection.points;
+    const std::vector<search::ProjectionPoint>& points = projection.points;
     expect(!points.empty(), "a projection without points");
-    const Chart chart{lat, lon, std::cos(lat * kDegToRad)};
+    const Chart chart{lat, lon, std::cos(lat * geometry::kDegToRad)};
 
     Offset a = chart.offset(points[0].state);
     double best = length(a.north, a.east);
@@ -57,16 +57,16 @@ NearestPoint nearest_on_route(const Projection& projection, double lat, double l
         a = b;
     }
 
-    const SailState& p = points[segment].state;
-    const SailState& q = segment + 1 < points.size() ? points[segment + 1].state : p;
+    const search::SailState& p = points[segment].state;
+    const search::SailState& q = segment + 1 < points.size() ? points[segment + 1].state : p;
     NearestPoint n{lerp(p.time, q.time, param), lerp(p.lat, q.lat, param), lerp(p.lon, q.lon, param), 0};
-    n.distance_nm = distance_nm(n.lat, n.lon, lat, lon);
+    n.distance_nm = geometry::distance_nm(n.lat, n.lon, lat, lon);
     return n;
 }
 
 std::pair<Projection, NearestPoint> clip_projection(const Projection& projection, double lat, double lon) {
     const NearestPoint n = nearest_on_route(projection, lat, lon);
-    const std::vector<ProjectionPoint>& points = projection.points;
+    const std::vector<search::ProjectionPoint>& points = projection.points;
     if (!(n.time < points.back().state.time - 1e-6)) return {projection, n};
 
     Projection cut;
@@ -78,12 +78,12 @@ std::pair<Projection, NearestPoint> clip_projection(const Projection& projection
         cut.points.push_back(points[0]);
         return {std::move(cut), n};
     }
-    const ProjectionPoint& q = points[i - 1];
-    const ProjectionPoint& p = points[i];
+    const search::ProjectionPoint& q = points[i - 1];
+    const search::ProjectionPoint& p = points[i];
     const double span = p.state.time - q.state.time;
     const double f = span > 0 ? std::clamp((x - q.state.time) / span, 0.0, 1.0) : 1.0;
     if (f > 0) {
-        ProjectionPoint mid = p;
+        search::ProjectionPoint mid = p;
         mid.state.time = lerp(q.state.time, p.state.time, f);
         mid.state.lat = lerp(q.state.lat, p.state.lat, f);
         mid.state.lon = lerp(q.state.lon, p.state.lon, f);
@@ -93,4 +93,4 @@ std::pair<Projection, NearestPoint> clip_projection(const Projection& projection
     return {std::move(cut), n};
 }
 
-}  // namespace mrv::route
+}  // namespace mrv::plans

@@ -4,7 +4,7 @@
 
 #include "plans/projection.hpp"
 
-namespace mrv::route {
+namespace mrv::plans {
 
 struct NearestPoint {
     double time = 0;
@@ -22,4 +22,4 @@ NearestPoint nearest_on_route(const Projection& projection, double lat, double l
 // before its last; otherwise the projection whole. Returns the nearest point too.
 std::pair<Projection, NearestPoint> clip_projection(const Projection& projection, double lat, double lon);
 
-}  // namespace mrv::route
+}  // namespace mrv::plans

@@ -12,7 +12,7 @@
 #include "search/step_records.hpp"
 #include "wind/wind_source.hpp"
 
-namespace mrv::route {
+namespace mrv::plans {
 
 // Whether a replayed track reached the mark: when it did, `value` is the time it did; when
 // not, the smallest distance to the mark in NM.
@@ -35,7 +35,7 @@ struct ReplayMark {
     double lat = 0;  // the destination
     double lon = 0;
     double radius = 0;  // NM
-    const GateGroup* gate = nullptr;  // the next mark, when it is a gate
+    const gates::GateGroup* gate = nullptr;  // the next mark, when it is a gate
 
     // NM from the position: to the nearest of the gate's lines (infinite without lines), or
     // to the destination.
@@ -43,7 +43,7 @@ struct ReplayMark {
 };
 
 struct ReplayContext {
-    EndReason reason = EndReason::Arrived;  // how the route ended
+    search::EndReason reason = search::EndReason::Arrived;  // how the route ended
     ReplayMark mark;
     double last_time = 0;  // of the route's last point
 };
@@ -51,12 +51,13 @@ struct ReplayContext {
 // How far a replayed track got: when the route did not arrive, the track's distance to the
 // mark at the route's last time; when it did, the time the track crossed the gate's lines in
 // their direction or came within the destination's radius, else its smallest distance.
-MarkCheck replay_gates(const ReplayContext& context, std::span<const ProjectionPoint> track);
+MarkCheck replay_gates(const ReplayContext& context, std::span<const search::ProjectionPoint> track);
 
 // Both tracks are sailed from `start` (the route's start state) for up to 6 hours after the
 // route's last point, and no longer than the wind lasts; the programme hands over to the
 // route's own orders once it is used up. A wind that ends early cuts a track short.
-Replay replay(const BoatSetup& setup, const WindSource& wind, const KeptRoute& route, const SailState& start,
-              double dest_lat, double dest_lon, double radius, const GateGroup* gate, const FittedProgram& program);
+Replay replay(const search::BoatSetup& setup, const wind::WindSource& wind, const KeptRoute& route,
+              const search::SailState& start, double dest_lat, double dest_lon, double radius,
+              const gates::GateGroup* gate, const FittedProgram& program);
 
-}  // namespace mrv::route
+}  // namespace mrv::plans

@@ -7,13 +7,13 @@
 #include "base/time_forms.hpp"
 #include "plans/epoch_seconds.hpp"
 
-namespace mrv::route {
+namespace mrv::plans {
 
 // Longitudes along a route are continuous, so they interpolate without wrapping.
-RoutePosition route_position_at(std::span<const RoutePoint> points, double t) {
+RoutePosition route_position_at(std::span<const search::RoutePoint> points, double t) {
     for (std::size_t i = 0; i + 1 < points.size(); ++i) {
-        const RoutePoint& a = points[i];
-        const RoutePoint& b = points[i + 1];
+        const search::RoutePoint& a = points[i];
+        const search::RoutePoint& b = points[i + 1];
         if (a.time <= t && t <= b.time) {
             const double f = b.time == a.time ? 0.0 : (t - a.time) / (b.time - a.time);
             return {a.lat + (b.lat - a.lat) * f, a.lon + (b.lon - a.lon) * f};
@@ -22,7 +22,7 @@ RoutePosition route_position_at(std::span<const RoutePoint> points, double t) {
     return {points.back().lat, points.back().lon};
 }
 
-Result<KeptRoute> route_from(const KeptRoute& route, const SailState& start, double t) {
+Result<KeptRoute> route_from(const KeptRoute& route, const search::SailState& start, double t) {
     const double s = route.start_time;
     const double e = route.points.empty() ? s : route.points.back().time;
     if (!(t <= e)) {  // a time that is not a number too
@@ -35,17 +35,17 @@ Result<KeptRoute> route_from(const KeptRoute& route, const SailState& start, dou
         return same;
     }
 
-    const std::span<const RoutePoint> points = route.points;
+    const std::span<const search::RoutePoint> points = route.points;
     const RoutePosition at = route_position_at(points, t);
     // The point sailed from at t: the last at or before it (the first, should none be).
     const auto later = std::upper_bound(points.begin(), points.end(), t,
-                                        [](double time, const RoutePoint& p) { return time < p.time; });
-    const RoutePoint& from = later == points.begin() ? points.front() : *(later - 1);
+                                        [](double time, const search::RoutePoint& p) { return time < p.time; });
+    const search::RoutePoint& from = later == points.begin() ? points.front() : *(later - 1);
 
     KeptRoute out = route;
     out.points.clear();
     out.points.reserve(std::size_t(points.end() - later) + 1);
-    RoutePoint first = from;
+    search::RoutePoint first = from;
     first.time = t;
     first.lat = at.lat;
     first.lon = at.lon;
@@ -53,7 +53,7 @@ Result<KeptRoute> route_from(const KeptRoute& route, const SailState& start, dou
     out.points.push_back(first);
     out.points.insert(out.points.end(), later, points.end());
     out.start_time = t;
-    out.start = SailState{
+    out.start = search::SailState{
         .time = t,
         .lat = at.lat,
         .lon = at.lon,
@@ -68,4 +68,4 @@ Result<KeptRoute> route_from(const KeptRoute& route, const SailState& start, dou
     return out;
 }
 
-}  // namespace mrv::route
+}  // namespace mrv::plans

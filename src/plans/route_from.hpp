@@ -9,14 +9,14 @@
 #include "search/route_point.hpp"
 #include "search/search_result.hpp"
 
-namespace mrv::route {
+namespace mrv::plans {
 
 // What a kept route carries for the questions asked of it later.
 struct KeptRoute {
-    std::vector<RoutePoint> points;  // time ascending
+    std::vector<search::RoutePoint> points;  // time ascending
     double start_time = 0;  // seconds since 1970
-    SailState start;  // the boat at start_time
-    EndReason reason = EndReason::Arrived;
+    search::SailState start;  // the boat at start_time
+    search::EndReason reason = search::EndReason::Arrived;
 };
 
 struct RoutePosition {
@@ -26,7 +26,7 @@ struct RoutePosition {
 
 // Where the route is at time t: linear in latitude and longitude on the first pair of
 // neighbouring points whose times enclose t, else at the last point. `points` must not be empty.
-RoutePosition route_position_at(std::span<const RoutePoint> points, double t);
+RoutePosition route_position_at(std::span<const search::RoutePoint> points, double t);
 
 // The route from time `t` on. Near its start (t within 1 s of it), within its last minute, or
 // with fewer than two points, the route as it is with `start` as its start state. Otherwise
@@ -35,6 +35,6 @@ RoutePosition route_position_at(std::span<const RoutePoint> points, double t);
 // (no penalty running, the point's stamina, sail and tack).
 // A time after the route's last point (after its start when it has none) is an error: the
 // route from its beginning would hand back orders already in the past.
-Result<KeptRoute> route_from(const KeptRoute& route, const SailState& start, double t);
+Result<KeptRoute> route_from(const KeptRoute& route, const search::SailState& start, double t);
 
-}  // namespace mrv::route
+}  // namespace mrv::plans

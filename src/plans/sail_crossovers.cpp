@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace mrv::route {
+namespace mrv::plans {
 namespace {
 
 struct Crossover {
@@ -12,7 +12,7 @@ struct Crossover {
 };
 
 // Searches one way (`sign` -1 down, +1 up) from `e` over at most `limit` degrees.
-Crossover search(const BoatSetup& setup, double e, double tws, double limit, double sign) {
+Crossover search(const search::BoatSetup& setup, double e, double tws, double limit, double sign) {
     // Written so that a limit that is not a number searches nothing.
     if (!(limit > 0)) return {0, std::nullopt};
     const boat::Sail s = setup.best_sail(e, tws);
@@ -38,7 +38,7 @@ Crossover search(const BoatSetup& setup, double e, double tws, double limit, dou
 
 }  // namespace
 
-SailCrossovers sail_crossovers(const BoatSetup& setup, double twa, double tws, double span) {
+SailCrossovers sail_crossovers(const search::BoatSetup& setup, double twa, double tws, double span) {
     const double e = std::min(std::fabs(twa), 180.0);
     if (std::isnan(e)) return {};  // no angle to search from
     const Crossover below = search(setup, e, tws, std::min(span, e), -1.0);
@@ -46,4 +46,4 @@ SailCrossovers sail_crossovers(const BoatSetup& setup, double twa, double tws, d
     return {below.distance, below.sail, above.distance, above.sail};
 }
 
-}  // namespace mrv::route
+}  // namespace mrv::plans

@@ -5,7 +5,7 @@
 #include "boat/sail.hpp"
 #include "search/boat_setup.hpp"
 
-namespace mrv::route {
+namespace mrv::plans {
 
 struct SailCrossovers {
     double below = 0;  // degrees below |twa| at which another sail becomes best, or the range searched
@@ -17,6 +17,6 @@ struct SailCrossovers {
 // From |twa| (at most 180) at `tws`, down over at most `span` degrees (and not below 0) and up
 // over at most `span` (and not above 180): whole degrees first, then tenths between the last
 // two whole-degree probes.
-SailCrossovers sail_crossovers(const BoatSetup& setup, double twa, double tws, double span);
+SailCrossovers sail_crossovers(const search::BoatSetup& setup, double twa, double tws, double span);
 
-}  // namespace mrv::route
+}  // namespace mrv::plans

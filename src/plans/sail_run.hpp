@@ -12,20 +12,20 @@
 #include "search/step_records.hpp"
 #include "wind/wind_source.hpp"
 
-namespace mrv::route {
+namespace mrv::plans {
 
 enum class SailEnd : std::uint8_t { length = 0, land = 1, wind = 2 };
 
 struct SailTrack {
-    std::vector<ProjectionPoint> records;  // the start first
+    std::vector<search::ProjectionPoint> records;  // the start first
     SailEnd end = SailEnd::length;
     std::optional<std::string> stopped;  // why the wind could not be read
 };
 
 // The programme sailed from `start` (set up first from the wind there when asked), ended at
 // `end`, where the wind ends, or before the first step that crosses land.
-SailTrack sail_run(const BoatSetup& setup, const WindSource& wind, const LandIndex* land, SailState start,
-                   bool auto_sail, bool auto_tack, OrderKind first_kind, double first_value,
-                   std::span<const ProgramOrder> orders, double end);
+SailTrack sail_run(const search::BoatSetup& setup, const wind::WindSource& wind, const land::LandIndex* land,
+                   search::SailState start, bool auto_sail, bool auto_tack, search::OrderKind first_kind,
+                   double first_value, std::span<const ProgramOrder> orders, double end);
 
-}  // namespace mrv::route
+}  // namespace mrv::plans

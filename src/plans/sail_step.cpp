@@ -7,7 +7,7 @@
 #include "search/maneuver_costs.hpp"
 #include "search/sail_piece.hpp"
 
-namespace mrv::route {
+namespace mrv::plans {
 namespace {
 
 struct TimedOrder {
@@ -33,15 +33,17 @@ std::vector<TimedOrder> timed_orders(std::span<const ProgramOrder> orders) {
 
 }  // namespace
 
-SailRun sail_step(const BoatSetup& setup, const WindSource& wind, const SailState& start, OrderKind kind, double value,
-                  std::span<const ProgramOrder> orders, double end, double grid_step) {
+SailRun sail_step(const search::BoatSetup& setup, const wind::WindSource& wind, const search::SailState& start,
+                  search::OrderKind kind, double value, std::span<const ProgramOrder> orders, double end,
+                  double grid_step) {
     expect(grid_step > 0.0, "a sail run on a time grid that is not above 0");
     const std::vector<TimedOrder> timed = timed_orders(orders);
-    const std::uint8_t default_mode = (setup.options & boat::kOptionAutosail) != 0 ? kSailModeAuto : kSailModeKeep;
+    const std::uint8_t default_mode =
+        (setup.options & boat::kOptionAutosail) != 0 ? search::kSailModeAuto : search::kSailModeKeep;
 
     SailRun run;
     run.points.push_back({std::nullopt, start, 0, 0, 0, 0});
-    SailState state = start;
+    search::SailState state = start;
     std::uint8_t mode = default_mode;
     std::size_t next = 0;
 
@@ -49,14 +51,14 @@ SailRun sail_step(const BoatSetup& setup, const WindSource& wind, const SailStat
         const double time = state.time;
         for (; next < timed.size() && timed[next].effective <= time + 1e-6; ++next) {
             const ProgramOrder& o = timed[next].order;
-            if (o.kind == kProgramHeading) {
-                kind = OrderKind::heading;
+            if (o.kind == search::OrderKind::heading) {
+                kind = search::OrderKind::heading;
                 value = o.value;
-            } else if (o.kind == kProgramTwa) {
-                kind = OrderKind::twa;
+            } else if (o.kind == search::OrderKind::twa) {
+                kind = search::OrderKind::twa;
                 value = o.value;
             }
-            if (o.sail >= 1 && o.sail <= kSailModeAuto) mode = o.sail;
+            if (o.sail >= 1 && o.sail <= search::kSailModeAuto) mode = o.sail;
         }
 
         double sub_end = grid_step * (std::floor((time + 1e-6) / grid_step) + 1.0);
@@ -64,13 +66,13 @@ SailRun sail_step(const BoatSetup& setup, const WindSource& wind, const SailStat
         sub_end = std::min(sub_end, end);
         const double dt = sub_end - time;
 
-        const auto w = wind_source_sample(wind, state.lat, state.lon, time);
+        const auto w = wind::wind_source_sample(wind, state.lat, state.lon, time);
         if (!w) {
             run.error = w.error().message();
             return run;
         }
-        const ManeuverCosts costs = maneuver_costs(setup, state, w->twd, w->tws);
-        const StepResult r = sail_piece(setup, costs, kind, value, mode, dt);
+        const search::ManeuverCosts costs = search::maneuver_costs(setup, state, w->twd, w->tws);
+        const search::StepResult r = search::sail_piece(setup, costs, kind, value, mode, dt);
         // A set sail holds for one sub-step, then the default choice takes over again.
         if (mode >= 1 && mode <= boat::kSailCount) mode = default_mode;
 
@@ -80,4 +82,4 @@ SailRun sail_step(const BoatSetup& setup, const WindSource& wind, const SailStat
     return run;
 }
 
-}  // namespace mrv::route
+}  // namespace mrv::plans

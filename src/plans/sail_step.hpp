@@ -13,10 +13,10 @@
 #include "search/step_records.hpp"
 #include "wind/wind_source.hpp"
 
-namespace mrv::route {
+namespace mrv::plans {
 
 struct SailRun {
-    std::vector<ProjectionPoint> points;  // the start point first
+    std::vector<search::ProjectionPoint> points;  // the start point first
     std::optional<std::string> error;  // why the wind could not be read, when it ended the run
 };
 
@@ -25,7 +25,8 @@ struct SailRun {
 // it; a sail 1 to 7 is carried for one sub-step, 8 hands the sail to the autosail, 0 leaves
 // it. An order whose time is not a number never takes effect. `grid_step` (seconds, above 0)
 // is 60 for every caller. A wind that cannot be read ends the run with the points so far.
-SailRun sail_step(const BoatSetup& setup, const WindSource& wind, const SailState& start, OrderKind kind, double value,
-                  std::span<const ProgramOrder> orders, double end, double grid_step);
+SailRun sail_step(const search::BoatSetup& setup, const wind::WindSource& wind, const search::SailState& start,
+                  search::OrderKind kind, double value, std::span<const ProgramOrder> orders, double end,
+                  double grid_step);
 
-}  // namespace mrv::route
+}  // namespace mrv::plans

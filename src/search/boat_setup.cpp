@@ -6,9 +6,9 @@
 #include "base/fatal.hpp"
 #include "boat/speed_model.hpp"
 #include "boat/speed_table_grid.hpp"
-#include "search/internal/step_speed.hpp"
+#include "search/table_speeds.hpp"
 
-namespace mrv::route {
+namespace mrv::search {
 namespace {
 
 TableSpeeds table_speeds(const boat::Boat& b, boat::Options options, bool clamp) {
@@ -65,4 +65,4 @@ boat::Sail BoatSetup::best_sail(double twa, double tws) const {
     return boat::boat_speed(*boat, static_cast<float>(std::fabs(twa)), static_cast<float>(tws), options, 0, clamp).sail;
 }
 
-}  // namespace mrv::route
+}  // namespace mrv::search

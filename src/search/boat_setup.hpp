@@ -12,17 +12,9 @@
 #include "boat/sail_tables.hpp"
 #include "boat/speed_table.hpp"
 #include "search/gybe_rule.hpp"
+#include "search/table_speeds.hpp"
 
-namespace mrv::route {
-
-// The dense tables of one (options, cap) pair, with plain views of their cells for the step:
-// the step reads them by the hundred million and must not go through the shared pointers.
-struct TableSpeeds {
-    boat::SpeedTablePtr speed;
-    boat::SailTablesPtr sails;
-    const std::uint8_t* best_sail = nullptr;  // the SpeedTable's sail per cell
-    std::array<const float*, boat::kSailCount> sail{};  // per sail id - 1; null: not allowed
-};
+namespace mrv::search {
 
 // The request's flags as one value: byte 0 the gybe rule (1 turn, else endAngle), bit 8 the
 // cap, byte 2 the flat timers, byte 3 stamina.
@@ -66,4 +58,4 @@ struct BoatSetup {
     [[nodiscard]] boat::Sail best_sail(double twa, double tws) const;
 };
 
-}  // namespace mrv::route
+}  // namespace mrv::search

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace mrv::route {
+namespace mrv::search {
 
 std::optional<GybeRule> parse_gybe_rule(std::string_view text) {
     std::string t;
@@ -16,4 +16,4 @@ std::optional<GybeRule> parse_gybe_rule(std::string_view text) {
     return std::nullopt;
 }
 
-}  // namespace mrv::route
+}  // namespace mrv::search

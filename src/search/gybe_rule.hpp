@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-namespace mrv::route {
+namespace mrv::search {
 
 enum class GybeRule : std::uint8_t {
     end_angle = 0,  // a gybe when the twa after the change is 90 degrees or more off the wind
@@ -15,4 +15,4 @@ enum class GybeRule : std::uint8_t {
 // hyphens and underscores ignored. Anything else is refused.
 std::optional<GybeRule> parse_gybe_rule(std::string_view text);
 
-}  // namespace mrv::route
+}  // namespace mrv::search

@@ -5,11 +5,11 @@
 
 #include "search/search_node.hpp"
 
-namespace mrv::route {
+namespace mrv::search {
 
 struct Isochrone {
     std::vector<PathNode> nodes;
     double time = 0;  // seconds since 1970
 };
 
-}  // namespace mrv::route
+}  // namespace mrv::search

@@ -8,11 +8,11 @@
 
 #include "gates/search_mark.hpp"
 
-namespace mrv::route {
+namespace mrv::search {
 
 struct Leg {
-    std::vector<GateGroup> obstacles;  // lines not to be crossed on this leg
-    std::optional<GateGroup> gate;  // the mark's gate group (its lines shared); none for a waypoint
+    std::vector<gates::GateGroup> obstacles;  // lines not to be crossed on this leg
+    std::optional<gates::GateGroup> gate;  // the mark's gate group (its lines shared); none for a waypoint
     double lat = 0;  // the mark's point, its longitude wrapped near the start's
     double lon = 0;
     double radius = 0;  // NM
@@ -30,8 +30,8 @@ struct Leg {
 
 // What a leg aims at, before its fan is placed.
 struct LegMark {
-    std::vector<GateGroup> obstacles;  // lines not to be crossed on the leg
-    std::optional<GateGroup> gate;  // none for a waypoint
+    std::vector<gates::GateGroup> obstacles;  // lines not to be crossed on the leg
+    std::optional<gates::GateGroup> gate;  // none for a waypoint
     double lat = 0;  // the mark's point, its longitude already wrapped near the search's start
     double lon = 0;
     double radius = 0;  // NM
@@ -51,4 +51,4 @@ Leg leg_toward(LegMark mark, double from_lat, double from_lon);
 // axis and along it at the origin, and the axis bearing.
 void set_leg_frame(Leg& leg, double origin_lat, double origin_lon, double axis_bearing);
 
-}  // namespace mrv::route
+}  // namespace mrv::search

@@ -1,9 +1,9 @@
 #include "search/live_progress.hpp"
 
-namespace mrv::route {
+namespace mrv::search {
 
 void LiveProgress::set_stage(std::string_view label) { lock()->stage = label; }
 
 void drop_live_progress(std::shared_ptr<LiveProgress>&& progress) { progress.reset(); }
 
-}  // namespace mrv::route
+}  // namespace mrv::search

@@ -11,12 +11,12 @@
 #include "base/named_lock.hpp"
 #include "geometry/polygon.hpp"
 
-namespace mrv::route {
+namespace mrv::search {
 
 // An isochrone sent for drawing, split at land.
 struct IsochroneLines {
     double time = 0;
-    std::vector<LonLatLine> lines;
+    std::vector<geometry::LonLatLine> lines;
 };
 
 struct PathPoint {
@@ -68,4 +68,4 @@ private:
 // Releases one share; the lists are freed with the last.
 void drop_live_progress(std::shared_ptr<LiveProgress>&& progress);
 
-}  // namespace mrv::route
+}  // namespace mrv::search

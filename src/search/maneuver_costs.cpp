@@ -6,7 +6,7 @@
 #include "boat/stamina.hpp"
 #include "geometry/trig_table.hpp"
 
-namespace mrv::route {
+namespace mrv::search {
 
 ManeuverCosts maneuver_costs(const BoatSetup& setup, const SailState& state, double twd, double tws) {
     const boat::Boat& b = *setup.boat;
@@ -37,14 +37,14 @@ ManeuverCosts maneuver_costs(const BoatSetup& setup, const SailState& state, dou
         const double minutes = boat::recovery_minutes_per_point(*b.game_rules, tws_lookup, setup.options);
         c.recovery = static_cast<double>(static_cast<float>(1.0 / (minutes * 60.0)));
     }
-    const double r = twd * kDegToRad;
+    const double r = twd * geometry::kDegToRad;
     c.sin_twd = std::sin(r);
     c.cos_twd = std::cos(r);
-    c.lat_rad = state.lat * kDegToRad;
+    c.lat_rad = state.lat * geometry::kDegToRad;
     c.sin_lat = std::sin(c.lat_rad);
     c.cos_lat = std::cos(c.lat_rad);
     c.state = state;
     return c;
 }
 
-}  // namespace mrv::route
+}  // namespace mrv::search

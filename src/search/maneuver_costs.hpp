@@ -8,7 +8,7 @@
 #include "search/boat_setup.hpp"
 #include "search/search_node.hpp"
 
-namespace mrv::route {
+namespace mrv::search {
 
 // The state of a sailing boat between two steps: the search's front point.
 using SailState = FrontPoint;
@@ -40,4 +40,4 @@ using StepContext = ManeuverCosts;
 // are narrowed to float. Every table is read at the wind speed in float. Cannot fail.
 ManeuverCosts maneuver_costs(const BoatSetup& setup, const SailState& state, double twd, double tws);
 
-}  // namespace mrv::route
+}  // namespace mrv::search

@@ -12,7 +12,7 @@
 
 #include "search/search_result.hpp"
 
-namespace mrv::route {
+namespace mrv::search {
 
 namespace digest_detail {
 
@@ -64,4 +64,4 @@ void feed_route(const SearchResult& r, Hash& hash) {
     }
 }
 
-}  // namespace mrv::route
+}  // namespace mrv::search

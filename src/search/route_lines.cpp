@@ -3,29 +3,30 @@
 #include "gates/zone_set.hpp"
 #include "land/land_index.hpp"
 
-namespace mrv::route {
+namespace mrv::search {
 namespace {
 
-bool segment_blocked(const LonLat& a, const LonLat& b, const LandIndex* land, const ZoneSet* zones) {
+bool segment_blocked(const geometry::LonLat& a, const geometry::LonLat& b, const land::LandIndex* land,
+                     const gates::ZoneSet* zones) {
     if (land != nullptr && land->crosses(a.lat, a.lon, b.lat, b.lon)) return true;
     if (zones != nullptr) {
-        for (const ZonePolygon& zone : zones->zones()) {
+        for (const gates::ZonePolygon& zone : zones->zones()) {
             if (crosses(zone, a.lat, a.lon, b.lat, b.lon)) return true;
         }
     }
     return false;
 }
 
-void close_line(LonLatLine& line, std::vector<LonLatLine>& out) {
+void close_line(geometry::LonLatLine& line, std::vector<geometry::LonLatLine>& out) {
     if (line.size() >= 2) out.push_back(std::move(line));
     line.clear();
 }
 
 }  // namespace
 
-std::vector<LonLatLine> isochrone_lines(std::span<const PathNode> nodes) {
-    std::vector<LonLatLine> lines;
-    LonLatLine line;
+std::vector<geometry::LonLatLine> isochrone_lines(std::span<const PathNode> nodes) {
+    std::vector<geometry::LonLatLine> lines;
+    geometry::LonLatLine line;
     const PathNode* previous_run = nullptr;
     std::size_t i = 0;
     while (i < nodes.size()) {
@@ -47,20 +48,20 @@ std::vector<LonLatLine> isochrone_lines(std::span<const PathNode> nodes) {
     return lines;
 }
 
-std::vector<LonLatLine> split_lines_at_land(std::span<const PathNode> nodes, const LandIndex* land,
-                                            const ZoneSet* zones) {
-    std::vector<LonLatLine> lines = isochrone_lines(nodes);
+std::vector<geometry::LonLatLine> split_lines_at_land(std::span<const PathNode> nodes, const land::LandIndex* land,
+                                                      const gates::ZoneSet* zones) {
+    std::vector<geometry::LonLatLine> lines = isochrone_lines(nodes);
     const bool any_zone = zones != nullptr && !zones->zones().empty();
     if (land == nullptr && !any_zone) return lines;
-    std::vector<LonLatLine> out;
-    for (const LonLatLine& line : lines) split_line_at_land(line, land, any_zone ? zones : nullptr, out);
+    std::vector<geometry::LonLatLine> out;
+    for (const geometry::LonLatLine& line : lines) split_line_at_land(line, land, any_zone ? zones : nullptr, out);
     return out;
 }
 
-void split_line_at_land(std::span<const LonLat> line, const LandIndex* land, const ZoneSet* zones,
-                        std::vector<LonLatLine>& out) {
+void split_line_at_land(std::span<const geometry::LonLat> line, const land::LandIndex* land,
+                        const gates::ZoneSet* zones, std::vector<geometry::LonLatLine>& out) {
     if (line.empty()) return;
-    LonLatLine piece{line.front()};
+    geometry::LonLatLine piece{line.front()};
     for (std::size_t k = 1; k < line.size(); ++k) {
         if (segment_blocked(piece.back(), line[k], land, zones)) close_line(piece, out);
         piece.push_back(line[k]);
@@ -68,4 +69,4 @@ void split_line_at_land(std::span<const LonLat> line, const LandIndex* land, con
     close_line(piece, out);
 }
 
-}  // namespace mrv::route
+}  // namespace mrv::search

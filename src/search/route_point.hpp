@@ -4,7 +4,7 @@
 
 #include "search/search_node.hpp"
 
-namespace mrv::route {
+namespace mrv::search {
 
 struct RoutePoint {
     double time = 0;  // seconds since 1970
@@ -24,4 +24,4 @@ struct RoutePoint {
     std::uint8_t tack = 0;
 };
 
-}  // namespace mrv::route
+}  // namespace mrv::search

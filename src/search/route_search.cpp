@@ -1,6 +1,7 @@
 #include "search/route_search.hpp"
 
 #include <cmath>
+#include <utility>
 
 #include "gates/gate_line.hpp"
 #include "gates/gate_targets.hpp"
@@ -11,31 +12,32 @@
 #include "search/internal/subsearch.hpp"
 #include "search/search_input.hpp"
 
-namespace mrv::route {
+namespace mrv::search {
 namespace {
 
 constexpr std::size_t kMaxLegs = 256;
 
 // Whether every mark's points lie within the fan of the leg after it, seen from that leg's
 // fan origin (the aim point beyond the mark): only then can one search hold all the legs.
-bool marks_within_fans(const SearchStart& start, std::span<const SearchMark> marks, const SearchSettings& settings) {
+bool marks_within_fans(const SearchStart& start, std::span<const gates::SearchMark> marks,
+                       const SearchSettings& settings) {
     const FrontPoint& s = start.start;
-    const OpenWater water{start.land.get(), start.zones.get()};
+    const gates::OpenWater water{start.land.get(), start.zones.get()};
     for (std::size_t k = 1; k < marks.size(); ++k) {
-        LatLonDeg p = reference_point(marks[k]);
-        p.lon = wrap_near(p.lon, s.lon);
-        const LatLonDeg m = aim_point(marks[k - 1], p.lat, p.lon, s.lon);
-        const double course = initial_bearing(m.lat, m.lon, p.lat, p.lon);
-        if (const Waypoint* w = std::get_if<Waypoint>(&marks[k - 1])) {
+        geometry::LatLonDeg p = reference_point(marks[k]);
+        p.lon = geometry::wrap_near(p.lon, s.lon);
+        const geometry::LatLonDeg m = aim_point(marks[k - 1], p.lat, p.lon, s.lon);
+        const double course = geometry::initial_bearing(m.lat, m.lon, p.lat, p.lon);
+        if (const gates::Waypoint* w = std::get_if<gates::Waypoint>(&marks[k - 1])) {
             for (int j = 0; j < 24; ++j) {
-                const LatLonDeg q = destination_point(w->lat, w->lon, j * 15.0, w->radius);
+                const geometry::LatLonDeg q = geometry::destination_point(w->lat, w->lon, j * 15.0, w->radius);
                 if (!water.open(q.lat, q.lon)) continue;
-                const double off = wrap180(initial_bearing(m.lat, m.lon, q.lat, q.lon) - course);
+                const double off = geometry::wrap180(geometry::initial_bearing(m.lat, m.lon, q.lat, q.lon) - course);
                 if (std::fabs(off) > settings.fan) return false;
             }
         } else {
-            for (const GateLine& line : *std::get<GateGroup>(marks[k - 1]).lines) {
-                const auto points = gate_water_points(line, water, 0.5, 30);
+            for (const gates::GateLine& line : *std::get<gates::GateGroup>(marks[k - 1]).lines) {
+                const auto points = gates::gate_water_points(line, water, 0.5, 30);
                 if (outside_fan(points, water, m.lat, m.lon, s.lon, course, settings)) return false;
             }
         }
@@ -44,23 +46,25 @@ bool marks_within_fans(const SearchStart& start, std::span<const SearchMark> mar
 }
 
 // One search over every mark, each leg's fan anchored on the aim point beyond the mark before.
-SearchResult search_all_marks(const BoatSetup& boat, const WindSource& wind, const SearchStart& start,
-                              std::span<const SearchMark> marks, const SearchSettings& settings,
+SearchResult search_all_marks(const BoatSetup& boat, const wind::WindSource& wind, const SearchStart& start,
+                              std::span<const gates::SearchMark> marks, const SearchSettings& settings,
                               const SearchControl& control) {
     const FrontPoint& s = start.start;
     const std::vector<double> remaining = remaining_distances(marks);
-    std::optional<GateGroup> passed = start.passed_gate;
+    std::optional<gates::GateGroup> passed = start.passed_gate;
     std::vector<Leg> legs(marks.size());
     for (std::size_t k = 0; k < marks.size(); ++k) {
-        LatLonDeg p = reference_point(marks[k]);
-        p.lon = wrap_near(p.lon, s.lon);
-        const LatLonDeg origin = k == 0 ? LatLonDeg{s.lat, s.lon} : aim_point(marks[k - 1], p.lat, p.lon, s.lon);
-        const GateGroup* next = nullptr;
-        for (std::size_t j = k; j < marks.size() && next == nullptr; ++j) next = std::get_if<GateGroup>(&marks[j]);
-        const Waypoint* w = std::get_if<Waypoint>(&marks[k]);
+        geometry::LatLonDeg p = reference_point(marks[k]);
+        p.lon = geometry::wrap_near(p.lon, s.lon);
+        const geometry::LatLonDeg origin =
+            k == 0 ? geometry::LatLonDeg{s.lat, s.lon} : aim_point(marks[k - 1], p.lat, p.lon, s.lon);
+        const gates::GateGroup* next = nullptr;
+        for (std::size_t j = k; j < marks.size() && next == nullptr; ++j)
+            next = std::get_if<gates::GateGroup>(&marks[j]);
+        const gates::Waypoint* w = std::get_if<gates::Waypoint>(&marks[k]);
         LegMark mark;
         mark.obstacles = leg_obstacles(passed, next, start.obstacles);
-        if (w == nullptr) mark.gate = std::get<GateGroup>(marks[k]);
+        if (w == nullptr) mark.gate = std::get<gates::GateGroup>(marks[k]);
         mark.lat = p.lat;
         mark.lon = p.lon;
         mark.radius = w != nullptr ? w->radius : start.destination_radius;
@@ -68,7 +72,7 @@ SearchResult search_all_marks(const BoatSetup& boat, const WindSource& wind, con
         mark.index = static_cast<std::uint8_t>(k);
         const bool fold = k + 1 == marks.size() && w != nullptr && settings.finish_distance;
         legs[k] = leg_from(std::move(mark), origin.lat, origin.lon, fold);
-        if (w == nullptr) passed = std::get<GateGroup>(marks[k]);
+        if (w == nullptr) passed = std::get<gates::GateGroup>(marks[k]);
     }
     SearchResult result;
     run_stages(result, boat, wind, start, legs, settings, StartOrder{}, control);
@@ -77,11 +81,12 @@ SearchResult search_all_marks(const BoatSetup& boat, const WindSource& wind, con
 
 }  // namespace
 
-SearchResult route(const BoatSetup& boat, const WindSource& wind, const SearchStart& start,
-                   std::span<const SearchMark> given, const SearchSettings& settings, const SearchControl& control) {
+SearchResult route(const BoatSetup& boat, const wind::WindSource& wind, const SearchStart& start,
+                   std::span<const gates::SearchMark> given, const SearchSettings& settings,
+                   const SearchControl& control) {
     // A gate whose ends coincide can never be crossed: it is passed as the point it is.
-    const std::vector<SearchMark> passable = passable_marks(given, start.destination_radius);
-    const std::span<const SearchMark> marks = passable;
+    const std::vector<gates::SearchMark> passable = passable_marks(given, start.destination_radius);
+    const std::span<const gates::SearchMark> marks = passable;
     if (control.progress) {
         auto l = control.progress->lock();
         l->prefix_path.clear();
@@ -110,4 +115,13 @@ SearchResult route(const BoatSetup& boat, const WindSource& wind, const SearchSt
     return kept;
 }
 
-}  // namespace mrv::route
+Result<SearchResult> checked_route(const BoatSetup& boat, const wind::WindSource& wind, const SearchStart& start,
+                                   std::span<const gates::SearchMark> marks, const SearchSettings& settings,
+                                   const SearchControl& control) {
+    if (auto r = check_search_input(start, marks); !r) return std::unexpected(std::move(r.error()));
+    auto sound = sound_settings(settings);
+    if (!sound) return std::unexpected(std::move(sound.error()));
+    return route(boat, wind, start, marks, *sound, control);
+}
+
+}  // namespace mrv::search

@@ -8,7 +8,7 @@
 #include "search/internal/stage_loop.hpp"
 #include "search/internal/subsearch.hpp"
 
-namespace mrv::route {
+namespace mrv::search {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -37,9 +37,9 @@ struct Totals {
 };
 
 // The first gate group at or after mark n.
-const GateGroup* next_gate(std::span<const SearchMark> marks, std::size_t n) {
+const gates::GateGroup* next_gate(std::span<const gates::SearchMark> marks, std::size_t n) {
     for (std::size_t k = n; k < marks.size(); ++k) {
-        if (const GateGroup* g = std::get_if<GateGroup>(&marks[k])) return g;
+        if (const gates::GateGroup* g = std::get_if<gates::GateGroup>(&marks[k])) return g;
     }
     return nullptr;
 }
@@ -93,7 +93,7 @@ bool retry_better(const SearchResult& retry, const SearchResult& r) {
 
 }  // namespace
 
-SearchResult search_direct(const BoatSetup& boat, const WindSource& wind, const SearchStart& start,
+SearchResult search_direct(const BoatSetup& boat, const wind::WindSource& wind, const SearchStart& start,
                            const SearchSettings& settings, const StartOrder& start_order,
                            const SearchControl& control) {
     const FrontPoint& s = start.start;
@@ -101,7 +101,7 @@ SearchResult search_direct(const BoatSetup& boat, const WindSource& wind, const 
     mark.obstacles = start.obstacles;
     mark.gate = start.destination_gate;
     mark.lat = start.destination_lat;
-    mark.lon = wrap_near(start.destination_lon, s.lon);
+    mark.lon = geometry::wrap_near(start.destination_lon, s.lon);
     mark.radius = start.destination_radius;
     const Leg leg = leg_from(std::move(mark), s.lat, s.lon, !start.destination_gate && settings.finish_distance);
     SearchResult result;
@@ -109,19 +109,19 @@ SearchResult search_direct(const BoatSetup& boat, const WindSource& wind, const 
     return result;
 }
 
-SearchResult search(const BoatSetup& boat, const WindSource& wind, const SearchStart& start,
-                    std::span<const SearchMark> marks, const SearchSettings& settings, bool retry_gates,
+SearchResult search(const BoatSetup& boat, const wind::WindSource& wind, const SearchStart& start,
+                    std::span<const gates::SearchMark> marks, const SearchSettings& settings, bool retry_gates,
                     const SearchControl& control) {
     const auto began = Clock::now();
     expect(!marks.empty(), "route search: no mark to search");
     const std::vector<double> remaining = remaining_distances(marks);
     const std::shared_ptr<LiveProgress>& live = control.progress;
-    const OpenWater water{start.land.get(), start.zones.get()};
+    const gates::OpenWater water{start.land.get(), start.zones.get()};
     Totals totals;
 
     // The states that reached the previous mark; none stands for the start, nothing sailed yet.
     std::vector<std::optional<SearchResult>> states(1);
-    std::optional<GateGroup> passed = start.passed_gate;
+    std::optional<gates::GateGroup> passed = start.passed_gate;
     std::optional<SearchResult> best_partial;
     double best_partial_to_go = 0;
 
@@ -132,19 +132,19 @@ SearchResult search(const BoatSetup& boat, const WindSource& wind, const SearchS
     };
 
     for (std::size_t n = 0; n < marks.size(); ++n) {
-        const std::vector<GateGroup> obstacles = leg_obstacles(passed, next_gate(marks, n), start.obstacles);
+        const std::vector<gates::GateGroup> obstacles = leg_obstacles(passed, next_gate(marks, n), start.obstacles);
 
-        std::vector<GateTarget> targets;
-        if (const Waypoint* w = std::get_if<Waypoint>(&marks[n])) {
+        std::vector<gates::GateTarget> targets;
+        if (const gates::Waypoint* w = std::get_if<gates::Waypoint>(&marks[n])) {
             targets.push_back({w->lat, w->lon, w->radius, std::nullopt});
         } else {
-            const auto groups = open_gate_groups(std::get<GateGroup>(marks[n]), water, 0.5, 4);
-            targets = gate_targets(groups, start.destination_radius);
+            const auto groups = gates::open_gate_groups(std::get<gates::GateGroup>(marks[n]), water, 0.5, 4);
+            targets = gates::gate_targets(groups, start.destination_radius);
         }
 
         std::vector<std::optional<SearchResult>> reached(targets.size());
         for (std::size_t ti = 0; ti < targets.size(); ++ti) {
-            const GateTarget& target = targets[ti];
+            const gates::GateTarget& target = targets[ti];
             for (const std::optional<SearchResult>& state : states) {
                 const bool placeholder = !state.has_value();
                 SearchStart leg_start = start;
@@ -181,7 +181,7 @@ SearchResult search(const BoatSetup& boat, const WindSource& wind, const SearchS
                     mark.obstacles = obstacles;
                     mark.gate = target.group;
                     mark.lat = target.lat;
-                    mark.lon = wrap_near(target.lon, from.lon);
+                    mark.lon = geometry::wrap_near(target.lon, from.lon);
                     mark.radius = target.radius;
                     const Leg leg = leg_toward(std::move(mark), from.lat, from.lon);
                     SearchResult retry;
@@ -216,7 +216,7 @@ SearchResult search(const BoatSetup& boat, const WindSource& wind, const SearchS
             return finished(std::move(*best_partial));
         }
         states = std::move(next);
-        if (const GateGroup* g = std::get_if<GateGroup>(&marks[n])) passed = *g;
+        if (const gates::GateGroup* g = std::get_if<gates::GateGroup>(&marks[n])) passed = *g;
     }
 
     const SearchResult* best = best_subsearch(states, nullptr);
@@ -227,4 +227,4 @@ SearchResult search(const BoatSetup& boat, const WindSource& wind, const SearchS
     return finished(*best);
 }
 
-}  // namespace mrv::route
+}  // namespace mrv::search

@@ -2,7 +2,7 @@
 
 #include "search/internal/sail_piece_parts.hpp"
 
-namespace mrv::route {
+namespace mrv::search {
 
 StepResult sail_piece(const BoatSetup& setup, const StepContext& context, OrderKind kind, double value,
                       std::uint8_t mode, double dt) {
@@ -13,4 +13,4 @@ StepResult sail_piece(const BoatSetup& setup, const StepContext& context, OrderK
     return piece_result(context, o, s, m, p, dt);
 }
 
-}  // namespace mrv::route
+}  // namespace mrv::search

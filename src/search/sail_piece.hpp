@@ -9,14 +9,11 @@
 #include "search/maneuver_costs.hpp"
 #include "search/step_records.hpp"
 
-namespace mrv::route {
-
-// The highest latitude sailing reaches: 89.9 degrees, in radians.
-inline constexpr double kMaxSailLatRad = 1.5690509975429023;
+namespace mrv::search {
 
 // `mode`: 1 to 7 that sail, kSailModeAuto, kSailModeKeep (any other value keeps the sail too).
 // Cannot fail.
 StepResult sail_piece(const BoatSetup& setup, const StepContext& context, OrderKind kind, double value,
                       std::uint8_t mode, double dt);
 
-}  // namespace mrv::route
+}  // namespace mrv::search

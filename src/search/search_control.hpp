@@ -8,7 +8,7 @@
 
 #include "search/live_progress.hpp"
 
-namespace mrv::route {
+namespace mrv::search {
 
 struct SearchControl {
     std::stop_token stop;  // a token without a source never asks to stop
@@ -19,4 +19,4 @@ struct SearchControl {
     [[nodiscard]] bool stop_requested() const { return stop.stop_requested(); }
 };
 
-}  // namespace mrv::route
+}  // namespace mrv::search

@@ -4,9 +4,8 @@
 #include <cmath>
 
 #include "gates/gate_line.hpp"
-#include "search/route_search.hpp"
 
-namespace mrv::route {
+namespace mrv::search {
 namespace {
 
 // The smallest circle a point gate is passed within, when the gate targets' radius is smaller.
@@ -25,9 +24,9 @@ Result<void> check_radius(std::string_view what, double radius) {
     return {};
 }
 
-Result<void> check_group(std::string_view what, const GateGroup& group) {
+Result<void> check_group(std::string_view what, const gates::GateGroup& group) {
     if (!group.lines || group.lines->empty()) return fail("{}: the gate group \"{}\" has no line", what, group.name);
-    for (const GateLine& line : *group.lines) {
+    for (const gates::GateLine& line : *group.lines) {
         if (auto r = check_position(what, line.from.lat, line.from.lon); !r) return r;
         if (auto r = check_position(what, line.to.lat, line.to.lon); !r) return r;
     }
@@ -49,13 +48,14 @@ Result<void> positive(std::string_view name, double value) {
     return {};
 }
 
-bool has_point_line(const GateGroup& g) {
-    return std::any_of(g.lines->begin(), g.lines->end(), [](const GateLine& l) { return l.normal_length == 0.0; });
+bool has_point_line(const gates::GateGroup& g) {
+    return std::any_of(g.lines->begin(), g.lines->end(),
+                       [](const gates::GateLine& l) { return l.normal_length == 0.0; });
 }
 
 }  // namespace
 
-Result<void> check_search_input(const SearchStart& start, std::span<const SearchMark> marks) {
+Result<void> check_search_input(const SearchStart& start, std::span<const gates::SearchMark> marks) {
     const FrontPoint& s = start.start;
     if (auto r = check_position("start", s.lat, s.lon); !r) return r;
     for (const auto& [name, value] : {std::pair{"start time", s.time},
@@ -76,15 +76,15 @@ Result<void> check_search_input(const SearchStart& start, std::span<const Search
     if (start.passed_gate) {
         if (auto r = check_group("passed gate", *start.passed_gate); !r) return r;
     }
-    for (const GateGroup& g : start.obstacles) {
+    for (const gates::GateGroup& g : start.obstacles) {
         if (auto r = check_group("obstacle", g); !r) return r;
     }
     for (std::size_t k = 0; k < marks.size(); ++k) {
         const std::string what = fmt::format("mark {}", k + 1);
-        if (const Waypoint* w = std::get_if<Waypoint>(&marks[k])) {
+        if (const gates::Waypoint* w = std::get_if<gates::Waypoint>(&marks[k])) {
             if (auto r = check_position(what, w->lat, w->lon); !r) return r;
             if (auto r = check_radius(what, w->radius); !r) return r;
-        } else if (auto r = check_group(what, std::get<GateGroup>(marks[k])); !r) {
+        } else if (auto r = check_group(what, std::get<gates::GateGroup>(marks[k])); !r) {
             return r;
         }
     }
@@ -147,32 +147,23 @@ Result<SearchSettings> sound_settings(const SearchSettings& settings) {
     return s;
 }
 
-std::vector<SearchMark> passable_marks(std::span<const SearchMark> marks, double gate_radius) {
-    std::vector<SearchMark> out(marks.begin(), marks.end());
-    for (SearchMark& mark : out) {
-        const GateGroup* g = std::get_if<GateGroup>(&mark);
+std::vector<gates::SearchMark> passable_marks(std::span<const gates::SearchMark> marks, double gate_radius) {
+    std::vector<gates::SearchMark> out(marks.begin(), marks.end());
+    for (gates::SearchMark& mark : out) {
+        const gates::GateGroup* g = std::get_if<gates::GateGroup>(&mark);
         if (g == nullptr || !g->lines || g->lines->empty() || !has_point_line(*g)) continue;
-        std::vector<GateLine> lines;
-        for (const GateLine& l : *g->lines) {
+        std::vector<gates::GateLine> lines;
+        for (const gates::GateLine& l : *g->lines) {
             if (l.normal_length > 0.0) lines.push_back(l);
         }
         if (lines.empty()) {
-            const GateLine& point = g->lines->front();
-            mark = Waypoint{point.from.lat, point.from.lon, std::max(gate_radius, kMinPointRadius)};
+            const gates::GateLine& point = g->lines->front();
+            mark = gates::Waypoint{point.from.lat, point.from.lon, std::max(gate_radius, kMinPointRadius)};
         } else {
-            mark = GateGroup{g->name, std::make_shared<const std::vector<GateLine>>(std::move(lines))};
+            mark = gates::GateGroup{g->name, std::make_shared<const std::vector<gates::GateLine>>(std::move(lines))};
         }
     }
     return out;
 }
 
-Result<SearchResult> checked_route(const BoatSetup& boat, const WindSource& wind, const SearchStart& start,
-                                   std::span<const SearchMark> marks, const SearchSettings& settings,
-                                   const SearchControl& control) {
-    if (auto r = check_search_input(start, marks); !r) return std::unexpected(std::move(r.error()));
-    auto sound = sound_settings(settings);
-    if (!sound) return std::unexpected(std::move(sound.error()));
-    return route(boat, wind, start, marks, *sound, control);
-}
-
-}  // namespace mrv::route
+}  // namespace mrv::search

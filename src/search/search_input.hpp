@@ -14,7 +14,7 @@
 #include "search/search_start.hpp"
 #include "wind/wind_source.hpp"
 
-namespace mrv::route {
+namespace mrv::search {
 
 // Longitudes stay continuous along a route, each taken near the start's: one turn beyond either
 // side of the date line is the most a start or a mark may lie from the usual range.
@@ -31,7 +31,7 @@ inline constexpr double kMinStepSeconds = 1;
 
 // Positions finite and on the globe, radii finite and not negative, every gate group with a
 // line; the first bad value found is the error.
-Result<void> check_search_input(const SearchStart& start, std::span<const SearchMark> marks);
+Result<void> check_search_input(const SearchStart& start, std::span<const gates::SearchMark> marks);
 
 // The settings with the counts clamped (sectors, their growth and bound, labels, fan), or an
 // error naming the first setting that cannot make sense (a step that is not positive, no step
@@ -41,11 +41,6 @@ Result<SearchSettings> sound_settings(const SearchSettings& settings);
 // A gate line whose ends coincide cannot be crossed: a group of such lines only is passed as
 // the point it is, a waypoint of the gate targets' radius; other such lines are left out of
 // their group. Marks without such a line come back as they are.
-std::vector<SearchMark> passable_marks(std::span<const SearchMark> marks, double gate_radius);
+std::vector<gates::SearchMark> passable_marks(std::span<const gates::SearchMark> marks, double gate_radius);
 
-// The route entry for outside callers: the checks above, then `route` with the sound settings.
-Result<SearchResult> checked_route(const BoatSetup& boat, const WindSource& wind, const SearchStart& start,
-                                   std::span<const SearchMark> marks, const SearchSettings& settings,
-                                   const SearchControl& control = {});
-
-}  // namespace mrv::route
+}  // namespace mrv::search

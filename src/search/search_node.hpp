@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <type_traits>
 
-namespace mrv::route {
+namespace mrv::search {
 
 // The order a boat steers by: the one kind used by nodes, route points, candidates, arrivals,
 // start orders and programmes.
@@ -76,4 +76,4 @@ static_assert(std::is_trivially_copyable_v<FrontPoint>);
 static_assert(std::is_trivially_copyable_v<PathNode>);
 static_assert(std::is_trivially_copyable_v<SearchNode>);
 
-}  // namespace mrv::route
+}  // namespace mrv::search

@@ -2,7 +2,7 @@
 
 #include "base/fatal.hpp"
 
-namespace mrv::route {
+namespace mrv::search {
 
 std::string_view end_reason_text(EndReason reason) {
     switch (reason) {
@@ -15,4 +15,4 @@ std::string_view end_reason_text(EndReason reason) {
     mrv::fatal("an end reason out of range");
 }
 
-}  // namespace mrv::route
+}  // namespace mrv::search

@@ -8,7 +8,7 @@
 #include "search/route_point.hpp"
 #include "search/search_node.hpp"
 
-namespace mrv::route {
+namespace mrv::search {
 
 enum class EndReason : std::uint8_t {
     Arrived = 0,  // a state reached the last mark
@@ -45,4 +45,4 @@ struct SearchResult {
     std::uint8_t night_orders = 0;  // orders given in the night window holding the end time
 };
 
-}  // namespace mrv::route
+}  // namespace mrv::search

@@ -8,7 +8,7 @@
 #include "base/saturating.hpp"
 #include "base/text_forms.hpp"
 
-namespace mrv::route {
+namespace mrv::search {
 namespace {
 
 bool is_allowed_step(double minutes) {
@@ -68,4 +68,4 @@ SearchSettings SearchSettings::refined(double factor) const {
     return copy;
 }
 
-}  // namespace mrv::route
+}  // namespace mrv::search

@@ -9,7 +9,7 @@
 
 #include "base/error.hpp"
 
-namespace mrv::route {
+namespace mrv::search {
 
 // A tier of the time-step schedule: `step` applies while the time elapsed since the search's
 // time origin is below `until` (+inf for an open tier); past the last tier its step goes on.
@@ -78,4 +78,4 @@ struct SearchSettings {
     friend bool operator==(const SearchSettings&, const SearchSettings&) = default;
 };
 
-}  // namespace mrv::route
+}  // namespace mrv::search

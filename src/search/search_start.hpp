@@ -8,10 +8,15 @@
 #include "gates/search_mark.hpp"
 #include "search/search_node.hpp"
 
-namespace mrv::route {
-
+namespace mrv::land {
 class LandIndex;
+}
+
+namespace mrv::gates {
 class ZoneSet;
+}
+
+namespace mrv::search {
 
 struct NightWindow {
     double start = 0;  // seconds since 1970
@@ -26,18 +31,18 @@ struct NightRule {
 struct SearchStart {
     std::optional<double> tier_origin;  // the step tiers count from here; the start time when none
     FrontPoint start;
-    std::vector<GateGroup> obstacles;  // lines a step must not cross
-    std::shared_ptr<const LandIndex> land;  // null: land is ignored
-    std::shared_ptr<const ZoneSet> zones;  // null: no restricted zone
+    std::vector<gates::GateGroup> obstacles;  // lines a step must not cross
+    std::shared_ptr<const land::LandIndex> land;  // null: land is ignored
+    std::shared_ptr<const gates::ZoneSet> zones;  // null: no restricted zone
     double destination_lat = 0;  // used when there is no mark
     double destination_lon = 0;
     double destination_radius = 0;  // NM; also the radius of every gate target
-    std::optional<GateGroup> destination_gate;
-    std::optional<GateGroup> passed_gate;  // passed just before the start, not to be crossed again
+    std::optional<gates::GateGroup> destination_gate;
+    std::optional<gates::GateGroup> passed_gate;  // passed just before the start, not to be crossed again
     double time_limit = 0;  // seconds since 1970
     std::optional<NightRule> night;
     bool first_best_sail = false;  // first isochrone: each candidate takes the best sail
     bool first_candidate_state = false;  // first isochrone: each candidate's tack and twa become the state's
 };
 
-}  // namespace mrv::route
+}  // namespace mrv::search

@@ -4,7 +4,7 @@
 
 #include "search/search_node.hpp"
 
-namespace mrv::route {
+namespace mrv::search {
 
 struct StartOrder {
     OrderKind kind = OrderKind::none;
@@ -12,4 +12,4 @@ struct StartOrder {
     std::uint8_t night_orders = 0;  // orders already given in the night window holding the start
 };
 
-}  // namespace mrv::route
+}  // namespace mrv::search

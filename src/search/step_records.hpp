@@ -7,7 +7,7 @@
 #include "search/maneuver_costs.hpp"
 #include "wind/run_blend.hpp"
 
-namespace mrv::route {
+namespace mrv::search {
 
 struct StepResult {
     double speed = 0;  // kn: the sail's speed at the step's twa and tws, before any penalty ratio
@@ -33,7 +33,7 @@ struct StepPiece {
 // start point), the state after the step, the sail's full speed, the distance, the penalty
 // its maneuvers added and their bits. The start point holds the start state and zeros.
 struct ProjectionPoint {
-    std::optional<WindReading> wind;
+    std::optional<wind::WindReading> wind;
     SailState state;
     double speed = 0;
     double distance = 0;
@@ -41,4 +41,4 @@ struct ProjectionPoint {
     std::uint8_t maneuvers = 0;
 };
 
-}  // namespace mrv::route
+}  // namespace mrv::search

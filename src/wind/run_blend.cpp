@@ -4,17 +4,16 @@
 #include <cmath>
 
 #include "base/fatal.hpp"
+#include "geometry/geodesy.hpp"
 
-namespace mrv::route {
+namespace mrv::wind {
 namespace {
-
-constexpr float kDegreesPerRadian = 57.29578f;
 
 // Direction and speed of a vector in m/s, in float as the game computes them.
 WindReading reading_of(wind::WindUv uv) {
     float twd = 0;
     if (uv.u != 0 || uv.v != 0) {
-        twd = std::atan2(-uv.u, -uv.v) * kDegreesPerRadian;
+        twd = std::atan2(-uv.u, -uv.v) * geometry::kRadToDegF32;
         if (twd < 0) twd += 360.0f;
     }
     // A tiny negative angle rounds up to 360 in float; -0 (wind from due north) is written 0.
@@ -133,4 +132,4 @@ wind::SampleResult<WindReading> RunBlend::sample(double lat, double lon, double 
     return reading_of({a->u + w * (b->u - a->u), a->v + w * (b->v - a->v)});
 }
 
-}  // namespace mrv::route
+}  // namespace mrv::wind

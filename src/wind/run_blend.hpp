@@ -14,7 +14,7 @@
 #include "wind/run.hpp"
 #include "wind/run_window.hpp"
 
-namespace mrv::route {
+namespace mrv::wind {
 
 // Metres per second in a knot, as the game divides wind speeds by it: in float.
 inline constexpr float kMsPerKnot = 0.514444f;
@@ -96,4 +96,4 @@ private:
     std::uint32_t step_ = 1;
 };
 
-}  // namespace mrv::route
+}  // namespace mrv::wind

@@ -4,7 +4,7 @@
 
 #include "wind/run_blend.hpp"
 
-namespace mrv::route {
+namespace mrv::wind {
 namespace {
 
 constexpr double kSameTime = 1e-6;
@@ -52,4 +52,4 @@ std::vector<WindSegment> RunBlend::segments(double from, double to) const {
     return out;
 }
 
-}  // namespace mrv::route
+}  // namespace mrv::wind

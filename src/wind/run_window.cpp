@@ -1,6 +1,6 @@
 #include "wind/run_window.hpp"
 
-namespace mrv::route {
+namespace mrv::wind {
 
 TimeSpan lead_window(const wind::Run& run) {
     const double cycle = cycle_seconds(run);
@@ -11,4 +11,4 @@ void run_spans(std::span<const wind::SharedRun> runs, std::vector<TimeSpan>& out
     for (const wind::SharedRun& run : runs) out.push_back(lead_window(*run));
 }
 
-}  // namespace mrv::route
+}  // namespace mrv::wind

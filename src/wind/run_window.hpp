@@ -6,7 +6,7 @@
 
 #include "wind/run.hpp"
 
-namespace mrv::route {
+namespace mrv::wind {
 
 struct TimeSpan {
     double start = 0;
@@ -26,4 +26,4 @@ TimeSpan lead_window(const wind::Run& run);
 // Appends the lead window of each run, in order.
 void run_spans(std::span<const wind::SharedRun> runs, std::vector<TimeSpan>& out);
 
-}  // namespace mrv::route
+}  // namespace mrv::wind

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "geometry/geodesy.hpp"
 #include "wind/encode.hpp"
 #include "wind/run.hpp"
 
@@ -10,8 +11,6 @@ namespace mrv::wind {
 namespace {
 
 constexpr double kEdge = 1e-9;
-constexpr float kDegreesPerRadian = 57.29578f;
-
 float lerp(float a, float b, float t) { return a + (b - a) * t; }
 
 struct Corners {
@@ -77,7 +76,7 @@ WindSample bracketed_sample(const LeadBracket& b, const LeadOf& lead) {
     out.speed = std::sqrt(s.u * s.u + s.v * s.v);
     out.mean_speed = s.mean_speed;
     if (s.u != 0 || s.v != 0) {
-        float d = std::atan2(-s.u, -s.v) * kDegreesPerRadian;
+        float d = std::atan2(-s.u, -s.v) * geometry::kRadToDegF32;
         if (d < 0) d += 360.0f;
         // A tiny negative angle rounds up to 360 in f32; a wind from due north is atan2's -0.
         if (d >= 360.0f || d == 0) d = 0.0f;

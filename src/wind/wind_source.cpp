@@ -6,12 +6,12 @@
 #include "base/fatal.hpp"
 #include "geometry/wrap.hpp"
 
-namespace mrv::route {
+namespace mrv::wind {
 namespace {
 
 // A wind direction in [0, 360), where zero is always +0.
 double wrap_direction(double x) {
-    const double r = wrap360(x);
+    const double r = geometry::wrap360(x);
     return r == 0 ? 0.0 : r;
 }
 
@@ -100,4 +100,4 @@ wind::SampleResult<WindReading> WindAtTime::sample(double lat, double lon, wind:
     return reading_of(run_->sample_wind(lat, lon, *bracket_, cache));
 }
 
-}  // namespace mrv::route
+}  // namespace mrv::wind

@@ -12,7 +12,7 @@
 #include "wind/run_blend.hpp"
 #include "wind/run_window.hpp"
 
-namespace mrv::route {
+namespace mrv::wind {
 
 struct WindOffset;
 
@@ -80,4 +80,4 @@ private:
     wind::SampleResult<wind::LeadBracket> bracket_;  // its leads around t
 };
 
-}  // namespace mrv::route
+}  // namespace mrv::wind

@@ -80,16 +80,16 @@ TEST(BuildStateFailures, EachCauseGivesItsError) {
          }},
         {"land of another resolution missing", [](ApiConfig& c, const fs::path&) { c.land = "c"; },
          [](const ApiConfig& c) {
-             return route::LandIndex::read((c.data_dir / "land" / "land-c.bin").string()).error().chain();
+             return land::LandIndex::read((c.data_dir / "land" / "land-c.bin").string()).error().chain();
          }},
         {"land file that is no index",
          [](ApiConfig& c, const fs::path& root) {
              write_bytes(root / "bad.bin", "not a land index");
              c.land = (root / "bad.bin").string();
          },
-         [](const ApiConfig& c) { return route::LandIndex::read(c.land).error().chain(); }},
+         [](const ApiConfig& c) { return land::LandIndex::read(c.land).error().chain(); }},
         {"land \".bin\" is a path named .bin", [](ApiConfig& c, const fs::path&) { c.land = ".bin"; },
-         [](const ApiConfig&) { return route::LandIndex::read(".bin").error().chain(); }},
+         [](const ApiConfig&) { return land::LandIndex::read(".bin").error().chain(); }},
         {"lead list that does not read", [](ApiConfig& c, const fs::path&) { c.gfs_leads = "0-x"; },
          [](const ApiConfig&) { return fetch::parse_leads("0-x").error().chain(); }},
         {"unknown model with fetching off",

@@ -31,8 +31,8 @@ std::vector<std::string> frame_lines(const nlohmann::ordered_json& frames) {
     return out;
 }
 
-route::RunBlend blend_of(std::vector<wind::SharedRun> runs, std::uint32_t step) {
-    auto blend = route::RunBlend::make(std::move(runs), std::chrono::hours(6), step);
+wind::RunBlend blend_of(std::vector<wind::SharedRun> runs, std::uint32_t step) {
+    auto blend = wind::RunBlend::make(std::move(runs), std::chrono::hours(6), step);
     if (!blend) throw std::runtime_error(blend.error().chain());
     return std::move(*blend);
 }
@@ -57,16 +57,16 @@ TEST(BlendFrames, EveryStoredLeadOnTheStepAndTheRunBlendedOut) {
     };
     const std::vector<wind::SharedRun> runs{memory_run(cycle_at(0), every(0, 384, 3)),
                                             memory_run(cycle_at(6), every(0, 48, 1))};
-    const route::RunBlend b3 = blend_of(runs, 3), b1 = blend_of(runs, 1);
+    const wind::RunBlend b3 = blend_of(runs, 3), b1 = blend_of(runs, 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const route::RunBlend& blend = c.step == 1 ? b1 : b3;
+        const wind::RunBlend& blend = c.step == 1 ? b1 : b3;
         EXPECT_EQ(frame_lines(blend_frames(blend, whole(at(c.from)), whole(at(c.to)), c.step)), c.want);
     }
 }
 
 TEST(BlendFrames, NoFrameWhereNoRunCovers) {
-    const route::RunBlend blend = blend_of({memory_run(cycle_at(0), every(6, 12, 3))}, 3);
+    const wind::RunBlend blend = blend_of({memory_run(cycle_at(0), every(6, 12, 3))}, 3);
     EXPECT_EQ(frame_lines(blend_frames(blend, whole(at(0)), whole(at(15)), 3)),
               (std::vector<std::string>{"06 00/6", "09 00/9", "12 00/12"}));
 }

@@ -39,7 +39,7 @@ TEST(HeadlessStart, FailuresEndWithTheirMessage) {
          {{"web_dir", (dir.path() / "data").string()}},
          "no index.html in " + (dir.path() / "data").string() + ": build the web app first (cd web && npm run build)"},
         {"unknown model, fetching off", {{"models", {"xyz"}}}, "unknown model xyz"},
-        {"land of another resolution missing", {{"land", "c"}}, route::LandIndex::read(land_c).error().chain()},
+        {"land of another resolution missing", {{"land", "c"}}, land::LandIndex::read(land_c).error().chain()},
         {"unknown key",
          {{"prot", 8080}},
          "reading " + config_path +

@@ -156,7 +156,7 @@ HeldRoute eastward() {
     r.route.start_time = kStart;
     r.route.end_time = kStart + 13 * 3600;
     for (int h = 0; h <= 13; ++h) {
-        route::RoutePoint p;
+        search::RoutePoint p;
         p.time = kStart + h * 3600;
         p.lat = 45;
         p.lon = -30 + 0.5 * h;

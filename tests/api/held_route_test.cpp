@@ -87,8 +87,8 @@ TEST(HeldRoutes, IdsAreExact) {
     EXPECT_NE(make_route_id(42), make_route_id(42));
 }
 
-route::PathNode node(double lat, double lon, std::uint32_t parent) {
-    route::PathNode n;
+search::PathNode node(double lat, double lon, std::uint32_t parent) {
+    search::PathNode n;
     n.lat = lat;
     n.lon = lon;
     n.parent = parent;
@@ -98,8 +98,8 @@ route::PathNode node(double lat, double lon, std::uint32_t parent) {
 }
 
 TEST(BuildHeldRoute, WithoutMarks) {
-    route::SearchResult r;
-    r.isochrones.push_back({{node(45, -30, route::kNoParent)}, kT0});
+    search::SearchResult r;
+    r.isochrones.push_back({{node(45, -30, search::kNoParent)}, kT0});
     // Off the hour: skipped. Its second node's child is held in the next front.
     r.isochrones.push_back({{node(45, -29.9, 0), node(45.1, -29.9, 0)}, kT0 + 1800});
     r.isochrones.push_back({{node(45, -29.8, 1), node(45.2, -29.8, 0)}, kT0 + 3600});
@@ -118,15 +118,15 @@ TEST(BuildHeldRoute, WithoutMarks) {
 }
 
 TEST(BuildHeldRoute, GateFrontsFreshGroundAndDistances) {
-    route::SearchResult r;
-    r.isochrones.push_back({{node(45, -30, route::kNoParent)}, kT0});
+    search::SearchResult r;
+    r.isochrones.push_back({{node(45, -30, search::kNoParent)}, kT0});
     r.isochrones.push_back({{node(45, -29, 0), node(40, -29, 0)}, kT0 + 3600});
     // One state at a gate crossing off the hour: held with gate = true.
     r.isochrones.push_back({{node(45, -28, 0)}, kT0 + 4000});
     // Two hours on: one state on ground first reached at +1 h (a neighbouring cell), one new.
     r.isochrones.push_back({{node(40.02, -29.01, 0), node(45, -27, 0)}, kT0 + 7200});
     r.crossings = {{2, kT0 + 4000.0005}};
-    const std::vector<route::SearchMark> marks = {route::Waypoint{45, -28, 0.1}, route::Waypoint{45, -20, 0.1}};
+    const std::vector<gates::SearchMark> marks = {gates::Waypoint{45, -28, 0.1}, gates::Waypoint{45, -20, 0.1}};
     const HeldFronts held = build_held_route(r, marks);
     ASSERT_EQ(held.isochrones.size(), 3u);
     const HeldIsochrone& gate = held.isochrones[1];
@@ -139,17 +139,17 @@ TEST(BuildHeldRoute, GateFrontsFreshGroundAndDistances) {
 
     // Before the crossing the next mark is the first; after it the destination.
     const HeldState& first = held.isochrones[0].states[0];
-    const double rest = route::distance_nm(45, -28, 45, -20);
-    EXPECT_NEAR(first.left, route::distance_nm(45, -29, 45, -28) + rest, 1e-3);
-    EXPECT_NEAR(first.away, route::distance_nm(45, -30, 45, -29), 1e-3);
+    const double rest = geometry::distance_nm(45, -28, 45, -20);
+    EXPECT_NEAR(first.left, geometry::distance_nm(45, -29, 45, -28) + rest, 1e-3);
+    EXPECT_NEAR(first.away, geometry::distance_nm(45, -30, 45, -29), 1e-3);
     EXPECT_TRUE(std::isnan(held.isochrones[0].states[1].away));  // 5° south: far off the leg
-    EXPECT_NEAR(later.states[1].left, route::distance_nm(45, -27, 45, -20), 1e-3);
+    EXPECT_NEAR(later.states[1].left, geometry::distance_nm(45, -27, 45, -20), 1e-3);
 }
 
 TEST(BuildHeldRoute, ManyCellsFirstReached) {
-    route::SearchResult r;
-    r.isochrones.push_back({{node(10, -30, route::kNoParent)}, kT0});
-    route::Isochrone wide{{}, kT0 + 3600};
+    search::SearchResult r;
+    r.isochrones.push_back({{node(10, -30, search::kNoParent)}, kT0});
+    search::Isochrone wide{{}, kT0 + 3600};
     for (int i = 0; i < 100; ++i) {
         for (int j = 0; j < 800; ++j) wide.nodes.push_back(node(10 + i * 0.05, -30 + j * 0.05, 0));
     }
@@ -163,7 +163,7 @@ TEST(BuildHeldRoute, ManyCellsFirstReached) {
 }
 
 TEST(ProgressJson, FreshAndStarted) {
-    route::LiveProgress progress;
+    search::LiveProgress progress;
     EXPECT_EQ(progress_json(progress, std::nullopt, std::nullopt).dump(),
               R"({"search":0,"phase":"route","t":"1970-01-01T00:00:00Z","hours":0.0,"toGo":0.0,"from":0,)"
               R"("isochrones":[],"path":[]})");

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace mrv::route {
+namespace mrv::api {
 namespace {
 
 TEST(ParseSide, Words) {
@@ -25,4 +25,4 @@ TEST(ParseSide, Words) {
 }
 
 }  // namespace
-}  // namespace mrv::route
+}  // namespace mrv::api

@@ -173,7 +173,7 @@ TEST(RunsParts, ActiveRunFollowsTheDueCycle) {
 
 TEST(WindReadoutParts, BlendShare) {
     const sys_days day = sys_days(year(2026) / 9 / 10);
-    auto blend = route::RunBlend::make({run_at(day), run_at(day + hours(6))}, hours(6), 1);
+    auto blend = wind::RunBlend::make({run_at(day), run_at(day + hours(6))}, hours(6), 1);
     ASSERT_TRUE(blend) << blend.error().chain();
     const double in_force = static_cast<double>(duration_cast<seconds>((day + hours(12)).time_since_epoch()).count());
     struct Case {

@@ -15,19 +15,19 @@ using Json = nlohmann::ordered_json;
 
 constexpr double kStart = 1'789'041'600;  // 2026-09-10 12:00:00 UTC
 
-route::MarkCheck arrived(double hours) { return {true, kStart + hours * 3600}; }
-route::MarkCheck short_by(double nm) { return {false, nm}; }
+plans::MarkCheck arrived(double hours) { return {true, kStart + hours * 3600}; }
+plans::MarkCheck short_by(double nm) { return {false, nm}; }
 
-ProgramRun run_with(route::MarkCheck full, route::MarkCheck program) {
+ProgramRun run_with(plans::MarkCheck full, plans::MarkCheck program) {
     ProgramRun run;
-    run.fit.orders = {route::FittedOrder{kStart, -120.04, 200.05, 0, 2, false},
-                      route::FittedOrder{kStart + 3600, 95, 10, 5, 5, true}};
+    run.fit.orders = {plans::FittedOrder{kStart, -120.04, 200.05, 0, 2, search::OrderKind::twa},
+                      plans::FittedOrder{kStart + 3600, 95, 10, 5, 5, search::OrderKind::heading}};
     run.fit.tolerance = 1.5;
     run.fit.end = kStart + 24 * 3600;
     run.fit.max_orders = 15;
     run.fit.fits = true;
     run.autosail = true;
-    run.replay = route::Replay{full, program, kStart + 24 * 3600, 1.234, 0.555, 0.125};
+    run.replay = plans::Replay{full, program, kStart + 24 * 3600, 1.234, 0.555, 0.125};
     return run;
 }
 
@@ -54,7 +54,7 @@ TEST(ProgrammeJson, KeysOrdersAndOutcomes) {
 TEST(ProgrammeJson, MinutesOnlyWhenBothArrived) {
     struct Case {
         const char* name;
-        route::MarkCheck full, program;
+        plans::MarkCheck full, program;
         std::string full_json, program_json, minutes;
     };
     const std::vector<Case> cases = {
@@ -82,7 +82,7 @@ HeldRoute three_hours() {
     HeldRoute r;
     r.route.start_time = kStart;
     for (int h = 0; h <= 3; ++h) {
-        route::RoutePoint p;
+        search::RoutePoint p;
         p.time = kStart + h * 3600;
         p.lat = 45;
         p.lon = -30 + h;

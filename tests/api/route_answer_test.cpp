@@ -20,8 +20,8 @@ using testing_support::packaged_rules;
 
 constexpr double kT0 = 1789041600;  // 2026-09-10T12:00:00Z
 
-route::RoutePoint point_at(double t, double lat, double lon) {
-    route::RoutePoint p;
+search::RoutePoint point_at(double t, double lat, double lon) {
+    search::RoutePoint p;
     p.time = t;
     p.lat = lat;
     p.lon = lon;
@@ -30,8 +30,8 @@ route::RoutePoint point_at(double t, double lat, double lon) {
     return p;
 }
 
-route::PathNode node_at(double lat, double lon, std::uint16_t sector) {
-    route::PathNode n;
+search::PathNode node_at(double lat, double lon, std::uint16_t sector) {
+    search::PathNode n;
     n.lat = lat;
     n.lon = lon;
     n.sector = sector;
@@ -39,8 +39,8 @@ route::PathNode node_at(double lat, double lon, std::uint16_t sector) {
 }
 
 // Fronts at kT0 (start), +30 min, +1 h and +2 h, each a short line of three nodes.
-route::SearchResult sample_result() {
-    route::SearchResult r;
+search::SearchResult sample_result() {
+    search::SearchResult r;
     r.start_time = kT0;
     r.end_time = kT0 + 7200;
     r.points = {point_at(kT0, 45, -30), point_at(kT0 + 3600, 45, -29), point_at(kT0 + 7200, 45, -28)};
@@ -88,7 +88,7 @@ TEST(RouteAnswer, KeysInOrder) {
 }
 
 TEST(RouteAnswer, OnePointRoute) {
-    route::SearchResult r;
+    search::SearchResult r;
     r.start_time = r.end_time = kT0;
     r.points = {point_at(kT0, 45.123456789, -30.5)};
     r.isochrones.push_back({{node_at(45.123456789, -30.5, 0)}, kT0});
@@ -103,7 +103,7 @@ TEST(RouteAnswer, OnePointRoute) {
 }
 
 TEST(RouteAnswer, NotFiniteValuesAreNull) {
-    route::SearchResult r = sample_result();
+    search::SearchResult r = sample_result();
     r.points[1].tws = std::numeric_limits<double>::quiet_NaN();
     r.to_go = std::numeric_limits<double>::infinity();
     const Json a = route_response(r, context_of(IsochroneChoice::none), nullptr, nullptr);
@@ -148,7 +148,7 @@ TEST(RouteAnswer, ViaPointsTakeTheCrossingsInOrder) {
 }
 
 TEST(Thinning, Lines) {
-    using L = route::LonLatLine;
+    using L = geometry::LonLatLine;
     const auto rounded_lines = thin_lines({L{{1.234567, 2.345678}, {1.3, 2.4}}});
     EXPECT_EQ(rounded_lines[0][0].lon, 1.2346);
     EXPECT_EQ(rounded_lines[0][0].lat, 2.3457);
@@ -157,25 +157,25 @@ TEST(Thinning, Lines) {
 TEST(RouteAnswer, NightCost) {
     struct Case {
         std::string name;
-        route::EndReason first, second;
+        search::EndReason first, second;
         std::string cost;
     };
     for (const Case& c : std::vector<Case>{
-             {"both arrive", route::EndReason::Arrived, route::EndReason::Arrived, R"({"minutes":30.0})"},
-             {"neither", route::EndReason::LengthReached, route::EndReason::WindEnded, R"({"toGo":2.5})"},
-             {"one", route::EndReason::LengthReached, route::EndReason::Arrived,
+             {"both arrive", search::EndReason::Arrived, search::EndReason::Arrived, R"({"minutes":30.0})"},
+             {"neither", search::EndReason::LengthReached, search::EndReason::WindEnded, R"({"toGo":2.5})"},
+             {"one", search::EndReason::LengthReached, search::EndReason::Arrived,
               R"({"arrives":false,"arrivesByHand":true})"},
          }) {
         SCOPED_TRACE(c.name);
-        route::SearchResult r = sample_result();
+        search::SearchResult r = sample_result();
         r.reason = c.first;
         r.to_go = 12.5;
-        route::SearchResult w = r;
+        search::SearchResult w = r;
         w.reason = c.second;
         w.end_time = r.end_time - 1800;
         w.to_go = 10;
         RouteAnswerContext ctx = context_of(IsochroneChoice::none);
-        ctx.night = route::NightRule{{{kT0 + 1000, kT0 + 5000}}, 3};
+        ctx.night = search::NightRule{{{kT0 + 1000, kT0 + 5000}}, 3};
         ctx.comparison = w;
         const Json night = route_response(r, ctx, nullptr, nullptr)["night"];
         EXPECT_EQ(night["cost"].dump(), c.cost);
@@ -183,7 +183,7 @@ TEST(RouteAnswer, NightCost) {
         EXPECT_EQ(night["orders"], 3);
     }
     RouteAnswerContext ctx = context_of(IsochroneChoice::none);
-    ctx.night = route::NightRule{{}, std::nullopt};
+    ctx.night = search::NightRule{{}, std::nullopt};
     const Json night = route_response(sample_result(), ctx, nullptr, nullptr)["night"];
     EXPECT_EQ(night.dump(), R"({"windows":[],"orders":null,"ordersInside":0,"sailChangesInside":0})");
 }

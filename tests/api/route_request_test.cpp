@@ -176,10 +176,10 @@ TEST(RouteChecks, FlagsWordAndStart) {
         std::uint32_t flags;
     };
     for (const Case& c : std::vector<Case>{
-             {"", route::kFlagClamp | route::kFlagStamina},
-             {R"(,"gybeRule":"  Turn ","clamp":false)", route::kFlagTurnRule | route::kFlagStamina},
-             {R"(,"gybeRule":"End_Angle","simple":true)", route::kFlagClamp | route::kFlagSimple},
-             {R"(,"noStamina":true,"stamina":20)", route::kFlagClamp},
+             {"", search::kFlagClamp | search::kFlagStamina},
+             {R"(,"gybeRule":"  Turn ","clamp":false)", search::kFlagTurnRule | search::kFlagStamina},
+             {R"(,"gybeRule":"End_Angle","simple":true)", search::kFlagClamp | search::kFlagSimple},
+             {R"(,"noStamina":true,"stamina":20)", search::kFlagClamp},
          }) {
         SCOPED_TRACE(c.extra);
         const auto checked = check(c.extra);
@@ -196,7 +196,7 @@ TEST(RouteChecks, FlagsWordAndStart) {
 TEST(RouteSettings, ClampsAndUnits) {
     struct Case {
         std::string settings;
-        std::function<void(const route::SearchSettings&)> expect;
+        std::function<void(const search::SearchSettings&)> expect;
     };
     const std::vector<Case> cases = {
         {R"({"maxSectors":10})", [](const auto& s) { EXPECT_EQ(s.max_sectors, 36u); }},
@@ -211,7 +211,7 @@ TEST(RouteSettings, ClampsAndUnits) {
         {R"({"refine":8})", [](const auto& s) { EXPECT_EQ(s.first_step, 75); }},
         {R"({"markStep":0})", [](const auto& s) { EXPECT_EQ(s.mark_step, 0); }},
         {R"([null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,3])",
-         [](const auto& s) { EXPECT_EQ(s, route::SearchSettings::defaults()); }},
+         [](const auto& s) { EXPECT_EQ(s, search::SearchSettings::defaults()); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.settings);
@@ -255,7 +255,7 @@ TEST(RouteBodyReading, Refusals) {
     }
 }
 
-const route::GateGroup& gate_of(const route::SearchMark& m) { return std::get<route::GateGroup>(m); }
+const gates::GateGroup& gate_of(const gates::SearchMark& m) { return std::get<gates::GateGroup>(m); }
 
 TEST(RouteMarksTest, WaypointsGatesAndTheFinish) {
     const boat::Race race = test_race();
@@ -304,8 +304,8 @@ TEST(RouteMarksTest, WaypointsGatesAndTheFinish) {
              ASSERT_EQ(m.marks.size(), 3u);
              EXPECT_EQ(gate_of(m.marks[0]).name, "Cap");
              EXPECT_EQ(gate_of(m.marks[0]).lines->size(), 2u);
-             EXPECT_EQ(std::get<route::Waypoint>(m.marks[1]).radius, 0.3);
-             EXPECT_EQ(std::get<route::Waypoint>(m.marks[2]).radius, 0.2);
+             EXPECT_EQ(std::get<gates::Waypoint>(m.marks[1]).radius, 0.3);
+             EXPECT_EQ(std::get<gates::Waypoint>(m.marks[2]).radius, 0.2);
              ASSERT_EQ(m.via.size(), 2u);
              EXPECT_EQ(m.via[0].gate, 1u);
              EXPECT_EQ(m.via[0].name, "Cap");
@@ -340,7 +340,7 @@ TEST(RouteMarksTest, WaypointsGatesAndTheFinish) {
          "",
          [](const RouteMarks& m) {
              EXPECT_FALSE(m.finish_line.has_value());
-             EXPECT_EQ(std::get<route::Waypoint>(m.marks.back()).radius, 1.0);
+             EXPECT_EQ(std::get<gates::Waypoint>(m.marks.back()).radius, 1.0);
          }},
         {"not the finish: 0.002° away",
          {{46, -10, 3, false}},
@@ -349,7 +349,7 @@ TEST(RouteMarksTest, WaypointsGatesAndTheFinish) {
          "",
          [](const RouteMarks& m) {
              EXPECT_FALSE(m.finish_line.has_value());
-             EXPECT_EQ(std::get<route::Waypoint>(m.marks.back()).radius, 0.2);
+             EXPECT_EQ(std::get<gates::Waypoint>(m.marks.back()).radius, 0.2);
          }},
         {"the same group twice appends two marks",
          {{42, -10, 2, false}, {42, -10, 2, false}},

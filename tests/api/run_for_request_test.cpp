@@ -190,13 +190,13 @@ TEST(RunForRequestOther, OneRunThatMustCoverTheStart) {
 }
 
 TEST(WindSourceJson, TheStepOfABlendUnderAnOffset) {
-    auto blend = route::RunBlend::shared({memory_run(cycle_at(0), every(0, 120, 3))}, std::chrono::hours(6), 1);
+    auto blend = wind::RunBlend::shared({memory_run(cycle_at(0), every(0, 120, 3))}, std::chrono::hours(6), 1);
     ASSERT_TRUE(blend);
     ChosenWind chosen = run_last_time(memory_run(cycle_at(0), every(0, 120, 3)));
     EXPECT_EQ(wind_source_json(chosen).dump(),
               R"j({"model":"gfs","cycle":"2026-09-10T00:00:00Z","lastLead":120,"end":"2026-09-15T00:00:00Z",)j"
               R"j("wind":"newest"})j");
-    chosen.source = route::WindSource::offset(route::WindSource::blend(*blend), std::nullopt, 2, 10, at(0));
+    chosen.source = wind::WindSource::offset(wind::WindSource::blend(*blend), std::nullopt, 2, 10, at(0));
     chosen.end = at(120) + 0.0004;
     EXPECT_EQ(wind_source_json(chosen).dump(),
               R"j({"model":"gfs","cycle":"2026-09-10T00:00:00Z","lastLead":120,"end":"2026-09-15T00:00:00Z",)j"

@@ -23,16 +23,16 @@ TEST(SailPoints, SettingsAndOrders) {
     struct Case {
         const char* name;
         PointBody point;
-        route::OrderKind kind;
+        search::OrderKind kind;
         double value;
     };
     const std::vector<Case> cases = {
-        {"twa -180 sails 180", twa(-180), route::OrderKind::twa, 180},
-        {"twa 180", twa(180), route::OrderKind::twa, 180},
-        {"twa -45", twa(-45), route::OrderKind::twa, -45},
-        {"heading 370 sails 10", heading(370), route::OrderKind::heading, 10},
-        {"heading -10 sails 350", heading(-10), route::OrderKind::heading, 350},
-        {"heading 360 sails 0", heading(360), route::OrderKind::heading, 0},
+        {"twa -180 sails 180", twa(-180), search::OrderKind::twa, 180},
+        {"twa 180", twa(180), search::OrderKind::twa, 180},
+        {"twa -45", twa(-45), search::OrderKind::twa, -45},
+        {"heading 370 sails 10", heading(370), search::OrderKind::heading, 10},
+        {"heading -10 sails 350", heading(-10), search::OrderKind::heading, 350},
+        {"heading 360 sails 0", heading(360), search::OrderKind::heading, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -45,8 +45,7 @@ TEST(SailPoints, SettingsAndOrders) {
         EXPECT_EQ(got->first_kind, c.kind);
         EXPECT_EQ(got->first_value, c.value);
         ASSERT_EQ(got->orders.size(), 1u);
-        EXPECT_EQ(got->orders[0].kind,
-                  c.kind == route::OrderKind::heading ? route::kProgramHeading : route::kProgramTwa);
+        EXPECT_EQ(got->orders[0].kind, c.kind);
         EXPECT_EQ(got->orders[0].value, c.value);
         EXPECT_EQ(got->orders[0].time, kStart + 3600);
     }
@@ -109,7 +108,7 @@ TEST(SailPoints, SailsAndSameInstants) {
     const std::vector<PointBody> points = {first, second, third};
     const auto got = check_sail_points(points, 1 /* light */, kStart, kEnd, kNow);
     ASSERT_TRUE(got.has_value()) << got.error().message;
-    EXPECT_EQ(got->first_sail, std::optional<std::uint8_t>(route::kProgramAutoSail));
+    EXPECT_EQ(got->first_sail, std::optional<std::uint8_t>(search::kSailModeAuto));
     ASSERT_EQ(got->orders.size(), 2u);
     EXPECT_EQ(got->orders[0].sail, 4);
     EXPECT_EQ(got->orders[1].sail, 0);

@@ -4,17 +4,19 @@
 
 #include <gtest/gtest.h>
 
-namespace mrv::route {
+namespace mrv::api {
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-Result<SearchSettings> apply(const SettingsRequest& r) { return apply_settings_request(SearchSettings::defaults(), r); }
+Result<search::SearchSettings> apply(const SettingsRequest& r) {
+    return apply_settings_request(search::SearchSettings::defaults(), r);
+}
 
 TEST(SettingsRequest, AnEmptyObjectKeepsTheDefaults) {
     auto s = apply({});
     ASSERT_TRUE(s);
-    EXPECT_EQ(*s, SearchSettings::defaults());
+    EXPECT_EQ(*s, search::SearchSettings::defaults());
 }
 
 TEST(SettingsRequest, Refusals) {
@@ -30,10 +32,11 @@ TEST(SettingsRequest, Refusals) {
     };
     const std::vector<Case> cases = {
         {"steps", with([](auto& r) {
-             r.steps = std::vector<RequestedTier>{{6, 6}, {6, 10}};
+             r.steps = std::vector<search::RequestedTier>{{6, 6}, {6, 10}};
          }),
          "settings.steps: the tiers' ends must increase (6 h)"},
-        {"no tier", with([](auto& r) { r.steps = std::vector<RequestedTier>{}; }), "settings.steps: 1 to 8 tiers"},
+        {"no tier", with([](auto& r) { r.steps = std::vector<search::RequestedTier>{}; }),
+         "settings.steps: 1 to 8 tiers"},
         {"refine above", with([](auto& r) { r.refine = 8.5; }), "settings.refine: 0.25 to 8"},
         {"refine below", with([](auto& r) { r.refine = 0.2; }), "settings.refine: 0.25 to 8"},
         {"box margin 0.5", with([](auto& r) { r.box_margin = 0.5; }), "settings.boxMargin: 1 to 180 degrees"},
@@ -51,7 +54,7 @@ TEST(SettingsRequest, Refusals) {
         {"infinite margin", with([](auto& r) { r.box_margin = kInf; }), "settings.boxMargin: 1 to 180 degrees"},
         // The checks run in order: steps before refine, refine before the margin.
         {"order", with([](auto& r) {
-             r.steps = std::vector<RequestedTier>{{std::nullopt, 7}};
+             r.steps = std::vector<search::RequestedTier>{{std::nullopt, 7}};
              r.refine = 9;
              r.box_margin = 0;
          }),
@@ -122,10 +125,10 @@ TEST(SettingsRequest, RefineAndSubsteps) {
     EXPECT_EQ(given->first_step, 300);
 
     // refine divides the tiers as they stand after the request's steps.
-    r.steps = std::vector<RequestedTier>{{std::nullopt, 5}};
+    r.steps = std::vector<search::RequestedTier>{{std::nullopt, 5}};
     auto stepped = apply(r);
     ASSERT_TRUE(stepped);
-    EXPECT_EQ(stepped->steps, (std::vector<StepTier>{{kInf, 150}}));
+    EXPECT_EQ(stepped->steps, (std::vector<search::StepTier>{{kInf, 150}}));
 
     SettingsRequest edges;
     edges.refine = 8;
@@ -142,7 +145,7 @@ TEST(SettingsRequest, RefineAndSubsteps) {
 }
 
 TEST(SettingsRequest, SwitchesAndLatitudes) {
-    auto base = SearchSettings::defaults();
+    auto base = search::SearchSettings::defaults();
     base.lat_min = -40;
     base.lat_max = 40;
 
@@ -163,4 +166,4 @@ TEST(SettingsRequest, SwitchesAndLatitudes) {
 }
 
 }  // namespace
-}  // namespace mrv::route
+}  // namespace mrv::api

@@ -21,6 +21,7 @@
 #include "app/actions_router.hpp"
 #include "app/app_state.hpp"
 #include "app/settings_router.hpp"
+#include "app/update_check.hpp"
 #include "app/update_router.hpp"
 #include "app/updates.hpp"
 

@@ -61,7 +61,7 @@ TEST(PackagedLand, ARouteGoesAroundTheLandWithoutADownloadedIndex) {
     EXPECT_EQ(land["pending"], false) << "routes do not wait: the program's land is in force";
 
     // Off Brittany to off Lisbon: the straight line crosses Galicia.
-    const auto index = route::LandIndex::read(installed_land(data_dir).string());
+    const auto index = land::LandIndex::read(installed_land(data_dir).string());
     ASSERT_TRUE(index) << index.error().chain();
     EXPECT_TRUE(index->crosses(47.8, -5.2, 38.6, -9.6));
     const auto answer = fetch(port, Call{.method = "POST",

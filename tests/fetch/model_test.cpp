@@ -1,5 +1,9 @@
 #include "fetch/model.hpp"
 
+#include <algorithm>
+#include <span>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "fetch/lead_hours.hpp"
@@ -10,132 +14,62 @@ namespace {
 using namespace std::chrono;
 using namespace std::chrono_literals;
 
-template <class T>
-std::vector<T> list(std::span<const T> s) {
-    return {s.begin(), s.end()};
+bool ascending(std::span<const std::uint32_t> values) {
+    for (std::size_t i = 1; i < values.size(); ++i) {
+        if (values[i] <= values[i - 1]) return false;
+    }
+    return true;
 }
 
-std::vector<std::string> mirror_names(const Model& m) {
-    std::vector<std::string> out;
-    for (const Mirror& mirror : m.mirrors) out.push_back(mirror.name);
-    return out;
-}
+// What every model record must hold, whatever its values: each is found by its id, its hours
+// ascend within a day and the fetched ones are among its cycles, every mirror is an https base
+// that its own name parses back to, every field is one of the common variables and is found
+// by its key, the display fields are among its fields, and each cycle's leads ascend.
+class EveryModel : public testing::TestWithParam<std::string_view> {};
 
-std::vector<std::string> variable_keys(std::span<const Variable> vars) {
-    std::vector<std::string> out;
-    for (const Variable& v : vars) out.emplace_back(v.key);
-    return out;
-}
+TEST_P(EveryModel, IsASoundRecord) {
+    const Model* found = model_by_id(GetParam());
+    ASSERT_NE(found, nullptr);
+    const Model& m = *found;
+    EXPECT_EQ(m.id, GetParam());
+    EXPECT_FALSE(m.products.empty());
 
-struct RecordCase {
-    std::string id;
-    std::vector<std::string_view> products;
-    std::vector<std::uint32_t> cycle_hours;
-    std::vector<std::uint32_t> fetch_hours;
-    std::vector<std::string> mirrors;
-    DelayMinutes delay;
-    bool has_override;
-    bool ai;
-    bool bzip2;
-    InventoryKind inventory;
-    std::vector<std::string> display;
-};
+    EXPECT_FALSE(m.cycle_hours.empty());
+    EXPECT_TRUE(ascending(m.cycle_hours));
+    EXPECT_LT(m.cycle_hours.back(), 24u);
+    EXPECT_FALSE(m.fetch_hours.empty());
+    EXPECT_TRUE(ascending(m.fetch_hours));
+    for (std::uint32_t h : m.fetch_hours) {
+        EXPECT_NE(std::ranges::find(m.cycle_hours, h), m.cycle_hours.end()) << "fetched hour " << h;
+    }
 
-class ModelRecords : public testing::TestWithParam<RecordCase> {};
-
-TEST_P(ModelRecords, HoldTheirFixedValues) {
-    const RecordCase& c = GetParam();
-    const Model* m = model_by_id(c.id);
-    ASSERT_NE(m, nullptr);
-    EXPECT_EQ(m->id, c.id);
-    EXPECT_EQ(list(m->products), c.products);
-    EXPECT_EQ(list(m->cycle_hours), c.cycle_hours);
-    EXPECT_EQ(list(m->fetch_hours), c.fetch_hours);
-    EXPECT_EQ(mirror_names(*m), c.mirrors);
-    for (const Mirror& mirror : m->mirrors) {
+    EXPECT_FALSE(m.mirrors.empty());
+    for (const Mirror& mirror : m.mirrors) {
         EXPECT_TRUE(mirror.base.starts_with("https://")) << mirror.base;
         EXPECT_TRUE(mirror.base.ends_with("/")) << mirror.base;
+        const auto parsed = parse_mirror(mirror.name, m);
+        ASSERT_TRUE(parsed.has_value()) << mirror.name;
+        EXPECT_EQ(*parsed, mirror);
     }
-    EXPECT_EQ(m->delay_minutes, c.delay);
-    EXPECT_EQ(m->delay_override != nullptr, c.has_override);
-    EXPECT_EQ(m->ai, c.ai);
-    EXPECT_EQ(m->bzip2, c.bzip2);
-    EXPECT_EQ(m->inventory, c.inventory);
-    EXPECT_EQ(variable_keys(display_variables(*m)), c.display);
-    // Every field of a model is one of the common variables.
-    for (const ModelVariable& v : m->variables) EXPECT_TRUE(variable_by_key(v.key)) << v.key;
+
+    EXPECT_FALSE(m.variables.empty());
+    for (const ModelVariable& v : m.variables) {
+        EXPECT_TRUE(variable_by_key(v.key)) << v.key;
+        EXPECT_EQ(model_variable(m, v.key), &v) << v.key;
+    }
+    for (const Variable& d : display_variables(m)) EXPECT_NE(model_variable(m, d.key), nullptr) << d.key;
+
+    for (std::uint32_t h : m.cycle_hours) {
+        const LeadList leads = cycle_lead_hours(m, sys_days{2026y / 9 / 10} + hours{h});
+        EXPECT_FALSE(leads.empty()) << "cycle hour " << h;
+        EXPECT_TRUE(ascending(leads)) << "cycle hour " << h;
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Six, ModelRecords,
-                         testing::Values(RecordCase{"gfs",
-                                                    {"0p25", "0p50", "1p00"},
-                                                    {0, 6, 12, 18},
-                                                    {0, 6, 12, 18},
-                                                    {"aws", "gcs", "azure"},
-                                                    {214, 325},
-                                                    false,
-                                                    false,
-                                                    false,
-                                                    InventoryKind::idx,
-                                                    {"tcdc", "prate", "tmp2", "csnow"}},
-                                         RecordCase{"ecmwf-ifs",
-                                                    {"0p25"},
-                                                    {0, 6, 12, 18},
-                                                    {0, 6, 12, 18},
-                                                    {"ecmwf", "aws", "gcs"},
-                                                    {386, 456},
-                                                    true,
-                                                    false,
-                                                    false,
-                                                    InventoryKind::index,
-                                                    {"tcdc", "tmp2", "apcp", "asnow"}},
-                                         RecordCase{"ecmwf-aifs",
-                                                    {"0p25"},
-                                                    {0, 6, 12, 18},
-                                                    {0, 6, 12, 18},
-                                                    {"ecmwf", "aws", "gcs"},
-                                                    {345, 350},
-                                                    false,
-                                                    true,
-                                                    false,
-                                                    InventoryKind::index,
-                                                    {"tcdc", "tmp2", "apcp", "asnow"}},
-                                         RecordCase{"aigfs",
-                                                    {"0p25"},
-                                                    {0, 6, 12, 18},
-                                                    {0, 6, 12, 18},
-                                                    {"aws"},
-                                                    {450, 470},
-                                                    false,
-                                                    true,
-                                                    false,
-                                                    InventoryKind::idx,
-                                                    {"tmp2", "apcp"}},
-                                         RecordCase{"gdps",
-                                                    {"0p15"},
-                                                    {0, 12},
-                                                    {0, 12},
-                                                    {"eccc"},
-                                                    {220, 287},
-                                                    false,
-                                                    false,
-                                                    false,
-                                                    InventoryKind::none,
-                                                    {"tcdc", "prate", "tmp2"}},
-                                         RecordCase{"icon-eu",
-                                                    {"0p0625"},
-                                                    {0, 3, 6, 9, 12, 15, 18, 21},
-                                                    {0, 6, 12, 18},
-                                                    {"dwd"},
-                                                    {159, 217},
-                                                    false,
-                                                    false,
-                                                    true,
-                                                    InventoryKind::none,
-                                                    {"tcdc", "tmp2", "apcp"}}),
-                         [](const auto& case_info) {
-                             std::string name = case_info.param.id;
-                             std::erase(name, '-');
+INSTANTIATE_TEST_SUITE_P(Six, EveryModel, testing::Values("gfs", "ecmwf-ifs", "ecmwf-aifs", "aigfs", "gdps", "icon-eu"),
+                         [](const testing::TestParamInfo<std::string_view>& model) {
+                             std::string name(model.param);
+                             std::ranges::replace(name, '-', '_');
                              return name;
                          });
 

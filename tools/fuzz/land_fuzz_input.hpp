@@ -17,7 +17,7 @@
 
 namespace mrv::land_fuzz {
 
-namespace lf = route::land_format;
+namespace lf = land::land_format;
 
 // Most cells an input may list: enough for small islands, few enough to keep runs quick.
 inline constexpr std::uint32_t kMostCells = 1u << 14;

@@ -19,7 +19,7 @@
 
 namespace {
 
-namespace lf = mrv::route::land_format;
+namespace lf = mrv::land::land_format;
 
 // One file per process: forked workers each write their own.
 const std::string& scratch_path() {
@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::ofstream out(scratch_path(), std::ios::binary | std::ios::trunc);
         out.write(file.data(), static_cast<std::streamsize>(file.size()));
     }
-    auto index = mrv::route::LandIndex::read(scratch_path());
+    auto index = mrv::land::LandIndex::read(scratch_path());
     if (!index) return 0;
 
     // Query at and between the listed cells, with fractions from the bytes that follow them.

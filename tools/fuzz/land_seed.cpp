@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
     }
     const std::string folder = argv[1];
     mrv::land_writer::LandShapes island;
-    const mrv::route::LonLat ring[] = {{10.0, 10.0}, {10.3, 10.0}, {10.0, 10.23}};
+    const mrv::geometry::LonLat ring[] = {{10.0, 10.0}, {10.3, 10.0}, {10.0, 10.23}};
     island.add_ring(ring);
     mrv::land_writer::LandShapes dateline;
     dateline.add_box(179.8, -0.2, 180.3, 0.1);

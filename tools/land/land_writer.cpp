@@ -17,7 +17,7 @@
 namespace mrv::land_writer {
 namespace {
 
-namespace lf = route::land_format;
+namespace lf = land::land_format;
 
 // How far beyond its own extent an edge is taken to touch a sub-cell, in sub-cell units: wide
 // enough that rounding in the reader's tests never meets an edge its sub-cell does not list.
@@ -92,9 +92,9 @@ void put_f32(std::string& out, double v) { put_u32(out, std::bit_cast<std::uint3
 std::string closures_text(const LandShapes& shapes) {
     if (shapes.closures_json) return *shapes.closures_json;
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
-    for (const route::Closure& c : shapes.closures) {
+    for (const land::Closure& c : shapes.closures) {
         nlohmann::ordered_json polygon = nlohmann::ordered_json::array();
-        for (const route::LonLat& p : c.polygon) polygon.push_back({p.lon, p.lat});
+        for (const geometry::LonLat& p : c.polygon) polygon.push_back({p.lon, p.lat});
         nlohmann::ordered_json entry = {{"name", c.name}, {"polygon", polygon}};
         if (c.source) entry["source"] = *c.source;
         list.push_back(entry);
@@ -103,19 +103,19 @@ std::string closures_text(const LandShapes& shapes) {
 }
 
 // A ring's edges with continuous longitudes, from its points.
-std::vector<Edge> ring_edges(std::span<const route::LonLat> ring) {
+std::vector<Edge> ring_edges(std::span<const geometry::LonLat> ring) {
     std::vector<Edge> edges;
     if (ring.size() < 2) return edges;
-    std::vector<route::LonLat> pts;
-    for (const route::LonLat& p : ring) {
-        double lon = pts.empty() ? p.lon : pts.back().lon + route::wrap180(p.lon - pts.back().lon);
+    std::vector<geometry::LonLat> pts;
+    for (const geometry::LonLat& p : ring) {
+        double lon = pts.empty() ? p.lon : pts.back().lon + geometry::wrap180(p.lon - pts.back().lon);
         pts.push_back({lon, p.lat});
     }
     for (std::size_t i = 0; i < pts.size(); ++i) {
-        const route::LonLat& a = pts[i];
-        const route::LonLat& b = pts[(i + 1) % pts.size()];
+        const geometry::LonLat& a = pts[i];
+        const geometry::LonLat& b = pts[(i + 1) % pts.size()];
         // The closing edge joins the last point to the first in the same continuous frame.
-        double b_lon = i + 1 < pts.size() ? b.lon : a.lon + route::wrap180(b.lon - a.lon);
+        double b_lon = i + 1 < pts.size() ? b.lon : a.lon + geometry::wrap180(b.lon - a.lon);
         edges.push_back({a.lon, a.lat, b_lon, b.lat, true});
     }
     return edges;
@@ -140,10 +140,10 @@ void push_with_copies(std::vector<Edge> ring, std::vector<Edge>& out) {
 
 }  // namespace
 
-void LandShapes::add_ring(std::span<const route::LonLat> ring) { add_ring_edges(ring_edges(ring)); }
+void LandShapes::add_ring(std::span<const geometry::LonLat> ring) { add_ring_edges(ring_edges(ring)); }
 
 void LandShapes::add_box(double lon_min, double lat_min, double lon_max, double lat_max) {
-    const route::LonLat ring[] = {{lon_min, lat_min}, {lon_max, lat_min}, {lon_max, lat_max}, {lon_min, lat_max}};
+    const geometry::LonLat ring[] = {{lon_min, lat_min}, {lon_max, lat_min}, {lon_max, lat_max}, {lon_min, lat_max}};
     add_ring(ring);
 }
 
@@ -163,7 +163,7 @@ std::string build_index(const LandShapes& shapes) {
     }
     coast_candidates = candidates.size();
     std::vector<Edge> outlines;
-    for (const route::Closure& c : shapes.closures) push_with_copies(ring_edges(c.polygon), outlines);
+    for (const land::Closure& c : shapes.closures) push_with_copies(ring_edges(c.polygon), outlines);
     for (const Edge& e : outlines) {
         Seg s = rounded(e);
         if (!degenerate(s)) candidates.push_back(s);

@@ -29,13 +29,13 @@ struct Edge {
 struct LandShapes {
     std::string source = "hand-made test shapes";
     std::vector<Edge> edges;
-    std::vector<route::Closure> closures;
+    std::vector<land::Closure> closures;
     // When set, written as the closures section as it is, instead of `closures`.
     std::optional<std::string> closures_json;
 
     // A closed ring of (lon, lat) coastline, last point joined to the first; its longitudes are
     // made continuous (each within 180° of the one before).
-    void add_ring(std::span<const route::LonLat> ring);
+    void add_ring(std::span<const geometry::LonLat> ring);
     // The rectangle between two corners, as a ring.
     void add_box(double lon_min, double lat_min, double lon_max, double lat_max);
     // A ring given edge by edge, with continuous longitudes. Where it reaches beyond ±180° a copy

@@ -21,13 +21,13 @@ mrv::Result<std::string> slurp(const std::string& path) {
     return s.str();
 }
 
-mrv::Result<std::vector<mrv::route::Closure>> closures_from(const std::string& text) {
+mrv::Result<std::vector<mrv::land::Closure>> closures_from(const std::string& text) {
     try {
-        std::vector<mrv::route::Closure> out;
+        std::vector<mrv::land::Closure> out;
         nlohmann::json document = nlohmann::json::parse(text);
         const nlohmann::json& list = document.is_object() ? document.at("closures") : document;
         for (const auto& c : list) {
-            mrv::route::Closure closure{c.at("name").get<std::string>(), {}, std::nullopt};
+            mrv::land::Closure closure{c.at("name").get<std::string>(), {}, std::nullopt};
             for (const auto& p : c.at("polygon"))
                 closure.polygon.push_back({p.at(0).get<double>(), p.at(1).get<double>()});
             if (c.contains("source") && !c.at("source").is_null()) closure.source = c.at("source").get<std::string>();

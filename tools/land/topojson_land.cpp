@@ -69,7 +69,7 @@ void add_ring(std::vector<Point> ring, LandShapes& shapes) {
     if (ring.size() < 3) return;
     double sum_lat = 0;
     for (std::size_t i = 1; i < ring.size(); ++i)
-        ring[i].lon = ring[i - 1].lon + route::wrap180(ring[i].lon - ring[i - 1].lon);
+        ring[i].lon = ring[i - 1].lon + geometry::wrap180(ring[i].lon - ring[i - 1].lon);
     for (const Point& p : ring) sum_lat += p.lat;
     std::vector<Edge> edges;
     for (std::size_t i = 0; i + 1 < ring.size(); ++i) {
@@ -77,7 +77,7 @@ void add_ring(std::vector<Point> ring, LandShapes& shapes) {
     }
     const Point& first = ring.front();
     const Point& last = ring.back();
-    double closing = last.lon + route::wrap180(first.lon - last.lon);  // the first point, seen from the last
+    double closing = last.lon + geometry::wrap180(first.lon - last.lon);  // the first point, seen from the last
     edges.push_back({last.lon, last.lat, closing, first.lat, true});
     double turn = closing - first.lon;
     if (std::fabs(turn) > 180.0) {

@@ -7,7 +7,7 @@
 #include "base/fatal.hpp"
 #include "base/saturating.hpp"
 
-namespace mrv::route {
+namespace mrv::search {
 namespace {
 
 // S beats C: at least C's progress, and at least C's stamina less the slack. Every comparison
@@ -220,4 +220,4 @@ ArchiveFront front_from_archive(CellArchive&& archive) {
     return front;
 }
 
-}  // namespace mrv::route
+}  // namespace mrv::search

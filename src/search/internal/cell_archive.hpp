@@ -13,7 +13,7 @@
 #include "search/search_node.hpp"
 #include "search/search_settings.hpp"
 
-namespace mrv::route {
+namespace mrv::search {
 
 // A row drained from an archive with the cell it was kept in.
 struct CellRow {
@@ -114,4 +114,4 @@ private:
 // order, its live rows best first, split into their two halves (the progress is dropped).
 ArchiveFront front_from_archive(CellArchive&& archive);
 
-}  // namespace mrv::route
+}  // namespace mrv::search

@@ -4,7 +4,7 @@
 
 #include "base/fatal.hpp"
 
-namespace mrv::route {
+namespace mrv::search {
 namespace {
 
 struct Slot {
@@ -30,4 +30,4 @@ ScratchArchiveLease::ScratchArchiveLease(std::uint64_t stage_sectors, const Sear
 
 ScratchArchiveLease::~ScratchArchiveLease() { t_slot.lent = false; }
 
-}  // namespace mrv::route
+}  // namespace mrv::search

@@ -6,7 +6,7 @@
 #include "search/internal/cell_archive.hpp"
 #include "search/search_settings.hpp"
 
-namespace mrv::route {
+namespace mrv::search {
 
 // The calling thread's scratch archive, configured for the stage, for as long as this lives.
 // Borrowing it again on the same thread before the lease ends is an internal error.
@@ -23,4 +23,4 @@ private:
     CellArchive* archive_;
 };
 
-}  // namespace mrv::route
+}  // namespace mrv::search

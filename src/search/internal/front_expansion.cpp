@@ -20,7 +20,7 @@
 #include <tbb/parallel_for.h>
 #include "search/internal/cell_archive_slot.hpp"
 
-namespace mrv::route {
+namespace mrv::search {
 namespace {
 
 struct Candidate {
@@ -68,7 +68,7 @@ struct JobParts {
 // Where a step's end falls: its unit vector, and its place in the current leg's fan (none
 // outside it).
 struct Framed {
-    Vec3 unit;
+    geometry::Vec3 unit;
     std::optional<FanPlace> place;
 };
 
@@ -121,8 +121,8 @@ private:
     ChunkResult& out_;
     const bool autosail_;
     // The wind at the isochrone's time and at its steps' middle.
-    const WindAtTime at_t_;
-    const WindAtTime at_middle_;
+    const wind::WindAtTime at_t_;
+    const wind::WindAtTime at_middle_;
     // The last wind cell each of them read: a chunk's states lie close together, and a state's
     // steps' middles closer still.
     wind::CellCorners state_corners_;
@@ -148,14 +148,14 @@ void Expander::expand(std::size_t index, const FrontPoint& state) {
 
     // The wind at the state.
     const auto wind = state.time == c_.t ? at_t_.sample(state.lat, state.lon, state_corners_)
-                                         : wind_source_sample(*c_.wind, state.lat, state.lon, c_.t);
+                                         : wind::wind_source_sample(*c_.wind, state.lat, state.lon, c_.t);
     if (!wind) return;
     ++out_.winds_read;
     if (!(wind->tws > 0.0)) return;
     const StepContext sc = maneuver_costs(setup_, state, wind->twd, wind->tws);
     middle_of_ = nullptr;  // a new state's context, perhaps at the last one's address
-    sin_lon_ = std::sin(state.lon * kDegToRad);
-    cos_lon_ = std::cos(state.lon * kDegToRad);
+    sin_lon_ = std::sin(state.lon * geometry::kDegToRad);
+    cos_lon_ = std::cos(state.lon * geometry::kDegToRad);
 
     // The angles to try.
     const float ws = std::max(static_cast<float>(wind->tws), 0.0f) / 0.1f;
@@ -165,7 +165,7 @@ void Expander::expand(std::size_t index, const FrontPoint& state) {
     // Reach, and what the steps are tested against.
     const double reach = reach_speed_bound(c_, ws) * c_.dt / 3600.0;
     const StateTests tests = state_tests(c_, state.lat, state.lon, reach);
-    const double mark_distance = distance_nm(state.lat, state.lon, leg_.lat, leg_.lon);
+    const double mark_distance = geometry::distance_nm(state.lat, state.lon, leg_.lat, leg_.lon);
 
     // The order in force, from the state's node.
     CurrentOrder current;
@@ -219,9 +219,9 @@ void Expander::candidates_of(const FrontPoint& state, const PathNode& node, cons
             candidates_.push_back({OrderKind::twa, -v});
         }
     }
-    candidates_.push_back({OrderKind::heading, wrap360(std::round(wrap360(state.heading)))});
+    candidates_.push_back({OrderKind::heading, geometry::wrap360(std::round(geometry::wrap360(state.heading)))});
     if (!leg_.gate && reach + leg_.radius >= mark_distance) {
-        double direct = wrap180(sc.twd - rhumb(state.lat, state.lon, leg_.lat, leg_.lon).bearing);
+        double direct = geometry::wrap180(sc.twd - geometry::rhumb(state.lat, state.lon, leg_.lat, leg_.lon).bearing);
         if (settings_.whole_degrees) direct = std::round(direct);
         candidates_.push_back({OrderKind::twa, direct});
     }
@@ -243,7 +243,7 @@ void Expander::plan(const PathNode& node, const StepContext& sc, const Candidate
     Job job;
     job.cand = cand;
     // The angle, on a copy of the state's context.
-    job.twa = cand.kind == OrderKind::twa ? wrap180(cand.value) : wrap180(sc.twd - cand.value);
+    job.twa = cand.kind == OrderKind::twa ? geometry::wrap180(cand.value) : geometry::wrap180(sc.twd - cand.value);
     const double twa = job.twa;
     // First isochrone: the candidate's own copy of the context, changed. Later isochrones
     // sail the state's context as it is.
@@ -336,12 +336,12 @@ void Expander::sail_one_piece(const StepContext& sc) {
         const double time = sc.state.time + dt / 2.0;  // every job's context is at the state's time
         for (std::size_t j = 0; j < n; ++j) {
             JobParts& p = parts_[j];
-            const LatLonDeg at = piece_end(job_context(sc, jobs_[j]).state, p.place);
+            const geometry::LatLonDeg at = piece_end(job_context(sc, jobs_[j]).state, p.place);
             const auto w = time == at_middle_.time() ? at_middle_.sample(at.lat, at.lon, middle_corners_)
-                                                     : wind_source_sample(*c_.wind, at.lat, at.lon, time);
+                                                     : wind::wind_source_sample(*c_.wind, at.lat, at.lon, time);
             if (!w || !(w->tws > 0.0)) continue;
             p.middle = true;
-            p.wind = {w->twd, w->tws, std::sin(w->twd * kDegToRad), std::cos(w->twd * kDegToRad)};
+            p.wind = {w->twd, w->tws, std::sin(w->twd * geometry::kDegToRad), std::cos(w->twd * geometry::kDegToRad)};
         }
     }
     sail_parts(sc, dt);
@@ -421,12 +421,12 @@ PathNode Expander::path_node(std::size_t index, const StepContext& sc, const Can
     if (cand.kind == OrderKind::twa) {
         p.order_kind = OrderKind::twa;
         p.order_twa = twa;
-        p.order_heading = static_cast<float>(wrap360(sc.twd - twa));
+        p.order_heading = static_cast<float>(geometry::wrap360(sc.twd - twa));
     } else {
-        const double heading = wrap360(cand.value);
+        const double heading = geometry::wrap360(cand.value);
         p.order_kind = OrderKind::heading;
         p.order_heading = static_cast<float>(heading);
-        p.order_twa = wrap180(sc.twd - heading);
+        p.order_twa = geometry::wrap180(sc.twd - heading);
     }
     p.parent = static_cast<std::uint32_t>(index);
     p.orders = orders;
@@ -459,8 +459,8 @@ void Expander::settle(std::size_t index, const StepContext& sc, const StepContex
     }
 
     // Where the end falls in a leg's fan, its progress and its cell; none outside the fan.
-    const Vec3 unit = framed != nullptr
-                          ? framed->unit
+    const geometry::Vec3 unit =
+        framed != nullptr ? framed->unit
                           : step_end_unit(sc.sin_lat, sc.cos_lat, sin_lon_, cos_lon_, s.step.dlat, s.step.dlon);
     const std::uint64_t levels = archive_.levels();
     struct Scored {
@@ -485,7 +485,7 @@ void Expander::settle(std::size_t index, const StepContext& sc, const StepContex
         row.progress = at.progress;
         row.front = end;
         row.path = path_node(index, sc, cand, twa, s, orders, night);
-        row.path.bearing = static_cast<float>(wrap360(leg.axis_bearing + at.place.azimuth));
+        row.path.bearing = static_cast<float>(geometry::wrap360(leg.axis_bearing + at.place.azimuth));
         row.path.distance = static_cast<float>(leg.toward_mark ? -at.place.distance : at.place.distance);
         row.path.sector = static_cast<std::uint16_t>(std::min<std::uint64_t>(at.sector, 0xFFFF));
         row.path.leg = leg.index;
@@ -580,4 +580,4 @@ std::vector<ChunkResult> expand_front_chunks(std::span<const FrontPoint> slice, 
     return results;
 }
 
-}  // namespace mrv::route
+}  // namespace mrv::search

@@ -11,7 +11,7 @@
 #include "geometry/geodesy.hpp"
 #include "search/route_lines.hpp"
 
-namespace mrv::route {
+namespace mrv::search {
 namespace {
 
 constexpr double kMargin = 1e-6;
@@ -39,8 +39,8 @@ bool on_whole_hour(double time) { return std::fmod(std::round(time), 3600.0) == 
 double node_to_go(const PathNode& node, std::span<const Leg> legs) {
     expect(node.leg < legs.size(), "stage loop: a node's leg is beyond the legs");
     const Leg& leg = legs[node.leg];
-    const double d = leg.gate ? gate_group_distance(*leg.gate, node.lat, node.lon)
-                              : distance_nm(node.lat, node.lon, leg.lat, leg.lon);
+    const double d = leg.gate ? gates::gate_group_distance(*leg.gate, node.lat, node.lon)
+                              : geometry::distance_nm(node.lat, node.lon, leg.lat, leg.lon);
     return d + leg.remaining;
 }
 
@@ -115,8 +115,8 @@ void insert_mark_crossings(std::vector<RoutePoint>& points, std::vector<MarkCros
 
         std::optional<double> f;
         if (crossed.gate && crossed.gate->lines) {
-            for (const GateLine& line : *crossed.gate->lines) {
-                const GateCrossing c = line.crossing(prev.lat, prev.lon, node.lat, node.lon);
+            for (const gates::GateLine& line : *crossed.gate->lines) {
+                const gates::GateCrossing c = line.crossing(prev.lat, prev.lon, node.lat, node.lon);
                 if (c.crossed && (!f || c.fraction < *f)) f = c.fraction;
             }
         }
@@ -222,4 +222,4 @@ void LiveUpdates::after_stage(std::span<const Isochrone> isochrones, std::span<c
     live->to_go = best.to_go + live->remaining;
 }
 
-}  // namespace mrv::route
+}  // namespace mrv::search

@@ -19,7 +19,7 @@
 #include "search/search_start.hpp"
 #include "search/start_order.hpp"
 
-namespace mrv::route {
+namespace mrv::search {
 
 // The distance still to sail from a node: to its leg's mark (the nearest line of a gate) plus
 // what follows that mark.
@@ -72,4 +72,4 @@ private:
     std::size_t seen_ = 1;  // isochrones looked at (isochrone 0 is never drawn)
 };
 
-}  // namespace mrv::route
+}  // namespace mrv::search

@@ -10,7 +10,7 @@
 
 #include "base/allocator.hpp"
 
-namespace mrv::route {
+namespace mrv::search {
 namespace {
 
 // Enough ranges to keep every worker busy; the result does not depend on the number.
@@ -125,4 +125,4 @@ ArchiveFront merge_leg_rows(std::span<const std::span<const CellRow>> batches, s
     return front;
 }
 
-}  // namespace mrv::route
+}  // namespace mrv::search

@@ -10,7 +10,7 @@
 #include "search/internal/cell_archive.hpp"
 #include "search/search_settings.hpp"
 
-namespace mrv::route {
+namespace mrv::search {
 
 // What merging keeps from one stage to the next: each range's archive, with its storage, and
 // storage for the next isochrone's nodes whose pages were backed while the stage expanded.
@@ -25,4 +25,4 @@ struct MergeScratch {
 ArchiveFront merge_leg_rows(std::span<const std::span<const CellRow>> batches, std::uint64_t sectors,
                             const SearchSettings& settings, std::uint64_t levels, MergeScratch* scratch = nullptr);
 
-}  // namespace mrv::route
+}  // namespace mrv::search

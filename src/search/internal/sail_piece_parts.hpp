@@ -16,10 +16,12 @@
 #include "search/boat_setup.hpp"
 #include "search/internal/step_speed.hpp"
 #include "search/maneuver_costs.hpp"
-#include "search/sail_piece.hpp"
 #include "search/step_records.hpp"
 
-namespace mrv::route {
+namespace mrv::search {
+
+// The highest latitude sailing reaches: 89.9 degrees, in radians.
+inline constexpr double kMaxSailLatRad = 1.5690509975429023;
 
 // The wind a piece is sailed in: its context's, or the wind read at the step's middle.
 struct PieceWind {
@@ -44,17 +46,17 @@ struct PieceOrder {
 inline PieceOrder piece_order(const PieceWind& wind, OrderKind kind, double value) {
     PieceOrder o;
     if (kind == OrderKind::twa) {
-        o.twa = wrap180(value);
-        const SinCos t = twa_sin_cos(o.twa);
-        o.heading = wrap360(wind.twd - o.twa);
+        o.twa = geometry::wrap180(value);
+        const geometry::SinCos t = geometry::twa_sin_cos(o.twa);
+        o.heading = geometry::wrap360(wind.twd - o.twa);
         o.sin_h = wind.sin_twd * t.cos - wind.cos_twd * t.sin;
         o.cos_h = wind.cos_twd * t.cos + wind.sin_twd * t.sin;
     } else {
-        o.heading = wrap360(value);
-        const double r = o.heading * kDegToRad;
+        o.heading = geometry::wrap360(value);
+        const double r = o.heading * geometry::kDegToRad;
         o.sin_h = std::sin(r);
         o.cos_h = std::cos(r);
-        o.twa = wrap180(wind.twd - o.heading);
+        o.twa = geometry::wrap180(wind.twd - o.heading);
     }
     return o;
 }
@@ -169,11 +171,11 @@ struct PiecePlace {
 
 // The move by middle-latitude sailing on the sphere.
 inline PiecePlace piece_place(const StepContext& context, double distance, double sin_h, double cos_h) {
-    const double a = distance / kEarthRadiusNm;
+    const double a = distance / geometry::kEarthRadiusNm;
     const double lat = context.lat_rad;
     const double moved = std::clamp(lat + cos_h * a, -kMaxSailLatRad, kMaxSailLatRad);
     const double dlat = moved - lat;
-    const SinCos half = small_sin_cos(dlat / 2.0);
+    const geometry::SinCos half = geometry::small_sin_cos(dlat / 2.0);
     const double sin_m = context.sin_lat * half.cos + context.cos_lat * half.sin;
     const double cos_m = context.cos_lat * half.cos - context.sin_lat * half.sin;
     const double tan_m = sin_m / cos_m;
@@ -183,8 +185,8 @@ inline PiecePlace piece_place(const StepContext& context, double distance, doubl
 
 // Where a piece sailed from `state` ends, in degrees: its end and the middle position a step's
 // first half finds are both this.
-inline LatLonDeg piece_end(const SailState& state, const PiecePlace& p) {
-    return {state.lat + p.dlat * kRadToDeg, state.lon + p.dlon * kRadToDeg};
+inline geometry::LatLonDeg piece_end(const SailState& state, const PiecePlace& p) {
+    return {state.lat + p.dlat * geometry::kRadToDeg, state.lon + p.dlon * geometry::kRadToDeg};
 }
 
 // The state after the piece, and the result.
@@ -201,7 +203,7 @@ inline StepResult piece_result(const StepContext& context, const PieceOrder& o, 
     r.dlat = p.dlat;
     r.dlon = p.dlon;
     r.end.time = state.time + dt;
-    const LatLonDeg end = piece_end(state, p);
+    const geometry::LatLonDeg end = piece_end(state, p);
     r.end.lat = end.lat;
     r.end.lon = end.lon;
     r.end.heading = o.heading;
@@ -215,4 +217,4 @@ inline StepResult piece_result(const StepContext& context, const PieceOrder& o, 
     return r;
 }
 
-}  // namespace mrv::route
+}  // namespace mrv::search

@@ -6,22 +6,22 @@
 #include "geometry/trig_table.hpp"
 #include "search/sail_piece.hpp"
 
-namespace mrv::route {
+namespace mrv::search {
 namespace {
 
 // The context a piece of `length` seconds sails with: with the midpoint flag and a long
 // piece, the wind at its middle (found by sailing half the piece) when it can be read there
 // and blows; else the context as it is.
-StepContext piece_context(const BoatSetup& setup, const WindSource& wind, const StepContext& context, OrderKind kind,
-                          double value, std::uint8_t mode, double length, bool midpoint) {
+StepContext piece_context(const BoatSetup& setup, const wind::WindSource& wind, const StepContext& context,
+                          OrderKind kind, double value, std::uint8_t mode, double length, bool midpoint) {
     if (!midpoint || !(length > kMidpointAbove)) return context;
     const StepResult half = sail_piece(setup, context, kind, value, mode, length / 2.0);
-    const auto w = wind_source_sample(wind, half.end.lat, half.end.lon, context.state.time + length / 2.0);
+    const auto w = wind::wind_source_sample(wind, half.end.lat, half.end.lon, context.state.time + length / 2.0);
     if (!w || !(w->tws > 0.0)) return context;
     StepContext c = context;
     c.twd = w->twd;
     c.tws = w->tws;
-    const double r = w->twd * kDegToRad;
+    const double r = w->twd * geometry::kDegToRad;
     c.sin_twd = std::sin(r);
     c.cos_twd = std::cos(r);
     return c;
@@ -29,9 +29,9 @@ StepContext piece_context(const BoatSetup& setup, const WindSource& wind, const 
 
 }  // namespace
 
-std::optional<SegmentResult> sail_segment(const BoatSetup& setup, const WindSource& wind, const StepContext& context,
-                                          OrderKind kind, double value, std::uint8_t mode, double dt,
-                                          double piece_length, bool midpoint, double limit,
+std::optional<SegmentResult> sail_segment(const BoatSetup& setup, const wind::WindSource& wind,
+                                          const StepContext& context, OrderKind kind, double value, std::uint8_t mode,
+                                          double dt, double piece_length, bool midpoint, double limit,
                                           std::vector<StepPiece>& pieces) {
     pieces.clear();
     // A length of 0 or less would never end the step.
@@ -49,7 +49,7 @@ std::optional<SegmentResult> sail_segment(const BoatSetup& setup, const WindSour
     const std::uint8_t later_mode = (setup.options & boat::kOptionAutosail) != 0 ? kSailModeAuto : kSailModeKeep;
     while (pieces.back().result.end.time < end - 1e-6) {
         const FrontPoint current = pieces.back().result.end;
-        const auto w = wind_source_sample(wind, current.lat, current.lon, current.time);
+        const auto w = wind::wind_source_sample(wind, current.lat, current.lon, current.time);
         if (!w) return std::nullopt;
         const StepContext base = maneuver_costs(setup, current, w->twd, w->tws);
         const double length = std::min(piece_length, t0 + dt - current.time);
@@ -73,4 +73,4 @@ std::optional<SegmentResult> sail_segment(const BoatSetup& setup, const WindSour
     return out;
 }
 
-}  // namespace mrv::route
+}  // namespace mrv::search

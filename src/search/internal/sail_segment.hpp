@@ -10,7 +10,7 @@
 #include "search/step_records.hpp"
 #include "wind/wind_source.hpp"
 
-namespace mrv::route {
+namespace mrv::search {
 
 // Steps and pieces up to this long (seconds: ten minutes, with a margin of a microsecond) sail
 // in the wind of their start; longer ones, with the midpoint setting, in the wind at their
@@ -29,9 +29,9 @@ struct SegmentResult {
 // first piece is sailed with `context` and `mode`; later ones with the context of their own
 // start and the automatic sail with the autosail option, else the sail kept. No result when
 // the wind of a later piece cannot be read.
-std::optional<SegmentResult> sail_segment(const BoatSetup& setup, const WindSource& wind, const StepContext& context,
-                                          OrderKind kind, double value, std::uint8_t mode, double dt,
-                                          double piece_length, bool midpoint, double limit,
+std::optional<SegmentResult> sail_segment(const BoatSetup& setup, const wind::WindSource& wind,
+                                          const StepContext& context, OrderKind kind, double value, std::uint8_t mode,
+                                          double dt, double piece_length, bool midpoint, double limit,
                                           std::vector<StepPiece>& pieces);
 
-}  // namespace mrv::route
+}  // namespace mrv::search

@@ -28,7 +28,7 @@
 #include "search/internal/sail_segment.hpp"
 #include "search/sail_piece.hpp"
 
-namespace mrv::route {
+namespace mrv::search {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -60,7 +60,7 @@ SearchBox search_box(const SearchStart& start, std::span<const Leg> legs, const 
     double lon_lo = lon0;
     double lon_hi = lon0;
     auto take = [&](double lat, double lon) {
-        const double l = lon0 + wrap180(lon - lon0);
+        const double l = lon0 + geometry::wrap180(lon - lon0);
         lat_lo = std::min(lat_lo, lat);
         lat_hi = std::max(lat_hi, lat);
         lon_lo = std::min(lon_lo, l);
@@ -69,7 +69,7 @@ SearchBox search_box(const SearchStart& start, std::span<const Leg> legs, const 
     for (const Leg& leg : legs) {
         take(leg.lat, leg.lon);
         if (leg.gate && leg.gate->lines) {
-            for (const GateLine& line : *leg.gate->lines) {
+            for (const gates::GateLine& line : *leg.gate->lines) {
                 take(line.from.lat, line.from.lon);
                 take(line.to.lat, line.to.lon);
             }
@@ -96,16 +96,16 @@ PathNode start_node(const FrontPoint& s, const StartOrder& order) {
     n.sail = s.sail;
     n.tack = s.tack;
     if (order.kind == OrderKind::heading) {
-        const double heading = wrap360(order.value);
+        const double heading = geometry::wrap360(order.value);
         n.order_kind = OrderKind::heading;
         n.order_heading = static_cast<float>(heading);
-        n.order_twa = wrap180(s.heading + s.twa - heading);
+        n.order_twa = geometry::wrap180(s.heading + s.twa - heading);
         n.night_orders = order.night_orders;
     } else if (order.kind == OrderKind::twa) {
-        const double twa = wrap180(order.value);
+        const double twa = geometry::wrap180(order.value);
         n.order_kind = OrderKind::twa;
         n.order_twa = twa;
-        n.order_heading = static_cast<float>(wrap360(s.heading + s.twa - twa));
+        n.order_heading = static_cast<float>(geometry::wrap360(s.heading + s.twa - twa));
         n.night_orders = order.night_orders;
     } else {
         n.order_kind = OrderKind::none;
@@ -119,7 +119,7 @@ PathNode start_node(const FrontPoint& s, const StartOrder& order) {
 // The stage loop's working state and its steps.
 class StageLoop {
 public:
-    StageLoop(const BoatSetup& boat, const WindSource& wind, const SearchStart& start, std::span<const Leg> legs,
+    StageLoop(const BoatSetup& boat, const wind::WindSource& wind, const SearchStart& start, std::span<const Leg> legs,
               const SearchSettings& settings, const StartOrder& start_order, const SearchControl& control)
         : boat_(boat),
           wind_(wind),
@@ -148,7 +148,7 @@ private:
     void arrival_point(std::vector<RoutePoint>& points, FrontPoint& end);
 
     const BoatSetup& boat_;
-    const WindSource& wind_;
+    const wind::WindSource& wind_;
     const SearchStart& start_;
     std::span<const Leg> legs_;
     const SearchSettings& settings_;
@@ -199,12 +199,12 @@ void StageLoop::set_up() {
     passed_.assign(legs_.size(), std::nullopt);
     open_points_.assign(legs_.size(), {});
     if (legs_.size() >= 2) {
-        const OpenWater water{start_.land.get(), start_.zones.get()};
+        const gates::OpenWater water{start_.land.get(), start_.zones.get()};
         for (std::size_t k = 0; k < legs_.size(); ++k) {
             const Leg& leg = legs_[k];
             if (!leg.gate || !leg.gate->lines) continue;
-            for (const GateLine& line : *leg.gate->lines) {
-                const auto first = gate_water_points(line, water, 0.5, 0);
+            for (const gates::GateLine& line : *leg.gate->lines) {
+                const auto first = gates::gate_water_points(line, water, 0.5, 0);
                 open_points_[k].push_back(first.empty() ? line.from : first.front());
             }
         }
@@ -227,12 +227,12 @@ bool StageLoop::mark_step_applies(const Group& g, double t, double tier) const {
         double d = std::numeric_limits<double>::infinity();
         if (leg.gate) {
             if (leg.gate->lines) {
-                for (const GateLine& line : *leg.gate->lines) {
+                for (const gates::GateLine& line : *leg.gate->lines) {
                     if (line.approach_side(p.lat, p.lon)) d = std::min(d, line.distance_nm(p.lat, p.lon));
                 }
             }
         } else {
-            d = distance_nm(p.lat, p.lon, leg.lat, leg.lon);
+            d = geometry::distance_nm(p.lat, p.lon, leg.lat, leg.lon);
         }
         if (d <= reach) return true;
     }
@@ -384,7 +384,7 @@ bool StageLoop::next_front(double t, double next, std::uint64_t sectors, std::ui
                 bool near = !mark.gate;
                 for (const boat::LatLon& w : open_points_[m]) {
                     if (near) break;
-                    near = distance_nm(n.lat, n.lon, w.lat, w.lon) <= double(n.speed) * step / 3600.0 + 30.0;
+                    near = geometry::distance_nm(n.lat, n.lon, w.lat, w.lon) <= double(n.speed) * step / 3600.0 + 30.0;
                 }
                 if (near) {
                     passed_[m] = next;
@@ -444,12 +444,12 @@ void StageLoop::arrival_point(std::vector<RoutePoint>& points, FrontPoint& end) 
 
     RoutePoint& last = points.back();
     if (a.kind == OrderKind::twa) {
-        last.twa = wrap180(a.value);
-        last.heading = wrap360(a.twd - last.twa);
+        last.twa = geometry::wrap180(a.value);
+        last.heading = geometry::wrap360(a.twd - last.twa);
         last.order_kind = OrderKind::twa;
     } else {
-        last.heading = wrap360(a.value);
-        last.twa = wrap180(a.twd - last.heading);
+        last.heading = geometry::wrap360(a.value);
+        last.twa = geometry::wrap180(a.twd - last.heading);
         last.order_kind = OrderKind::heading;
     }
     last.speed = r.speed;
@@ -530,7 +530,7 @@ void StageLoop::run(SearchResult& result) {
     set_up();
     const FrontPoint& s = start_.start;
     const Leg& first = legs_.front();
-    if (legs_.size() == 1 && !first.gate && distance_nm(s.lat, s.lon, first.lat, first.lon) <= first.radius) {
+    if (legs_.size() == 1 && !first.gate && geometry::distance_nm(s.lat, s.lon, first.lat, first.lon) <= first.radius) {
         immediate_arrival_ = true;
         reason_ = EndReason::Arrived;
     } else if (s.time >= limit_ - kMargin) {
@@ -609,7 +609,7 @@ NightFlags night_flags(const std::optional<NightRule>& night, double t, double n
     return flags;
 }
 
-void run_stages(SearchResult& result, const BoatSetup& boat, const WindSource& wind, const SearchStart& start,
+void run_stages(SearchResult& result, const BoatSetup& boat, const wind::WindSource& wind, const SearchStart& start,
                 std::span<const Leg> legs, const SearchSettings& settings, const StartOrder& start_order,
                 const SearchControl& control) {
     expect(!legs.empty() && legs.size() <= 256, "stage loop: from 1 to 256 legs");
@@ -617,4 +617,4 @@ void run_stages(SearchResult& result, const BoatSetup& boat, const WindSource& w
     loop.run(result);
 }
 
-}  // namespace mrv::route
+}  // namespace mrv::search

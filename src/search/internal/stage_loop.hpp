@@ -17,12 +17,12 @@
 #include "search/start_order.hpp"
 #include "wind/wind_source.hpp"
 
-namespace mrv::route {
+namespace mrv::search {
 
 // Fills `result`; every outcome is its end reason. The legs are the marks in the order they
 // are passed, at least one, at most 256. Keeps the control's live progress (if any) current
 // and reads its stop token once a stage.
-void run_stages(SearchResult& result, const BoatSetup& boat, const WindSource& wind, const SearchStart& start,
+void run_stages(SearchResult& result, const BoatSetup& boat, const wind::WindSource& wind, const SearchStart& start,
                 std::span<const Leg> legs, const SearchSettings& settings, const StartOrder& start_order,
                 const SearchControl& control = {});
 
@@ -69,4 +69,4 @@ struct NightFlags {
 NightFlags night_flags(const std::optional<NightRule>& night, double t, double next, std::uint64_t isochrones,
                        bool start_order_none);
 
-}  // namespace mrv::route
+}  // namespace mrv::search

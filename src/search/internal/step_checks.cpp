@@ -9,20 +9,21 @@
 #include "geometry/geodesy.hpp"
 #include "geometry/wrap.hpp"
 #include "land/land_index.hpp"
+#include "search/table_speeds.hpp"
 
-namespace mrv::route {
+namespace mrv::search {
 namespace {
 
 bool nothing_kept(const BlockTests& t) { return t.gates.empty() && t.zones.empty() && t.land == nullptr; }
 
 bool segment_blocked(const BlockTests& t, const FrontPoint& a, const FrontPoint& b) {
-    for (const GateGroup& g : t.gates) {
+    for (const gates::GateGroup& g : t.gates) {
         if (!g.lines) continue;
-        for (const GateLine& line : *g.lines) {
+        for (const gates::GateLine& line : *g.lines) {
             if (line.crossed(a.lat, a.lon, b.lat, b.lon)) return true;
         }
     }
-    for (const ZonePolygon& z : t.zones) {
+    for (const gates::ZonePolygon& z : t.zones) {
         if (crosses(z, a.lat, a.lon, b.lat, b.lon)) return true;
     }
     return t.land != nullptr && t.land->crosses(a.lat, a.lon, b.lat, b.lon);
@@ -45,11 +46,9 @@ bool leg_blocked(const BlockTests& tests, std::span<const StepPiece> pieces) {
 
 namespace {
 
-constexpr std::size_t kLastColumn = boat::kTableColumns - 1;  // 70 kn
-
-bool some_line_within(const GateGroup& group, double lat, double lon, double distance) {
+bool some_line_within(const gates::GateGroup& group, double lat, double lon, double distance) {
     if (!group.lines) return false;
-    for (const GateLine& line : *group.lines) {
+    for (const gates::GateLine& line : *group.lines) {
         if (line.distance_nm(lat, lon) <= distance) return true;
     }
     return false;
@@ -65,8 +64,9 @@ double reach_speed_bound(const ExpansionContext& context, float ws) {
         return columns[kLastColumn].top_speed;
     }
     const float f = std::floor(ws);
-    const std::size_t c = f > 0.0f ? (f < float(kLastColumn) ? std::size_t(f) : kLastColumn) : 0;
-    const std::size_t above = std::min(c + 1, kLastColumn);
+    // The last column is 70 kn.
+    const std::size_t c = f > 0.0f ? (f < float(kLastColumn) ? std::size_t(f) : std::size_t{kLastColumn}) : 0;
+    const std::size_t above = std::min(c + 1, std::size_t{kLastColumn});
     return std::max(columns[c].top_speed, columns[above].top_speed);
 }
 
@@ -81,17 +81,17 @@ BlockTests StateTests::block(const ExpansionContext& context) const {
 StateTests state_tests(const ExpansionContext& context, double lat, double lon, double reach) {
     StateTests t;
     t.reach = reach;
-    t.dlat = reach / kNmPerDegree;
-    t.dlon = t.dlat / std::cos(std::min(std::fabs(lat) + t.dlat, 89.0) * kDegToRad);
+    t.dlat = reach / geometry::kNmPerDegree;
+    t.dlon = t.dlat / std::cos(std::min(std::fabs(lat) + t.dlat, 89.0) * geometry::kDegToRad);
     const SearchStart& start = *context.start;
 
     if (start.land) t.land = start.land->box_has_land(lat - t.dlat, lat + t.dlat, lon - t.dlon, lon + t.dlon);
 
     if (start.zones) {
-        for (const ZonePolygon& z : start.zones->zones()) {
+        for (const gates::ZonePolygon& z : start.zones->zones()) {
             // The box moved by whole turns towards the zone.
             const double c = (z.box.lon_min + z.box.lon_max) / 2.0;
-            const double s = c + wrap180(lon - c) - lon;
+            const double s = c + geometry::wrap180(lon - c) - lon;
             if (z.box.lon_max >= lon - t.dlon + s && lat + t.dlat >= z.box.lat_min && z.box.lat_max >= lat - t.dlat &&
                 lon + t.dlon + s >= z.box.lon_min) {
                 t.zones = true;
@@ -100,7 +100,7 @@ StateTests state_tests(const ExpansionContext& context, double lat, double lon, 
         }
     }
 
-    for (const GateGroup& g : context.leg->obstacles) {
+    for (const gates::GateGroup& g : context.leg->obstacles) {
         if (some_line_within(g, lat, lon, reach + 1.0)) {
             t.gates = true;
             break;
@@ -113,10 +113,10 @@ StateTests state_tests(const ExpansionContext& context, double lat, double lon, 
 namespace {
 
 // The smallest fraction at which the segment crosses one of the group's lines.
-std::optional<double> gate_fraction(const GateGroup& gate, const FrontPoint& a, const FrontPoint& b) {
+std::optional<double> gate_fraction(const gates::GateGroup& gate, const FrontPoint& a, const FrontPoint& b) {
     std::optional<double> best;
-    for (const GateLine& line : *gate.lines) {
-        const GateCrossing c = line.crossing(a.lat, a.lon, b.lat, b.lon);
+    for (const gates::GateLine& line : *gate.lines) {
+        const gates::GateCrossing c = line.crossing(a.lat, a.lon, b.lat, b.lon);
         if (c.crossed && (!best || c.fraction < *best)) best = c.fraction;
     }
     return best;
@@ -137,11 +137,11 @@ double seconds_at(const StepResult& r, double f) {
 
 std::optional<double> circle_entry(double mark_lat, double mark_lon, double radius, double lat0, double lon0,
                                    double lat1, double lon1) {
-    const double k = std::cos(mark_lat * kDegToRad) * kNmPerDegree;
+    const double k = std::cos(mark_lat * geometry::kDegToRad) * geometry::kNmPerDegree;
     const double x0 = (lon0 - mark_lon) * k;
-    const double y0 = (lat0 - mark_lat) * kNmPerDegree;
+    const double y0 = (lat0 - mark_lat) * geometry::kNmPerDegree;
     const double dx = (lon1 - mark_lon) * k - x0;
-    const double dy = (lat1 - mark_lat) * kNmPerDegree - y0;
+    const double dy = (lat1 - mark_lat) * geometry::kNmPerDegree - y0;
     const double c = x0 * x0 + y0 * y0 - radius * radius;
     if (c <= 0.0) return 0.0;
     const double a = dx * dx + dy * dy;
@@ -183,4 +183,4 @@ std::optional<double> mark_offset(const Leg& leg, bool target_kept, double mark_
     return std::nullopt;
 }
 
-}  // namespace mrv::route
+}  // namespace mrv::search

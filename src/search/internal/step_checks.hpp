@@ -9,18 +9,18 @@
 #include "gates/search_mark.hpp"
 #include "gates/zone_polygon.hpp"
 #include "land/land_index.hpp"
-#include "search/internal/front_expansion.hpp"
+#include "search/internal/expansion_context.hpp"
 #include "search/leg.hpp"
 #include "search/search_node.hpp"
 #include "search/step_records.hpp"
 
-namespace mrv::route {
+namespace mrv::search {
 
 // What a state's steps are tested against; each part empty or null when not kept.
 struct BlockTests {
-    std::span<const GateGroup> gates;  // forbidden lines
-    std::span<const ZonePolygon> zones;
-    const LandIndex* land = nullptr;
+    std::span<const gates::GateGroup> gates;  // forbidden lines
+    std::span<const gates::ZonePolygon> zones;
+    const land::LandIndex* land = nullptr;
 };
 
 // A one-piece step from its start point to its end point. Each segment is tested against the
@@ -68,4 +68,4 @@ std::optional<double> mark_offset(const Leg& leg, bool target_kept, double mark_
 std::optional<double> circle_entry(double mark_lat, double mark_lon, double radius, double lat0, double lon0,
                                    double lat1, double lon1);
 
-}  // namespace mrv::route
+}  // namespace mrv::search

@@ -2,7 +2,7 @@
 
 #include "boat/speed_model.hpp"
 
-namespace mrv::route {
+namespace mrv::search {
 
 TableSpeedAt table_speed_at(const BoatSetup& setup, double twa, double tws, std::uint8_t sail) {
     if (setup.tables() == nullptr) return table_speed_at(setup, TableBracket{}, twa, tws, sail);
@@ -38,4 +38,4 @@ TableSpeedAt table_speed_at(const BoatSetup& setup, const TableBracket& bracket,
     return out;
 }
 
-}  // namespace mrv::route
+}  // namespace mrv::search

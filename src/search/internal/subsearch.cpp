@@ -6,15 +6,15 @@
 #include "geometry/bearings.hpp"
 #include "geometry/wrap.hpp"
 
-namespace mrv::route {
+namespace mrv::search {
 
-bool outside_fan(std::span<const boat::LatLon> positions, const OpenWater& water, double origin_lat, double origin_lon,
-                 double reference_lon, double reference_bearing, const SearchSettings& settings) {
+bool outside_fan(std::span<const boat::LatLon> positions, const gates::OpenWater& water, double origin_lat,
+                 double origin_lon, double reference_lon, double reference_bearing, const SearchSettings& settings) {
     for (const boat::LatLon& p : positions) {
         if (!water.open(p.lat, p.lon)) continue;
-        const double lon = wrap_near(p.lon, reference_lon);
-        const double bearing = initial_bearing(origin_lat, origin_lon, p.lat, lon);
-        const double off = wrap180(bearing - reference_bearing);
+        const double lon = geometry::wrap_near(p.lon, reference_lon);
+        const double bearing = geometry::initial_bearing(origin_lat, origin_lon, p.lat, lon);
+        const double off = geometry::wrap180(bearing - reference_bearing);
         if (!(settings.fan >= std::fabs(off))) return true;
     }
     return false;
@@ -32,4 +32,4 @@ const SearchResult* best_subsearch(std::span<const std::optional<SearchResult>> 
     return best;
 }
 
-}  // namespace mrv::route
+}  // namespace mrv::search

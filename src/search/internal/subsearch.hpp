@@ -9,13 +9,13 @@
 #include "search/search_result.hpp"
 #include "search/search_settings.hpp"
 
-namespace mrv::route {
+namespace mrv::search {
 
 // Whether some open position lies, seen from the origin (initial great-circle bearing), more
 // than the settings' fan off the reference bearing. Longitudes are taken within 180 degrees of
 // the reference longitude first. False for no open position.
-bool outside_fan(std::span<const boat::LatLon> positions, const OpenWater& water, double origin_lat, double origin_lon,
-                 double reference_lon, double reference_bearing, const SearchSettings& settings);
+bool outside_fan(std::span<const boat::LatLon> positions, const gates::OpenWater& water, double origin_lat,
+                 double origin_lon, double reference_lon, double reference_bearing, const SearchSettings& settings);
 
 // Whether a route of `duration` seconds (end less start time) comes before `best` in the total
 // order of doubles: the order best_subsearch picks by.
@@ -26,4 +26,4 @@ bool shorter_than(double duration, const SearchResult& best);
 // Null when there is none.
 const SearchResult* best_subsearch(std::span<const std::optional<SearchResult>> results, const SearchResult* best);
 
-}  // namespace mrv::route
+}  // namespace mrv::search

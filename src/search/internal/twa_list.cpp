@@ -6,7 +6,7 @@
 
 #include "base/total_order.hpp"
 
-namespace mrv::route {
+namespace mrv::search {
 namespace {
 
 // Values v = from + k * step for k = 0, 1, ... while v <= until, kept when inside [lo, hi].
@@ -84,4 +84,4 @@ void twa_list(const TwaRange& range, double current_twa, const SearchSettings& s
     out.resize(kept);
 }
 
-}  // namespace mrv::route
+}  // namespace mrv::search

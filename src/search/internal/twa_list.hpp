@@ -6,7 +6,7 @@
 
 #include "search/search_settings.hpp"
 
-namespace mrv::route {
+namespace mrv::search {
 
 struct TwaRange {
     double lo = 0;  // degrees; lo > hi leaves no angle to try
@@ -26,4 +26,4 @@ TwaRange twa_range(float up_twa, float down_twa, const SearchSettings& settings)
 // dropped. An empty range gives no angle.
 void twa_list(const TwaRange& range, double current_twa, const SearchSettings& settings, std::vector<double>& out);
 
-}  // namespace mrv::route
+}  // namespace mrv::search

@@ -1,0 +1,49 @@
+#include "search/internal/cell_archive_slot.hpp"
+
+#include <thread>
+
+#include <gtest/gtest.h>
+
+namespace mrv::search {
+namespace {
+
+SearchSettings settings(std::uint64_t labels, double tolerance) {
+    SearchSettings s;
+    s.labels = labels;
+    s.tolerance = tolerance;
+    return s;
+}
+
+TEST(ScratchArchiveLease, OneArchivePerThreadKeptAcrossChunks) {
+    const SearchSettings s = settings(1, 1);
+    CellArchive* first = nullptr;
+    {
+        ScratchArchiveLease lease(1440, s, 1);
+        first = &lease.archive();
+        EXPECT_EQ(lease.archive().sectors(), 880u);
+    }
+    {
+        ScratchArchiveLease lease(360, s, 3);  // set up again for the next stage
+        EXPECT_EQ(&lease.archive(), first);
+        EXPECT_EQ(lease.archive().sectors(), 220u);
+        EXPECT_EQ(lease.archive().levels(), 3u);
+    }
+    CellArchive* other = nullptr;
+    std::thread([&] {
+        ScratchArchiveLease lease(1440, s, 1);
+        other = &lease.archive();
+    }).join();
+    EXPECT_NE(other, first);
+}
+
+TEST(ScratchArchiveLeaseDeathTest, SecondBorrowOnOneThread) {
+    EXPECT_DEATH(
+        {
+            ScratchArchiveLease lease(1440, settings(1, 1), 1);
+            ScratchArchiveLease again(1440, settings(1, 1), 1);
+        },
+        "already borrowed");
+}
+
+}  // namespace
+}  // namespace mrv::search
