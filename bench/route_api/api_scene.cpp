@@ -13,7 +13,7 @@
 namespace mrv::bench {
 namespace {
 
-std::optional<std::string> land_index_path() {
+std::optional<std::string> feed::land_index_path() {
     const std::string program = MRV_TOOLS_DIR "/land/mrv_land_natural_earth";
     const std::string out = MRV_SOURCE_DIR "/build/land/natural-earth-10m.bin";
     const std::string command = "'" MRV_SOURCE_DIR "/tools/land/build-natural-earth' '" + program + "' '" + out + "'";
@@ -30,7 +30,7 @@ std::optional<ApiScene> serve_scene(const std::filesystem::path& self) {
     // build/<folder>/bench/<program folder>/<program>: the scene lives in build/<folder>/bench-data.
     const std::filesystem::path dir = self.parent_path().parent_path().parent_path() / "bench-data" / "route";
     if (!ensure_weather(dir)) return std::nullopt;
-    const auto land = land_index_path();
+    const auto land = feed::land_index_path();
     if (!land) return std::nullopt;
     api::ApiConfig config;
     config.data_dir = dir;
@@ -39,7 +39,7 @@ std::optional<ApiScene> serve_scene(const std::filesystem::path& self) {
     config.gfs_leads = "0-120/1,123-384/3";
     config.runs = 1;
     // Seven hours after the cycle: the game sails this run.
-    auto built = api::build_state(config, api::UtcClock::starting_at(kSceneCycle + std::chrono::hours(7)));
+    auto built = api::build_state(config, feed::UtcClock::starting_at(kSceneCycle + std::chrono::hours(7)));
     if (!built) return std::fprintf(stderr, "%s\n", built.error().chain().c_str()), std::nullopt;
     auto router = api::build_router(built->state, std::nullopt);
     if (!router) return std::fprintf(stderr, "%s\n", router.error().chain().c_str()), std::nullopt;

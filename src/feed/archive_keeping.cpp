@@ -1,4 +1,4 @@
-#include "api/archive_keeping.hpp"
+#include "feed/archive_keeping.hpp"
 
 #include <cmath>
 #include <filesystem>
@@ -8,7 +8,7 @@
 #include "base/log.hpp"
 #include "fetch/archive.hpp"
 
-namespace mrv::api {
+namespace mrv::feed {
 namespace {
 
 using std::chrono::sys_seconds;
@@ -17,7 +17,7 @@ constexpr std::chrono::seconds kDay{86400};
 
 double whole_mb(std::uint64_t bytes) { return std::round(static_cast<double>(bytes) / 1e6); }
 
-bool in_plan(const ApiState& state, const fetch::Model& model) {
+bool in_plan(const FeedState& state, const fetch::Model& model) {
     const FetchPlan plan = current_plan(state);
     for (const fetch::Model* m : plan.models) {
         if (m->id == model.id) return true;
@@ -25,7 +25,7 @@ bool in_plan(const ApiState& state, const fetch::Model& model) {
     return false;
 }
 
-std::optional<sys_seconds> oldest_gfs_run(ApiState& state) {
+std::optional<sys_seconds> oldest_gfs_run(FeedState& state) {
     auto held = state.runs_lock.read();
     if (state.runs.runs().empty()) return std::nullopt;
     return state.runs.runs().front()->cycle;
@@ -48,7 +48,7 @@ std::optional<sys_seconds> keep_cutoff(sys_seconds now, std::uint32_t keep_days)
     return now - keep_days * kDay;
 }
 
-void keep_archive(ApiState& state, fetch::Catalogue& catalogue, const FetchPlan& plan) {
+void keep_archive(FeedState& state, fetch::Catalogue& catalogue, const FetchPlan& plan) {
     if (plan.keep_days == 0) return;
     const auto cutoff = keep_cutoff(state.clock.now_seconds(), plan.keep_days);
     if (!cutoff) return;
@@ -71,7 +71,7 @@ void keep_archive(ApiState& state, fetch::Catalogue& catalogue, const FetchPlan&
     }
 }
 
-void drop_unfetched_models(ApiState& state, fetch::Catalogue& catalogue) {
+void drop_unfetched_models(FeedState& state, fetch::Catalogue& catalogue) {
     std::vector<const fetch::Model*> taken;
     {
         auto held = state.plan_lock.write();
@@ -83,8 +83,7 @@ void drop_unfetched_models(ApiState& state, fetch::Catalogue& catalogue) {
         if (in_plan(state, *model)) continue;
         {
             const sys_seconds horizon = state.clock.now_seconds() + kDay;
-            auto held = state.others_lock.lock();
-            state.others.remove_if([&](const wind::Run& run) { return run.model == model->id && run.cycle < horizon; });
+            forget_runs(state, [&](const wind::Run& run) { return run.model == model->id && run.cycle < horizon; });
         }
         const sys_seconds before = state.clock.now_seconds() + kDay;
         auto counts = fetch::prune_before(state.data_dir, catalogue, *model, before);
@@ -102,4 +101,4 @@ void drop_unfetched_models(ApiState& state, fetch::Catalogue& catalogue) {
     }
 }
 
-}  // namespace mrv::api
+}  // namespace mrv::feed

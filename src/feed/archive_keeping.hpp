@@ -6,19 +6,19 @@
 #include <cstdint>
 #include <optional>
 
-#include "api/api_state.hpp"
+#include "feed/feed_state.hpp"
 #include "fetch/catalogue.hpp"
 
-namespace mrv::api {
+namespace mrv::feed {
 
 // `now` less the days kept; none when that falls before the earliest date the calendar can
 // write, which keeps everything.
 std::optional<std::chrono::sys_seconds> keep_cutoff(std::chrono::sys_seconds now, std::uint32_t keep_days);
 
 // Reads only the plan's keep_days and keep_gfs. Every model is pruned, planned or not.
-void keep_archive(ApiState& state, fetch::Catalogue& catalogue, const FetchPlan& plan);
+void keep_archive(FeedState& state, fetch::Catalogue& catalogue, const FetchPlan& plan);
 
 // Takes the plan's dropped models and deletes each one not put back since (never gfs).
-void drop_unfetched_models(ApiState& state, fetch::Catalogue& catalogue);
+void drop_unfetched_models(FeedState& state, fetch::Catalogue& catalogue);
 
-}  // namespace mrv::api
+}  // namespace mrv::feed

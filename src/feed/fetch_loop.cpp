@@ -1,16 +1,16 @@
-#include "api/fetch_loop.hpp"
+#include "feed/fetch_loop.hpp"
 
 #include <algorithm>
 #include <utility>
 
-#include "api/archive_keeping.hpp"
-#include "api/fetch_pass.hpp"
-#include "api/fetch_status.hpp"
-#include "api/gfs_publishing.hpp"
-#include "api/model_client.hpp"
 #include "base/log.hpp"
+#include "feed/archive_keeping.hpp"
+#include "feed/fetch_pass.hpp"
+#include "feed/fetch_status.hpp"
+#include "feed/gfs_publishing.hpp"
+#include "feed/model_client.hpp"
 
-namespace mrv::api {
+namespace mrv::feed {
 namespace {
 
 using std::chrono::nanoseconds;
@@ -38,7 +38,7 @@ FetchLoopHooks real_loop_hooks() {
     };
 }
 
-FetchLoop::FetchLoop(FetchLoopConfig config, std::shared_ptr<ApiState> state, fetch::Catalogue catalogue,
+FetchLoop::FetchLoop(FetchLoopConfig config, std::shared_ptr<FeedState> state, fetch::Catalogue catalogue,
                      FetchLoopHooks hooks)
     : config_(std::move(config)),
       state_(std::move(state)),
@@ -108,9 +108,6 @@ fetch::Task<std::monostate> FetchLoop::wait() {
     }
 }
 
-void FetchLoop::drop_unused_other_runs() {
-    auto held = state_->others_lock.lock();
-    state_->others.drop_unused();
-}
+void FetchLoop::drop_unused_other_runs() { drop_unused_runs(*state_); }
 
-}  // namespace mrv::api
+}  // namespace mrv::feed

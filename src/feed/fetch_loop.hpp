@@ -11,16 +11,16 @@
 #include <string>
 #include <variant>
 
-#include "api/api_state.hpp"
-#include "api/fetch_plan.hpp"
-#include "api/wait_or_wake.hpp"
 #include "base/error.hpp"
+#include "feed/feed_state.hpp"
+#include "feed/fetch_plan.hpp"
+#include "feed/wait_or_wake.hpp"
 #include "fetch/catalogue.hpp"
 #include "fetch/mirror_fetch.hpp"
 #include "fetch/model.hpp"
 #include "fetch/task.hpp"
 
-namespace mrv::api {
+namespace mrv::feed {
 
 using LoopClock = std::chrono::steady_clock;
 
@@ -28,9 +28,9 @@ using LoopClock = std::chrono::steady_clock;
 // ones by default; tests give their own.
 struct FetchLoopHooks {
     std::function<LoopClock::time_point()> now;
-    std::function<fetch::Task<WaitEnd>(ApiState&, std::chrono::nanoseconds)> wait;
+    std::function<fetch::Task<WaitEnd>(FeedState&, std::chrono::nanoseconds)> wait;
     std::function<Result<fetch::FetchClient>(const FetchLoopConfig&, const fetch::Model&)> build_client;
-    std::function<fetch::Task<Result<void>>(ApiState&, const FetchLoopConfig&, const FetchPlan&, const fetch::Model&,
+    std::function<fetch::Task<Result<void>>(FeedState&, const FetchLoopConfig&, const FetchPlan&, const fetch::Model&,
                                             const fetch::FetchClient&, fetch::Catalogue&, bool quick)>
         pass;
 };
@@ -40,14 +40,14 @@ FetchLoopHooks real_loop_hooks();
 // Starts the race-list task (when the race list has an address) and the land index download
 // whether or not fetching is on; then, with a configuration, marks the planned models enabled
 // with their expected leads and starts the detached thread "fetch". Returns once it is started.
-Result<void> start_fetch_loop(const std::shared_ptr<ApiState>& state, std::optional<FetchLoopConfig> config);
+Result<void> start_fetch_loop(const std::shared_ptr<FeedState>& state, std::optional<FetchLoopConfig> config);
 
 // The body of the thread "fetch": the loop on a runtime of its own, to its end.
-void run_fetch_thread(const FetchLoopConfig& config, const std::shared_ptr<ApiState>& state);
+void run_fetch_thread(const FetchLoopConfig& config, const std::shared_ptr<FeedState>& state);
 
 // Opens the loop's own catalogue connection and turns for ever; ends only when that connection
 // cannot be opened (the error then also stands as every planned model's last error).
-fetch::Task<Result<void>> fetch_loop_task(const FetchLoopConfig& config, std::shared_ptr<ApiState> state,
+fetch::Task<Result<void>> fetch_loop_task(const FetchLoopConfig& config, std::shared_ptr<FeedState> state,
                                           FetchLoopHooks hooks = real_loop_hooks());
 
 // The start event, logged once the loop has its catalogue.
@@ -57,7 +57,7 @@ void log_fetch_loop_start(const FetchLoopConfig& config, const FetchPlan& plan);
 // first use and kept, and when the next turn is due.
 class FetchLoop {
 public:
-    FetchLoop(FetchLoopConfig config, std::shared_ptr<ApiState> state, fetch::Catalogue catalogue,
+    FetchLoop(FetchLoopConfig config, std::shared_ptr<FeedState> state, fetch::Catalogue catalogue,
               FetchLoopHooks hooks = real_loop_hooks());
 
     // One turn; sets when the next is due.
@@ -78,11 +78,11 @@ private:
     void drop_unused_other_runs();
 
     FetchLoopConfig config_;
-    std::shared_ptr<ApiState> state_;
+    std::shared_ptr<FeedState> state_;
     fetch::Catalogue catalogue_;
     FetchLoopHooks hooks_;
     std::map<std::string, fetch::FetchClient, std::less<>> clients_;
     LoopClock::time_point next_turn_at_{};
 };
 
-}  // namespace mrv::api
+}  // namespace mrv::feed

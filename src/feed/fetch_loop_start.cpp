@@ -6,16 +6,16 @@
 
 #include <fmt/ranges.h>
 
-#include "api/fetch_loop.hpp"
-#include "api/fetch_plan_update.hpp"
-#include "api/fetch_status.hpp"
-#include "api/land_index_task.hpp"
-#include "api/race_list_task.hpp"
 #include "base/fatal.hpp"
 #include "base/log.hpp"
+#include "feed/fetch_loop.hpp"
+#include "feed/fetch_plan_update.hpp"
+#include "feed/fetch_status.hpp"
+#include "feed/land_index_task.hpp"
+#include "feed/race_list_task.hpp"
 #include "fetch/transfer_loop.hpp"
 
-namespace mrv::api {
+namespace mrv::feed {
 namespace {
 
 // One text a mirror: its name, or the address of one the user gave as a URL.
@@ -38,7 +38,7 @@ void log_fetch_loop_start(const FetchLoopConfig& config, const FetchPlan& plan) 
             mirror_texts(config.gfs_mirrors), plan.keep_days, plan.keep_gfs);
 }
 
-Result<void> start_fetch_loop(const std::shared_ptr<ApiState>& state, std::optional<FetchLoopConfig> config) {
+Result<void> start_fetch_loop(const std::shared_ptr<FeedState>& state, std::optional<FetchLoopConfig> config) {
     if (state->races.address) start_race_list_task(state);
     land_index_task(state);
     if (!config) return {};
@@ -61,7 +61,7 @@ Result<void> start_fetch_loop(const std::shared_ptr<ApiState>& state, std::optio
     return {};
 }
 
-void run_fetch_thread(const FetchLoopConfig& config, const std::shared_ptr<ApiState>& state) {
+void run_fetch_thread(const FetchLoopConfig& config, const std::shared_ptr<FeedState>& state) {
     std::optional<fetch::TransferLoop> runtime;
     try {
         runtime.emplace();
@@ -71,7 +71,7 @@ void run_fetch_thread(const FetchLoopConfig& config, const std::shared_ptr<ApiSt
     (void)runtime->run(fetch_loop_task(config, state));
 }
 
-fetch::Task<Result<void>> fetch_loop_task(const FetchLoopConfig& config, std::shared_ptr<ApiState> state,
+fetch::Task<Result<void>> fetch_loop_task(const FetchLoopConfig& config, std::shared_ptr<FeedState> state,
                                           FetchLoopHooks hooks) {
     auto catalogue = fetch::Catalogue::open(fetch::catalogue_path(state->data_dir));
     if (!catalogue) {
@@ -90,4 +90,4 @@ fetch::Task<Result<void>> fetch_loop_task(const FetchLoopConfig& config, std::sh
     }
 }
 
-}  // namespace mrv::api
+}  // namespace mrv::feed

@@ -1,17 +1,17 @@
-#include "api/fetch_pass.hpp"
+#include "feed/fetch_pass.hpp"
 
 #include <algorithm>
 #include <array>
 #include <span>
 
-#include "api/pass_guard.hpp"
-#include "api/pass_leads.hpp"
-#include "api/publish_run.hpp"
 #include "base/log.hpp"
+#include "feed/pass_guard.hpp"
+#include "feed/pass_leads.hpp"
+#include "feed/publish_run.hpp"
 #include "fetch/inventory.hpp"
 #include "wind/run_blend.hpp"
 
-namespace mrv::api {
+namespace mrv::feed {
 namespace {
 
 using fetch::Cycle;
@@ -64,7 +64,7 @@ Task<Result<std::optional<Cycle>>> newest_published(const Model& model, const fe
     co_return std::optional<Cycle>();
 }
 
-Result<std::vector<Unit>> missing_units(const ApiState& state, fetch::Catalogue& catalogue, const Model& model,
+Result<std::vector<Unit>> missing_units(const FeedState& state, fetch::Catalogue& catalogue, const Model& model,
                                         Cycle cycle, std::vector<std::uint32_t> leads,
                                         std::vector<fetch::Variable> variables) {
     auto plan =
@@ -89,7 +89,7 @@ std::vector<std::uint32_t> wind_leads_of(std::span<const std::uint32_t> planned,
 }
 
 // Publishes what the catalogue holds of the cycle, the pass's progress showing "load".
-Result<void> publish_catalogued(ApiState& state, fetch::Catalogue& catalogue, Cycle cycle, PublishMode mode) {
+Result<void> publish_catalogued(FeedState& state, fetch::Catalogue& catalogue, Cycle cycle, PublishMode mode) {
     const Model& gfs = fetch::gfs_model();
     auto catalogued = catalogue.leads(gfs.id, gfs.products.front(), cycle);
     if (!catalogued) return fail(std::move(catalogued.error()));
@@ -99,7 +99,7 @@ Result<void> publish_catalogued(ApiState& state, fetch::Catalogue& catalogue, Cy
     return publish_run(state, catalogue, cycle, n, msl, mode);
 }
 
-bool run_reaches(ApiState& state, Cycle cycle, std::uint32_t hours) {
+bool run_reaches(FeedState& state, Cycle cycle, std::uint32_t hours) {
     auto held = state.runs_lock.read();
     const wind::SharedRun run = state.runs.get(cycle);
     return run && !run->leads.empty() && run->leads.back() >= hours;
@@ -107,7 +107,7 @@ bool run_reaches(ApiState& state, Cycle cycle, std::uint32_t hours) {
 
 // The run the game still sails, fetched as far as it needs and loaded. Its failures are only
 // warned: the newest cycle is fetched all the same.
-Task<Result<void>> fetch_run_before(ApiState& state, const FetchLoopConfig& config, const FetchPlan& plan,
+Task<Result<void>> fetch_run_before(FeedState& state, const FetchLoopConfig& config, const FetchPlan& plan,
                                     const fetch::FetchClient& client, fetch::Catalogue& catalogue,
                                     const RunBeforeWindow& window, PassFailures& failures) {
     const Model& gfs = fetch::gfs_model();
@@ -153,7 +153,7 @@ std::size_t first_hours_cut(std::span<const Unit> units, std::uint32_t hours) {
     return static_cast<std::size_t>(it - units.begin());
 }
 
-std::span<const std::uint32_t> first_hours_steps(ApiState& state) {
+std::span<const std::uint32_t> first_hours_steps(FeedState& state) {
     static constexpr std::array<std::uint32_t, 2> kFromNothing{6, 48};
     static constexpr std::array<std::uint32_t, 1> kBesideARun{48};
     auto held = state.runs_lock.read();
@@ -162,9 +162,8 @@ std::span<const std::uint32_t> first_hours_steps(ApiState& state) {
 }
 
 // The cached runs of another model that the catalogue has outgrown.
-void drop_outgrown_runs(ApiState& state, const Model& model, Cycle cycle, std::size_t n, bool msl, bool complete) {
-    auto held = state.others_lock.lock();
-    state.others.remove_if([&](const wind::Run& run) {
+void drop_outgrown_runs(FeedState& state, const Model& model, Cycle cycle, std::size_t n, bool msl, bool complete) {
+    forget_runs(state, [&](const wind::Run& run) {
         if (run.model != model.id) return false;
         if (run.cycle == cycle) return run.leads.size() < n || (msl && !run.msl);
         return complete && run.cycle < cycle;
@@ -184,7 +183,7 @@ std::optional<RunBeforeWindow> run_before_window(Cycle newest, Instant now, std:
     return RunBeforeWindow{before, static_cast<std::uint32_t>(std::clamp<std::int64_t>(hours, 0, UINT32_MAX))};
 }
 
-bool needs_first_hours(ApiState& state, Cycle cycle) {
+bool needs_first_hours(FeedState& state, Cycle cycle) {
     auto held = state.runs_lock.read();
     for (const wind::SharedRun& run : state.runs.runs()) {
         if (run->cycle > cycle) return false;
@@ -194,8 +193,9 @@ bool needs_first_hours(ApiState& state, Cycle cycle) {
     return run->leads.empty() || run->leads.back() < 48;
 }
 
-Task<Result<void>> fetch_pass(ApiState& state, const FetchLoopConfig& config, const FetchPlan& plan, const Model& model,
-                              const fetch::FetchClient& client, fetch::Catalogue& catalogue, bool quick) {
+Task<Result<void>> fetch_pass(FeedState& state, const FetchLoopConfig& config, const FetchPlan& plan,
+                              const Model& model, const fetch::FetchClient& client, fetch::Catalogue& catalogue,
+                              bool quick) {
     const Instant now = state.clock.now();
     const std::string_view product = model.products.front();
     const auto log = logger("mrv_api::fetch");
@@ -313,4 +313,4 @@ Task<Result<void>> fetch_pass(ApiState& state, const FetchLoopConfig& config, co
     co_return Result<void>();
 }
 
-}  // namespace mrv::api
+}  // namespace mrv::feed

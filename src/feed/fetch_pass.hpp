@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "api/api_state.hpp"
-#include "api/fetch_plan.hpp"
-#include "api/pass_failures.hpp"
 #include "base/error.hpp"
+#include "feed/feed_state.hpp"
+#include "feed/fetch_plan.hpp"
+#include "feed/pass_failures.hpp"
 #include "fetch/catalogue.hpp"
 #include "fetch/cycle.hpp"
 #include "fetch/mirror_fetch.hpp"
@@ -20,11 +20,11 @@
 #include "fetch/run_units.hpp"
 #include "fetch/task.hpp"
 
-namespace mrv::api {
+namespace mrv::feed {
 
 // The fetch loop's entry: runs on the loop's TransferLoop. Success also when no published cycle
 // was found (then only the model's lastCheck changed).
-fetch::Task<Result<void>> fetch_pass(ApiState& state, const FetchLoopConfig& config, const FetchPlan& plan,
+fetch::Task<Result<void>> fetch_pass(FeedState& state, const FetchLoopConfig& config, const FetchPlan& plan,
                                      const fetch::Model& model, const fetch::FetchClient& client,
                                      fetch::Catalogue& catalogue, bool quick);
 
@@ -34,7 +34,7 @@ fetch::Task<Result<void>> fetch_pass(ApiState& state, const FetchLoopConfig& con
 // given, as it fails.
 fetch::Task<Result<fetch::StepOutcome>> download_unless_dropped(std::vector<fetch::Unit> units, std::string_view what,
                                                                 const fetch::Model& model, fetch::Cycle cycle,
-                                                                ApiState& state, const FetchLoopConfig& config,
+                                                                FeedState& state, const FetchLoopConfig& config,
                                                                 const fetch::FetchClient& client,
                                                                 fetch::Catalogue& catalogue,
                                                                 PassFailures* failures = nullptr);
@@ -53,6 +53,6 @@ std::optional<RunBeforeWindow> run_before_window(fetch::Cycle newest, Instant no
 
 // Whether the newest cycle is new enough to the store to be loaded in steps: no later run is
 // stored, and this cycle's run, when stored, stops before 48 h.
-bool needs_first_hours(ApiState& state, fetch::Cycle cycle);
+bool needs_first_hours(FeedState& state, fetch::Cycle cycle);
 
-}  // namespace mrv::api
+}  // namespace mrv::feed

@@ -10,7 +10,7 @@
 #include "fetch/mirror_overrides.hpp"
 #include "fetch/model.hpp"
 
-namespace mrv::api {
+namespace mrv::feed {
 
 struct FetchPlan {
     std::vector<const fetch::Model*> models;  // each model once, in the order configured
@@ -29,4 +29,4 @@ struct FetchLoopConfig {
     fetch::MirrorOverrides mirror_overrides;  // tests only: see ApiConfig
 };
 
-}  // namespace mrv::api
+}  // namespace mrv::feed

@@ -1,4 +1,4 @@
-#include "api/fetch_plan_update.hpp"
+#include "feed/fetch_plan_update.hpp"
 
 #include <algorithm>
 
@@ -7,7 +7,7 @@
 #include "base/log.hpp"
 #include "fetch/lead_list.hpp"
 
-namespace mrv::api {
+namespace mrv::feed {
 namespace {
 
 bool holds(const std::vector<const fetch::Model*>& list, const fetch::Model* model) {
@@ -41,7 +41,7 @@ std::uint64_t planned_lead_count(const fetch::Model& model, const fetch::LeadLis
     return model.lead_hours(model.fetch_hours.front()).size();
 }
 
-Result<SettingsApplied> update_fetch_plan(ApiState& state, const std::vector<std::string>& models,
+Result<SettingsApplied> update_fetch_plan(FeedState& state, const std::vector<std::string>& models,
                                           std::string_view gfs_leads, std::uint32_t keep_days) {
     auto leads = fetch::parse_leads(gfs_leads);
     if (!leads) return fail(std::move(leads.error()));
@@ -93,4 +93,4 @@ Result<SettingsApplied> update_fetch_plan(ApiState& state, const std::vector<std
     return applied;
 }
 
-}  // namespace mrv::api
+}  // namespace mrv::feed

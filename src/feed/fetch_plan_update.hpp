@@ -8,10 +8,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "api/api_state.hpp"
 #include "base/error.hpp"
+#include "feed/feed_state.hpp"
 
-namespace mrv::api {
+namespace mrv::feed {
 
 struct SettingsApplied {
     std::vector<std::string> added;  // in the new plan's order
@@ -27,11 +27,11 @@ nlohmann::ordered_json settings_applied_json(const SettingsApplied& applied);
 
 // The lead text is read first, then the ids (ignoring case; gfs always first, repeats
 // dropped). With fetching off nothing changes and the answer is empty.
-Result<SettingsApplied> update_fetch_plan(ApiState& state, const std::vector<std::string>& models,
+Result<SettingsApplied> update_fetch_plan(FeedState& state, const std::vector<std::string>& models,
                                           std::string_view gfs_leads, std::uint32_t keep_days);
 
 // The leads a model's cycle is planned with: the plan's GFS hours, else the model's own
 // schedule for its first fetched cycle hour.
 std::uint64_t planned_lead_count(const fetch::Model& model, const fetch::LeadList& gfs_leads);
 
-}  // namespace mrv::api
+}  // namespace mrv::feed

@@ -1,12 +1,12 @@
-#include "api/fetch_status.hpp"
+#include "feed/fetch_status.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "api/pass_leads.hpp"
+#include "feed/pass_leads.hpp"
 
-namespace mrv::api {
+namespace mrv::feed {
 namespace {
 
 using nlohmann::ordered_json;
@@ -142,9 +142,9 @@ std::optional<ordered_json> available_cycle_json(const fetch::Model& model, fetc
     return j;
 }
 
-}  // namespace mrv::api
+}  // namespace mrv::feed
 
-namespace mrv::api {
+namespace mrv::feed {
 
 std::uint64_t land_megabytes(double bytes) {
     const double mb = std::round(bytes / 1e6);
@@ -165,4 +165,4 @@ std::function<void(std::uint64_t, std::uint64_t, std::uint64_t)> pass_progress_a
     };
 }
 
-}  // namespace mrv::api
+}  // namespace mrv::feed

@@ -20,7 +20,7 @@
 #include "fetch/cycle.hpp"
 #include "fetch/model.hpp"
 
-namespace mrv::api {
+namespace mrv::feed {
 
 struct PassProgress {
     std::string_view model;  // a model id or "land"
@@ -90,9 +90,9 @@ std::optional<std::uint32_t> last_complete_lead(fetch::Catalogue& catalogue, con
 std::optional<nlohmann::ordered_json> available_cycle_json(const fetch::Model& model, fetch::Cycle cycle,
                                                            std::span<const fetch::LeadVariables> leads);
 
-}  // namespace mrv::api
+}  // namespace mrv::feed
 
-namespace mrv::api {
+namespace mrv::feed {
 
 // Bytes as whole megabytes (1 000 000 bytes), halves away from zero, saturating.
 std::uint64_t land_megabytes(double bytes);
@@ -103,4 +103,4 @@ std::function<void(std::uint64_t, std::uint64_t, std::uint64_t)> pass_progress_a
     FetchStatus& status, const fetch::Model& model, fetch::Cycle cycle, std::string_view what, Instant since,
     std::optional<std::uint32_t> to_hours, bool tracks_hours, fetch::Catalogue& catalogue);
 
-}  // namespace mrv::api
+}  // namespace mrv::feed

@@ -1,10 +1,10 @@
-#include "api/gfs_publishing.hpp"
+#include "feed/gfs_publishing.hpp"
 
 #include <chrono>
 
 #include "fetch/model.hpp"
 
-namespace mrv::api {
+namespace mrv::feed {
 namespace {
 
 using std::chrono::minutes;
@@ -16,7 +16,7 @@ constexpr seconds kGrace = minutes(60);
 
 }  // namespace
 
-bool gfs_publishing(ApiState& state, const FetchLoopConfig& config) {
+bool gfs_publishing(FeedState& state, const FetchLoopConfig& config) {
     const fetch::Model& gfs = fetch::gfs_model();
     const seconds first_due = minutes(gfs.delay_minutes.first);
     const seconds last_due = minutes(gfs.delay_minutes.last);
@@ -35,4 +35,4 @@ bool gfs_publishing(ApiState& state, const FetchLoopConfig& config) {
     return publishing;
 }
 
-}  // namespace mrv::api
+}  // namespace mrv::feed

@@ -1,11 +1,11 @@
-#include "api/kept_zones.hpp"
+#include "feed/kept_zones.hpp"
 
 #include <nlohmann/json.hpp>
 
 #include "base/json_reader.hpp"
 #include "base/text_forms.hpp"
 
-namespace mrv::api {
+namespace mrv::feed {
 
 namespace {
 
@@ -104,4 +104,4 @@ bool same_zones(const std::vector<boat::RaceZone>& a, const std::vector<boat::Ra
     return true;
 }
 
-}  // namespace mrv::api
+}  // namespace mrv::feed

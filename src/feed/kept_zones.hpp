@@ -10,7 +10,7 @@
 #include "base/time_forms.hpp"
 #include "boat/race.hpp"
 
-namespace mrv::api {
+namespace mrv::feed {
 
 struct KeptZones {
     Instant updated{};  // the last change
@@ -29,4 +29,4 @@ std::string write_kept_zones_text(const KeptZonesMap& kept);
 // Whether two lists of zones are the same: names, point counts and every coordinate.
 bool same_zones(const std::vector<boat::RaceZone>& a, const std::vector<boat::RaceZone>& b);
 
-}  // namespace mrv::api
+}  // namespace mrv::feed

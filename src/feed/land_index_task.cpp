@@ -1,4 +1,4 @@
-#include "api/land_index_task.hpp"
+#include "feed/land_index_task.hpp"
 
 #include <optional>
 #include <system_error>
@@ -7,14 +7,14 @@
 
 #include <fmt/format.h>
 
-#include "api/fetch_status.hpp"
-#include "api/land_loading.hpp"
 #include "base/log.hpp"
+#include "feed/fetch_status.hpp"
+#include "feed/land_loading.hpp"
 #include "fetch/file_download.hpp"
 #include "fetch/http_client.hpp"
 #include "fetch/url_text.hpp"
 
-namespace mrv::api {
+namespace mrv::feed {
 namespace {
 
 auto files_log() { return logger("mrv_api::files"); }
@@ -31,7 +31,7 @@ PassProgress land_pass(std::string_view what, Instant since) {
                         .to_hours = std::nullopt};
 }
 
-void change_status(ApiState& state, const std::function<void(ModelStatus&)>& change) {
+void change_status(FeedState& state, const std::function<void(ModelStatus&)>& change) {
     update_model_status(state.fetch_status, kLandStatusKey, change);
 }
 
@@ -48,7 +48,7 @@ struct Downloaded {
     bool checked = false;
 };
 
-Result<Downloaded> download_index(const std::string& files_url, ApiState& state, const std::filesystem::path& file,
+Result<Downloaded> download_index(const std::string& files_url, FeedState& state, const std::filesystem::path& file,
                                   Instant since) {
     auto client = fetch::api_http_client(kLandRequestTimeout);
     if (!client) return fail(std::move(client.error()));
@@ -88,19 +88,19 @@ void set_aside(const std::filesystem::path& file) {
 
 }  // namespace
 
-bool land_download_wanted(const ApiState& state) {
+bool land_download_wanted(const FeedState& state) {
     if (!state.files_url.has_value() || !state.land_is_default) return false;
     auto held = state.land_lock.read();
     return !state.land || state.land_origin != LandOrigin::downloaded;
 }
 
-bool land_download_pending(const ApiState& state) {
+bool land_download_pending(const FeedState& state) {
     return land_download_wanted(state) && !land_description(state).has_value();
 }
 
 Result<SharedLand> load_default_land(const std::filesystem::path& data_dir) { return load_land_index(data_dir, "f"); }
 
-Result<void> land_index_attempt(const std::string& files_url, ApiState& state, const LandLoader& load) {
+Result<void> land_index_attempt(const std::string& files_url, FeedState& state, const LandLoader& load) {
     const Instant since = state.clock.now();
     const std::filesystem::path file = state.data_dir / kLandIndexPath;
     if (file_present(file)) {
@@ -138,7 +138,7 @@ Result<void> land_index_attempt(const std::string& files_url, ApiState& state, c
     return {};
 }
 
-void download_land_index(std::string files_url, std::shared_ptr<ApiState> state, const LandRetryWait& wait,
+void download_land_index(std::string files_url, std::shared_ptr<FeedState> state, const LandRetryWait& wait,
                          const LandLoader& load) {
     for (;;) {
         auto attempt = land_index_attempt(files_url, *state, load);
@@ -153,7 +153,7 @@ void download_land_index(std::string files_url, std::shared_ptr<ApiState> state,
     }
 }
 
-void land_index_task(std::shared_ptr<ApiState> state) {
+void land_index_task(std::shared_ptr<FeedState> state) {
     if (!land_download_wanted(*state)) return;
     std::string files_url = *state->files_url;
     try {
@@ -166,4 +166,4 @@ void land_index_task(std::shared_ptr<ApiState> state) {
     }
 }
 
-}  // namespace mrv::api
+}  // namespace mrv::feed

@@ -1,4 +1,4 @@
-#include "api/land_loading.hpp"
+#include "feed/land_loading.hpp"
 
 #include <chrono>
 #include <string>
@@ -6,7 +6,7 @@
 
 #include "base/log.hpp"
 
-namespace mrv::api {
+namespace mrv::feed {
 
 std::filesystem::path land_index_path(const std::filesystem::path& data_dir, std::string_view land) {
     if (land.size() >= 4 && land.ends_with(".bin")) return std::filesystem::path(land);
@@ -62,4 +62,4 @@ Result<SharedLand> load_land_index(const std::filesystem::path& data_dir, std::s
     return read_index(path);
 }
 
-}  // namespace mrv::api
+}  // namespace mrv::feed

@@ -5,10 +5,10 @@
 #include <optional>
 #include <string_view>
 
-#include "api/api_state.hpp"
 #include "base/error.hpp"
+#include "feed/feed_state.hpp"
 
-namespace mrv::api {
+namespace mrv::feed {
 
 // The file a land setting names (other than "none").
 std::filesystem::path land_index_path(const std::filesystem::path& data_dir, std::string_view land);
@@ -27,4 +27,4 @@ struct LoadedLand {
 Result<LoadedLand> load_start_land(const std::filesystem::path& data_dir, std::string_view land,
                                    const std::optional<std::filesystem::path>& packaged);
 
-}  // namespace mrv::api
+}  // namespace mrv::feed

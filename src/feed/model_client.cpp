@@ -1,4 +1,4 @@
-#include "api/model_client.hpp"
+#include "feed/model_client.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -6,7 +6,7 @@
 #include "base/ascii_case.hpp"
 #include "fetch/mirror_overrides.hpp"
 
-namespace mrv::api {
+namespace mrv::feed {
 namespace {
 
 bool overridden(const fetch::MirrorOverrides& overrides, const fetch::Model& model) {
@@ -23,4 +23,4 @@ Result<fetch::FetchClient> build_model_client(const FetchLoopConfig& config, con
     return fetch::FetchClient::build(std::move(mirrors), 3, std::chrono::seconds(120));
 }
 
-}  // namespace mrv::api
+}  // namespace mrv::feed

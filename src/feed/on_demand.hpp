@@ -3,10 +3,10 @@
 // absent while no worker runs.
 #include <memory>
 
-namespace mrv::api {
+namespace mrv::feed {
 
 class OnDemandWorker;
 
 using OnDemandHandle = std::shared_ptr<OnDemandWorker>;
 
-}  // namespace mrv::api
+}  // namespace mrv::feed

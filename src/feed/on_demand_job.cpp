@@ -1,4 +1,4 @@
-#include "api/on_demand_job.hpp"
+#include "feed/on_demand_job.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -12,7 +12,7 @@
 #include "fetch/plan.hpp"
 #include "fetch/run_units.hpp"
 
-namespace mrv::api {
+namespace mrv::feed {
 namespace {
 
 std::vector<fetch::Mirror> job_mirrors(const OnDemandSources& sources, const fetch::Model& model) {
@@ -94,4 +94,4 @@ Result<void> run_on_demand_job(OnDemandRunner& runner, const OnDemandJob& job) {
     return {};
 }
 
-}  // namespace mrv::api
+}  // namespace mrv::feed

@@ -6,15 +6,15 @@
 #include <map>
 #include <string_view>
 
-#include "api/on_demand_queue.hpp"
-#include "api/on_demand_shared.hpp"
-#include "api/utc_clock.hpp"
 #include "base/error.hpp"
+#include "feed/on_demand_queue.hpp"
+#include "feed/on_demand_shared.hpp"
+#include "feed/utc_clock.hpp"
 #include "fetch/catalogue.hpp"
 #include "fetch/mirror_fetch.hpp"
 #include "fetch/transfer_loop.hpp"
 
-namespace mrv::api {
+namespace mrv::feed {
 
 inline constexpr std::uint64_t kShownJobUnits = 3;
 inline constexpr std::uint32_t kOnDemandAttempts = 2;
@@ -37,4 +37,4 @@ struct OnDemandRunner {
 // every message tried failed and none was fetched ("{} message(s) failed").
 Result<void> run_on_demand_job(OnDemandRunner& runner, const OnDemandJob& job);
 
-}  // namespace mrv::api
+}  // namespace mrv::feed

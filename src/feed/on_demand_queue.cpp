@@ -1,9 +1,9 @@
-#include "api/on_demand_queue.hpp"
+#include "feed/on_demand_queue.hpp"
 
 #include <mutex>
 #include <utility>
 
-namespace mrv::api {
+namespace mrv::feed {
 
 struct ReplySlot {
     std::mutex mutex;
@@ -93,4 +93,4 @@ void JobQueue::close_receiving() {
     // The dropped jobs' reply channels close here, outside the lock.
 }
 
-}  // namespace mrv::api
+}  // namespace mrv::feed

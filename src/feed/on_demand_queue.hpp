@@ -14,7 +14,7 @@
 #include "fetch/cycle.hpp"
 #include "fetch/model.hpp"
 
-namespace mrv::api {
+namespace mrv::feed {
 
 // What a job came to: none for success, else the error's text.
 using JobAnswer = std::optional<std::string>;
@@ -87,4 +87,4 @@ private:
     bool receiving_closed_ = false;
 };
 
-}  // namespace mrv::api
+}  // namespace mrv::feed

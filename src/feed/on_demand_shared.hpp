@@ -4,12 +4,12 @@
 #include <optional>
 #include <vector>
 
-#include "api/fetch_status.hpp"
 #include "base/named_lock.hpp"
+#include "feed/fetch_status.hpp"
 #include "fetch/mirror.hpp"
 #include "fetch/mirror_overrides.hpp"
 
-namespace mrv::api {
+namespace mrv::feed {
 
 struct CurrentJob {
     NamedMutex lock{"on-demand lock"};
@@ -23,4 +23,4 @@ struct OnDemandSources {
     fetch::MirrorOverrides mirror_overrides;
 };
 
-}  // namespace mrv::api
+}  // namespace mrv::feed

@@ -1,4 +1,4 @@
-#include "api/on_demand_worker.hpp"
+#include "feed/on_demand_worker.hpp"
 
 #include <functional>
 #include <random>
@@ -12,12 +12,12 @@
 #include <pthread.h>
 #endif
 
-#include "api/on_demand_job.hpp"
 #include "base/log.hpp"
+#include "feed/on_demand_job.hpp"
 #include "fetch/catalogue.hpp"
 #include "fetch/transfer_loop.hpp"
 
-namespace mrv::api {
+namespace mrv::feed {
 namespace {
 
 auto on_demand_log() { return logger("mrv_api::ondemand"); }
@@ -181,4 +181,4 @@ std::optional<PassProgress> on_demand_current(const OnDemandWorker& worker) {
     return worker.current_job->pass;
 }
 
-}  // namespace mrv::api
+}  // namespace mrv::feed

@@ -14,17 +14,17 @@
 #include <unordered_map>
 #include <vector>
 
-#include "api/fetch_status.hpp"
-#include "api/on_demand.hpp"
-#include "api/on_demand_queue.hpp"
-#include "api/on_demand_shared.hpp"
-#include "api/utc_clock.hpp"
 #include "base/error.hpp"
 #include "base/named_lock.hpp"
+#include "feed/fetch_status.hpp"
+#include "feed/on_demand.hpp"
+#include "feed/on_demand_queue.hpp"
+#include "feed/on_demand_shared.hpp"
+#include "feed/utc_clock.hpp"
 #include "fetch/cycle.hpp"
 #include "fetch/model.hpp"
 
-namespace mrv::api {
+namespace mrv::feed {
 
 inline constexpr std::chrono::seconds kOnDemandWait{60};
 inline constexpr std::chrono::seconds kOnDemandHoldBack{120};
@@ -93,4 +93,4 @@ Result<void> await_on_demand(OnDemandWorker& worker, const fetch::Model& model, 
 // The job under way as a pass in progress ("display"); none when idle or the job is small.
 std::optional<PassProgress> on_demand_current(const OnDemandWorker& worker);
 
-}  // namespace mrv::api
+}  // namespace mrv::feed

@@ -1,12 +1,12 @@
 #include <algorithm>
 
-#include "api/fetch_pass.hpp"
-#include "api/fetch_status.hpp"
+#include "feed/fetch_pass.hpp"
+#include "feed/fetch_status.hpp"
 
-namespace mrv::api {
+namespace mrv::feed {
 namespace {
 
-std::optional<std::uint32_t> last_planned_lead(const ApiState& state, const fetch::Model& model, fetch::Cycle cycle) {
+std::optional<std::uint32_t> last_planned_lead(const FeedState& state, const fetch::Model& model, fetch::Cycle cycle) {
     fetch::LeadList leads;
     if (model.id == fetch::gfs_model().id) {
         leads = plan_gfs_leads(state);
@@ -17,7 +17,7 @@ std::optional<std::uint32_t> last_planned_lead(const ApiState& state, const fetc
     return leads.back();
 }
 
-bool still_planned(const ApiState& state, std::string_view id) {
+bool still_planned(const FeedState& state, std::string_view id) {
     const FetchPlan plan = current_plan(state);
     return std::ranges::any_of(plan.models, [&](const fetch::Model* m) { return m->id == id; });
 }
@@ -26,7 +26,7 @@ bool still_planned(const ApiState& state, std::string_view id) {
 
 fetch::Task<Result<fetch::StepOutcome>> download_unless_dropped(std::vector<fetch::Unit> units, std::string_view what,
                                                                 const fetch::Model& model, fetch::Cycle cycle,
-                                                                ApiState& state, const FetchLoopConfig& config,
+                                                                FeedState& state, const FetchLoopConfig& config,
                                                                 const fetch::FetchClient& client,
                                                                 fetch::Catalogue& catalogue, PassFailures* failures) {
     const Instant since = state.clock.now();
@@ -58,4 +58,4 @@ fetch::Task<Result<fetch::StepOutcome>> download_unless_dropped(std::vector<fetc
     co_return std::get<fetch::StepOutcome>(std::move(*result));
 }
 
-}  // namespace mrv::api
+}  // namespace mrv::feed

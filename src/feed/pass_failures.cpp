@@ -1,9 +1,9 @@
-#include "api/pass_failures.hpp"
+#include "feed/pass_failures.hpp"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-namespace mrv::api {
+namespace mrv::feed {
 namespace {
 
 constexpr std::size_t kNamed = 5;
@@ -33,4 +33,4 @@ std::string PassFailures::summary() const {
     return out;
 }
 
-}  // namespace mrv::api
+}  // namespace mrv::feed

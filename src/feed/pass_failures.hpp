@@ -7,11 +7,11 @@
 #include <string_view>
 #include <vector>
 
-#include "api/fetch_status.hpp"
 #include "base/error.hpp"
+#include "feed/fetch_status.hpp"
 #include "fetch/file_key.hpp"
 
-namespace mrv::api {
+namespace mrv::feed {
 
 class PassFailures {
 public:
@@ -33,4 +33,4 @@ private:
     std::uint64_t count_ = 0;
 };
 
-}  // namespace mrv::api
+}  // namespace mrv::feed

@@ -3,9 +3,9 @@
 // (success, an error, or the pass dropped at one of its waits).
 #include <string_view>
 
-#include "api/fetch_status.hpp"
+#include "feed/fetch_status.hpp"
 
-namespace mrv::api {
+namespace mrv::feed {
 
 class PassGuard {
 public:
@@ -28,4 +28,4 @@ inline void mark_loading(FetchStatus& status, std::string_view model) {
     });
 }
 
-}  // namespace mrv::api
+}  // namespace mrv::feed

@@ -1,4 +1,4 @@
-#include "api/pass_leads.hpp"
+#include "feed/pass_leads.hpp"
 
 #include <algorithm>
 #include <string_view>
@@ -6,7 +6,7 @@
 #include "fetch/wind_catalogue.hpp"
 #include "wind/catalogued_runs.hpp"
 
-namespace mrv::api {
+namespace mrv::feed {
 namespace {
 
 std::vector<wind::CataloguedLead> as_wind_leads(std::span<const fetch::LeadVariables> leads) {
@@ -33,4 +33,4 @@ bool holds_wind(const fetch::LeadVariables& lead) {
     return has(lead.variables, "UGRD") && has(lead.variables, "VGRD") && has(lead.variables, "PRMSL");
 }
 
-}  // namespace mrv::api
+}  // namespace mrv::feed

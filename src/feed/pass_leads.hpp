@@ -9,7 +9,7 @@
 #include "fetch/cycle.hpp"
 #include "fetch/model.hpp"
 
-namespace mrv::api {
+namespace mrv::feed {
 
 // The usable lead hours, ascending, from lead 0 until the first gap wider than the schedule.
 std::vector<std::uint32_t> complete_lead_hours(const fetch::Model& model, fetch::Cycle cycle,
@@ -21,4 +21,4 @@ bool lead0_has_msl(std::span<const fetch::LeadVariables> leads);
 // The lead holds UGRD, VGRD and PRMSL, all three.
 bool holds_wind(const fetch::LeadVariables& lead);
 
-}  // namespace mrv::api
+}  // namespace mrv::feed

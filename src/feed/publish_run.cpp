@@ -1,17 +1,17 @@
-#include "api/publish_run.hpp"
+#include "feed/publish_run.hpp"
 
 #include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
 
-#include "api/run_repair.hpp"
 #include "base/log.hpp"
+#include "feed/run_repair.hpp"
 #include "fetch/wind_catalogue.hpp"
 #include "wind/run_loading.hpp"
 #include "wind/run_messages.hpp"
 
-namespace mrv::api {
+namespace mrv::feed {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -21,7 +21,7 @@ struct Look {
     wind::SharedRun stored;
 };
 
-Look look(ApiState& state, fetch::Cycle cycle) {
+Look look(FeedState& state, fetch::Cycle cycle) {
     auto held = state.runs_lock.read();
     const auto& runs = state.runs.runs();
     Look out;
@@ -54,7 +54,7 @@ Result<wind::Run> build(const wind::SharedRun& stored, wind::RunMessages message
 // A run that does not load from its catalogued messages: the messages at fault lose their rows
 // and files, so that the next pass fetches them again, and the run loads from what remains,
 // keeping its good leads. None when the stored run already holds every lead that remains.
-Result<std::optional<wind::Run>> load_without_faults(ApiState& state, fetch::Catalogue& catalogue, fetch::Cycle cycle,
+Result<std::optional<wind::Run>> load_without_faults(FeedState& state, fetch::Catalogue& catalogue, fetch::Cycle cycle,
                                                      const wind::SharedRun& stored, const wind::RunMessages& listed,
                                                      Error failure) {
     const fetch::Model& gfs = fetch::gfs_model();
@@ -84,7 +84,7 @@ Result<std::optional<wind::Run>> load_without_faults(ApiState& state, fetch::Cat
 
 }  // namespace
 
-Result<void> publish_run(ApiState& state, fetch::Catalogue& catalogue, fetch::Cycle cycle, std::uint64_t wanted_leads,
+Result<void> publish_run(FeedState& state, fetch::Catalogue& catalogue, fetch::Cycle cycle, std::uint64_t wanted_leads,
                          bool msl_wanted, PublishMode mode) {
     Look seen = look(state, cycle);
     if (seen.stored) {
@@ -129,4 +129,4 @@ Result<void> publish_run(ApiState& state, fetch::Catalogue& catalogue, fetch::Cy
     return {};
 }
 
-}  // namespace mrv::api
+}  // namespace mrv::feed

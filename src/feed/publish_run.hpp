@@ -4,12 +4,12 @@
 // fetch status records when a run was last loaded.
 #include <cstdint>
 
-#include "api/api_state.hpp"
 #include "base/error.hpp"
+#include "feed/feed_state.hpp"
 #include "fetch/catalogue.hpp"
 #include "fetch/cycle.hpp"
 
-namespace mrv::api {
+namespace mrv::feed {
 
 enum class PublishMode : std::uint8_t {
     NewestPartial = 0,  // the newest cycle, as far as its leads have come
@@ -19,7 +19,7 @@ enum class PublishMode : std::uint8_t {
 
 // Blocking: lists and decodes with no lock held. Success also when nothing needed doing (the
 // stored run already holds the wanted leads, or the cycle is older than every kept run).
-Result<void> publish_run(ApiState& state, fetch::Catalogue& catalogue, fetch::Cycle cycle, std::uint64_t wanted_leads,
+Result<void> publish_run(FeedState& state, fetch::Catalogue& catalogue, fetch::Cycle cycle, std::uint64_t wanted_leads,
                          bool msl_wanted, PublishMode mode);
 
-}  // namespace mrv::api
+}  // namespace mrv::feed

@@ -1,4 +1,4 @@
-#include "api/race_list.hpp"
+#include "feed/race_list.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -10,15 +10,15 @@
 #include <tbb/parallel_for.h>
 #include <nlohmann/json.hpp>
 
-#include "api/race_list_entry.hpp"
 #include "base/json_reader.hpp"
 #include "base/log.hpp"
 #include "base/text_file.hpp"
 #include "base/unicode_trim.hpp"
+#include "feed/race_list_entry.hpp"
 #include "fetch/race_list_file.hpp"
 #include "fetch/url_text.hpp"
 
-namespace mrv::api {
+namespace mrv::feed {
 
 namespace {
 
@@ -152,4 +152,4 @@ std::optional<boat::Race> find_race(RaceList& list, const boat::Rules& rules, st
     return std::nullopt;
 }
 
-}  // namespace mrv::api
+}  // namespace mrv::feed

@@ -10,12 +10,12 @@
 #include <string_view>
 #include <vector>
 
-#include "api/kept_zones.hpp"
 #include "base/time_forms.hpp"
 #include "boat/race.hpp"
 #include "boat/rules.hpp"
+#include "feed/kept_zones.hpp"
 
-namespace mrv::api {
+namespace mrv::feed {
 
 using SharedRaces = std::shared_ptr<const std::vector<boat::Race>>;
 
@@ -65,4 +65,4 @@ std::optional<boat::Race> find_race(RaceList& list, const boat::Rules& rules, st
 // The races, each with the kept zones of its id when it has none of its own.
 SharedRaces attach_kept_zones(const SharedRaces& races, const KeptZonesMap& kept);
 
-}  // namespace mrv::api
+}  // namespace mrv::feed

@@ -1,4 +1,4 @@
-#include "api/race_list_entry.hpp"
+#include "feed/race_list_entry.hpp"
 
 #include <charconv>
 #include <cstdint>
@@ -13,7 +13,7 @@
 #include "boat/race_leg.hpp"
 #include "fetch/race_list_file.hpp"
 
-namespace mrv::api {
+namespace mrv::feed {
 
 namespace {
 
@@ -125,4 +125,4 @@ std::optional<EntryOutcome> race_of_entry(const Ordered& element,
     return outcome;
 }
 
-}  // namespace mrv::api
+}  // namespace mrv::feed

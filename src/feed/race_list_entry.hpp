@@ -13,7 +13,7 @@
 #include "boat/race.hpp"
 #include "boat/rules.hpp"
 
-namespace mrv::api {
+namespace mrv::feed {
 
 // A leg that ended longer ago than this is no longer listed.
 inline constexpr std::chrono::seconds kEndedLegKept{604'800};
@@ -36,4 +36,4 @@ std::optional<EntryOutcome> race_of_entry(const nlohmann::ordered_json& element,
                                           const std::map<std::string, std::size_t, std::less<>>& counts,
                                           const boat::Rules& rules, Instant now);
 
-}  // namespace mrv::api
+}  // namespace mrv::feed

@@ -1,4 +1,4 @@
-#include "api/race_list_task.hpp"
+#include "feed/race_list_task.hpp"
 
 #include <fstream>
 #include <system_error>
@@ -10,7 +10,7 @@
 #include "fetch/race_list_download.hpp"
 #include "fetch/race_list_file.hpp"
 
-namespace mrv::api {
+namespace mrv::feed {
 
 namespace {
 
@@ -81,7 +81,7 @@ bool race_list_due(const std::filesystem::path& list_path, Instant now) {
     return !age || *age > kDay;
 }
 
-bool fetch_race_list(ApiState& state, const RaceListWait& wait) {
+bool fetch_race_list(FeedState& state, const RaceListWait& wait) {
     RaceList& list = state.races;
     if (!list.address) return false;
     for (;;) {
@@ -107,7 +107,7 @@ bool fetch_race_list(ApiState& state, const RaceListWait& wait) {
     }
 }
 
-void start_race_list_task(std::shared_ptr<ApiState> state) {
+void start_race_list_task(std::shared_ptr<FeedState> state) {
     if (!state->races.address) return;
     std::thread([state = std::move(state)] {
         const RaceListWait sleep = [](nanoseconds d) { std::this_thread::sleep_for(d); };
@@ -119,4 +119,4 @@ void start_race_list_task(std::shared_ptr<ApiState> state) {
     }).detach();
 }
 
-}  // namespace mrv::api
+}  // namespace mrv::feed

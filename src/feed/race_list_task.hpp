@@ -9,9 +9,9 @@
 #include <memory>
 #include <optional>
 
-#include "api/api_state.hpp"
+#include "feed/feed_state.hpp"
 
-namespace mrv::api {
+namespace mrv::feed {
 
 // The wait from `now` to 00:00:30 UTC of the next day (60 s were it negative).
 std::chrono::nanoseconds next_race_list_fetch(Instant now);
@@ -27,9 +27,9 @@ using RaceListWait = std::function<void(std::chrono::nanoseconds)>;
 
 // One pass: the address, else the file host's copy, saved through races/list.part; retried
 // every hour after a failure until 23:00 UTC. True when it succeeded.
-bool fetch_race_list(ApiState& state, const RaceListWait& wait);
+bool fetch_race_list(FeedState& state, const RaceListWait& wait);
 
 // Starts the task on a thread of its own when the race list has an address; it never ends.
-void start_race_list_task(std::shared_ptr<ApiState> state);
+void start_race_list_task(std::shared_ptr<FeedState> state);
 
-}  // namespace mrv::api
+}  // namespace mrv::feed

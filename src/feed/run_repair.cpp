@@ -1,4 +1,4 @@
-#include "api/run_repair.hpp"
+#include "feed/run_repair.hpp"
 
 #include <algorithm>
 #include <filesystem>
@@ -13,7 +13,7 @@
 #include "fetch/message_check.hpp"
 #include "grib/decode.hpp"
 
-namespace mrv::api {
+namespace mrv::feed {
 namespace {
 
 namespace fs = std::filesystem;
@@ -126,4 +126,4 @@ std::string dropped_text(const std::vector<DroppedMessage>& dropped) {
     return fmt::format("{}", fmt::join(parts, "; "));
 }
 
-}  // namespace mrv::api
+}  // namespace mrv::feed

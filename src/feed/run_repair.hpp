@@ -13,7 +13,7 @@
 #include "fetch/model.hpp"
 #include "wind/run_messages.hpp"
 
-namespace mrv::api {
+namespace mrv::feed {
 
 // One message of the run that was dropped, and why.
 struct DroppedMessage {
@@ -30,4 +30,4 @@ Result<std::vector<DroppedMessage>> drop_unloadable_messages(fetch::Catalogue& c
 // "UGRD at 6 h: why; VGRD at 6 h: why".
 std::string dropped_text(const std::vector<DroppedMessage>& dropped);
 
-}  // namespace mrv::api
+}  // namespace mrv::feed

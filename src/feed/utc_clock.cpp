@@ -1,6 +1,6 @@
-#include "api/utc_clock.hpp"
+#include "feed/utc_clock.hpp"
 
-namespace mrv::api {
+namespace mrv::feed {
 
 UtcClock UtcClock::starting_at(Instant start) {
     UtcClock c;
@@ -16,4 +16,4 @@ Instant UtcClock::now() const {
 
 std::chrono::sys_seconds UtcClock::now_seconds() const { return std::chrono::floor<std::chrono::seconds>(now()); }
 
-}  // namespace mrv::api
+}  // namespace mrv::feed

@@ -6,7 +6,7 @@
 
 #include "base/time_forms.hpp"
 
-namespace mrv::api {
+namespace mrv::feed {
 
 class UtcClock {
 public:
@@ -27,4 +27,4 @@ private:
     std::optional<Anchor> anchor_;
 };
 
-}  // namespace mrv::api
+}  // namespace mrv::feed

@@ -1,12 +1,12 @@
-#include "api/wait_or_wake.hpp"
+#include "feed/wait_or_wake.hpp"
 
 #include <functional>
 
 #include "fetch/transfer_loop.hpp"
 
-namespace mrv::api {
+namespace mrv::feed {
 
-fetch::Task<WaitEnd> wait_or_wake(ApiState& state, std::chrono::nanoseconds duration) {
+fetch::Task<WaitEnd> wait_or_wake(FeedState& state, std::chrono::nanoseconds duration) {
     if (state.wake.wait_for(std::chrono::nanoseconds(0))) co_return WaitEnd::woken;
     if (duration <= std::chrono::nanoseconds(0)) co_return WaitEnd::elapsed;
     WakeSignal& wake = state.wake;
@@ -15,4 +15,4 @@ fetch::Task<WaitEnd> wait_or_wake(ApiState& state, std::chrono::nanoseconds dura
     co_return woken ? WaitEnd::woken : WaitEnd::elapsed;
 }
 
-}  // namespace mrv::api
+}  // namespace mrv::feed

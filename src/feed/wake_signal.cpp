@@ -1,6 +1,6 @@
-#include "api/wake_signal.hpp"
+#include "feed/wake_signal.hpp"
 
-namespace mrv::api {
+namespace mrv::feed {
 
 void WakeSignal::signal() {
     {
@@ -17,4 +17,4 @@ bool WakeSignal::wait_for(std::chrono::nanoseconds timeout) {
     return woken;
 }
 
-}  // namespace mrv::api
+}  // namespace mrv::feed

@@ -5,7 +5,7 @@
 #include <condition_variable>
 #include <mutex>
 
-namespace mrv::api {
+namespace mrv::feed {
 
 class WakeSignal {
 public:
@@ -19,4 +19,4 @@ private:
     bool pending_ = false;
 };
 
-}  // namespace mrv::api
+}  // namespace mrv::feed

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "api/pass_fixture.hpp"
-#include "headless_process.hpp"
+#include "api/headless_process.hpp"
+#include "feed/pass_fixture.hpp"
 #include "support/http_client.hpp"
 
 namespace mrv::api::test {

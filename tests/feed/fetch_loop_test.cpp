@@ -1,4 +1,4 @@
-#include "api/fetch_loop.hpp"
+#include "feed/fetch_loop.hpp"
 
 #include <filesystem>
 #include <map>
@@ -8,8 +8,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "api/fetch_plan_update.hpp"
-#include "api/pass_fixture.hpp"
+#include "feed/fetch_plan_update.hpp"
+#include "feed/pass_fixture.hpp"
 #include "fetch/transfer_loop.hpp"
 
 namespace mrv::api::test {
@@ -21,7 +21,7 @@ using std::chrono::nanoseconds;
 // Stands in for time, waiting, clients and passes: every wait and pass is written down, time
 // moves only by the waits and by what a pass is said to take.
 struct Script {
-    LoopClock::time_point now{};
+    feed::LoopClock::time_point now{};
     std::vector<std::string> events;
     std::chrono::seconds pass_takes{0};
     std::set<std::string, std::less<>> no_client;  // models whose client cannot be built
@@ -31,11 +31,11 @@ struct Script {
     std::function<void(const fetch::Model&)> during_pass;
     std::size_t waits = 0;
 
-    fetch::Task<WaitEnd> wait(nanoseconds d) {
+    fetch::Task<feed::WaitEnd> wait(nanoseconds d) {
         events.push_back(fmt::format("wait {}", std::chrono::duration_cast<std::chrono::seconds>(d).count()));
-        if (woken_wait == waits++) co_return WaitEnd::woken;
+        if (woken_wait == waits++) co_return feed::WaitEnd::woken;
         now += d;
-        co_return WaitEnd::elapsed;
+        co_return feed::WaitEnd::elapsed;
     }
     fetch::Task<Result<void>> pass(const fetch::Model& model, bool quick) {
         events.push_back(fmt::format("{} {}", quick ? "quick" : "pass", model.id));
@@ -44,35 +44,38 @@ struct Script {
         if (failing.contains(model.id)) co_return fail("the mirror is broken");
         co_return Result<void>{};
     }
-    FetchLoopHooks hooks() {
-        return FetchLoopHooks{
+    feed::FetchLoopHooks hooks() {
+        return feed::FetchLoopHooks{
             .now = [this] { return now; },
-            .wait = [this](ApiState&, nanoseconds d) { return wait(d); },
-            .build_client = [this](const FetchLoopConfig& config,
+            .wait = [this](feed::FeedState&, nanoseconds d) { return wait(d); },
+            .build_client = [this](const feed::FetchLoopConfig& config,
                                    const fetch::Model& model) -> Result<fetch::FetchClient> {
                 ++builds[std::string(model.id)];
                 if (no_client.contains(model.id)) return fail("no client here");
-                return build_model_client(config, model);
+                return feed::build_model_client(config, model);
             },
-            .pass = [this](ApiState&, const FetchLoopConfig&, const FetchPlan&, const fetch::Model& model,
-                           const fetch::FetchClient&, fetch::Catalogue&, bool quick) { return pass(model, quick); },
+            .pass = [this](feed::FeedState&, const feed::FetchLoopConfig&, const feed::FetchPlan&,
+                           const fetch::Model& model, const fetch::FetchClient&, fetch::Catalogue&,
+                           bool quick) { return pass(model, quick); },
         };
     }
 };
 
 // GFS enabled with its 06Z cycle incomplete: at 11:00 it is publishing.
-void gfs_publishes(ApiState& state, bool enabled = true) {
-    update_model_status(state.fetch_status, "gfs", [&](ModelStatus& s) {
+void gfs_publishes(feed::FeedState& state, bool enabled = true) {
+    feed::update_model_status(state.fetch_status, "gfs", [&](feed::ModelStatus& s) {
         s.enabled = enabled;
         s.cycle = cycle_of("2026091006");
         s.complete = false;
     });
 }
 
-std::optional<std::string> last_error(ApiState& state, std::string_view id) { return status_of(state, id).last_error; }
+std::optional<std::string> last_error(feed::FeedState& state, std::string_view id) {
+    return status_of(state, id).last_error;
+}
 
-FetchLoop loop_of(PassWorld& world, Script& script) {
-    return FetchLoop(world.loop, world.state, std::move(*world.catalogue), script.hooks());
+feed::FetchLoop loop_of(PassWorld& world, Script& script) {
+    return feed::FetchLoop(world.loop, world.state, std::move(*world.catalogue), script.hooks());
 }
 
 TEST(FetchLoop, TheWaitFillsWithQuickGfsPassesWhileGfsPublishes) {
@@ -138,7 +141,7 @@ TEST(FetchLoop, TheWaitFillsWithQuickGfsPassesWhileGfsPublishes) {
         script.pass_takes = k.pass_takes;
         script.woken_wait = k.woken_wait;
         if (!k.gfs_client) script.no_client.insert("gfs");
-        FetchLoop loop = loop_of(world, script);
+        feed::FetchLoop loop = loop_of(world, script);
         fetch::TransferLoop runtime;
         (void)runtime.run(loop.turn());
         (void)runtime.run(loop.wait());
@@ -157,11 +160,12 @@ TEST(FetchLoop, AClientThatCannotBeBuiltIsTriedEveryTurnAndTheOthersAreFetched) 
     ASSERT_TRUE(world.state);
     Script script;
     script.no_client.insert("ecmwf-ifs");
-    FetchLoop loop = loop_of(world, script);
+    feed::FetchLoop loop = loop_of(world, script);
     fetch::TransferLoop runtime;
     for (int turn = 0; turn < 2; ++turn) {
         SCOPED_TRACE(turn);
-        update_model_status(world.state->fetch_status, "ecmwf-ifs", [](ModelStatus& s) { s.last_error.reset(); });
+        feed::update_model_status(world.state->fetch_status, "ecmwf-ifs",
+                                  [](feed::ModelStatus& s) { s.last_error.reset(); });
         (void)runtime.run(loop.turn());
         EXPECT_EQ(last_error(*world.state, "ecmwf-ifs"), "no client here");
         EXPECT_EQ(last_error(*world.state, "gfs"), std::nullopt);
@@ -177,7 +181,7 @@ TEST(FetchLoop, AFailedPassIsWarnedAndKeptAsTheModelsErrorAndTheTurnGoesOn) {
     ASSERT_TRUE(world.state);
     Script script;
     script.failing.insert("gfs");
-    FetchLoop loop = loop_of(world, script);
+    feed::FetchLoop loop = loop_of(world, script);
     LogCapture log;
     fetch::TransferLoop runtime;
     (void)runtime.run(loop.turn());
@@ -193,18 +197,18 @@ TEST(FetchLoop, AModelTakenOutDuringATurnIsSkippedAndItsDataLetGo) {
     ASSERT_TRUE(world.state);
     catalogue_wind(*world.state, *world.catalogue, *fetch::model_by_id("ecmwf-ifs"), cycle_of("2026091000"), {0, 3});
     Script script;
-    ApiState& state = *world.state;
+    feed::FeedState& state = *world.state;
     script.during_pass = [&](const fetch::Model& model) {
         if (model.id == "gfs") {
-            ASSERT_TRUE(update_fetch_plan(state, {"gfs", "gdps"}, "0-60/1", 3));
+            ASSERT_TRUE(feed::update_fetch_plan(state, {"gfs", "gdps"}, "0-60/1", 3));
         }
     };
-    FetchLoop loop = loop_of(world, script);
+    feed::FetchLoop loop = loop_of(world, script);
     fetch::TransferLoop runtime;
     (void)runtime.run(loop.turn());
     EXPECT_EQ(script.events, (std::vector<std::string>{"pass gfs", "pass gdps"}));
     // Deleted right after the pass that saw it leave, not a turn later.
-    EXPECT_TRUE(current_plan(state).dropped_models.empty());
+    EXPECT_TRUE(feed::current_plan(state).dropped_models.empty());
     auto summary = state.catalogue.with([](fetch::Catalogue& c) { return c.summary(); });
     ASSERT_TRUE(summary) << summary.error().chain();
     EXPECT_TRUE(summary->empty());
@@ -214,55 +218,56 @@ TEST(FetchLoop, TwoPlanChangesBeforeAWaitMakeOneEarlyTurn) {
     TempDir dir;
     PassWorld world = pass_world(dir.path(), "2026-09-10T13:00:00Z", {"gfs"});
     ASSERT_TRUE(world.state);
-    ApiState& state = *world.state;
+    feed::FeedState& state = *world.state;
     Script script;
     int turns = 0;
     script.during_pass = [&](const fetch::Model&) {
         if (turns++ != 0) return;
-        ASSERT_TRUE(update_fetch_plan(state, {"gfs", "gdps"}, "0-60/1", 3));
-        ASSERT_TRUE(update_fetch_plan(state, {"gfs", "gdps"}, "0-60/1", 4));
+        ASSERT_TRUE(feed::update_fetch_plan(state, {"gfs", "gdps"}, "0-60/1", 3));
+        ASSERT_TRUE(feed::update_fetch_plan(state, {"gfs", "gdps"}, "0-60/1", 4));
     };
     // The real wait on the wake signal, cut to nothing: what it reports is what the loop sees.
-    FetchLoopHooks hooks = script.hooks();
-    std::vector<WaitEnd> ends;
-    hooks.wait = [&ends](ApiState& s, nanoseconds) -> fetch::Task<WaitEnd> {
-        const WaitEnd end = co_await wait_or_wake(s, nanoseconds(0));
+    feed::FetchLoopHooks hooks = script.hooks();
+    std::vector<feed::WaitEnd> ends;
+    hooks.wait = [&ends](feed::FeedState& s, nanoseconds) -> fetch::Task<feed::WaitEnd> {
+        const feed::WaitEnd end = co_await feed::wait_or_wake(s, nanoseconds(0));
         ends.push_back(end);
         co_return end;
     };
-    FetchLoop loop(world.loop, world.state, std::move(*world.catalogue), hooks);
+    feed::FetchLoop loop(world.loop, world.state, std::move(*world.catalogue), hooks);
     fetch::TransferLoop runtime;
     for (int turn = 0; turn < 2; ++turn) {
         (void)runtime.run(loop.turn());
         (void)runtime.run(loop.wait());
     }
-    EXPECT_EQ(ends, (std::vector<WaitEnd>{WaitEnd::woken, WaitEnd::elapsed}));
+    EXPECT_EQ(ends, (std::vector<feed::WaitEnd>{feed::WaitEnd::woken, feed::WaitEnd::elapsed}));
 }
 
 TEST(FetchLoop, WaitOrWake) {
     TempDir dir;
     PassWorld world = pass_world(dir.path(), "2026-09-10T13:00:00Z");
     ASSERT_TRUE(world.state);
-    ApiState& state = *world.state;
+    feed::FeedState& state = *world.state;
     fetch::TransferLoop runtime;
     struct Case {
         const char* name;
         int signals;  // given before the waits
         nanoseconds duration;
-        std::vector<WaitEnd> ends;
+        std::vector<feed::WaitEnd> ends;
     };
     const std::vector<Case> cases = {
-        {"nothing pending, zero", 0, 0ns, {WaitEnd::elapsed}},
-        {"nothing pending, a short wait", 0, 1ms, {WaitEnd::elapsed}},
-        {"a pending signal wins over a zero wait", 1, 0ns, {WaitEnd::woken, WaitEnd::elapsed}},
-        {"several signals count as one", 3, 0ns, {WaitEnd::woken, WaitEnd::elapsed}},
-        {"a pending signal ends an hour's wait", 2, std::chrono::hours(1), {WaitEnd::woken}},
+        {"nothing pending, zero", 0, 0ns, {feed::WaitEnd::elapsed}},
+        {"nothing pending, a short wait", 0, 1ms, {feed::WaitEnd::elapsed}},
+        {"a pending signal wins over a zero wait", 1, 0ns, {feed::WaitEnd::woken, feed::WaitEnd::elapsed}},
+        {"several signals count as one", 3, 0ns, {feed::WaitEnd::woken, feed::WaitEnd::elapsed}},
+        {"a pending signal ends an hour's wait", 2, std::chrono::hours(1), {feed::WaitEnd::woken}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         for (int i = 0; i < k.signals; ++i) state.wake.signal();
-        std::vector<WaitEnd> ends;
-        for (std::size_t i = 0; i < k.ends.size(); ++i) ends.push_back(runtime.run(wait_or_wake(state, k.duration)));
+        std::vector<feed::WaitEnd> ends;
+        for (std::size_t i = 0; i < k.ends.size(); ++i)
+            ends.push_back(runtime.run(feed::wait_or_wake(state, k.duration)));
         EXPECT_EQ(ends, k.ends);
         (void)state.wake.wait_for(0ns);
     }
@@ -271,7 +276,7 @@ TEST(FetchLoop, WaitOrWake) {
         std::this_thread::sleep_for(50ms);
         state.wake.signal();
     });
-    EXPECT_EQ(runtime.run(wait_or_wake(state, std::chrono::hours(1))), WaitEnd::woken);
+    EXPECT_EQ(runtime.run(feed::wait_or_wake(state, std::chrono::hours(1))), feed::WaitEnd::woken);
 }
 
 TEST(FetchLoop, ACatalogueThatCannotOpenEndsTheLoopWithEveryModelsError) {
@@ -284,7 +289,7 @@ TEST(FetchLoop, ACatalogueThatCannotOpenEndsTheLoopWithEveryModelsError) {
     Script script;
     LogCapture log;
     fetch::TransferLoop runtime;
-    auto ended = runtime.run(fetch_loop_task(world.loop, world.state, script.hooks()));
+    auto ended = runtime.run(feed::fetch_loop_task(world.loop, world.state, script.hooks()));
     ASSERT_FALSE(ended);
     const std::string text = ended.error().chain();
     EXPECT_EQ(last_error(*world.state, "gfs"), text);
@@ -324,7 +329,7 @@ TEST(FetchLoop, TheStartEvent) {
         auto built = build_state(config);
         ASSERT_TRUE(built) << built.error().chain();
         LogCapture log;
-        log_fetch_loop_start(*built->fetch_loop, current_plan(*built->state));
+        feed::log_fetch_loop_start(*built->fetch_loop, feed::current_plan(built->state->feed));
         EXPECT_NE(log.text().find("fetch loop: each model's newest cycle, a GFS run loaded as its leads come in " +
                                   k.fields + "\n"),
                   std::string::npos)
@@ -336,9 +341,9 @@ TEST(FetchLoop, WithFetchingOffTheStartOnlySetsTheTasksGoing) {
     TempDir dir;
     auto built = build_state(base_config(dir.path()));
     ASSERT_TRUE(built) << built.error().chain();
-    EXPECT_TRUE(start_fetch_loop(built->state, std::nullopt));
-    auto held = built->state->fetch_status.lock.lock();
-    EXPECT_TRUE(built->state->fetch_status.entries.empty());
+    EXPECT_TRUE(feed::start_fetch_loop(api::feed_of(built->state), std::nullopt));
+    auto held = built->state->feed.fetch_status.lock.lock();
+    EXPECT_TRUE(built->state->feed.fetch_status.entries.empty());
 }
 
 }  // namespace

@@ -12,8 +12,8 @@
 #include <nlohmann/json.hpp>
 
 #include "api/headless_process.hpp"
-#include "api/pass_fixture.hpp"
 #include "base/bounded_read.hpp"
+#include "feed/pass_fixture.hpp"
 #include "fetch/grib_check.hpp"
 #include "fetch/message_check.hpp"
 #include "fetch/mirror.hpp"
@@ -28,7 +28,7 @@ const fetch::Model& gfs() { return fetch::gfs_model(); }
 
 constexpr const char* kCycle = "2026090918";
 
-std::vector<std::uint32_t> stored_leads(ApiState& state) {
+std::vector<std::uint32_t> stored_leads(feed::FeedState& state) {
     auto held = state.runs_lock.read();
     if (state.runs.runs().empty()) return {};
     return state.runs.runs().back()->leads;
@@ -57,7 +57,7 @@ void expect_rows_hold_their_messages(const fs::path& data_dir, fetch::Catalogue&
 // row holds its message.
 void expect_whole_after_a_pass(PassWorld& w, fetch::Cycle cycle) {
     ASSERT_TRUE(run_pass(w, gfs()));
-    const ModelStatus s = status_of(*w.state, "gfs");
+    const feed::ModelStatus s = status_of(*w.state, "gfs");
     EXPECT_FALSE(s.last_error) << s.last_error.value_or("");
     EXPECT_TRUE(s.complete);
     EXPECT_EQ(s.leads, 4u);
@@ -87,7 +87,7 @@ TEST(FetchPassFaults, WrongMessagesAreRefusedThenFetchedOnceTheMirrorIsMended) {
         const std::string text = log.text();
         EXPECT_EQ(count_of(text, "message failed"), 4u) << text;
     }
-    ModelStatus s = status_of(*w.state, "gfs");
+    feed::ModelStatus s = status_of(*w.state, "gfs");
     ASSERT_TRUE(s.last_error);
     const std::string& error = *s.last_error;
     EXPECT_TRUE(error.starts_with("4 downloads failed: ")) << error;
@@ -136,7 +136,7 @@ TEST(FetchPassFaults, ARunThatDoesNotLoadLosesItsBadRowsAndIsWholeAfterTheNextPa
                   std::string::npos)
             << log.text();
     }
-    ModelStatus s = status_of(*w.state, "gfs");
+    feed::ModelStatus s = status_of(*w.state, "gfs");
     ASSERT_TRUE(s.last_error);
     EXPECT_TRUE(
         s.last_error->starts_with("1 message(s) of 2026-09-09T18Z did not load and were dropped, to be "
@@ -170,20 +170,20 @@ TEST(FetchPassFaults, AStalledUnitEndsAndShowsWhileThePassGoesOn) {
     ASSERT_TRUE(mirror_record);
     auto client = fetch::FetchClient::build({*mirror_record}, 3, 120s, fetch::LowSpeed{1024, 1s});
     ASSERT_TRUE(client) << client.error().chain();
-    const FetchPlan plan = current_plan(*w.state);
+    const feed::FetchPlan plan = feed::current_plan(*w.state);
 
     std::atomic<bool> ended = false;
     Result<void> result;
     LogCapture log;
     std::jthread pass([&] {
         fetch::TransferLoop loop;
-        result = loop.run(fetch_pass(*w.state, w.loop, plan, gfs(), *client, *w.catalogue, false));
+        result = loop.run(feed::fetch_pass(*w.state, w.loop, plan, gfs(), *client, *w.catalogue, false));
         ended = true;
     });
     // The stall shows in the status the fetch endpoint reads while later units still download.
-    std::optional<ModelStatus> seen;
+    std::optional<feed::ModelStatus> seen;
     while (!ended) {
-        const ModelStatus s = status_of(*w.state, "gfs");
+        const feed::ModelStatus s = status_of(*w.state, "gfs");
         if (s.last_error) {
             seen = s;
             break;
@@ -197,14 +197,14 @@ TEST(FetchPassFaults, AStalledUnitEndsAndShowsWhileThePassGoesOn) {
                                      "0p25.f001: the transfer stalled"),
               std::string::npos)
         << *seen->last_error;
-    const nlohmann::ordered_json errors = fetch_statuses(w.state->fetch_status);
+    const nlohmann::ordered_json errors = feed::fetch_statuses(w.state->fetch_status);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0]["model"], "gfs");
     pass.join();
     ASSERT_TRUE(result) << result.error().chain();
 
     // The unit ended at its first stalled message; the pass went on with the next units.
-    const ModelStatus s = status_of(*w.state, "gfs");
+    const feed::ModelStatus s = status_of(*w.state, "gfs");
     ASSERT_TRUE(s.last_error);
     EXPECT_TRUE(s.last_error->starts_with("3 downloads failed: ")) << *s.last_error;
     EXPECT_EQ(s.leads, 8u);
@@ -290,7 +290,7 @@ TEST(FetchPassFaults, AProgramKilledDuringAPassOverABrokenMirrorLeavesItsCatalog
     const fetch::Cycle cycle = cycle_of(kCycle);
     expect_rows_hold_their_messages(w.state->data_dir, *w.catalogue, cycle);
     ASSERT_TRUE(run_pass(w, gfs()));
-    const ModelStatus s = status_of(*w.state, "gfs");
+    const feed::ModelStatus s = status_of(*w.state, "gfs");
     EXPECT_TRUE(s.complete);
     EXPECT_FALSE(s.last_error) << *s.last_error;
     EXPECT_EQ(stored_leads(*w.state).size(), 31u);

@@ -2,10 +2,10 @@
 // rule, publishing runs, the plan update and the archive keeping.
 #include <gtest/gtest.h>
 
-#include "api/archive_keeping.hpp"
-#include "api/fetch_plan_update.hpp"
-#include "api/pass_fixture.hpp"
-#include "api/publish_run.hpp"
+#include "feed/archive_keeping.hpp"
+#include "feed/fetch_plan_update.hpp"
+#include "feed/pass_fixture.hpp"
+#include "feed/publish_run.hpp"
 
 namespace mrv::api::test {
 namespace {
@@ -21,21 +21,21 @@ TEST(RunBeforeWindow, Cases) {
         const char* now;
         std::chrono::nanoseconds delay;
         std::uint64_t runs;
-        std::optional<RunBeforeWindow> want;
+        std::optional<feed::RunBeforeWindow> want;
     };
     const Case cases[] = {
         {"12Z at 12:30Z, 6 h, 2 runs", "2026091012", "2026-09-10T12:30:00Z", 6h, 2,
-         RunBeforeWindow{cycle_of("2026091006"), 15}},
+         feed::RunBeforeWindow{cycle_of("2026091006"), 15}},
         {"one run kept", "2026091012", "2026-09-10T12:30:00Z", 6h, 1, std::nullopt},
         {"now at the window's end", "2026091012", "2026-09-10T21:00:00Z", 6h, 2, std::nullopt},
         {"a second before the end", "2026091012", "2026-09-10T20:59:59Z", 6h, 2,
-         RunBeforeWindow{cycle_of("2026091006"), 15}},
+         feed::RunBeforeWindow{cycle_of("2026091006"), 15}},
         {"a delay of 5 h 30 is taken up to 15 h", "2026091000", "2026-09-10T01:00:00Z", 5h + 30min, 3,
-         RunBeforeWindow{cycle_of("2026090918"), 15}},
+         feed::RunBeforeWindow{cycle_of("2026090918"), 15}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(run_before_window(cycle_of(c.newest), at(c.now), c.delay, c.runs), c.want);
+        EXPECT_EQ(feed::run_before_window(cycle_of(c.newest), at(c.now), c.delay, c.runs), c.want);
     }
 }
 
@@ -57,7 +57,7 @@ TEST(NeedsFirstHours, Cases) {
         TempDir dir;
         PassWorld w = pass_world(dir.path(), "2026-09-10T16:00:00Z");
         for (const auto& [cycle, last] : c.stored) store_runs(*w.state, {tiny_run(cycle_of(cycle), {0, last})});
-        EXPECT_EQ(needs_first_hours(*w.state, cycle_of("2026091012")), c.want);
+        EXPECT_EQ(feed::needs_first_hours(*w.state, cycle_of("2026091012")), c.want);
     }
 }
 
@@ -67,7 +67,8 @@ TEST(PublishRun, KeepsTheNewestRunsAndStampsTheStatus) {
     store_runs(*w.state, {tiny_run(cycle_of("2026091000"), {0, 1}), tiny_run(cycle_of("2026091006"), {0, 1})});
     catalogue_wind(*w.state, *w.catalogue, model("gfs"), cycle_of("2026091012"), {0, 1, 2});
     LogCapture log;
-    ASSERT_TRUE(publish_run(*w.state, *w.catalogue, cycle_of("2026091012"), 3, true, PublishMode::NewestComplete));
+    ASSERT_TRUE(
+        feed::publish_run(*w.state, *w.catalogue, cycle_of("2026091012"), 3, true, feed::PublishMode::NewestComplete));
     EXPECT_EQ(stored_cycles(*w.state), (std::vector<std::string>{"2026-09-10T06Z", "2026-09-10T12Z"}));
     EXPECT_TRUE(status_of(*w.state, "gfs").last_loaded);
     EXPECT_NE(log.text().find("the newest GFS run is loaded, complete: the map and the router are on it "
@@ -82,10 +83,10 @@ TEST(PublishRun, ExtendsAStoredRunByItsNewLeadsOnly) {
     const fetch::Cycle cycle = cycle_of("2026091012");
     catalogue_wind(*w.state, *w.catalogue, model("gfs"), cycle, hours(0, 39));
     LogCapture log;
-    ASSERT_TRUE(publish_run(*w.state, *w.catalogue, cycle, 40, true, PublishMode::NewestPartial));
+    ASSERT_TRUE(feed::publish_run(*w.state, *w.catalogue, cycle, 40, true, feed::PublishMode::NewestPartial));
     wind::SharedRun first = w.state->runs.get(cycle);
     catalogue_wind(*w.state, *w.catalogue, model("gfs"), cycle, hours(40, 89));
-    ASSERT_TRUE(publish_run(*w.state, *w.catalogue, cycle, 90, true, PublishMode::NewestPartial));
+    ASSERT_TRUE(feed::publish_run(*w.state, *w.catalogue, cycle, 90, true, feed::PublishMode::NewestPartial));
     const std::string text = log.text();
     EXPECT_NE(text.find("leads=40 to_h=39"), std::string::npos) << text;
     EXPECT_NE(text.find("leads=90 to_h=89"), std::string::npos) << text;
@@ -122,7 +123,8 @@ TEST(PublishRun, SkipsAndFailuresChangeNothing) {
         const auto before = stored_cycles(*w.state);
         catalogue_wind(*w.state, *w.catalogue, model("gfs"), cycle_of("2026091006"), c.catalogued);
         LogCapture log;
-        auto r = publish_run(*w.state, *w.catalogue, cycle_of("2026091006"), c.wanted, true, PublishMode::RunBefore);
+        auto r = feed::publish_run(*w.state, *w.catalogue, cycle_of("2026091006"), c.wanted, true,
+                                   feed::PublishMode::RunBefore);
         if (*c.error) {
             ASSERT_FALSE(r);
             EXPECT_EQ(r.error().chain(), c.error);
@@ -139,11 +141,11 @@ TEST(UpdateFetchPlan, AddsModelsAndChangesSteps) {
     TempDir dir;
     PassWorld w = pass_world(dir.path(), "2026-09-10T16:00:00Z", {"gfs"}, "0-120/1,123-384/3");
     LogCapture log;
-    auto applied = update_fetch_plan(*w.state, {"ecmwf-ifs", "gfs", "ecmwf-ifs"}, "0-120/1,123-240/3", 3);
+    auto applied = feed::update_fetch_plan(*w.state, {"ecmwf-ifs", "gfs", "ecmwf-ifs"}, "0-120/1,123-240/3", 3);
     ASSERT_TRUE(applied) << applied.error().chain();
-    EXPECT_EQ(settings_applied_json(*applied).dump(),
+    EXPECT_EQ(feed::settings_applied_json(*applied).dump(),
               R"({"added":["ecmwf-ifs"],"removed":[],"steps":true,"keepDays":false})");
-    const FetchPlan plan = current_plan(*w.state);
+    const feed::FetchPlan plan = feed::current_plan(*w.state);
     ASSERT_EQ(plan.models.size(), 2u);
     EXPECT_EQ(plan.models[0]->id, "gfs");
     EXPECT_EQ(plan.models[1]->id, "ecmwf-ifs");
@@ -153,9 +155,9 @@ TEST(UpdateFetchPlan, AddsModelsAndChangesSteps) {
     EXPECT_TRUE(w.state->wake.wait_for(0s));
 
     // The same settings again: nothing changed, no event, no wake.
-    auto again = update_fetch_plan(*w.state, {"ecmwf-ifs"}, "0-120/1,123-240/3", 3);
+    auto again = feed::update_fetch_plan(*w.state, {"ecmwf-ifs"}, "0-120/1,123-240/3", 3);
     ASSERT_TRUE(again);
-    EXPECT_EQ(*again, SettingsApplied{});
+    EXPECT_EQ(*again, feed::SettingsApplied{});
     EXPECT_FALSE(w.state->wake.wait_for(0s));
     EXPECT_EQ(count_of(log.text(), "the fetch loop's plan changed"), 1u);
     EXPECT_NE(log.text().find("added=ecmwf-ifs removed= steps=161 keep_days=3"), std::string::npos) << log.text();
@@ -180,16 +182,16 @@ TEST(UpdateFetchPlan, RefusalsAndFetchingOff) {
         TempDir dir;
         PassWorld w = pass_world(dir.path(), "2026-09-10T16:00:00Z", {"gfs", "ecmwf-ifs"});
         w.state->fetching = c.fetching;
-        const FetchPlan before = current_plan(*w.state);
-        auto r = update_fetch_plan(*w.state, c.models, c.leads, 9);
+        const feed::FetchPlan before = feed::current_plan(*w.state);
+        auto r = feed::update_fetch_plan(*w.state, c.models, c.leads, 9);
         if (*c.error) {
             ASSERT_FALSE(r);
             EXPECT_EQ(r.error().message(), c.error);
         } else {
             ASSERT_TRUE(r);
-            EXPECT_EQ(*r, SettingsApplied{});
+            EXPECT_EQ(*r, feed::SettingsApplied{});
         }
-        const FetchPlan after = current_plan(*w.state);
+        const feed::FetchPlan after = feed::current_plan(*w.state);
         EXPECT_EQ(after.models, before.models);
         EXPECT_EQ(after.gfs_leads, before.gfs_leads);
         EXPECT_EQ(after.keep_days, before.keep_days);
@@ -200,9 +202,9 @@ TEST(UpdateFetchPlan, RefusalsAndFetchingOff) {
 
 TEST(KeepCutoff, SaturatesBeforeTheEarliestDate) {
     const auto now = std::chrono::floor<std::chrono::seconds>(at("2026-09-10T12:34:56Z"));
-    EXPECT_EQ(keep_cutoff(now, 3), std::chrono::floor<std::chrono::seconds>(at("2026-09-07T12:34:56Z")));
-    EXPECT_EQ(keep_cutoff(now, 0), now);
-    EXPECT_EQ(keep_cutoff(now, UINT32_MAX), std::nullopt);
+    EXPECT_EQ(feed::keep_cutoff(now, 3), std::chrono::floor<std::chrono::seconds>(at("2026-09-07T12:34:56Z")));
+    EXPECT_EQ(feed::keep_cutoff(now, 0), now);
+    EXPECT_EQ(feed::keep_cutoff(now, UINT32_MAX), std::nullopt);
 }
 
 TEST(KeepArchive, Cases) {
@@ -243,11 +245,11 @@ TEST(KeepArchive, Cases) {
             catalogue_wind(*w.state, *w.catalogue, model("ecmwf-ifs"), *fetch::parse_cycle(cycle), {0});
         }
         if (*c.stored) store_runs(*w.state, {tiny_run(cycle_of(c.stored), {0})});
-        FetchPlan plan = current_plan(*w.state);
+        feed::FetchPlan plan = feed::current_plan(*w.state);
         plan.keep_days = c.days;
         plan.keep_gfs = c.keep_gfs;
         LogCapture log;
-        keep_archive(*w.state, *w.catalogue, plan);
+        feed::keep_archive(*w.state, *w.catalogue, plan);
         const auto left = [&](std::string_view id) {
             std::vector<std::string> out;
             const auto cycles = w.catalogue->cycles(id, model(id).products.front());
@@ -284,23 +286,23 @@ TEST(DropUnfetchedModels, Cases) {
         catalogue_wind(*w.state, *w.catalogue, model("icon-eu"), cycle, {0, 1});
         catalogue_wind(*w.state, *w.catalogue, model("gfs"), cycle, {0, 1});
         {
-            auto held = w.state->others_lock.lock();
-            w.state->others.insert(std::make_shared<const wind::Run>(tiny_run(cycle, {0, 1}, true, "icon-eu")));
+            auto held = w.api->others_lock.lock();
+            w.api->others.insert(std::make_shared<const wind::Run>(tiny_run(cycle, {0, 1}, true, "icon-eu")));
         }
-        update_model_status(w.state->fetch_status, "icon-eu", [](ModelStatus& s) { s.enabled = true; });
-        for (const auto& models : c.updates) ASSERT_TRUE(update_fetch_plan(*w.state, models, "0-60/1", 3));
+        feed::update_model_status(w.state->fetch_status, "icon-eu", [](feed::ModelStatus& s) { s.enabled = true; });
+        for (const auto& models : c.updates) ASSERT_TRUE(feed::update_fetch_plan(*w.state, models, "0-60/1", 3));
         if (c.gfs_dropped) {
             auto held = w.state->plan_lock.write();
             w.state->plan.dropped_models.push_back(&fetch::gfs_model());
         }
         LogCapture log;
-        drop_unfetched_models(*w.state, *w.catalogue);
-        EXPECT_TRUE(current_plan(*w.state).dropped_models.empty());
+        feed::drop_unfetched_models(*w.state, *w.catalogue);
+        EXPECT_TRUE(feed::current_plan(*w.state).dropped_models.empty());
         const bool icon_left = !w.catalogue->cycles("icon-eu", model("icon-eu").products.front())->empty();
         EXPECT_EQ(icon_left, !c.deleted);
         EXPECT_EQ(fs::exists(w.state->data_dir / "archive" / "icon-eu"), !c.deleted);
         EXPECT_EQ(has_status(*w.state, "icon-eu"), !c.deleted);
-        EXPECT_EQ(w.state->others.runs().size(), c.deleted ? 0u : 1u);
+        EXPECT_EQ(w.api->others.runs().size(), c.deleted ? 0u : 1u);
         EXPECT_FALSE(w.catalogue->cycles("gfs", "0p25")->empty());
         EXPECT_EQ(
             log.text().find("a model no longer fetched: its runs deleted model=icon-eu cycles=1") != std::string::npos,

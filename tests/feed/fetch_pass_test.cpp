@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "api/fetch_plan_update.hpp"
-#include "api/pass_fixture.hpp"
+#include "feed/fetch_plan_update.hpp"
+#include "feed/pass_fixture.hpp"
 
 namespace mrv::api::test {
 namespace {
@@ -58,10 +58,10 @@ TEST(FetchPassProbe, Cases) {
         } else {
             EXPECT_EQ(text.find("a newer cycle could not be checked"), std::string::npos) << text;
         }
-        const ModelStatus s = status_of(*w.state, "gfs");
+        const feed::ModelStatus s = status_of(*w.state, "gfs");
         ASSERT_TRUE(s.last_check);
         EXPECT_LT(*s.last_check - at("2026-09-10T04:00:00Z"), 1s);
-        EXPECT_EQ(model_status_json(s)["cycle"].dump(), *c.cycle ? fmt::format("\"{}\"", c.cycle) : "null");
+        EXPECT_EQ(feed::model_status_json(s)["cycle"].dump(), *c.cycle ? fmt::format("\"{}\"", c.cycle) : "null");
         EXPECT_FALSE(s.pass);
         if (!*c.cycle) {
             EXPECT_EQ(text.find("fetching"), std::string::npos) << text;
@@ -104,7 +104,7 @@ TEST(FetchPass, NewestGfsCycleLoadedInSteps) {
         EXPECT_NE(text.find("units=7 rest=54"), std::string::npos) << text;
         EXPECT_NE(text.find("units=42 rest=12"), std::string::npos) << text;
     }
-    ModelStatus s = status_of(*w.state, "gfs");
+    feed::ModelStatus s = status_of(*w.state, "gfs");
     EXPECT_TRUE(s.complete);
     EXPECT_EQ(s.leads, 61u);
     EXPECT_EQ(s.expected, 61u);
@@ -139,7 +139,7 @@ TEST(FetchPass, QuickPassTakesTheTwelveEarliestUnits) {
     ASSERT_TRUE(leads);
     ASSERT_EQ(leads->size(), 12u);
     EXPECT_EQ(leads->back().lead_h, 11u);
-    const ModelStatus s = status_of(*w.state, "gfs");
+    const feed::ModelStatus s = status_of(*w.state, "gfs");
     EXPECT_EQ(s.leads, 12u);
     EXPECT_EQ(s.expected, 40u);
     EXPECT_FALSE(s.complete);
@@ -165,8 +165,8 @@ TEST(FetchPass, OtherModelsCachedRunsOutgrown) {
         PassWorld w = pass_world(dir.path(), "2026-09-10T06:30:00Z", {"gfs", "ecmwf-ifs"}, "0-3/1", 2, host->address());
         const fetch::Cycle newest = cycle_of("2026091006");
         const auto cache = [&](fetch::Cycle cycle, std::vector<std::uint32_t> leads, bool msl, const char* id) {
-            auto held = w.state->others_lock.lock();
-            w.state->others.insert(std::make_shared<const wind::Run>(tiny_run(cycle, std::move(leads), msl, id)));
+            auto held = w.api->others_lock.lock();
+            w.api->others.insert(std::make_shared<const wind::Run>(tiny_run(cycle, std::move(leads), msl, id)));
         };
         // The cache keeps two runs: the newest cycle's, and an older one or another model's.
         if (c.last_lead == 144) {
@@ -179,7 +179,7 @@ TEST(FetchPass, OtherModelsCachedRunsOutgrown) {
             ASSERT_TRUE(run_pass(w, model("ecmwf-ifs")));
         }
         std::vector<std::string> left;
-        for (const auto& r : w.state->others.runs()) {
+        for (const auto& r : w.api->others.runs()) {
             left.push_back(fmt::format("{} {} {}", r->model, fetch::cycle_text(r->cycle), r->leads.size()));
         }
         EXPECT_EQ(left, c.left);
@@ -193,16 +193,16 @@ TEST(FetchPass, OtherModelsOlderCyclesDroppedOnceComplete) {
     ASSERT_TRUE(host);
     PassWorld w = pass_world(dir.path(), "2026-09-10T06:30:00Z", {"gfs", "ecmwf-ifs"}, "0-3/1", 2, host->address());
     {
-        auto held = w.state->others_lock.lock();
-        w.state->others.insert(
+        auto held = w.api->others_lock.lock();
+        w.api->others.insert(
             std::make_shared<const wind::Run>(tiny_run(cycle_of("2026091000"), {0}, true, "ecmwf-ifs")));
         // Fewer leads than the catalogue now gives, and no pressure while lead 0 has it.
-        w.state->others.insert(
+        w.api->others.insert(
             std::make_shared<const wind::Run>(tiny_run(cycle_of("2026091006"), hours(0, 144, 3), false, "ecmwf-ifs")));
     }
     ASSERT_TRUE(run_pass(w, model("ecmwf-ifs")));
-    EXPECT_TRUE(w.state->others.runs().empty());
-    const ModelStatus s = status_of(*w.state, "ecmwf-ifs");
+    EXPECT_TRUE(w.api->others.runs().empty());
+    const feed::ModelStatus s = status_of(*w.state, "ecmwf-ifs");
     EXPECT_TRUE(s.complete);
     EXPECT_EQ(s.leads, 49u);
 }
@@ -217,13 +217,13 @@ TEST(FetchPass, ModelLeavingThePlanStopsItsDownload) {
     PassWorld w = pass_world(dir.path(), "2026-09-10T06:30:00Z", {"gfs", "ecmwf-ifs"}, "0-3/1", 2, host->address());
     std::jthread settings([&] {
         std::this_thread::sleep_for(1500ms);
-        auto applied = update_fetch_plan(*w.state, {}, "0-3/1", 3);
+        auto applied = feed::update_fetch_plan(*w.state, {}, "0-3/1", 3);
         EXPECT_TRUE(applied && applied->removed == std::vector<std::string>{"ecmwf-ifs"});
     });
     auto r = run_pass(w, model("ecmwf-ifs"));
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().chain(), "ecmwf-ifs is no longer fetched: its download stopped");
-    const ModelStatus s = status_of(*w.state, "ecmwf-ifs");
+    const feed::ModelStatus s = status_of(*w.state, "ecmwf-ifs");
     EXPECT_FALSE(s.pass);
     EXPECT_FALSE(s.enabled);
     EXPECT_FALSE(s.complete);

@@ -1,4 +1,4 @@
-#include "api/gfs_publishing.hpp"
+#include "feed/gfs_publishing.hpp"
 
 #include <gtest/gtest.h>
 
@@ -39,22 +39,22 @@ TEST(GfsPublishing, WorkedTimes) {
     TempDir dir;
     auto built = build_state(base_config(dir.path()));
     ASSERT_TRUE(built) << built.error().chain();
-    ApiState& state = *built->state;
+    feed::FeedState& state = built->state->feed;
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        state.clock = UtcClock::starting_at(*parse_rfc3339(k.now));
+        state.clock = feed::UtcClock::starting_at(*parse_rfc3339(k.now));
         {
             auto held = state.fetch_status.lock.lock();
-            ModelStatus& gfs = state.fetch_status.entries["gfs"];
-            gfs = ModelStatus{};
+            feed::ModelStatus& gfs = state.fetch_status.entries["gfs"];
+            gfs = feed::ModelStatus{};
             gfs.enabled = k.enabled;
             if (k.cycle) gfs.cycle = *fetch::parse_cycle(*k.cycle);
             gfs.complete = k.complete;
             gfs.publishing = !k.publishing;  // so that the write shows
         }
-        FetchLoopConfig config;
+        feed::FetchLoopConfig config;
         config.gfs_every_publishing = fetch::WholeSeconds(k.every_publishing_s);
-        EXPECT_EQ(gfs_publishing(state, config), k.publishing);
+        EXPECT_EQ(feed::gfs_publishing(state, config), k.publishing);
         auto held = state.fetch_status.lock.lock();
         EXPECT_EQ(state.fetch_status.entries["gfs"].publishing, k.publishing);
     }
@@ -64,11 +64,11 @@ TEST(GfsPublishing, AMissingEntryIsMadeAndNotPublishing) {
     TempDir dir;
     auto built = build_state(base_config(dir.path()));
     ASSERT_TRUE(built) << built.error().chain();
-    FetchLoopConfig config;
+    feed::FetchLoopConfig config;
     config.gfs_every_publishing = fetch::WholeSeconds(60);
-    EXPECT_FALSE(gfs_publishing(*built->state, config));
-    auto held = built->state->fetch_status.lock.lock();
-    EXPECT_TRUE(built->state->fetch_status.entries.contains("gfs"));
+    EXPECT_FALSE(feed::gfs_publishing(built->state->feed, config));
+    auto held = built->state->feed.fetch_status.lock.lock();
+    EXPECT_TRUE(built->state->feed.fetch_status.entries.contains("gfs"));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "api/land_index_task.hpp"
+#include "feed/land_index_task.hpp"
 
 #include <cctype>
 #include <chrono>
@@ -45,7 +45,7 @@ struct LandDownload {
     TempDir host_root;
     TempDir dir;
     std::unique_ptr<filehost::FileHost> host;
-    std::shared_ptr<ApiState> state;
+    std::shared_ptr<feed::FeedState> state;
     std::string index = index_bytes();
 
     LandDownload() {
@@ -64,7 +64,7 @@ struct LandDownload {
             ADD_FAILURE() << built.error().chain();
             return;
         }
-        state = built->state;
+        state = api::feed_of(built->state);
     }
     fs::path index_path() const { return state->data_dir / "land" / "land-f.bin"; }
     std::string index_url() const { return host->address() + "land/land-f.bin"; }
@@ -73,25 +73,25 @@ struct LandDownload {
         serve("land/land-f.bin", index);
         serve("land/land-f.bin.sha256", upper_digest(index) + "  land-f.bin\n");
     }
-    ModelStatus land_status() const {
+    feed::ModelStatus land_status() const {
         auto held = state->fetch_status.lock.lock();
         const auto found = state->fetch_status.entries.find("land");
-        return found == state->fetch_status.entries.end() ? ModelStatus{} : found->second;
+        return found == state->fetch_status.entries.end() ? feed::ModelStatus{} : found->second;
     }
     std::size_t requests_of(std::string_view path) const {
         std::size_t n = 0;
         for (const auto& e : host->log()) n += e.path == path;
         return n;
     }
-    bool installed() const { return land_index(*state) != nullptr; }
+    bool installed() const { return feed::land_index(*state) != nullptr; }
     // Runs the task once, no retry expected; the land's status as it stood while the index loaded.
-    std::optional<ModelStatus> download_once() const {
-        std::optional<ModelStatus> while_loading;
-        const LandLoader load = [&](const fs::path& data_dir) {
+    std::optional<feed::ModelStatus> download_once() const {
+        std::optional<feed::ModelStatus> while_loading;
+        const feed::LandLoader load = [&](const fs::path& data_dir) {
             while_loading = land_status();
-            return load_default_land(data_dir);
+            return feed::load_default_land(data_dir);
         };
-        download_land_index(
+        feed::download_land_index(
             host->address(), state, [](std::chrono::seconds) { ADD_FAILURE() << "no retry"; }, load);
         return while_loading;
     }
@@ -136,9 +136,9 @@ TEST(LandIndexTask, DownloadCondition) {
         }
         auto built = build_state(config);
         ASSERT_TRUE(built.has_value()) << built.error().chain();
-        EXPECT_EQ(land_download_pending(*built->state), c.pending);
-        EXPECT_EQ(land_download_wanted(*built->state), c.wanted);
-        EXPECT_EQ(land_from(*built->state), c.from ? std::optional<std::string>(c.from) : std::nullopt);
+        EXPECT_EQ(feed::land_download_pending(built->state->feed), c.pending);
+        EXPECT_EQ(feed::land_download_wanted(built->state->feed), c.wanted);
+        EXPECT_EQ(feed::land_from(built->state->feed), c.from ? std::optional<std::string>(c.from) : std::nullopt);
     }
 }
 
@@ -162,15 +162,15 @@ TEST(LandIndexTask, TheDownloadedIndexReplacesThePackagedOne) {
     config.packaged_land = packaged.path() / "land-f.bin";
     auto built = build_state(config);
     ASSERT_TRUE(built.has_value()) << built.error().chain();
-    const auto state = built->state;
-    EXPECT_EQ(land_description(*state), std::optional<std::string>("the program's own"));
-    EXPECT_EQ(land_from(*state), std::optional<std::string>("packaged"));
-    ASSERT_TRUE(land_download_wanted(*state));
+    const auto state = api::feed_of(built->state);
+    EXPECT_EQ(feed::land_description(*state), std::optional<std::string>("the program's own"));
+    EXPECT_EQ(feed::land_from(*state), std::optional<std::string>("packaged"));
+    ASSERT_TRUE(feed::land_download_wanted(*state));
 
-    download_land_index((*host)->address(), state, [](std::chrono::seconds) { ADD_FAILURE() << "no retry"; });
-    EXPECT_EQ(land_description(*state), std::optional<std::string>("a square island"));
-    EXPECT_EQ(land_from(*state), std::optional<std::string>("downloaded"));
-    EXPECT_FALSE(land_download_wanted(*state));
+    feed::download_land_index((*host)->address(), state, [](std::chrono::seconds) { ADD_FAILURE() << "no retry"; });
+    EXPECT_EQ(feed::land_description(*state), std::optional<std::string>("a square island"));
+    EXPECT_EQ(feed::land_from(*state), std::optional<std::string>("downloaded"));
+    EXPECT_FALSE(feed::land_download_wanted(*state));
     EXPECT_EQ(read_bytes(state->data_dir / "land" / "land-f.bin"), index);
 }
 
@@ -179,25 +179,25 @@ TEST(LandIndexTask, ACapitalDigestWithAFileNameChecksAndInstalls) {
     LandDownload d;
     ASSERT_TRUE(d.state);
     d.serve_index_with_digest();
-    const std::optional<ModelStatus> while_loading = d.download_once();
+    const std::optional<feed::ModelStatus> while_loading = d.download_once();
 
     EXPECT_TRUE(d.installed());
-    EXPECT_EQ(land_description(*d.state), std::optional<std::string>("a square island"));
+    EXPECT_EQ(feed::land_description(*d.state), std::optional<std::string>("a square island"));
     EXPECT_EQ(read_bytes(d.index_path()), d.index);
     EXPECT_FALSE(fs::exists(fetch::part_path(d.index_path())));
-    const ModelStatus status = d.land_status();
+    const feed::ModelStatus status = d.land_status();
     EXPECT_TRUE(status.enabled);
     EXPECT_FALSE(status.pass);
     EXPECT_FALSE(status.last_error);
-    EXPECT_FALSE(land_download_pending(*d.state));
+    EXPECT_FALSE(feed::land_download_pending(*d.state));
 
     // Once in place, before the load: the pass counts the whole file and reads "load".
     ASSERT_TRUE(while_loading && while_loading->pass);
-    const PassProgress& pass = *while_loading->pass;
+    const feed::PassProgress& pass = *while_loading->pass;
     EXPECT_EQ(pass.model, "land");
     EXPECT_EQ(pass.what, "load");
     EXPECT_EQ(pass.bytes, d.index.size());
-    EXPECT_EQ(pass.done, land_megabytes(static_cast<double>(d.index.size())));
+    EXPECT_EQ(pass.done, feed::land_megabytes(static_cast<double>(d.index.size())));
     EXPECT_EQ(pass.total, pass.done);
     EXPECT_FALSE(pass.cycle);
 
@@ -249,9 +249,9 @@ TEST(LandIndexTask, FailedAttemptsAreRecordedAndTriedAgainInAMinute) {
         ASSERT_TRUE(d.state);
         c.serve(d);
         std::vector<std::chrono::seconds> waits;
-        download_land_index(d.host->address(), d.state, [&](std::chrono::seconds wait) {
+        feed::download_land_index(d.host->address(), d.state, [&](std::chrono::seconds wait) {
             waits.push_back(wait);
-            const ModelStatus status = d.land_status();
+            const feed::ModelStatus status = d.land_status();
             EXPECT_EQ(status.last_error, std::optional<std::string>(c.error(d)));
             EXPECT_FALSE(status.pass);
             EXPECT_FALSE(fs::exists(d.index_path()));
@@ -276,7 +276,7 @@ TEST(LandIndexTask, AFileInPlaceIsLoadedWithoutADownload) {
     LandDownload d;
     ASSERT_TRUE(d.state);
     write_bytes(d.index_path(), d.index);
-    const std::optional<ModelStatus> while_loading = d.download_once();
+    const std::optional<feed::ModelStatus> while_loading = d.download_once();
     EXPECT_TRUE(d.installed());
     EXPECT_TRUE(d.host->log().empty());
     ASSERT_TRUE(while_loading && while_loading->pass);
@@ -297,7 +297,7 @@ TEST(LandIndexTask, ATruncatedFileInPlaceIsSetAsideAndDownloadedAgain) {
     write_bytes(fs::path(d.index_path().string() + ".bad"), "an older bad file");
     write_bytes(d.index_path(), truncated);
     std::vector<std::chrono::seconds> waits;
-    download_land_index(d.host->address(), d.state, [&](std::chrono::seconds wait) {
+    feed::download_land_index(d.host->address(), d.state, [&](std::chrono::seconds wait) {
         waits.push_back(wait);
         EXPECT_TRUE(d.land_status().last_error);
         EXPECT_FALSE(fs::exists(d.index_path()));
@@ -315,19 +315,19 @@ TEST(LandIndexTask, AFileGoneBeforeTheLoadIsAFailure) {
     LandDownload d;
     ASSERT_TRUE(d.state);
     d.serve_index_with_digest();
-    const LandLoader nothing = [](const fs::path&) -> Result<SharedLand> { return SharedLand{}; };
-    auto attempt = land_index_attempt(d.host->address(), *d.state, nothing);
+    const feed::LandLoader nothing = [](const fs::path&) -> Result<feed::SharedLand> { return feed::SharedLand{}; };
+    auto attempt = feed::land_index_attempt(d.host->address(), *d.state, nothing);
     ASSERT_FALSE(attempt.has_value());
     EXPECT_EQ(attempt.error().chain(), "the land index " + d.index_path().string() + " went away before it was loaded");
     EXPECT_FALSE(d.installed());
 
     int calls = 0;
-    const LandLoader gone_once = [&](const fs::path& data_dir) -> Result<SharedLand> {
-        if (++calls == 1) return SharedLand{};
-        return load_default_land(data_dir);
+    const feed::LandLoader gone_once = [&](const fs::path& data_dir) -> Result<feed::SharedLand> {
+        if (++calls == 1) return feed::SharedLand{};
+        return feed::load_default_land(data_dir);
     };
     std::vector<std::chrono::seconds> waits;
-    download_land_index(
+    feed::download_land_index(
         d.host->address(), d.state, [&](std::chrono::seconds w) { waits.push_back(w); }, gone_once);
     EXPECT_EQ(waits.size(), 1u);
     EXPECT_TRUE(d.installed());

@@ -1,4 +1,4 @@
-#include "api/on_demand_worker.hpp"
+#include "feed/on_demand_worker.hpp"
 
 #include <future>
 #include <set>
@@ -9,8 +9,8 @@
 #include "api/build_state.hpp"
 #include "api/fetch_route.hpp"
 #include "api/field_context.hpp"
-#include "api/on_demand_job.hpp"
 #include "api/state_fixture.hpp"
+#include "feed/on_demand_job.hpp"
 #include "fetch/catalogue.hpp"
 #include "fetch/loopback.hpp"
 #include "mirror_tree.hpp"
@@ -26,7 +26,7 @@ fetch::Cycle cycle_0610() { return *fetch::parse_cycle("2026091006"); }
 const fetch::Model& gfs() { return fetch::gfs_model(); }
 
 TEST(OnDemandMissing, LeadsHeldBackForTwoMinutes) {
-    const MonotonicTime now = std::chrono::steady_clock::now();
+    const feed::MonotonicTime now = std::chrono::steady_clock::now();
     struct Case {
         const char* name;
         std::chrono::milliseconds age;  // of the failure of lead 3
@@ -38,20 +38,20 @@ TEST(OnDemandMissing, LeadsHeldBackForTwoMinutes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FailedLeads failed;
-        failed.since[FailedLeadKey{gfs().id, cycle_0610(), 3}] = now - c.age;
+        feed::FailedLeads failed;
+        failed.since[feed::FailedLeadKey{gfs().id, cycle_0610(), 3}] = now - c.age;
         const std::vector<std::uint32_t> asked{6, 3, 12, 6};
-        const auto missing = on_demand_missing(failed, gfs().id, cycle_0610(), asked, now);
+        const auto missing = feed::on_demand_missing(failed, gfs().id, cycle_0610(), asked, now);
         EXPECT_EQ(missing, c.held ? (std::vector<std::uint32_t>{6, 12, 6}) : asked);
         EXPECT_EQ(failed.since.size(), c.held ? 1u : 0u) << "an expired entry is dropped";
     }
     {
         SCOPED_TRACE("another model or cycle");
-        FailedLeads failed;
-        failed.since[FailedLeadKey{gfs().id, cycle_0610(), 3}] = now;
+        feed::FailedLeads failed;
+        failed.since[feed::FailedLeadKey{gfs().id, cycle_0610(), 3}] = now;
         const std::vector<std::uint32_t> asked{3};
-        EXPECT_EQ(on_demand_missing(failed, "ecmwf-ifs", cycle_0610(), asked, now), asked);
-        EXPECT_EQ(on_demand_missing(failed, gfs().id, cycle_0610() + 6h, asked, now), asked);
+        EXPECT_EQ(feed::on_demand_missing(failed, "ecmwf-ifs", cycle_0610(), asked, now), asked);
+        EXPECT_EQ(feed::on_demand_missing(failed, gfs().id, cycle_0610() + 6h, asked, now), asked);
     }
 }
 
@@ -67,9 +67,9 @@ struct OnDemandFixture : ::testing::Test {
         host = start_host(tree.path(), std::move(script));
         ASSERT_TRUE(host);
     }
-    OnDemandSources sources() const { return OnDemandSources{{local_mirror(*host)}, {}}; }
-    std::shared_ptr<OnDemandWorker> start(std::uint64_t workers = 1) {
-        auto worker = start_on_demand(data.path(), fetch::catalogue_path(data.path()), sources(), workers);
+    feed::OnDemandSources sources() const { return feed::OnDemandSources{{local_mirror(*host)}, {}}; }
+    std::shared_ptr<feed::OnDemandWorker> start(std::uint64_t workers = 1) {
+        auto worker = feed::start_on_demand(data.path(), fetch::catalogue_path(data.path()), sources(), workers);
         EXPECT_TRUE(worker.has_value()) << worker.error().chain();
         return worker ? *worker : nullptr;
     }
@@ -86,12 +86,12 @@ TEST_F(OnDemandFixture, AJobWhoseMessagesAreCataloguedBuildsNoClient) {
     serve({1});
     auto catalogue = *fetch::Catalogue::open(fetch::catalogue_path(data.path()));
     fetch::TransferLoop loop;
-    CurrentJob current;
-    const OnDemandSources from = sources();
-    const OnDemandJob job{&gfs(), cycle_0610(), {1}, std::nullopt};
+    feed::CurrentJob current;
+    const feed::OnDemandSources from = sources();
+    const feed::OnDemandJob job{&gfs(), cycle_0610(), {1}, std::nullopt};
     {
-        OnDemandRunner first{data.path(), catalogue, loop, from, 1, UtcClock{}, current, {}};
-        auto fetched = run_on_demand_job(first, job);
+        feed::OnDemandRunner first{data.path(), catalogue, loop, from, 1, feed::UtcClock{}, current, {}};
+        auto fetched = feed::run_on_demand_job(first, job);
         ASSERT_TRUE(fetched.has_value()) << fetched.error().chain();
         EXPECT_EQ(first.clients.size(), 1u);
     }
@@ -99,8 +99,8 @@ TEST_F(OnDemandFixture, AJobWhoseMessagesAreCataloguedBuildsNoClient) {
     const std::size_t requests = host->log().size();
 
     LogCapture log;
-    OnDemandRunner second{data.path(), catalogue, loop, from, 1, UtcClock{}, current, {}};
-    auto again = run_on_demand_job(second, job);
+    feed::OnDemandRunner second{data.path(), catalogue, loop, from, 1, feed::UtcClock{}, current, {}};
+    auto again = feed::run_on_demand_job(second, job);
     ASSERT_TRUE(again.has_value()) << again.error().chain();
     EXPECT_TRUE(second.clients.empty());
     EXPECT_EQ(host->log().size(), requests);
@@ -112,26 +112,27 @@ TEST_F(OnDemandFixture, AWorkerWhoseCatalogueDidNotOpenHasStopped) {
     serve({1});
     write_bytes(data.path() / "blocker", "a file where a folder should be");
     LogCapture log;
-    auto started = start_on_demand(data.path(), data.path() / "blocker" / "catalogue.sqlite3", sources(), 1);
+    auto started = feed::start_on_demand(data.path(), data.path() / "blocker" / "catalogue.sqlite3", sources(), 1);
     ASSERT_TRUE(started.has_value()) << started.error().chain();
-    OnDemandWorker& worker = **started;
+    feed::OnDemandWorker& worker = **started;
     const std::vector<std::uint32_t> leads{1, 2};
     // The first ask may reach the queue before the worker has ended: its job is then dropped
     // unanswered.
-    auto first = await_on_demand(worker, gfs(), cycle_0610(), leads);
+    auto first = feed::await_on_demand(worker, gfs(), cycle_0610(), leads);
     ASSERT_FALSE(first.has_value());
     EXPECT_TRUE(first.error().chain() == "the on-demand fetches have stopped" ||
                 first.error().chain() == "the fields for display of gfs were not fetched within 60 s")
         << first.error().chain();
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
-        auto later = await_on_demand(worker, gfs(), cycle_0610(), leads);
+        auto later = feed::await_on_demand(worker, gfs(), cycle_0610(), leads);
         ASSERT_FALSE(later.has_value());
         EXPECT_EQ(later.error().chain(), "the on-demand fetches have stopped");
     }
-    request_on_demand(worker, gfs(), cycle_0610(), leads);
-    EXPECT_TRUE(await_on_demand(worker, gfs(), cycle_0610(), {}).has_value()) << "nothing asked: nothing waited for";
-    EXPECT_FALSE(on_demand_current(worker));
+    feed::request_on_demand(worker, gfs(), cycle_0610(), leads);
+    EXPECT_TRUE(feed::await_on_demand(worker, gfs(), cycle_0610(), {}).has_value())
+        << "nothing asked: nothing waited for";
+    EXPECT_FALSE(feed::on_demand_current(worker));
     EXPECT_NE(log.text().find("the on-demand fetches cannot start error="), std::string::npos) << log.text();
     EXPECT_TRUE(host->log().empty());
 }
@@ -154,17 +155,17 @@ TEST_F(OnDemandFixture, OnlyJobsOfThreeUnitsOrMoreShow) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto waiting =
-            std::async(std::launch::async, [&] { return await_on_demand(*worker, gfs(), cycle_0610(), c.leads); });
-        std::vector<PassProgress> seen;
+        auto waiting = std::async(std::launch::async,
+                                  [&] { return feed::await_on_demand(*worker, gfs(), cycle_0610(), c.leads); });
+        std::vector<feed::PassProgress> seen;
         while (waiting.wait_for(2ms) != std::future_status::ready) {
-            if (auto job = on_demand_current(*worker); job && (seen.empty() || !(seen.back() == *job))) {
+            if (auto job = feed::on_demand_current(*worker); job && (seen.empty() || !(seen.back() == *job))) {
                 seen.push_back(*job);
             }
         }
         auto done = waiting.get();
         ASSERT_TRUE(done.has_value()) << done.error().chain();
-        EXPECT_FALSE(on_demand_current(*worker)) << "gone when the job ends";
+        EXPECT_FALSE(feed::on_demand_current(*worker)) << "gone when the job ends";
         for (const std::uint32_t lead : c.leads) EXPECT_EQ(catalogued(lead), 4u) << lead;
         if (!c.shown) {
             EXPECT_TRUE(seen.empty());
@@ -173,7 +174,7 @@ TEST_F(OnDemandFixture, OnlyJobsOfThreeUnitsOrMoreShow) {
         ASSERT_FALSE(seen.empty());
         EXPECT_EQ(seen.front().done, 0u);
         std::set<std::uint64_t> done_counts;
-        for (const PassProgress& p : seen) {
+        for (const feed::PassProgress& p : seen) {
             EXPECT_EQ(p.model, "gfs");
             EXPECT_EQ(p.what, "display");
             EXPECT_EQ(p.cycle, std::optional<fetch::Cycle>(cycle_0610()));
@@ -197,7 +198,7 @@ TEST_F(OnDemandFixture, AJobWhoseFourMessagesFailHoldsItsLeadsBack) {
     auto worker = start();
     ASSERT_TRUE(worker);
     const std::vector<std::uint32_t> leads{2};
-    auto failed = await_on_demand(*worker, gfs(), cycle_0610(), leads);
+    auto failed = feed::await_on_demand(*worker, gfs(), cycle_0610(), leads);
     ASSERT_FALSE(failed.has_value());
     EXPECT_EQ(failed.error().chain(), "4 message(s) failed");
     const std::string text = log.text();
@@ -216,11 +217,12 @@ TEST_F(OnDemandFixture, AJobWhoseFourMessagesFailHoldsItsLeadsBack) {
     };
     const std::size_t asked = requests_of_lead_2();
     EXPECT_GT(asked, 0u);
-    EXPECT_TRUE(on_demand_missing(*worker->failed_leads, "gfs", cycle_0610(), leads).empty());
-    EXPECT_TRUE(await_on_demand(*worker, gfs(), cycle_0610(), leads).has_value()) << "held back: nothing to wait for";
-    request_on_demand(*worker, gfs(), cycle_0610(), leads);
+    EXPECT_TRUE(feed::on_demand_missing(*worker->failed_leads, "gfs", cycle_0610(), leads).empty());
+    EXPECT_TRUE(feed::await_on_demand(*worker, gfs(), cycle_0610(), leads).has_value())
+        << "held back: nothing to wait for";
+    feed::request_on_demand(*worker, gfs(), cycle_0610(), leads);
     // Jobs run in order: once a later one is answered, anything queued before it has run.
-    auto later = await_on_demand(*worker, gfs(), cycle_0610(), std::vector<std::uint32_t>{3});
+    auto later = feed::await_on_demand(*worker, gfs(), cycle_0610(), std::vector<std::uint32_t>{3});
     EXPECT_TRUE(later.has_value()) << later.error().chain();
     EXPECT_EQ(requests_of_lead_2(), asked) << "nothing was queued for the held lead";
     EXPECT_EQ(catalogued(2), 0u);
@@ -234,12 +236,12 @@ TEST_F(OnDemandFixture, AWaiterGivesUpAtTheLimit) {
     ASSERT_TRUE(worker);
     EXPECT_EQ(worker->wait_limit, 60s);
     worker->wait_limit = 1s;
-    auto late = await_on_demand(*worker, gfs(), cycle_0610(), std::vector<std::uint32_t>{1});
+    auto late = feed::await_on_demand(*worker, gfs(), cycle_0610(), std::vector<std::uint32_t>{1});
     ASSERT_FALSE(late.has_value());
     EXPECT_EQ(late.error().chain(), "the fields for display of gfs were not fetched within 1 s");
     // The job was not withdrawn: it ends, and a second ask behind it finds it all catalogued.
     worker->wait_limit = 60s;
-    auto after = await_on_demand(*worker, gfs(), cycle_0610(), std::vector<std::uint32_t>{1});
+    auto after = feed::await_on_demand(*worker, gfs(), cycle_0610(), std::vector<std::uint32_t>{1});
     EXPECT_TRUE(after.has_value()) << after.error().chain();
     EXPECT_EQ(catalogued(1), 4u);
 }
@@ -263,7 +265,7 @@ TEST_F(OnDemandFixture, TheStateWaitsOnItsWorkerAndShowsItsJob) {
     auto built = build_state(config);
     ASSERT_TRUE(built.has_value()) << built.error().chain();
     ApiState& state = *built->state;
-    ASSERT_TRUE(state.on_demand);
+    ASSERT_TRUE(state.feed.on_demand);
     const fields::FieldContext context = field_context(state);
     ASSERT_TRUE(context.on_demand);
 

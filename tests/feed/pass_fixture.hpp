@@ -12,9 +12,9 @@
 #include <gtest/gtest.h>
 
 #include "api/build_state.hpp"
-#include "api/fetch_pass.hpp"
-#include "api/model_client.hpp"
 #include "api/state_fixture.hpp"
+#include "feed/fetch_pass.hpp"
+#include "feed/model_client.hpp"
 #include "fetch/archive.hpp"
 #include "fetch/catalogue.hpp"
 #include "fetch/transfer_loop.hpp"
@@ -28,9 +28,10 @@ inline Instant at(const char* text) { return *parse_rfc3339(text); }
 inline fetch::Cycle cycle_of(const char* text) { return *fetch::parse_cycle(text); }
 
 struct PassWorld {
-    std::shared_ptr<ApiState> state;
-    FetchLoopConfig loop;
+    std::shared_ptr<feed::FeedState> state;
+    feed::FetchLoopConfig loop;
     std::unique_ptr<fetch::Catalogue> catalogue;  // the loop's own connection
+    std::shared_ptr<ApiState> api;  // the whole state: its cache of other models' runs
 };
 
 // Fetching on for `models` (gfs first), no land, 4 workers, the clock started at `now`.
@@ -48,19 +49,20 @@ inline PassWorld pass_world(const fs::path& root, const char* now, std::vector<s
     for (const std::string id : {"ecmwf-ifs", "ecmwf-aifs", "aigfs", "gdps", "icon-eu"}) {
         config.mirror_overrides[id] = mirror;
     }
-    auto built = build_state(config, UtcClock::starting_at(at(now)));
+    auto built = build_state(config, feed::UtcClock::starting_at(at(now)));
     if (!built) {
         ADD_FAILURE() << built.error().chain();
         return {};
     }
     auto catalogue = fetch::Catalogue::open(fetch::catalogue_path(config.data_dir));
     if (!catalogue) ADD_FAILURE() << catalogue.error().chain();
-    return PassWorld{built->state, *built->fetch_loop, std::make_unique<fetch::Catalogue>(std::move(*catalogue))};
+    return PassWorld{api::feed_of(built->state), *built->fetch_loop,
+                     std::make_unique<fetch::Catalogue>(std::move(*catalogue)), built->state};
 }
 
 // The model's fields at each lead (for gfs UGRD, VGRD and, when `msl`, PRMSL only), on the
 // fixture's tiny grid, written into the archive and catalogued.
-inline void catalogue_wind(const ApiState& state, fetch::Catalogue& catalogue, const fetch::Model& model,
+inline void catalogue_wind(const feed::FeedState& state, fetch::Catalogue& catalogue, const fetch::Model& model,
                            fetch::Cycle cycle, const std::vector<std::uint32_t>& leads, bool msl = true) {
     for (const std::uint32_t lead : leads) {
         for (const fetch::ModelVariable& v : model.variables) {
@@ -101,25 +103,25 @@ inline wind::Run tiny_run(fetch::Cycle cycle, std::vector<std::uint32_t> leads, 
     return std::move(*run);
 }
 
-inline void store_runs(ApiState& state, std::vector<wind::Run> runs) {
+inline void store_runs(feed::FeedState& state, std::vector<wind::Run> runs) {
     auto held = state.runs_lock.write();
     for (wind::Run& r : runs) state.runs.insert(std::move(r));
 }
 
-inline std::vector<std::string> stored_cycles(ApiState& state) {
+inline std::vector<std::string> stored_cycles(feed::FeedState& state) {
     std::vector<std::string> out;
     auto held = state.runs_lock.read();
     for (const auto& r : state.runs.runs()) out.push_back(fetch::cycle_text(r->cycle));
     return out;
 }
 
-inline ModelStatus status_of(ApiState& state, std::string_view id) {
+inline feed::ModelStatus status_of(feed::FeedState& state, std::string_view id) {
     auto held = state.fetch_status.lock.lock();
     auto it = state.fetch_status.entries.find(id);
-    return it == state.fetch_status.entries.end() ? ModelStatus{} : it->second;
+    return it == state.fetch_status.entries.end() ? feed::ModelStatus{} : it->second;
 }
 
-inline bool has_status(ApiState& state, std::string_view id) {
+inline bool has_status(feed::FeedState& state, std::string_view id) {
     auto held = state.fetch_status.lock.lock();
     return state.fetch_status.entries.contains(id);
 }
@@ -147,11 +149,11 @@ inline std::vector<std::uint32_t> hours(std::uint32_t first, std::uint32_t last,
 
 // One pass of the model to its end, on a runtime of its own.
 inline Result<void> run_pass(PassWorld& world, const fetch::Model& model, bool quick = false) {
-    auto client = build_model_client(world.loop, model);
+    auto client = feed::build_model_client(world.loop, model);
     if (!client) return fail(std::move(client.error()));
-    const FetchPlan plan = current_plan(*world.state);
+    const feed::FetchPlan plan = feed::current_plan(*world.state);
     fetch::TransferLoop loop;
-    return loop.run(fetch_pass(*world.state, world.loop, plan, model, *client, *world.catalogue, quick));
+    return loop.run(feed::fetch_pass(*world.state, world.loop, plan, model, *client, *world.catalogue, quick));
 }
 
 inline std::size_t count_of(const std::string& text, std::string_view part) {

@@ -1,4 +1,4 @@
-#include "api/race_list_task.hpp"
+#include "feed/race_list_task.hpp"
 
 #include <chrono>
 
@@ -14,22 +14,22 @@ namespace {
 
 TEST(RaceListTask, NextDailyDownload) {
     const Instant day = sys_days(year(2026) / 9 / 10);
-    EXPECT_EQ(next_race_list_fetch(day + hours{23} + minutes{59} + seconds{50}), seconds{40});
-    EXPECT_EQ(next_race_list_fetch(day + seconds{10}), seconds{86'420});
-    EXPECT_EQ(next_race_list_fetch(day + hours{12} + nanoseconds{1}), hours{12} + seconds{30} - nanoseconds{1});
+    EXPECT_EQ(feed::next_race_list_fetch(day + hours{23} + minutes{59} + seconds{50}), seconds{40});
+    EXPECT_EQ(feed::next_race_list_fetch(day + seconds{10}), seconds{86'420});
+    EXPECT_EQ(feed::next_race_list_fetch(day + hours{12} + nanoseconds{1}), hours{12} + seconds{30} - nanoseconds{1});
 }
 
 TEST(RaceListTask, DueWhenMissingOrOlderThanADay) {
     TempDir dir;
     const fs::path list = dir.path() / "list.json";
     const Instant now = Instant{} + duration_cast<nanoseconds>(std::chrono::system_clock::now().time_since_epoch());
-    EXPECT_TRUE(race_list_due(list, now)) << "no saved list";
+    EXPECT_TRUE(feed::race_list_due(list, now)) << "no saved list";
     write_bytes(list, "[]");
     const auto modified = fs::last_write_time(list);
     const Instant at = time_point_cast<nanoseconds>(fs::file_time_type::clock::to_sys(modified));
-    EXPECT_FALSE(race_list_due(list, at + seconds{86'400}));
-    EXPECT_TRUE(race_list_due(list, at + seconds{86'400} + milliseconds{1}));
-    EXPECT_FALSE(file_age(list, at - seconds{1})) << "modified later than now";
+    EXPECT_FALSE(feed::race_list_due(list, at + seconds{86'400}));
+    EXPECT_TRUE(feed::race_list_due(list, at + seconds{86'400} + milliseconds{1}));
+    EXPECT_FALSE(feed::file_age(list, at - seconds{1})) << "modified later than now";
 }
 
 // A served state whose race list comes from a loopback file host.
@@ -50,7 +50,7 @@ struct Downloading {
         ApiConfig config = base_config(dir.path());
         config.race_list = host->address() + list_path;
         if (with_copy) config.files_url = host->address();
-        auto built = build_state(config, UtcClock::starting_at(kNow));
+        auto built = build_state(config, feed::UtcClock::starting_at(kNow));
         if (!built) {
             ADD_FAILURE() << built.error().chain();
             return;
@@ -59,25 +59,25 @@ struct Downloading {
     }
     void serve(const std::string& path, std::string_view text) const { write_bytes(host_root.path() / path, text); }
     std::optional<std::string> error() const {
-        const std::lock_guard held(*state->races.mutex);
-        return state->races.state.error();
+        const std::lock_guard held(*state->feed.races.mutex);
+        return state->feed.races.state.error();
     }
 };
 
 TEST(RaceListTask, PassOutcomes) {
     LogCapture log;
     int waits = 0;
-    const RaceListWait no_wait = [&waits](nanoseconds) { ++waits; };
+    const feed::RaceListWait no_wait = [&waits](nanoseconds) { ++waits; };
     {
         SCOPED_TRACE("success");
         Downloading d("list.json", false);
         ASSERT_TRUE(d.state);
         d.serve("list.json", fixture::race_list_text(kNow));
-        EXPECT_TRUE(fetch_race_list(*d.state, no_wait));
+        EXPECT_TRUE(feed::fetch_race_list(d.state->feed, no_wait));
         EXPECT_FALSE(d.error());
-        EXPECT_TRUE(d.state->races.state.fetched);
+        EXPECT_TRUE(d.state->feed.races.state.fetched);
         EXPECT_TRUE(fs::exists(d.dir.path() / "data" / "races" / "list.json"));
-        EXPECT_EQ(build_races(d.state->races, d.state->rules, kNow)->size(), 2u);
+        EXPECT_EQ(feed::build_races(d.state->feed.races, d.state->rules, kNow)->size(), 2u);
     }
     {
         SCOPED_TRACE("empty list, retried hourly");
@@ -85,7 +85,7 @@ TEST(RaceListTask, PassOutcomes) {
         ASSERT_TRUE(d.state);
         d.serve("list.json", "[]");
         waits = 0;
-        EXPECT_TRUE(fetch_race_list(*d.state, [&](nanoseconds wait) {
+        EXPECT_TRUE(feed::fetch_race_list(d.state->feed, [&](nanoseconds wait) {
             EXPECT_EQ(wait, seconds{3600});
             if (++waits == 2) d.serve("list.json", fixture::race_list_text(kNow));
         }));
@@ -98,7 +98,7 @@ TEST(RaceListTask, PassOutcomes) {
         Downloading d("missing.json");
         ASSERT_TRUE(d.state);
         d.serve("races/list.json", fixture::race_list_text(kNow));
-        EXPECT_TRUE(fetch_race_list(*d.state, no_wait));
+        EXPECT_TRUE(feed::fetch_race_list(d.state->feed, no_wait));
         EXPECT_FALSE(d.error());
         const std::string address = d.host->address() + "missing.json";
         EXPECT_NE(log.text().find("the race list from " + address + ": " + address +
@@ -116,7 +116,7 @@ TEST(RaceListTask, BothFailing) {
     ASSERT_TRUE(d.state);
     int waits = 0;
     // After one failed pass the test stops the retries by serving the copy.
-    fetch_race_list(*d.state, [&](nanoseconds) {
+    feed::fetch_race_list(d.state->feed, [&](nanoseconds) {
         ++waits;
         const std::string address = d.host->address();
         EXPECT_EQ(d.error(), address + "missing.json answered 404 Not Found; and the copy: " + address +

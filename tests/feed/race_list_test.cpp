@@ -1,4 +1,4 @@
-#include "api/race_list.hpp"
+#include "feed/race_list.hpp"
 
 #include <chrono>
 
@@ -24,10 +24,10 @@ struct ListFile {
     void touch(int step) const {
         fs::last_write_time(path(), fs::file_time_type::clock::now() + std::chrono::seconds{step});
     }
-    RaceList load() const { return load_race_list(path().string(), dir.path() / "data", std::nullopt); }
+    feed::RaceList load() const { return feed::load_race_list(path().string(), dir.path() / "data", std::nullopt); }
 };
 
-std::vector<std::string> ids(const SharedRaces& races) {
+std::vector<std::string> ids(const feed::SharedRaces& races) {
     std::vector<std::string> out;
     for (const auto& r : *races) out.push_back(r.id);
     return out;
@@ -62,8 +62,8 @@ TEST(RaceList, EndedEntriesAndLeftOutTexts) {
         nlohmann::json{{"name", "no rid"}},
         7,
     }));
-    RaceList list = file.load();
-    const auto races = build_races(list, rules(), kNow);
+    feed::RaceList list = file.load();
+    const auto races = feed::build_races(list, rules(), kNow);
     EXPECT_EQ(ids(races), (std::vector<std::string>{"2_1", "abc_1"}));
     EXPECT_EQ(list.state.left_out,
               (std::vector<std::string>{"5_1: no leg in the list", "ABC_2: the leg has no start"}));
@@ -83,8 +83,8 @@ TEST(RaceList, ZonesBesideTheLegServeALegWithoutItsOwn) {
     nlohmann::json both = list_entry("2_1", own_leg);
     both["restrictedZones"] = nlohmann::json::array({zone});
     file.write(nlohmann::json::array({beside, both}));
-    RaceList list = file.load();
-    const auto races = build_races(list, rules(), kNow);
+    feed::RaceList list = file.load();
+    const auto races = feed::build_races(list, rules(), kNow);
     ASSERT_EQ(ids(races), (std::vector<std::string>{"1_1", "2_1"}));
     ASSERT_EQ((*races)[0].zones.size(), 1u);
     EXPECT_EQ((*races)[0].zones[0].name, "Beside");
@@ -115,9 +115,9 @@ TEST(RaceListNames, JoinedOnlyForRacesOfSeveralLegs) {
             list.push_back(entry);
         }
         file.write(list);
-        RaceList races = file.load();
+        feed::RaceList races = file.load();
         std::vector<std::string> names;
-        for (const auto& r : *build_races(races, rules(), kNow)) names.push_back(r.name);
+        for (const auto& r : *feed::build_races(races, rules(), kNow)) names.push_back(r.name);
         EXPECT_EQ(names, c.names);
     }
 }
@@ -125,58 +125,58 @@ TEST(RaceListNames, JoinedOnlyForRacesOfSeveralLegs) {
 TEST(RaceList, ReadAgainOnlyWhenTheFileTimeChanges) {
     ListFile file;
     file.write(nlohmann::json::array({list_entry("1_1", simple_leg(kNow))}));
-    RaceList list = file.load();
-    EXPECT_EQ(ids(build_races(list, rules(), kNow)), std::vector<std::string>{"1_1"});
+    feed::RaceList list = file.load();
+    EXPECT_EQ(ids(feed::build_races(list, rules(), kNow)), std::vector<std::string>{"1_1"});
     const auto written = fs::last_write_time(file.path());
     file.write(nlohmann::json::array({list_entry("2_1", simple_leg(kNow))}));
     fs::last_write_time(file.path(), written);
-    EXPECT_EQ(ids(build_races(list, rules(), kNow)), std::vector<std::string>{"1_1"});
+    EXPECT_EQ(ids(feed::build_races(list, rules(), kNow)), std::vector<std::string>{"1_1"});
     file.touch(5);
-    EXPECT_EQ(ids(build_races(list, rules(), kNow)), std::vector<std::string>{"2_1"});
+    EXPECT_EQ(ids(feed::build_races(list, rules(), kNow)), std::vector<std::string>{"2_1"});
 }
 
 TEST(RaceList, AnIdTwiceFailsAndAMendedFileClearsTheBuildsError) {
     ListFile file;
     const auto entry = list_entry("779_1", simple_leg(kNow));
     file.write(nlohmann::json::array({entry}));
-    RaceList list = file.load();
-    ASSERT_EQ(build_races(list, rules(), kNow)->size(), 1u);
+    feed::RaceList list = file.load();
+    ASSERT_EQ(feed::build_races(list, rules(), kNow)->size(), 1u);
 
     file.write(nlohmann::json::array({entry, entry}));
     file.touch(5);
-    EXPECT_EQ(ids(build_races(list, rules(), kNow)), std::vector<std::string>{"779_1"});
+    EXPECT_EQ(ids(feed::build_races(list, rules(), kNow)), std::vector<std::string>{"779_1"});
     EXPECT_EQ(list.state.error(), "the race id 779_1 twice in the list");
     // The same broken file is not read again.
-    build_races(list, rules(), kNow);
+    feed::build_races(list, rules(), kNow);
 
     file.write(nlohmann::json::array({entry}));
     file.touch(10);
-    EXPECT_EQ(build_races(list, rules(), kNow)->size(), 1u);
+    EXPECT_EQ(feed::build_races(list, rules(), kNow)->size(), 1u);
     EXPECT_FALSE(list.state.error());
 }
 
 TEST(RaceList, ADownloadsErrorStaysThroughABuild) {
     ListFile file;
     file.write(nlohmann::json::array({list_entry("1_1", simple_leg(kNow))}));
-    RaceList list = file.load();
+    feed::RaceList list = file.load();
     list.state.download_error = "the list from http://x/ is empty";
-    build_races(list, rules(), kNow);
+    feed::build_races(list, rules(), kNow);
     EXPECT_EQ(list.state.error(), "the list from http://x/ is empty");
 }
 
 TEST(RaceList, NotAnArrayIsTheBuildsError) {
     ListFile file;
     write_bytes(file.path(), "{}");
-    RaceList list = file.load();
-    EXPECT_TRUE(build_races(list, rules(), kNow)->empty());
+    feed::RaceList list = file.load();
+    EXPECT_TRUE(feed::build_races(list, rules(), kNow)->empty());
     ASSERT_TRUE(list.state.error());
     EXPECT_TRUE(list.state.error()->starts_with("the race list is not a JSON array: ")) << *list.state.error();
 }
 
 TEST(RaceList, NoFileNoRacesNoError) {
     ListFile file;
-    RaceList list = file.load();
-    EXPECT_TRUE(build_races(list, rules(), kNow)->empty());
+    feed::RaceList list = file.load();
+    EXPECT_TRUE(feed::build_races(list, rules(), kNow)->empty());
     EXPECT_FALSE(list.state.error());
 }
 
@@ -198,7 +198,7 @@ TEST(RaceList, SourcesAndTheCopy) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const RaceList list = load_race_list(c.source, "/data", c.files_url);
+        const feed::RaceList list = feed::load_race_list(c.source, "/data", c.files_url);
         EXPECT_EQ(list.address, c.address);
         EXPECT_EQ(list.copy_address, c.copy);
         EXPECT_EQ(list.list_path, c.address ? fs::path("/data/races/list.json") : fs::path(c.source));
@@ -206,11 +206,11 @@ TEST(RaceList, SourcesAndTheCopy) {
 }
 
 TEST(KeptZones, WrittenInIdOrderAndReadBack) {
-    KeptZonesMap kept;
+    feed::KeptZonesMap kept;
     const boat::RaceZone zone{.name = std::nullopt, .points = {{1, 2}, {3, 4.5}, {5, 6}}};
-    kept["b_1"] = KeptZones{.updated = kNow + milliseconds{250}, .zones = {zone}};
-    kept["a_1"] = KeptZones{.updated = kNow, .zones = {}};
-    const std::string text = write_kept_zones_text(kept);
+    kept["b_1"] = feed::KeptZones{.updated = kNow + milliseconds{250}, .zones = {zone}};
+    kept["a_1"] = feed::KeptZones{.updated = kNow, .zones = {}};
+    const std::string text = feed::write_kept_zones_text(kept);
     EXPECT_LT(text.find("\"a_1\""), text.find("\"b_1\""));
     EXPECT_NE(text.find("\"updated\": \"2026-09-10T13:00:00.250Z\""), std::string::npos) << text;
     EXPECT_NE(text.find("\n    \"zones\": ["), std::string::npos) << text;
@@ -223,12 +223,12 @@ TEST(KeptZones, WrittenInIdOrderAndReadBack) {
     same["b_1"] = {{"updated", "2026-09-10T13:00:00.250Z"},
                    {"zones", nlohmann::ordered_json::array({{{"name", nullptr}, {"points", points}}})}};
     EXPECT_EQ(text, same.dump(2));
-    EXPECT_EQ(write_kept_zones_text({}), "{}");
-    const auto back = read_kept_zones(text);
+    EXPECT_EQ(feed::write_kept_zones_text({}), "{}");
+    const auto back = feed::read_kept_zones(text);
     ASSERT_TRUE(back) << back.error().chain();
     ASSERT_EQ(back->size(), 2u);
     EXPECT_EQ(back->at("b_1").updated, kNow + milliseconds{250});
-    EXPECT_TRUE(same_zones(back->at("b_1").zones, {zone}));
+    EXPECT_TRUE(feed::same_zones(back->at("b_1").zones, {zone}));
 }
 
 TEST(KeptZones, ReaderRules) {
@@ -247,9 +247,9 @@ TEST(KeptZones, ReaderRules) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(read_kept_zones(c.text).has_value(), c.reads);
+        EXPECT_EQ(feed::read_kept_zones(c.text).has_value(), c.reads);
     }
-    const auto later = read_kept_zones(
+    const auto later = feed::read_kept_zones(
         R"({"a":{"updated":"2026-09-10T13:00:00Z","zones":[]},"a":{"updated":"2026-09-11T13:00:00Z","zones":[]}})");
     ASSERT_TRUE(later);
     EXPECT_EQ(later->at("a").updated, kNow + std::chrono::days{1});

@@ -1,8 +1,8 @@
-#include "api/api_state.hpp"
+#include "feed/feed_state.hpp"
 
-namespace mrv::api {
+namespace mrv::feed {
 
-std::optional<std::string> land_description(const ApiState& state) {
+std::optional<std::string> land_description(const FeedState& state) {
     SharedLand land;
     {
         auto held = state.land_lock.read();
@@ -13,7 +13,7 @@ std::optional<std::string> land_description(const ApiState& state) {
     return land->source();
 }
 
-std::optional<std::string> land_from(const ApiState& state) {
+std::optional<std::string> land_from(const FeedState& state) {
     LandOrigin origin = LandOrigin::none;
     {
         auto held = state.land_lock.read();
@@ -28,19 +28,27 @@ std::optional<std::string> land_from(const ApiState& state) {
     return std::nullopt;
 }
 
-SharedLand land_index(const ApiState& state) {
+SharedLand land_index(const FeedState& state) {
     auto held = state.land_lock.read();
     return state.land;
 }
 
-FetchPlan current_plan(const ApiState& state) {
+FetchPlan current_plan(const FeedState& state) {
     auto held = state.plan_lock.read();
     return state.plan;
 }
 
-fetch::LeadList plan_gfs_leads(const ApiState& state) {
+fetch::LeadList plan_gfs_leads(const FeedState& state) {
     auto held = state.plan_lock.read();
     return state.plan.gfs_leads;
 }
 
-}  // namespace mrv::api
+void forget_runs(const FeedState& state, const RunPick& pick) {
+    if (state.kept_runs.forget) state.kept_runs.forget(pick);
+}
+
+void drop_unused_runs(const FeedState& state) {
+    if (state.kept_runs.drop_unused) state.kept_runs.drop_unused();
+}
+
+}  // namespace mrv::feed
