@@ -173,27 +173,27 @@ int pass(const std::vector<std::string>& args) {
     auto built = api::build_state(*config, clock);
     if (!built) return fail_with(built.error());
     if (!built->fetch_loop) return fail_with(Error::format("fetching is off in {}", positional[0]));
-    api::ApiState& state = *built->state;
+    feed::FeedState& state = built->state->feed;
     const feed::FetchPlan plan = feed::current_plan(state);
     auto client = feed::build_model_client(*built->fetch_loop, *model);
     if (!client) return fail_with(client.error());
-    auto catalogue = Catalogue::open(catalogue_path(state.feed.data_dir));
+    auto catalogue = Catalogue::open(catalogue_path(state.data_dir));
     if (!catalogue) return fail_with(catalogue.error());
     TransferLoop loop;
     auto result = loop.run(feed::fetch_pass(state, *built->fetch_loop, plan, *model, *client, *catalogue, quick));
     if (!result) std::cout << "pass failed: " << result.error().chain() << "\n";
     feed::ModelStatus status;
     {
-        auto held = state.feed.fetch_status.lock.lock();
-        if (auto it = state.feed.fetch_status.entries.find(model->id); it != state.feed.fetch_status.entries.end()) {
+        auto held = state.fetch_status.lock.lock();
+        if (auto it = state.fetch_status.entries.find(model->id); it != state.fetch_status.entries.end()) {
             status = it->second;
         }
     }
     std::cout << feed::model_status_json(status).dump() << "\n";
     std::vector<std::string> cycles;
     {
-        auto held = state.feed.runs_lock.read();
-        for (const auto& run : state.feed.runs.runs()) {
+        auto held = state.runs_lock.read();
+        for (const auto& run : state.runs.runs()) {
             cycles.push_back(fmt::format("{} leads={}", fetch::cycle_text(run->cycle), run->leads.size()));
         }
     }
