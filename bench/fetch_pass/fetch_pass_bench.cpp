@@ -13,12 +13,12 @@
 #include <thread>
 
 #include "api/build_state.hpp"
-#include "api/fetch_pass.hpp"
-#include "api/model_client.hpp"
-#include "api/publish_run.hpp"
 #include "base/log.hpp"
 #include "bench/figures.hpp"
 #include "bench/process_usage.hpp"
+#include "feed/fetch_pass.hpp"
+#include "feed/model_client.hpp"
+#include "feed/publish_run.hpp"
 #include "fetch/inventory.hpp"
 #include "fetch/lead_list.hpp"
 #include "fetch/run_units.hpp"
@@ -135,13 +135,13 @@ struct PassTimes {
 PassTimes one_pass(const fs::path& data, const std::string& host, Cycle cycle) {
     fs::remove_all(data);
     auto built =
-        api::build_state(config_for(data, host), api::UtcClock::starting_at(Instant(cycle) + std::chrono::hours(5)));
+        api::build_state(config_for(data, host), feed::UtcClock::starting_at(Instant(cycle) + std::chrono::hours(5)));
     if (!built) die(built.error().chain());
     api::ApiState& state = *built->state;
-    auto client = api::build_model_client(*built->fetch_loop, gfs_model());
+    auto client = feed::build_model_client(*built->fetch_loop, gfs_model());
     auto catalogue = Catalogue::open(catalogue_path(data));
     if (!client || !catalogue) die("client or catalogue");
-    const api::FetchPlan plan = api::current_plan(state);
+    const feed::FetchPlan plan = feed::current_plan(state.feed);
 
     std::atomic<bool> stop = false;
     std::atomic<double> first_6h = -1;
@@ -149,8 +149,8 @@ PassTimes one_pass(const fs::path& data, const std::string& host, Cycle cycle) {
     std::jthread watch([&] {
         while (!stop) {
             {
-                auto held = state.runs_lock.read();
-                const auto& runs = state.runs.runs();
+                auto held = state.feed.runs_lock.read();
+                const auto& runs = state.feed.runs.runs();
                 if (!runs.empty() && runs.back()->leads.back() >= 6) {
                     first_6h = std::chrono::duration<double>(Clock::now() - t0).count();
                     return;
@@ -160,12 +160,12 @@ PassTimes one_pass(const fs::path& data, const std::string& host, Cycle cycle) {
         }
     });
     TransferLoop loop;
-    auto r = loop.run(api::fetch_pass(state, *built->fetch_loop, plan, gfs_model(), *client, *catalogue, false));
+    auto r = loop.run(feed::fetch_pass(state.feed, *built->fetch_loop, plan, gfs_model(), *client, *catalogue, false));
     const double pass_s = std::chrono::duration<double>(Clock::now() - t0).count();
     stop = true;
     watch.join();
     if (!r) die(r.error().chain());
-    if (state.runs.runs().empty() || state.runs.runs().back()->leads.size() != plan.gfs_leads.size())
+    if (state.feed.runs.runs().empty() || state.feed.runs.runs().back()->leads.size() != plan.gfs_leads.size())
         die("run not whole");
     return {pass_s, first_6h};
 }
@@ -194,29 +194,30 @@ Extend extend_runs(const fs::path& data, const std::string& host, Cycle cycle) {
     fetch_leads(stored);
     api::ApiConfig config = config_for(data, host);
     config.runs = 2;
-    auto built = api::build_state(config, api::UtcClock::starting_at(Instant(cycle) + std::chrono::hours(5)));
+    auto built = api::build_state(config, feed::UtcClock::starting_at(Instant(cycle) + std::chrono::hours(5)));
     if (!built) die(built.error().chain());
     api::ApiState& state = *built->state;
-    if (state.runs.runs().size() != 1 || state.runs.runs().front()->leads.size() != kStoredLeads) die("stored run");
-    const wind::SharedRun base = state.runs.runs().front();
+    if (state.feed.runs.runs().size() != 1 || state.feed.runs.runs().front()->leads.size() != kStoredLeads)
+        die("stored run");
+    const wind::SharedRun base = state.feed.runs.runs().front();
     fetch_leads(added);
     auto catalogue = Catalogue::open(catalogue_path(data));
     Extend out;
     out.run_mb = 2.0 * static_cast<double>(base->u.size() + base->v.size() + (base->msl ? base->msl->size() : 0)) / 1e6;
     for (int round = 0; round < 5; ++round) {
         {
-            auto held = state.runs_lock.write();
-            state.runs.insert(wind::Run(*base));
+            auto held = state.feed.runs_lock.write();
+            state.feed.runs.insert(wind::Run(*base));
         }
         const long before_kb = bench::status_kb("VmRSS");
         bench::reset_peak();
         const auto t0 = Clock::now();
-        auto r = api::publish_run(state, *catalogue, cycle, kStoredLeads + kAddedLeads, true,
-                                  api::PublishMode::NewestPartial);
+        auto r = feed::publish_run(state.feed, *catalogue, cycle, kStoredLeads + kAddedLeads, true,
+                                   feed::PublishMode::NewestPartial);
         out.seconds.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
         const long peak_kb = bench::status_kb("VmHWM");
         if (!r) die(r.error().chain());
-        if (state.runs.runs().front()->leads.size() != kStoredLeads + kAddedLeads) die("not extended");
+        if (state.feed.runs.runs().front()->leads.size() != kStoredLeads + kAddedLeads) die("not extended");
         out.peak_mb = std::max(out.peak_mb, static_cast<double>(peak_kb - before_kb) * 1024.0 / 1e6);
     }
     return out;

@@ -101,7 +101,7 @@ int main() {
     config.rules_dir = fs::path(MRV_SOURCE_DIR) / "rules";
     config.land = "none";
     config.gfs_leads = "0-120/3";
-    auto built = mrv::api::build_state(config, mrv::api::UtcClock::starting_at(kNow));
+    auto built = mrv::api::build_state(config, mrv::feed::UtcClock::starting_at(kNow));
     if (!built) return std::fprintf(stderr, "%s\n", built.error().chain().c_str()), 1;
     auto router = mrv::api::build_router(built->state, std::nullopt);
     if (!router) return std::fprintf(stderr, "%s\n", router.error().chain().c_str()), 1;

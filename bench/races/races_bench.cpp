@@ -12,9 +12,9 @@
 #include <nlohmann/json.hpp>
 
 #include "api/build_state.hpp"
-#include "api/race_list.hpp"
 #include "api/race_routes.hpp"
 #include "bench/figures.hpp"
+#include "feed/race_list.hpp"
 
 namespace {
 
@@ -99,7 +99,7 @@ int main() {
     config.rules_dir = fs::path(MRV_SOURCE_DIR) / "rules";
     config.land = "none";
     config.gfs_leads = "0-120/3";
-    auto built = mrv::api::build_state(config, mrv::api::UtcClock::starting_at(kNow));
+    auto built = mrv::api::build_state(config, mrv::feed::UtcClock::starting_at(kNow));
     if (!built) {
         std::fprintf(stderr, "%s\n", built.error().chain().c_str());
         return 1;
@@ -109,15 +109,15 @@ int main() {
     std::vector<double> builds;
     std::size_t races = 0;
     for (int run = 0; run < kRuns; ++run) {
-        mrv::api::RaceList list =
-            mrv::api::load_race_list((dir / "data" / "races" / "list.json").string(), dir / "data", std::nullopt);
+        mrv::feed::RaceList list =
+            mrv::feed::load_race_list((dir / "data" / "races" / "list.json").string(), dir / "data", std::nullopt);
         const auto start = Clock::now();
-        races = mrv::api::build_races(list, state.rules, kNow)->size();
+        races = mrv::feed::build_races(list, state.rules, kNow)->size();
         builds.push_back(ms_since(start));
     }
     std::printf("races built: %zu\n", races);
 
-    const auto race = mrv::api::find_race(state.races, state.rules, "1000_1", kNow);
+    const auto race = mrv::feed::find_race(state.feed.races, state.rules, "1000_1", kNow);
     if (!race) {
         std::fprintf(stderr, "no race 1000_1\n");
         return 1;
@@ -130,8 +130,8 @@ int main() {
     std::vector<double> posts;
     for (int run = 0; run < kRuns; ++run) {
         {
-            const std::lock_guard held(*state.races.mutex);
-            state.races.state.kept.clear();
+            const std::lock_guard held(*state.feed.races.mutex);
+            state.feed.races.state.kept.clear();
         }
         const auto start = Clock::now();
         const auto answer = mrv::api::post_zones(state, "1000_1", request);

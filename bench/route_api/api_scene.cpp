@@ -39,7 +39,7 @@ std::optional<ApiScene> serve_scene(const std::filesystem::path& self) {
     config.gfs_leads = "0-120/1,123-384/3";
     config.runs = 1;
     // Seven hours after the cycle: the game sails this run.
-    auto built = api::build_state(config, api::UtcClock::starting_at(kSceneCycle + std::chrono::hours(7)));
+    auto built = api::build_state(config, feed::UtcClock::starting_at(kSceneCycle + std::chrono::hours(7)));
     if (!built) return std::fprintf(stderr, "%s\n", built.error().chain().c_str()), std::nullopt;
     auto router = api::build_router(built->state, std::nullopt);
     if (!router) return std::fprintf(stderr, "%s\n", router.error().chain().c_str()), std::nullopt;

@@ -45,8 +45,8 @@ int main(int argc, char** argv) {
     const api::ApiState& state = *scene->state;
     std::vector<wind::SharedRun> runs;
     {
-        auto lock = state.runs_lock.read();
-        runs = state.runs.runs();
+        auto lock = state.feed.runs_lock.read();
+        runs = state.feed.runs.runs();
     }
     auto blend = wind::RunBlend::make(runs, std::chrono::hours(6), 3);
     if (!blend) return std::fprintf(stderr, "%s\n", blend.error().chain().c_str()), 1;
@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     input.start.stamina = 100;
     input.start.sail = 1;
     input.start.tack = true;
-    input.land = api::land_index(state);
+    input.land = feed::land_index(state.feed);
     input.destination_lat = kSceneFinishLat;
     input.destination_lon = kSceneFinishLon;
     input.destination_radius = 1.0;

@@ -121,7 +121,7 @@ int main() {
     config.rules_dir = MRV_SOURCE_DIR "/rules";
     config.land = "none";
     config.gfs_leads = "0-120/1,123-384/3";
-    auto built = mrv::api::build_state(config, mrv::api::UtcClock::starting_at(now));
+    auto built = mrv::api::build_state(config, mrv::feed::UtcClock::starting_at(now));
     if (!built) {
         std::fprintf(stderr, "weather: %s\n", built.error().chain().c_str());
         return 1;

@@ -26,13 +26,14 @@ Result<http::Router> build_router(std::shared_ptr<ApiState> state,
     http::Router router;
     router.game_origins(state->game_origins);
     add_health_route(
-        router, [state] { return land_description(*state); }, [state] { return land_from(*state); });
+        router, [state] { return feed::land_description(state->feed); },
+        [state] { return feed::land_from(state->feed); });
     add_run_routes(router, state);
     add_fetch_route(router, state);
     add_downloads_route(router, state);
     add_grid_route(router, state);
     add_point_routes(router, state);
-    add_tile_files(router, state->data_dir);
+    add_tile_files(router, state->feed.data_dir);
     add_tile_relay(router, state);
     add_game_routes(router, state);
     add_route_routes(router, state);

@@ -9,11 +9,11 @@
 
 #include <fmt/ranges.h>
 
-#include "api/land_loading.hpp"
 #include "api/non_blank.hpp"
-#include "api/on_demand_worker.hpp"
 #include "api/run_cycles.hpp"
 #include "base/log.hpp"
+#include "feed/land_loading.hpp"
+#include "feed/on_demand_worker.hpp"
 #include "fetch/catalogue.hpp"
 #include "fetch/race_list_file.hpp"
 #include "fetch/wind_catalogue.hpp"
@@ -71,22 +71,22 @@ Result<std::vector<fetch::Mirror>> read_gfs_mirrors(const std::vector<std::strin
     return mirrors;
 }
 
-Result<FetchLoopConfig> read_fetch_loop_config(const ApiConfig& config, std::vector<fetch::Mirror> mirrors) {
+Result<feed::FetchLoopConfig> read_fetch_loop_config(const ApiConfig& config, std::vector<fetch::Mirror> mirrors) {
     auto every = fetch::parse_duration(config.every);
     if (!every) return fail(std::move(every.error()));
     auto publishing = fetch::parse_duration(config.gfs_every_publishing);
     if (!publishing) return fail(std::move(publishing.error()));
-    return FetchLoopConfig{.gfs_mirrors = std::move(mirrors),
-                           .every = *every,
-                           .gfs_every_publishing = *publishing,
-                           .workers = std::max<std::uint64_t>(config.workers, 1),
-                           .display_on_demand = config.display_on_demand,
-                           .mirror_overrides = config.mirror_overrides};
+    return feed::FetchLoopConfig{.gfs_mirrors = std::move(mirrors),
+                                 .every = *every,
+                                 .gfs_every_publishing = *publishing,
+                                 .workers = std::max<std::uint64_t>(config.workers, 1),
+                                 .display_on_demand = config.display_on_demand,
+                                 .mirror_overrides = config.mirror_overrides};
 }
 
 }  // namespace
 
-Result<BuiltState> build_state(const ApiConfig& config, UtcClock clock) {
+Result<BuiltState> build_state(const ApiConfig& config, feed::UtcClock clock) {
     auto delay = read_game_delay(config.game_delay);
     if (!delay) return fail(std::move(delay.error()));
 
@@ -106,7 +106,7 @@ Result<BuiltState> build_state(const ApiConfig& config, UtcClock clock) {
     auto rules = read_rules(config);
     if (!rules) return fail(std::move(rules.error()));
 
-    auto land = load_start_land(config.data_dir, config.land, config.packaged_land);
+    auto land = feed::load_start_land(config.data_dir, config.land, config.packaged_land);
     if (!land) return fail(std::move(land.error()));
 
     auto gfs_leads = fetch::parse_leads(config.gfs_leads);
@@ -117,52 +117,73 @@ Result<BuiltState> build_state(const ApiConfig& config, UtcClock clock) {
     auto mirrors = read_gfs_mirrors(config.gfs_mirrors);
     if (!mirrors) return fail(std::move(mirrors.error()));
 
-    FetchPlan plan{.models = config.fetch ? std::move(*models) : std::vector<const fetch::Model*>{},
-                   .gfs_leads = std::move(*gfs_leads),
-                   .dropped_models = {},
-                   .keep_days = config.keep_days,
-                   .keep_gfs = config.keep_gfs};
+    feed::FetchPlan plan{.models = config.fetch ? std::move(*models) : std::vector<const fetch::Model*>{},
+                         .gfs_leads = std::move(*gfs_leads),
+                         .dropped_models = {},
+                         .keep_days = config.keep_days,
+                         .keep_gfs = config.keep_gfs};
 
-    OnDemandHandle on_demand;
+    feed::OnDemandHandle on_demand;
     if (config.fetch && config.display_on_demand) {
-        auto started = start_on_demand(config.data_dir, fetch::catalogue_path(config.data_dir),
-                                       OnDemandSources{*mirrors, config.mirror_overrides},
-                                       std::max<std::uint64_t>(config.workers, 1), clock);
+        auto started = feed::start_on_demand(config.data_dir, fetch::catalogue_path(config.data_dir),
+                                             feed::OnDemandSources{*mirrors, config.mirror_overrides},
+                                             std::max<std::uint64_t>(config.workers, 1), clock);
         if (!started) return fail(std::move(started.error()));
         on_demand = std::move(*started);
     }
 
     const Instant now = clock.now();
-    auto state = std::shared_ptr<ApiState>(new ApiState{
-        .data_dir = config.data_dir,
-        .store_dir = config.data_dir,
-        .catalogue = fetch::SharedCatalogue(std::move(*catalogue)),
-        .runs = std::move(runs),
-        .runs_kept = std::max<std::uint64_t>(config.runs, 1),
-        .rules = std::move(*rules),
-        .land = std::move(land->index),
-        .land_origin = land->origin,
-        .files_url = non_blank(config.files_url),
-        .fetch_status = {},
-        .others = {},
-        .plan = std::move(plan),
-        .routes = {},
-        .lab_dir = config.lab_dir,
-        .routing = empty_routing_map(),
-        .start = std::chrono::floor<std::chrono::seconds>(now).time_since_epoch().count(),
-        .fields = fields::FieldCache{fields::kFieldCacheFields, fields::kFieldCacheCentres, {}, {}},
-        .game = GameState{now},
-        .game_log = config.game_watch ? open_game_log(config.data_dir / "game-watch", [clock] { return clock.now(); })
-                                      : game_log_off(),
-        .game_origins = http::GameOrigins(config.game_origins),
-        .races = load_race_list(config.race_list.value_or(fetch::race_list_path(config.data_dir).string()),
+    auto
+        state =
+            std::shared_ptr<ApiState>(
+                new ApiState{
+                    .feed =
+                        {
+                            .data_dir = config.data_dir,
+                            .store_dir = config.data_dir,
+                            .catalogue = fetch::SharedCatalogue(std::move(*catalogue)),
+                            .runs = std::move(runs),
+                            .runs_kept = std::max<std::uint64_t>(config.runs, 1),
+                            .land = std::move(land->index),
+                            .land_origin = land->origin,
+                            .files_url = non_blank(config.files_url),
+                            .fetch_status = {},
+                            .plan = std::move(plan),
+                            .races = feed::load_race_list(
+                                config.race_list.value_or(fetch::race_list_path(config.data_dir).string()),
                                 config.data_dir, config.files_url),
-        .on_demand = std::move(on_demand),
-        .land_is_default = config.land == "f",
-        .land_off = config.land == "none",
-        .fetching = config.fetch,
-        .clock = clock,
-    });
+                            .on_demand = std::move(on_demand),
+                            .land_is_default = config.land == "f",
+                            .land_off = config.land == "none",
+                            .fetching = config.fetch,
+                            .clock = clock,
+                            .kept_runs = {},
+                        },
+                    .rules = std::move(*rules),
+                    .others = {},
+                    .routes = {},
+                    .lab_dir = config.lab_dir,
+                    .routing = empty_routing_map(),
+                    .start = std::chrono::floor<std::chrono::seconds>(now).time_since_epoch().count(),
+                    .fields = fields::FieldCache{fields::kFieldCacheFields, fields::kFieldCacheCentres, {}, {}},
+                    .game = GameState{now},
+                    .game_log = config.game_watch
+                                    ? open_game_log(config.data_dir / "game-watch", [clock] { return clock.now(); })
+                                    : game_log_off(),
+                    .game_origins = http::GameOrigins(config.game_origins),
+                });
+    // The runs of other models kept for requests go with the archive's: the supply says which.
+    ApiState* raw = state.get();
+    state->feed.kept_runs = {.forget =
+                                 [raw](const feed::RunPick& pick) {
+                                     auto held = raw->others_lock.lock();
+                                     raw->others.remove_if(pick);
+                                 },
+                             .drop_unused =
+                                 [raw] {
+                                     auto held = raw->others_lock.lock();
+                                     raw->others.drop_unused();
+                                 }};
 
     if (!config.fetch) return BuiltState{std::move(state), std::nullopt};
     auto loop = read_fetch_loop_config(config, std::move(*mirrors));

@@ -9,8 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "api/fetch_plan.hpp"
-#include "api/fetch_status.hpp"
+#include "feed/fetch_plan.hpp"
+#include "feed/fetch_status.hpp"
 #include "fetch/catalogue.hpp"
 #include "fetch/cycle.hpp"
 
@@ -18,10 +18,10 @@ namespace mrv::api {
 
 struct DownloadsSnapshot {
     std::vector<fetch::ModelSummary> summary;  // "catalogue lock"
-    FetchPlan plan;  // "plan lock"
-    std::map<std::string_view, ModelStatus> statuses;  // "fetch status"
+    feed::FetchPlan plan;  // "plan lock"
+    std::map<std::string_view, feed::ModelStatus> statuses;  // "fetch status"
     std::vector<fetch::Cycle> in_memory;  // "runs lock": the GFS runs' cycles, oldest first
-    std::optional<PassProgress> on_demand;  // the on-demand worker's job, when it has one
+    std::optional<feed::PassProgress> on_demand;  // the on-demand worker's job, when it has one
 };
 
 // One object a model, in the order of the model table; it cannot fail.

@@ -36,7 +36,7 @@ http::Response get_game_boat(ApiState& state) {
     OrderedJson answer;
     {
         auto held = state.game_lock.lock();
-        answer = game_boat_answer(state.game, state.clock.now());
+        answer = game_boat_answer(state.game, state.feed.clock.now());
     }
     return http::json_answer(answer);
 }
@@ -44,7 +44,7 @@ http::Response get_game_boat(ApiState& state) {
 // The check of the posted sail on the first boat of the posted race; none without one.
 std::optional<SailCheck> posted_sail_check(ApiState& state, const GameBoat& boat) {
     if (!boat.race) return std::nullopt;
-    const auto race = find_race(state.races, state.rules, *boat.race, state.clock.now());
+    const auto race = feed::find_race(state.feed.races, state.rules, *boat.race, state.feed.clock.now());
     if (!race || race->boats.empty()) return std::nullopt;
     const auto model = boat::boat_by_id(state.rules, race->boats.front());
     if (!model) return std::nullopt;
@@ -61,8 +61,8 @@ http::Response post_game_boat(ApiState& state, const http::Request& request) {
     bool is_new = false;
     {
         auto held = state.game_lock.lock();
-        state.game.heard_at = state.clock.now();
-        is_new = accept_boat(state.game, *boat, state.clock.now());
+        state.game.heard_at = state.feed.clock.now();
+        is_new = accept_boat(state.game, *boat, state.feed.clock.now());
         if (is_new) update_sail_check(state.game.last_check, std::move(check));
     }
     write_game_log(state.game_log, "boat", rfc3339(boat->calc_time, UtcSuffix::plus_zero),
@@ -81,8 +81,8 @@ http::Response delete_game_boat(ApiState& state, const http::Request& request) {
     if (!why) return http::error_response(why.error());
     {
         auto held = state.game_lock.lock();
-        state.game.heard_at = state.clock.now();
-        clear_game_boat(state.game, *why, state.clock.now());
+        state.game.heard_at = state.feed.clock.now();
+        clear_game_boat(state.game, *why, state.feed.clock.now());
     }
     return no_content();
 }
@@ -92,7 +92,7 @@ http::Response post_extension(ApiState& state, const http::Request& request) {
     if (!body) return std::move(body.error());
     if (auto refused = require_loopback(request.peer)) return http::error_response(*refused);
     if (auto refused = check_extension_status(*body)) return http::error_response(*refused);
-    const Instant now = state.clock.now();
+    const Instant now = state.feed.clock.now();
     {
         auto held = state.game_lock.lock();
         state.game.heard_at = now;
@@ -106,7 +106,7 @@ http::Response post_game_wind(ApiState& state, const http::Request& request) {
     auto body = http::body_or_answer(request, game_wind_record(), http::Family::plain_text);
     if (!body) return std::move(body.error());
     if (auto refused = require_loopback(request.peer)) return http::error_response(*refused);
-    const Instant now = state.clock.now();
+    const Instant now = state.feed.clock.now();
     if (auto refused = check_game_wind(*body, now)) return http::error_response(*refused);
     bool is_new = false;
     {
@@ -137,7 +137,7 @@ http::Response post_game_fleet(ApiState& state, const http::Request& request) {
     auto fleet = std::make_shared<const GameFleet>(std::move(*body));
     {
         auto held = state.game_lock.lock();
-        state.game.heard_at = state.clock.now();
+        state.game.heard_at = state.feed.clock.now();
         fleet = std::exchange(state.game.fleet, std::move(fleet));
     }
     fleet.reset();  // the fleet replaced, freed after the lock (its last read may still hold it)
@@ -156,7 +156,7 @@ http::Response post_game_track(ApiState& state, const http::Request& request) {
     write_game_log(state.game_log, "track", repeat, OrderedJson{{"track", track_json(*body)}});
     {
         auto held = state.game_lock.lock();
-        state.game.heard_at = state.clock.now();
+        state.game.heard_at = state.feed.clock.now();
         state.game.track = std::move(*body);
     }
     OrderedJson answer = OrderedJson::object();
@@ -169,7 +169,7 @@ http::Response get_game_fleet(ApiState& state) {
     FleetRead read;
     {
         auto held = state.game_lock.lock();
-        read = fleet_read(state.game, state.clock.now());
+        read = fleet_read(state.game, state.feed.clock.now());
     }
     return http::json_answer(fleet_answer(read));
 }
@@ -180,7 +180,7 @@ http::Response read_game(ApiState& state, Build build) {
     OrderedJson answer;
     {
         auto held = state.game_lock.lock();
-        answer = build(state.game, state.clock.now());
+        answer = build(state.game, state.feed.clock.now());
     }
     return http::json_answer(answer);
 }

@@ -18,8 +18,8 @@ http::ApiResult<wind::WindSource> held_route_wind(ApiState& state, const HeldRou
     if (route.game_wind) {
         const HeldWind& game = *route.game_wind;
         Result<wind::WindSource> source = [&] {
-            auto lock = state.runs_lock.read();
-            return sail_wind_source(game.cycles, game.delay, game.step, state.runs);
+            auto lock = state.feed.runs_lock.read();
+            return sail_wind_source(game.cycles, game.delay, game.step, state.feed.runs);
         }();
         if (!source) return std::unexpected(gone(source.error().chain()));
         return std::move(*source);
@@ -27,8 +27,8 @@ http::ApiResult<wind::WindSource> held_route_wind(ApiState& state, const HeldRou
     if (route.model == "gfs") {
         wind::SharedRun run;
         {
-            auto lock = state.runs_lock.read();
-            run = state.runs.get(route.cycle);
+            auto lock = state.feed.runs_lock.read();
+            run = state.feed.runs.get(route.cycle);
         }
         if (!run)
             return std::unexpected(

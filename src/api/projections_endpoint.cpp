@@ -143,7 +143,7 @@ http::ApiResult<Json> post_projections(ApiState& state, const ProjectionsBody& b
     if (auto outside = check_coverage(**model, std::span(&start_point, 1))) return std::unexpected(*outside);
     auto wanted_land = land_for_request(state, body.no_land.value_or(false));
     if (!wanted_land) return http::refuse(wanted_land);
-    const SharedLand land = std::move(*wanted_land);
+    const feed::SharedLand land = std::move(*wanted_land);
     if (auto on_land = start_on_land(land.get(), body.from.lat, body.from.lon)) return std::unexpected(*on_land);
     const geometry::RhumbLine line = geometry::rhumb(body.from.lat, body.from.lon, body.to.lat, body.to.lon);
     if (line.distance < 0.01) return std::unexpected(http::bad_request("the point aimed at is the boat's position"));

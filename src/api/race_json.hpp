@@ -7,10 +7,10 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "api/kept_zones.hpp"
 #include "base/time_forms.hpp"
 #include "boat/race.hpp"
 #include "boat/rules.hpp"
+#include "feed/kept_zones.hpp"
 
 namespace mrv::api {
 

@@ -38,7 +38,7 @@ bool is_json_type(std::optional<std::string_view> value) {
 
 Instant next_utc_day(Instant now) { return std::chrono::floor<std::chrono::days>(now) + std::chrono::days{1}; }
 
-ZonesSource zones_source(const RaceListState& list, const std::string& id) {
+ZonesSource zones_source(const feed::RaceListState& list, const std::string& id) {
     for (const auto& race : *list.races) {
         if (race.id != id) continue;
         if (!race.zones.empty()) return {.from = "list", .updated = std::nullopt};
@@ -52,9 +52,9 @@ ZonesSource zones_source(const RaceListState& list, const std::string& id) {
 
 }  // namespace
 
-ZonesChange zones_change_check(const KeptZones* kept, const std::vector<boat::RaceZone>& posted, Instant now) {
+ZonesChange zones_change_check(const feed::KeptZones* kept, const std::vector<boat::RaceZone>& posted, Instant now) {
     if (!kept) return ZonesChange::take;
-    if (same_zones(kept->zones, posted)) return ZonesChange::same;
+    if (feed::same_zones(kept->zones, posted)) return ZonesChange::same;
     if (std::chrono::floor<std::chrono::days>(kept->updated) == std::chrono::floor<std::chrono::days>(now)) {
         return ZonesChange::too_soon;
     }
@@ -80,9 +80,9 @@ Result<void> write_kept_zones(const std::filesystem::path& zones_path, std::stri
 }
 
 http::Response get_races(ApiState& state) {
-    RaceList& list = state.races;
-    const Instant now = state.clock.now();
-    const SharedRaces races = build_races(list, state.rules, now);
+    feed::RaceList& list = state.feed.races;
+    const Instant now = state.feed.clock.now();
+    const feed::SharedRaces races = feed::build_races(list, state.rules, now);
     std::optional<Instant> fetched;
     std::optional<std::string> error;
     std::vector<std::string> left_out;
@@ -122,12 +122,12 @@ http::Response post_zones(ApiState& state, std::string_view id, const http::Requ
         return http::error_response(
             http::bad_request(fmt::format("the body is over {} bytes, or did not arrive whole", kZonesBodyLimit)));
     }
-    RaceList& list = state.races;
-    (void)build_races(list, state.rules, state.clock.now());
+    feed::RaceList& list = state.feed.races;
+    (void)feed::build_races(list, state.rules, state.feed.clock.now());
     const std::lock_guard posting(*list.posts);
-    const Instant now = state.clock.now();
+    const Instant now = state.feed.clock.now();
 
-    KeptZonesMap kept;
+    feed::KeptZonesMap kept;
     std::vector<boat::RaceZone> zones;
     ZonesChange change = ZonesChange::take;
     {
@@ -162,8 +162,8 @@ http::Response post_zones(ApiState& state, std::string_view id, const http::Requ
             http::ApiError{fmt::format("{}'s zones were changed today already: again from {}", id, from), 429});
     }
     const std::size_t count = zones.size();
-    kept.insert_or_assign(std::string(id), KeptZones{.updated = now, .zones = std::move(zones)});
-    const std::string bytes = write_kept_zones_text(kept);
+    kept.insert_or_assign(std::string(id), feed::KeptZones{.updated = now, .zones = std::move(zones)});
+    const std::string bytes = feed::write_kept_zones_text(kept);
     if (auto written = write_kept_zones(list.zones_path, bytes); !written) {
         return http::error_response(http::ApiError{
             fmt::format("keeping the zones in {}: {}", list.zones_path.string(), written.error().chain()), 500});
@@ -171,7 +171,7 @@ http::Response post_zones(ApiState& state, std::string_view id, const http::Requ
     {
         const std::lock_guard held(*list.mutex);
         list.state.kept = std::move(kept);
-        list.state.shared = attach_kept_zones(list.state.races, list.state.kept);
+        list.state.shared = feed::attach_kept_zones(list.state.races, list.state.kept);
         logger("mrv_api::races")->info("zones kept from a player's game race={} zones={}", id, count);
     }
     answer["updated"] = true;

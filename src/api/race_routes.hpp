@@ -16,7 +16,7 @@ enum class ZonesChange : std::uint8_t { take, same, too_soon };
 
 // What a post of `posted` does to the kept entry at `now`: new zones, the same ones, or a second
 // change on one UTC day.
-ZonesChange zones_change_check(const KeptZones* kept, const std::vector<boat::RaceZone>& posted, Instant now);
+ZonesChange zones_change_check(const feed::KeptZones* kept, const std::vector<boat::RaceZone>& posted, Instant now);
 
 // Writes the kept zones file through its ".part" sibling, creating its folder.
 Result<void> write_kept_zones(const std::filesystem::path& zones_path, std::string_view bytes);

@@ -6,12 +6,13 @@
 namespace mrv::api {
 
 Result<std::size_t> reload_body(ApiState& state) {
-    return state.catalogue.with([&](fetch::Catalogue& catalogue) -> Result<std::size_t> {
-        auto held = state.runs_lock.write();
+    return state.feed.catalogue.with([&](fetch::Catalogue& catalogue) -> Result<std::size_t> {
+        auto held = state.feed.runs_lock.write();
         fetch::WindCatalogue view(catalogue);
-        auto loaded = wind::load_runs(state.runs, state.data_dir, view, std::size_t(state.runs_kept));
+        auto loaded = wind::load_runs(state.feed.runs, state.feed.data_dir, view, std::size_t(state.feed.runs_kept));
         if (!loaded) return loaded;
-        while (state.runs.runs().size() > state.runs_kept) state.runs.remove(state.runs.runs().front()->cycle);
+        while (state.feed.runs.runs().size() > state.feed.runs_kept)
+            state.feed.runs.remove(state.feed.runs.runs().front()->cycle);
         return loaded;
     });
 }
@@ -25,8 +26,8 @@ http::ApiResult<nlohmann::ordered_json> post_reload(ApiState& state) {
     }
     nlohmann::ordered_json cycles = nlohmann::ordered_json::array();
     {
-        auto held = state.runs_lock.read();
-        for (const wind::SharedRun& run : state.runs.runs()) cycles.push_back(rfc3339(run->cycle));
+        auto held = state.feed.runs_lock.read();
+        for (const wind::SharedRun& run : state.feed.runs.runs()) cycles.push_back(rfc3339(run->cycle));
     }
     nlohmann::ordered_json out;
     out["loaded"] = *loaded;

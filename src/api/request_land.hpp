@@ -11,6 +11,6 @@ inline constexpr std::string_view kNoLandYet =
     "no land index is loaded yet: try again once it is in, or ask with noLand to go without land";
 
 // Null when the request or the configuration turns land off; else the loaded index, or 503.
-http::ApiResult<SharedLand> land_for_request(const ApiState& state, bool no_land);
+http::ApiResult<feed::SharedLand> land_for_request(const ApiState& state, bool no_land);
 
 }  // namespace mrv::api

@@ -8,7 +8,6 @@
 #include "api/game_link.hpp"
 #include "api/held_route.hpp"
 #include "api/live_routes.hpp"
-#include "api/race_list.hpp"
 #include "api/request_land.hpp"
 #include "api/route_answer.hpp"
 #include "api/route_body.hpp"
@@ -18,6 +17,7 @@
 #include "api/run_for_request.hpp"
 #include "api/state_lookup.hpp"
 #include "base/allocator.hpp"
+#include "feed/race_list.hpp"
 #include "http/blocking_pool.hpp"
 #include "http/request_reading.hpp"
 
@@ -101,7 +101,7 @@ void log_route(ApiState& state, const Json& answer) {
     std::optional<std::pair<GameBoat, Instant>> boat;
     {
         auto lock = state.game_lock.lock();
-        if (state.game.boat && is_current(state.game.received_at, state.clock.now())) {
+        if (state.game.boat && is_current(state.game.received_at, state.feed.clock.now())) {
             boat.emplace(*state.game.boat, state.game.received_at);
         }
     }
@@ -232,9 +232,11 @@ void post_route(const std::shared_ptr<ApiState>& state, http::Request request, h
     const RouteRequestContext context{
         .rules = state->rules,
         .find_race =
-            [state](std::string_view id) { return find_race(state->races, state->rules, id, state->clock.now()); },
+            [state](std::string_view id) {
+                return feed::find_race(state->feed.races, state->rules, id, state->feed.clock.now());
+            },
         .land = std::move(*land),
-        .now = state->clock.now(),
+        .now = state->feed.clock.now(),
     };
     auto checked = check_route(*body, context);
     if (!checked) return reply(http::error_response(checked.error()));

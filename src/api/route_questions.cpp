@@ -45,7 +45,7 @@ std::string path_id(const http::Request& request) { return std::string(request.p
 http::ApiResult<Json> route_near(ApiState& state, const std::string& id, const NearQuery& query) {
     auto route = held_route(state, id);
     if (!route) return std::unexpected(std::move(route.error()));
-    auto t = parse_time_param(query.t, state.clock.now());
+    auto t = parse_time_param(query.t, state.feed.clock.now());
     if (!t) return std::unexpected(std::move(t.error()));
     const auto pick = nearest_held_state((*route)->isochrones, seconds_of(*t), query.lat, query.lon);
     if (!pick) return std::unexpected(http::not_found(fmt::format("no isochrone of this route at {}", query.t)));

@@ -30,7 +30,7 @@ enum class IsochroneChoice : std::uint8_t { hourly, all, none };
 struct RouteRequestContext {
     const boat::Rules& rules;
     std::function<std::optional<boat::Race>(std::string_view)> find_race;
-    SharedLand land;  // the loaded land index, or null
+    feed::SharedLand land;  // the loaded land index, or null
     Instant now;
 };
 
@@ -41,7 +41,7 @@ struct CheckedRoute {
     std::shared_ptr<const gates::ZoneSet> zones;  // null without a race or zones
     std::uint32_t flags = 0;  // as BoatFlags::from_request reads it
     search::SearchSettings settings;
-    SharedLand land;  // null: no land
+    feed::SharedLand land;  // null: no land
     bool dest_on_land = false;
     double start = 0;  // seconds since 1970
     double end = 0;

@@ -3,11 +3,11 @@
 #include <chrono>
 #include <vector>
 
-#include "api/fetch_status.hpp"
 #include "api/game_wind.hpp"
 #include "api/request_params.hpp"
 #include "api/state_lookup.hpp"
 #include "base/time_forms.hpp"
+#include "feed/fetch_status.hpp"
 #include "fields/display_kinds.hpp"
 #include "fields/run_display_fields.hpp"
 
@@ -23,7 +23,7 @@ struct CataloguedCycle {
 
 http::ApiResult<std::vector<CataloguedCycle>> catalogued_cycles(ApiState& state, const fetch::Model& model) {
     const std::string_view product = model.products.empty() ? std::string_view() : model.products.front();
-    return state.catalogue.with([&](fetch::Catalogue& catalogue) -> http::ApiResult<std::vector<CataloguedCycle>> {
+    return state.feed.catalogue.with([&](fetch::Catalogue& catalogue) -> http::ApiResult<std::vector<CataloguedCycle>> {
         auto cycles = catalogue.cycles(model.id, product);
         if (!cycles) return http::internal_failure(cycles.error());
         std::vector<CataloguedCycle> out;
@@ -42,7 +42,7 @@ std::uint32_t hour_of_day(fetch::Cycle cycle) {
 }
 
 std::uint64_t expected_leads(ApiState& state, const fetch::Model& model, const wind::SharedRun& active) {
-    if (model.id == "gfs") return plan_gfs_leads(state).size();
+    if (model.id == "gfs") return feed::plan_gfs_leads(state.feed).size();
     if (active) return model.lead_hours(hour_of_day(active->cycle)).size();
     if (model.fetch_hours.empty()) return 0;
     return model.lead_hours(model.fetch_hours.front()).size();
@@ -68,18 +68,18 @@ http::ApiResult<Json> get_runs(ApiState& state, const RunsQuery& query) {
     auto found = model_param(query.model);
     if (!found) return std::unexpected(std::move(found.error()));
     const fetch::Model& model = **found;
-    const Instant now = state.clock.now();
+    const Instant now = state.feed.clock.now();
 
     const std::chrono::nanoseconds delay = [&] {
-        auto held = state.runs_lock.read();
-        return state.runs.delay();
+        auto held = state.feed.runs_lock.read();
+        return state.feed.runs.delay();
     }();
 
     std::vector<wind::SharedRun> runs;
     wind::SharedRun active;
     if (model.id == "gfs") {
-        auto held = state.runs_lock.read();
-        runs = state.runs.runs();
+        auto held = state.feed.runs_lock.read();
+        runs = state.feed.runs.runs();
         active = active_run(runs, now, delay);
     } else {
         auto cycle = complete_cycles(state, model);
@@ -104,7 +104,7 @@ http::ApiResult<Json> get_runs(ApiState& state, const RunsQuery& query) {
             if (c.cycle == runs[i]->cycle) leads = &c.leads;
         }
         loaded[i]["fields"] = fields::run_display_fields(model, *leads, runs[i]->leads);
-        if (state.on_demand) {
+        if (state.feed.on_demand) {
             constexpr std::uint8_t kDisplayKinds[] = {0, 1, 2, 3};
             Json kinds = Json::array();
             for (std::string_view name : fields::display_kinds(kDisplayKinds, model)) kinds.push_back(name);
@@ -113,13 +113,14 @@ http::ApiResult<Json> get_runs(ApiState& state, const RunsQuery& query) {
     }
     Json available = Json::array();
     for (const CataloguedCycle& c : *catalogued) {
-        if (auto summary = available_cycle_json(model, c.cycle, c.leads)) available.push_back(std::move(*summary));
+        if (auto summary = feed::available_cycle_json(model, c.cycle, c.leads))
+            available.push_back(std::move(*summary));
     }
 
-    const ModelStatus status = [&] {
-        auto held = state.fetch_status.lock.lock();
-        const auto at = state.fetch_status.entries.find(model.id);
-        return at == state.fetch_status.entries.end() ? ModelStatus{} : at->second;
+    const feed::ModelStatus status = [&] {
+        auto held = state.feed.fetch_status.lock.lock();
+        const auto at = state.feed.fetch_status.entries.find(model.id);
+        return at == state.feed.fetch_status.entries.end() ? feed::ModelStatus{} : at->second;
     }();
     const std::uint64_t expected = expected_leads(state, model, active);
     Json game_wind = [&] {
@@ -140,7 +141,7 @@ http::ApiResult<Json> get_runs(ApiState& state, const RunsQuery& query) {
     out["expectedLeads"] = expected;
     out["loaded"] = std::move(loaded);
     out["available"] = std::move(available);
-    out["fetch"] = model_status_json(status);
+    out["fetch"] = feed::model_status_json(status);
     out["models"] = std::move(*models);
     return out;
 }

@@ -52,7 +52,7 @@ http::ApiResult<Prepared> from_held_route(ApiState& state, const SailBody& body,
     }
     double t = h.route.start_time;
     if (body.time) {
-        auto at = parse_time_param(*body.time, state.clock.now());
+        auto at = parse_time_param(*body.time, state.feed.clock.now());
         if (!at) return http::refuse(at);
         t = seconds_of(*at);
     }
@@ -71,7 +71,7 @@ http::ApiResult<Prepared> from_held_route(ApiState& state, const SailBody& body,
                     .route = std::move(part)};
 }
 
-http::ApiResult<Prepared> from_boat(ApiState& state, const SailBody& body, double hours, const SharedLand& land) {
+http::ApiResult<Prepared> from_boat(ApiState& state, const SailBody& body, double hours, const feed::SharedLand& land) {
     if (!body.boat) return std::unexpected(http::bad_request("a route, or a boat and its position"));
     auto rb = request_boat(state.rules, {.boat = *body.boat,
                                          .options = view(body.options).value_or(""),
@@ -130,7 +130,7 @@ http::ApiResult<Json> post_sail(ApiState& state, const SailBody& body) {
     }
     auto wanted_land = land_for_request(state, body.no_land.value_or(false));
     if (!wanted_land) return http::refuse(wanted_land);
-    const SharedLand land = std::move(*wanted_land);
+    const feed::SharedLand land = std::move(*wanted_land);
 
     auto prepared = body.route ? from_held_route(state, body, *body.route) : from_boat(state, body, hours, land);
     if (!prepared) return http::refuse(prepared);
@@ -144,7 +144,7 @@ http::ApiResult<Json> post_sail(ApiState& state, const SailBody& body) {
     SailJob job{.wind = p.wind, .setup = p.setup, .start = p.start};
     if (!body.points.empty()) {
         auto programme = check_sail_points(body.points, static_cast<std::uint8_t>(p.setup.options & 0xffu), start, end,
-                                           state.clock.now());
+                                           state.feed.clock.now());
         if (!programme) return http::refuse(programme);
         job.first_kind = programme->first_kind;
         job.first_value = programme->first_value;
@@ -189,7 +189,7 @@ http::ApiResult<Json> post_sail(ApiState& state, const SailBody& body) {
     double sailed = 0;
     if (!answer["points"].empty()) {
         const std::string last = answer["points"].back()["time"].get<std::string>();
-        if (auto at = parse_time_param(last, state.clock.now())) sailed = (seconds_of(*at) - start) / 3600;
+        if (auto at = parse_time_param(last, state.feed.clock.now())) sailed = (seconds_of(*at) - start) / 3600;
     }
     answer["sailed"] = rounded(sailed, 3);
     answer["every"] = every;

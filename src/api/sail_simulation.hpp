@@ -48,7 +48,7 @@ struct SailJob {
     search::BoatSetup setup;
     search::SailState start;
     double end = 0;
-    SharedLand land{};
+    feed::SharedLand land{};
     double every = 300;  // seconds
     bool auto_sail = false;  // the start sail from the wind at the start
     bool auto_tack = false;  // the start tack from the first order

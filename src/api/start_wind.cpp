@@ -12,7 +12,7 @@ namespace mrv::api {
 http::ApiResult<StartWind> start_wind(ApiState& state, const fetch::Model& model, std::optional<std::string_view> time,
                                       std::optional<std::uint32_t> wind_step, std::optional<std::string_view> cycle,
                                       double hours) {
-    auto at = parse_time_param(time, state.clock.now());
+    auto at = parse_time_param(time, state.feed.clock.now());
     if (!at) return http::refuse(at);
     const double start = seconds_of(*at);
     auto step = parse_wind_step(wind_step, "windStep");

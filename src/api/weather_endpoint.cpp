@@ -8,12 +8,12 @@
 
 #include "api/chosen_wind.hpp"
 #include "api/field_context.hpp"
-#include "api/on_demand_worker.hpp"
 #include "api/request_params.hpp"
 #include "api/run_for_request.hpp"
 #include "api/state_lookup.hpp"
 #include "api/time_text.hpp"
 #include "base/text_forms.hpp"
+#include "feed/on_demand_worker.hpp"
 #include "wind/run_blend.hpp"
 
 namespace mrv::api {
@@ -54,10 +54,10 @@ http::ApiError point_error(std::size_t index, Instant t, double lat, double lon,
 
 // Without an on-demand worker nothing is queued.
 OnDemandQueue on_demand_queue(ApiState& state) {
-    if (!state.on_demand) return {};
-    return [worker = state.on_demand](const fetch::Model& model, fetch::Cycle cycle,
-                                      std::span<const std::uint32_t> leads) {
-        request_on_demand(*worker, model, cycle, leads);
+    if (!state.feed.on_demand) return {};
+    return [worker = state.feed.on_demand](const fetch::Model& model, fetch::Cycle cycle,
+                                           std::span<const std::uint32_t> leads) {
+        feed::request_on_demand(*worker, model, cycle, leads);
     };
 }
 
@@ -96,7 +96,7 @@ http::ApiResult<Json> post_weather(const std::shared_ptr<ApiState>& state, const
     std::vector<std::string> texts;
     texts.reserve(n);
     for (const WeatherPoint& p : body.points) texts.push_back(p.time);
-    auto times = parse_point_times(texts, state->clock.now());
+    auto times = parse_point_times(texts, state->feed.clock.now());
     if (!times) return std::unexpected(std::move(times.error()));
     const auto [earliest, latest] = std::ranges::minmax(*times);
 

@@ -50,13 +50,13 @@ http::ApiResult<Chosen> choose_run(ApiState& state, const WindQuery& query, cons
             if (!run) return std::unexpected(std::move(run.error()));
             return Chosen{std::move(*run), std::nullopt};
         }
-        auto held = state.runs_lock.read();
+        auto held = state.feed.runs_lock.read();
         if (cycle) {
-            auto run = cycle_not_loaded(present(state.runs.get(*cycle)), Instant(*cycle));
+            auto run = cycle_not_loaded(present(state.feed.runs.get(*cycle)), Instant(*cycle));
             if (!run) return std::unexpected(std::move(run.error()));
             return Chosen{std::move(*run), std::nullopt};
         }
-        auto run = no_run_loaded(present(wind::scheduled_run(state.runs, t)));
+        auto run = no_run_loaded(present(wind::scheduled_run(state.feed.runs, t)));
         if (!run) return std::unexpected(std::move(run.error()));
         return Chosen{std::move(*run), std::nullopt};
     }
@@ -100,7 +100,7 @@ std::optional<Json> blend_json(const std::optional<BlendAt>& at) {
 }
 
 http::ApiResult<Json> get_wind(const std::shared_ptr<ApiState>& state, const WindQuery& query) {
-    auto t = parse_time_param(query.time, state->clock.now());
+    auto t = parse_time_param(query.time, state->feed.clock.now());
     if (!t) return std::unexpected(std::move(t.error()));
     auto model = model_param(query.model);
     if (!model) return std::unexpected(std::move(model.error()));

@@ -6,7 +6,6 @@
 
 #include "api/build_router.hpp"
 #include "api/build_state.hpp"
-#include "api/fetch_loop.hpp"
 #include "app/actions_router.hpp"
 #include "app/api_port.hpp"
 #include "app/app_api_config.hpp"
@@ -23,6 +22,7 @@
 #include "app/window/gtk_main_window.hpp"
 #include "base/fatal.hpp"
 #include "base/log.hpp"
+#include "feed/fetch_loop.hpp"
 
 namespace mrv::app {
 namespace {
@@ -35,8 +35,8 @@ std::shared_ptr<spdlog::logger> app_log() { return logger("mrv_app_lib"); }
 // address), the land index task and, when fetching is on, the fetch loop's thread with the
 // configuration build_state gave (none when fetching is off).
 Result<void> start_background_tasks(Runtime& /*runtime*/, const std::shared_ptr<api::ApiState>& state,
-                                    const std::optional<api::FetchLoopConfig>& fetch_loop) {
-    return api::start_fetch_loop(state, fetch_loop);
+                                    const std::optional<feed::FetchLoopConfig>& fetch_loop) {
+    return feed::start_fetch_loop(api::feed_of(state), fetch_loop);
 }
 
 // The web view's own data (local storage, IndexedDB: the user's routes) stays in the default data

@@ -8,10 +8,10 @@
 
 #include <fmt/format.h>
 
-#include "api/fetch_plan_update.hpp"
 #include "app/app_api_config.hpp"
 #include "app/data_folder.hpp"
 #include "base/text_forms.hpp"
+#include "feed/fetch_plan_update.hpp"
 #include "fetch/model.hpp"
 #include "http/api_error.hpp"
 #include "http/game_origins.hpp"
@@ -85,13 +85,13 @@ ApiResult<Saved> merge_and_save(AppState& app, const nlohmann::ordered_json& bod
     return change;
 }
 
-ApiResult<api::SettingsApplied> apply_to_plan(AppState& app, const Saved& change) {
+ApiResult<feed::SettingsApplied> apply_to_plan(AppState& app, const Saved& change) {
     if (!plan_changes(change.before, change.after) || change.after.fetch != app.started.fetch) return {};
     // Ids the program does not know stay in the file but never reach the plan, as at start.
     std::vector<std::string> models;
     std::ranges::copy_if(change.after.models, std::back_inserter(models), known_model);
     const char* leads = change.after.forecast_days < 11 ? kLeads10Days : kLeads16Days;
-    auto applied = api::update_fetch_plan(*app.api, models, leads, change.after.keep_days);
+    auto applied = feed::update_fetch_plan(app.api->feed, models, leads, change.after.keep_days);
     if (!applied) return std::unexpected(http::internal_error(applied.error()));
     return std::move(*applied);
 }
@@ -112,7 +112,7 @@ http::Response put_settings(AppState& app, const http::Request& request) {
     nlohmann::ordered_json reply = nlohmann::ordered_json::object();
     reply["settings"] = settings_serialize(change->after);
     reply["restart"] = needs_restart(app.started, change->after);
-    reply["applied"] = api::settings_applied_json(*applied);
+    reply["applied"] = feed::settings_applied_json(*applied);
     return http::json_answer(reply);
 }
 

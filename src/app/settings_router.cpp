@@ -47,7 +47,7 @@ Response get_app(AppState& app) {
     info["defaultDataDir"] = text_or_null(default_data);
     info["logDir"] = app.log_dir.string();
     info["settingsPath"] = app.settings_path.string();
-    info["land"] = text_or_null(api::land_description(*app.api));
+    info["land"] = text_or_null(feed::land_description(app.api->feed));
     info["restart"] = needs_restart(app.started, saved);
     info["fullscreen"] = window && window->is_fullscreen();
     // Only when the start had something to say, so that a normal start answers as it always did.

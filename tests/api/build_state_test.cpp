@@ -43,7 +43,7 @@ TEST(BuildState, EmptyCatalogueStartsWithNoRunsAndSaysSo) {
     LogCapture log;
     auto built = build_state(base_config(dir.path()));
     ASSERT_TRUE(built.has_value()) << built.error().chain();
-    EXPECT_TRUE(built->state->runs.runs().empty());
+    EXPECT_TRUE(built->state->feed.runs.runs().empty());
     EXPECT_NE(log.text().find("runs in memory:  loaded=0"), std::string::npos) << log.text();
     EXPECT_TRUE(fs::exists(dir.path() / "data" / "catalogue.sqlite3"));
 }
@@ -75,9 +75,9 @@ TEST(BuildState, LoadsTheNewestRunsUpToTheConfiguredCount) {
         auto built = build_state(config);
         ASSERT_TRUE(built.has_value()) << built.error().chain();
         std::vector<std::string> cycles;
-        for (const auto& run : built->state->runs.runs()) cycles.push_back(cycle_text(run->cycle));
+        for (const auto& run : built->state->feed.runs.runs()) cycles.push_back(cycle_text(run->cycle));
         EXPECT_EQ(cycles, k.cycles);
-        EXPECT_EQ(built->state->runs_kept, k.kept);
+        EXPECT_EQ(built->state->feed.runs_kept, k.kept);
         std::string joined;
         for (const auto& c : k.cycles) joined += (joined.empty() ? "" : ", ") + c;
         EXPECT_NE(log.text().find("runs in memory: " + joined + " loaded=" + std::to_string(k.cycles.size())),
@@ -92,7 +92,7 @@ TEST(BuildState, GameDelayIsTheStoresDelay) {
     config.game_delay = "90m";
     auto built = build_state(config);
     ASSERT_TRUE(built.has_value()) << built.error().chain();
-    EXPECT_EQ(built->state->runs.delay(), minutes(90));
+    EXPECT_EQ(built->state->feed.runs.delay(), minutes(90));
 }
 
 TEST(BuildState, RulesAreLoadedAndAnnounced) {
@@ -143,12 +143,12 @@ TEST(BuildState, LandSettings) {
         }
         ASSERT_TRUE(built.has_value()) << built.error().chain();
         const ApiState& state = *built->state;
-        EXPECT_EQ(land_index(state) != nullptr, k.loaded);
-        EXPECT_EQ(land_description(state).has_value(), k.loaded);
+        EXPECT_EQ(feed::land_index(state.feed) != nullptr, k.loaded);
+        EXPECT_EQ(feed::land_description(state.feed).has_value(), k.loaded);
         if (k.loaded) {
-            EXPECT_EQ(land_description(state), source);
+            EXPECT_EQ(feed::land_description(state.feed), source);
         }
-        EXPECT_EQ(state.land_is_default, k.is_default);
+        EXPECT_EQ(state.feed.land_is_default, k.is_default);
         EXPECT_EQ(log.text().find(missing_warning) != std::string::npos, k.warned) << log.text();
         const bool announced = log.text().find("land " + source + " from ") != std::string::npos;
         EXPECT_EQ(announced, k.loaded) << log.text();
@@ -177,9 +177,9 @@ TEST(BuildState, ModelsAreLookedUpOnceEachInOrderAndKeptOnlyWhenFetching) {
         auto built = build_state(config);
         ASSERT_TRUE(built.has_value()) << built.error().chain();
         std::vector<std::string> planned;
-        for (const fetch::Model* m : current_plan(*built->state).models) planned.emplace_back(m->id);
+        for (const fetch::Model* m : feed::current_plan(built->state->feed).models) planned.emplace_back(m->id);
         EXPECT_EQ(planned, k.planned);
-        EXPECT_EQ(built->state->fetching, k.fetch);
+        EXPECT_EQ(built->state->feed.fetching, k.fetch);
         EXPECT_EQ(built->fetch_loop.has_value(), k.fetch);
     }
 }
@@ -199,14 +199,14 @@ TEST(BuildState, PlanAndFetchLoopSettings) {
     config.mirror_overrides = {{"icon-eu", "http://127.0.0.1:1/"}};
     auto built = build_state(config);
     ASSERT_TRUE(built.has_value()) << built.error().chain();
-    const FetchPlan plan = current_plan(*built->state);
+    const feed::FetchPlan plan = feed::current_plan(built->state->feed);
     EXPECT_EQ(plan.gfs_leads, (fetch::LeadList{0, 3, 6, 12}));
-    EXPECT_EQ(plan_gfs_leads(*built->state), plan.gfs_leads);
+    EXPECT_EQ(feed::plan_gfs_leads(built->state->feed), plan.gfs_leads);
     EXPECT_TRUE(plan.dropped_models.empty());
     EXPECT_EQ(plan.keep_days, 7u);
     EXPECT_TRUE(plan.keep_gfs);
     ASSERT_TRUE(built->fetch_loop.has_value());
-    const FetchLoopConfig& loop = *built->fetch_loop;
+    const feed::FetchLoopConfig& loop = *built->fetch_loop;
     ASSERT_EQ(loop.gfs_mirrors.size(), 2u);
     EXPECT_EQ(loop.gfs_mirrors[0], *fetch::parse_mirror("gcs", fetch::gfs_model()));
     EXPECT_EQ(loop.gfs_mirrors[1].name, "local");
@@ -216,7 +216,7 @@ TEST(BuildState, PlanAndFetchLoopSettings) {
     EXPECT_TRUE(loop.display_on_demand);
     EXPECT_EQ(loop.mirror_overrides, (fetch::MirrorOverrides{{"icon-eu", "http://127.0.0.1:1/"}}));
     // Fetching with display fields on demand starts the on-demand worker.
-    EXPECT_NE(built->state->on_demand, nullptr);
+    EXPECT_NE(built->state->feed.on_demand, nullptr);
 
     struct Case {
         const char* name;
@@ -236,7 +236,7 @@ TEST(BuildState, PlanAndFetchLoopSettings) {
         other.display_on_demand = c.on_demand;
         auto state = build_state(other);
         ASSERT_TRUE(state.has_value()) << state.error().chain();
-        EXPECT_EQ(state->state->on_demand != nullptr, c.worker);
+        EXPECT_EQ(state->state->feed.on_demand != nullptr, c.worker);
     }
 }
 
@@ -260,7 +260,7 @@ TEST(BuildState, FilesUrl) {
         config.files_url = k.configured;
         auto built = build_state(config);
         ASSERT_TRUE(built.has_value()) << built.error().chain();
-        EXPECT_EQ(built->state->files_url, k.kept);
+        EXPECT_EQ(built->state->feed.files_url, k.kept);
     }
 }
 
@@ -268,25 +268,25 @@ TEST(BuildState, StateStartsEmptyWithTheClockWhereItWasStarted) {
     TempDir dir;
     ApiConfig config = base_config(dir.path());
     config.lab_dir = dir.path() / "lab";
-    auto built = build_state(config, UtcClock::starting_at(kNoon + milliseconds(700)));
+    auto built = build_state(config, feed::UtcClock::starting_at(kNoon + milliseconds(700)));
     ASSERT_TRUE(built.has_value()) << built.error().chain();
     const ApiState& state = *built->state;
     // The start is the clock's reading at build time, its fraction of a second dropped.
     EXPECT_GE(state.start, duration_cast<seconds>(kNoon.time_since_epoch()).count());
     EXPECT_EQ(state.start, floor<seconds>(state.game.up_since).time_since_epoch().count());
     EXPECT_GE(state.game.up_since, kNoon + milliseconds(700));
-    EXPECT_GE(state.clock.now(), kNoon + milliseconds(700));
-    EXPECT_LT(state.clock.now(), kNoon + hours(1));
-    EXPECT_EQ(state.data_dir, config.data_dir);
-    EXPECT_EQ(state.store_dir, config.data_dir);
+    EXPECT_GE(state.feed.clock.now(), kNoon + milliseconds(700));
+    EXPECT_LT(state.feed.clock.now(), kNoon + hours(1));
+    EXPECT_EQ(state.feed.data_dir, config.data_dir);
+    EXPECT_EQ(state.feed.store_dir, config.data_dir);
     EXPECT_EQ(state.lab_dir, config.lab_dir);
     EXPECT_EQ(state.fields.field_limit, 32u);
     EXPECT_EQ(state.fields.centre_limit, 256u);
     EXPECT_FALSE(state.game_log.on());
     EXPECT_TRUE(state.routes.empty());
     EXPECT_TRUE(state.routing.empty());
-    EXPECT_TRUE(state.fetch_status.entries.empty());
-    EXPECT_FALSE(state.fetching);
+    EXPECT_TRUE(state.feed.fetch_status.entries.empty());
+    EXPECT_FALSE(state.feed.fetching);
 }
 
 }  // namespace

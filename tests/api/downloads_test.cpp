@@ -44,11 +44,11 @@ TEST(DownloadsJson, Cases) {
         std::function<void(DownloadsSnapshot&)> change;
         json expected;  // the object of the model it names, whole
     };
-    ModelStatus gfs_status;
+    feed::ModelStatus gfs_status;
     gfs_status.enabled = true;
     gfs_status.cycle = cycle("2026091006");
     gfs_status.leads = 12;
-    PassProgress job;
+    feed::PassProgress job;
     job.model = "gdps";
     job.cycle = cycle("2026091000");
     job.what = "display";
@@ -80,21 +80,21 @@ TEST(DownloadsJson, Cases) {
          unknown_model(
              "gfs",
              {{"fetched", true},
-              {"status", model_status_json(gfs_status)},
+              {"status", feed::model_status_json(gfs_status)},
               {"disk",
                {{"cycles", 1}, {"bytes", 900}, {"oldest", "2026-09-10T06:00:00Z"}, {"newest", "2026-09-10T06:00:00Z"}}},
               {"inMemory", {"2026-09-10T00:00:00Z", "2026-09-10T06:00:00Z"}}})},
         {"gfs runs in memory are never another model's",
          [&](DownloadsSnapshot& s) { s.in_memory = {cycle("2026091006")}; }, unknown_model("ecmwf-aifs")},
         {"the on-demand job on its model", [&](DownloadsSnapshot& s) { s.on_demand = job; },
-         unknown_model("gdps", {{"onDemand", pass_json(job)}})},
+         unknown_model("gdps", {{"onDemand", feed::pass_json(job)}})},
         {"the on-demand job not on another model", [&](DownloadsSnapshot& s) { s.on_demand = job; },
          unknown_model("icon-eu")},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         DownloadsSnapshot snapshot;
-        ModelStatus land;
+        feed::ModelStatus land;
         land.last_error = "the land index: no answer";
         snapshot.statuses.emplace("land", land);
         k.change(snapshot);
@@ -175,10 +175,10 @@ TEST(Downloads, TheLandStatusAndTheTimeOfTheAnswer) {
     TempDir dir;
     ApiConfig config = base_config(dir.path());
     config.files_url = "http://127.0.0.1:9/";
-    auto built = build_state(config, UtcClock::starting_at(*parse_rfc3339("2026-09-10T13:00:00.250Z")));
+    auto built = build_state(config, feed::UtcClock::starting_at(*parse_rfc3339("2026-09-10T13:00:00.250Z")));
     ASSERT_TRUE(built) << built.error().chain();
     ApiState& state = *built->state;
-    update_model_status(state.fetch_status, "land", [](ModelStatus& s) {
+    feed::update_model_status(state.feed.fetch_status, "land", [](feed::ModelStatus& s) {
         s.enabled = true;
         s.last_error = "http://127.0.0.1:9/land/land-f.bin: 10 bytes of 1000";
     });

@@ -58,7 +58,7 @@ TEST(FixtureModels, OtherModelsRunsReadAsTheApiReadsThem) {
     const std::vector<const fetch::Model*> with{fetch::model_by_id("ecmwf-ifs"), fetch::model_by_id("icon-eu")};
     auto w = fixture::write_other_runs(data, with, kNow);
     ASSERT_TRUE(w) << w.error().chain();
-    auto built = build_state(base_config(dir.path()), UtcClock::starting_at(kNow));
+    auto built = build_state(base_config(dir.path()), feed::UtcClock::starting_at(kNow));
     ASSERT_TRUE(built) << built.error().chain();
     const RunLookup lookup = run_lookup(*built->state);
     struct Case {
@@ -98,10 +98,10 @@ TEST(FixtureModels, AddCycleCataloguesTheCycleAfterTheNewest) {
     auto added = fixture::add_gfs_cycle(data);
     ASSERT_TRUE(added) << added.error().chain();
     EXPECT_EQ(cycle_text(*added), "2026-09-10T12Z");
-    auto built = build_state(base_config(dir.path()), UtcClock::starting_at(kNow));
+    auto built = build_state(base_config(dir.path()), feed::UtcClock::starting_at(kNow));
     ASSERT_TRUE(built) << built.error().chain();
     std::vector<std::string> cycles;
-    for (const auto& run : built->state->runs.runs()) cycles.push_back(cycle_text(run->cycle));
+    for (const auto& run : built->state->feed.runs.runs()) cycles.push_back(cycle_text(run->cycle));
     // Two runs are kept by default: the two newest.
     EXPECT_EQ(cycles, (std::vector<std::string>{"2026-09-10T06Z", "2026-09-10T12Z"}));
 }

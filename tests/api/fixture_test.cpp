@@ -26,9 +26,9 @@ TEST(Fixture, RunsLoadAsTwoCyclesOfUniformWestWind) {
     ASSERT_TRUE(written.has_value()) << written.error().chain();
 
     ApiConfig config = base_config(dir.path());
-    auto built = build_state(config, UtcClock::starting_at(now));
+    auto built = build_state(config, feed::UtcClock::starting_at(now));
     ASSERT_TRUE(built.has_value()) << built.error().chain();
-    const auto& runs = built->state->runs.runs();
+    const auto& runs = built->state->feed.runs.runs();
     ASSERT_EQ(runs.size(), 2u);
     EXPECT_EQ(cycle_text(runs[0]->cycle), "2026-09-10T00Z");
     EXPECT_EQ(cycle_text(runs[1]->cycle), "2026-09-10T06Z");

@@ -35,8 +35,8 @@ public:
     // The newest GFS run gains one lead after its last, a copy of it, as when the fetch loop loads
     // the next lead of a cycle; gives the last lead before and after.
     std::pair<std::uint32_t, std::uint32_t> grow_newest_run() {
-        const auto held = state()->runs_lock.write();
-        wind::Run grown = *state()->runs.runs().back();
+        const auto held = state()->feed.runs_lock.write();
+        wind::Run grown = *state()->feed.runs.runs().back();
         const std::uint32_t last = grown.leads.back();
         const std::size_t at = grown.leads.size() - 1;
         grown.leads.push_back(last + 3);
@@ -49,7 +49,7 @@ public:
         repeat_last(grown.v);
         if (grown.msl) repeat_last(*grown.msl);
         if (grown.scales) grown.scales->push_back(grown.scales->back());
-        state()->runs.insert(std::move(grown));
+        state()->feed.runs.insert(std::move(grown));
         return {last, last + 3};
     }
 };

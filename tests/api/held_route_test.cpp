@@ -27,7 +27,7 @@ constexpr double kT0 = 1789041600;  // 2026-09-10T12:00:00Z, on the hour
 class EmptyState {
 public:
     EmptyState() {
-        auto built = build_state(test::base_config(dir_.path()), UtcClock::starting_at(Instant{}));
+        auto built = build_state(test::base_config(dir_.path()), feed::UtcClock::starting_at(Instant{}));
         if (!built) {
             ADD_FAILURE() << built.error().chain();
             return;

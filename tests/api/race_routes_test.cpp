@@ -158,8 +158,8 @@ TEST(ZonesEndpoint, TwoRacesPostedTogetherAreBothKept) {
         SCOPED_TRACE(round);
         fs::remove(served.root() / "data" / "races" / "zones.json");
         {
-            const std::lock_guard held(*served.state()->races.mutex);
-            served.state()->races.state.kept.clear();
+            const std::lock_guard held(*served.state()->feed.races.mutex);
+            served.state()->feed.races.state.kept.clear();
         }
         Json a;
         Json b;
@@ -169,7 +169,8 @@ TEST(ZonesEndpoint, TwoRacesPostedTogetherAreBothKept) {
         second.join();
         EXPECT_EQ(a["status"], 200);
         EXPECT_EQ(b["status"], 200);
-        const auto kept = read_kept_zones(read_text_file(served.root() / "data" / "races" / "zones.json").value_or(""));
+        const auto kept =
+            feed::read_kept_zones(read_text_file(served.root() / "data" / "races" / "zones.json").value_or(""));
         ASSERT_TRUE(kept);
         EXPECT_EQ(kept->size(), 2u);
         const Json races = served.races();
@@ -182,7 +183,7 @@ TEST(ZonesChange, TheUtcDayRule) {
     const boat::RaceZone a{.name = std::nullopt, .points = {{1, 1}, {2, 1}, {2, 2}}};
     const boat::RaceZone b{.name = std::nullopt, .points = {{1, 1}, {2, 1}, {2, 3}}};
     const Instant late = kNow + hours{10} + minutes{59};  // 23:59
-    const KeptZones kept{.updated = late, .zones = {a}};
+    const feed::KeptZones kept{.updated = late, .zones = {a}};
     EXPECT_EQ(zones_change_check(nullptr, {a}, kNow), ZonesChange::take);
     EXPECT_EQ(zones_change_check(&kept, {a}, late + minutes{1}), ZonesChange::same);
     EXPECT_EQ(zones_change_check(&kept, {b}, late + seconds{59}), ZonesChange::too_soon);

@@ -126,7 +126,7 @@ TEST(ReloadRoute, ReadsNewCyclesKeepsTheNewestAndForgetsOtherModels) {
 TEST(RunsBodyOfState, TheCataloguesNewestCyclesWithNothingFetched) {
     TempDir dir;
     ASSERT_TRUE(fixture::write_runs(dir.path() / "data", kNow));
-    auto built = build_state(base_config(dir.path()), UtcClock::starting_at(kNow));
+    auto built = build_state(base_config(dir.path()), feed::UtcClock::starting_at(kNow));
     ASSERT_TRUE(built) << built.error().chain();
     auto body = runs_body(*built->state);
     ASSERT_TRUE(body) << body.error().message;

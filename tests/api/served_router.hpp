@@ -37,7 +37,7 @@ public:
         ApiConfig config = base_config(root());
         config.game_watch = options.game_watch;
         if (prepare) prepare(config);
-        auto built = build_state(config, UtcClock::starting_at(now));
+        auto built = build_state(config, feed::UtcClock::starting_at(now));
         if (!built) {
             ADD_FAILURE() << built.error().chain();
             return;

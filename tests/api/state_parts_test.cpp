@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "api/routing_map.hpp"
-#include "api/utc_clock.hpp"
-#include "api/wake_signal.hpp"
+#include "feed/utc_clock.hpp"
+#include "feed/wake_signal.hpp"
 
 namespace mrv::api {
 namespace {
@@ -16,7 +16,7 @@ namespace {
 using namespace std::chrono;
 
 TEST(WakeSignal, ASignalSentWhileNobodyWaitsIsKeptOnce) {
-    WakeSignal wake;
+    feed::WakeSignal wake;
     wake.signal();
     wake.signal();
     EXPECT_TRUE(wake.wait_for(nanoseconds(0)));
@@ -24,7 +24,7 @@ TEST(WakeSignal, ASignalSentWhileNobodyWaitsIsKeptOnce) {
 }
 
 TEST(WakeSignal, WakesAWaitingThread) {
-    WakeSignal wake;
+    feed::WakeSignal wake;
     bool woken = false;
     std::jthread waiter([&] { woken = wake.wait_for(hours(1)); });
     wake.signal();
@@ -51,7 +51,7 @@ TEST(RoutingMap, TheHashDependsOnItsSeed) {
 
 TEST(UtcClock, AStartedClockBeginsThereAndRunsOn) {
     const Instant start = sys_days(year(2026) / 9 / 10) + hours(13);
-    const UtcClock clock = UtcClock::starting_at(start);
+    const feed::UtcClock clock = feed::UtcClock::starting_at(start);
     const Instant first = clock.now();
     const Instant second = clock.now();
     EXPECT_GE(first, start);
@@ -62,7 +62,7 @@ TEST(UtcClock, AStartedClockBeginsThereAndRunsOn) {
 
 TEST(UtcClock, TheDefaultClockIsTheSystems) {
     const auto before = floor<seconds>(system_clock::now());
-    const auto now = UtcClock().now_seconds();
+    const auto now = feed::UtcClock().now_seconds();
     EXPECT_GE(now, before);
 }
 

@@ -15,10 +15,10 @@
 #include <fmt/ranges.h>
 
 #include "api/build_state.hpp"
-#include "api/fetch_pass.hpp"
-#include "api/fetch_status.hpp"
-#include "api/model_client.hpp"
 #include "base/time_forms.hpp"
+#include "feed/fetch_pass.hpp"
+#include "feed/fetch_status.hpp"
+#include "feed/model_client.hpp"
 #include "fetch/catalogue.hpp"
 #include "fetch/integer_text.hpp"
 #include "fetch/lead_list.hpp"
@@ -168,28 +168,28 @@ int pass(const std::vector<std::string>& args) {
     if (!config) return fail_with(config.error());
     const Model* model = model_by_id(positional[1]);
     if (!model) return fail_with(Error::format("unknown model {}", positional[1]));
-    const api::UtcClock clock =
-        config->clock_start ? api::UtcClock::starting_at(*config->clock_start) : api::UtcClock();
+    const feed::UtcClock clock =
+        config->clock_start ? feed::UtcClock::starting_at(*config->clock_start) : feed::UtcClock();
     auto built = api::build_state(*config, clock);
     if (!built) return fail_with(built.error());
     if (!built->fetch_loop) return fail_with(Error::format("fetching is off in {}", positional[0]));
-    api::ApiState& state = *built->state;
-    const api::FetchPlan plan = api::current_plan(state);
-    auto client = api::build_model_client(*built->fetch_loop, *model);
+    feed::FeedState& state = built->state->feed;
+    const feed::FetchPlan plan = feed::current_plan(state);
+    auto client = feed::build_model_client(*built->fetch_loop, *model);
     if (!client) return fail_with(client.error());
     auto catalogue = Catalogue::open(catalogue_path(state.data_dir));
     if (!catalogue) return fail_with(catalogue.error());
     TransferLoop loop;
-    auto result = loop.run(api::fetch_pass(state, *built->fetch_loop, plan, *model, *client, *catalogue, quick));
+    auto result = loop.run(feed::fetch_pass(state, *built->fetch_loop, plan, *model, *client, *catalogue, quick));
     if (!result) std::cout << "pass failed: " << result.error().chain() << "\n";
-    api::ModelStatus status;
+    feed::ModelStatus status;
     {
         auto held = state.fetch_status.lock.lock();
         if (auto it = state.fetch_status.entries.find(model->id); it != state.fetch_status.entries.end()) {
             status = it->second;
         }
     }
-    std::cout << api::model_status_json(status).dump() << "\n";
+    std::cout << feed::model_status_json(status).dump() << "\n";
     std::vector<std::string> cycles;
     {
         auto held = state.runs_lock.read();

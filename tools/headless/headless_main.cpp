@@ -11,7 +11,7 @@
 
 #include "api/build_router.hpp"
 #include "api/build_state.hpp"
-#include "api/fetch_loop.hpp"
+#include "feed/fetch_loop.hpp"
 #include "headless_config.hpp"
 #include "http/server.hpp"
 
@@ -22,12 +22,12 @@ using mrv::Result;
 
 // The server until it is stopped.
 Result<std::unique_ptr<mrv::http::Server>> start(const mrv::headless::HeadlessConfig& config) {
-    const mrv::api::UtcClock clock =
-        config.clock_start ? mrv::api::UtcClock::starting_at(*config.clock_start) : mrv::api::UtcClock();
+    const mrv::feed::UtcClock clock =
+        config.clock_start ? mrv::feed::UtcClock::starting_at(*config.clock_start) : mrv::feed::UtcClock();
     auto built = mrv::api::build_state(config, clock);
     if (!built) return mrv::fail(std::move(built.error()));
     // As the program does: the race list and land index tasks, and the fetch loop when fetching is on.
-    if (auto started = mrv::api::start_fetch_loop(built->state, built->fetch_loop); !started) {
+    if (auto started = mrv::feed::start_fetch_loop(mrv::api::feed_of(built->state), built->fetch_loop); !started) {
         return mrv::fail(std::move(started.error()));
     }
     auto router = mrv::api::build_router(built->state, config.web_dir);
