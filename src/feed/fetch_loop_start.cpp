@@ -21,6 +21,7 @@ namespace {
 // One text a mirror: its name, or the address of one the user gave as a URL.
 std::string mirror_texts(const std::vector<fetch::Mirror>& mirrors) {
     std::vector<std::string_view> out;
+    out.reserve(mirrors.size());
     for (const fetch::Mirror& m : mirrors) out.push_back(m.name == "local" ? m.base : m.name);
     return fmt::format("{}", fmt::join(out, ","));
 }
@@ -29,6 +30,7 @@ std::string mirror_texts(const std::vector<fetch::Mirror>& mirrors) {
 
 void log_fetch_loop_start(const FetchLoopConfig& config, const FetchPlan& plan) {
     std::vector<std::string_view> ids;
+    ids.reserve(plan.models.size());
     for (const fetch::Model* m : plan.models) ids.push_back(m->id);
     logger("mrv_api::fetch")
         ->info(
