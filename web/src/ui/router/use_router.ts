@@ -126,11 +126,22 @@ export function useRouter(c: RouterContext) {
   useEffect(() => {
     const map = c.earth.current?.map;
     if (!c.mapReady || !map || layer.current) return;
-    const l = new RouteLiveLayer();
-    l.addTo(map);
-    layer.current = l;
-    const handle = (window as unknown as { mrv?: Record<string, unknown> }).mrv;
-    if (handle) handle.routeLive = l;
+    // The map reports its facts before its style has loaded, and a source added then throws:
+    // on a slow machine that threw inside this effect and left the page blank.
+    const add = (): void => {
+      if (layer.current || !map.isStyleLoaded()) return;
+      map.off("idle", add);
+      const l = new RouteLiveLayer();
+      l.addTo(map);
+      layer.current = l;
+      const handle = (window as unknown as { mrv?: Record<string, unknown> }).mrv;
+      if (handle) handle.routeLive = l;
+    };
+    add();
+    if (!layer.current) map.on("idle", add);
+    return () => {
+      map.off("idle", add);
+    };
   }, [c.mapReady, c.earth]);
 
   const canRoute = view.from !== null && view.dest !== null && c.run !== null && problem === null;
