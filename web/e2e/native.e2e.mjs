@@ -48,7 +48,7 @@ test("each app menu entry for the shell reaches the program", { skip }, async ()
     ["Open the data folder", "data-folder", "request method=POST path=/api/app/menu/data-folder"],
     ["Open the log folder", "log-folder", "request method=POST path=/api/app/menu/log-folder"],
     ["Give feedback…", "feedback", "request method=POST path=/api/app/menu/feedback"],
-    ["Check for updates…", "check-updates", "no update check"],
+    ["Check for updates…", "check-updates", "request method=POST path=/api/app/menu/check-updates"],
   ];
   for (const [name, id, logged] of entries) {
     await menu.click();
