@@ -19,6 +19,15 @@ export async function freshPage(browser, url, options = {}) {
   return { context, page };
 }
 
+// The map layers' own errors ("mrv: …" on the console), collected from now on.
+export function layerErrors(page) {
+  const errors = [];
+  page.on("console", (m) => {
+    if (m.type() === "error" && m.text().startsWith("mrv: ")) errors.push(m.text());
+  });
+  return errors;
+}
+
 export async function hasWebGl2(page) {
   return page.evaluate(() => {
     const canvas = document.createElement("canvas");

@@ -2,7 +2,7 @@
 // everywhere: each barb a staff to the west with one long and one short barb).
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
-import { freshPage, launch, shot } from "./browser.mjs";
+import { freshPage, launch, layerErrors, shot } from "./browser.mjs";
 import { openMap, settle } from "./map.mjs";
 import { startProgram } from "./program.mjs";
 
@@ -51,10 +51,7 @@ describe("barbs and arrows", () => {
 
   test("the keys b and a draw barbs and arrows over the sea, built once for a still map", async () => {
     const { context, page } = await freshPage(browser, server.url);
-    const errors = [];
-    page.on("console", (m) => {
-      if (m.type() === "error" && m.text().startsWith("mrv: ")) errors.push(m.text());
-    });
+    const errors = layerErrors(page);
     await openMap(page, { hash: "#overlay=0&particles=0&proj=mercator&c=-30,30,4" });
     await page.waitForFunction(() => window.mrv?.weather?.wind?.status() === "ready", null, { timeout: 90_000 });
     await settle(page);

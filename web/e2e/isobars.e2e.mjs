@@ -2,7 +2,7 @@
 // and a high of 1035 hPa at 35° N 30° W.
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
-import { freshPage, launch, shot } from "./browser.mjs";
+import { freshPage, launch, layerErrors, shot } from "./browser.mjs";
 import { coloursAt, openMap, settle } from "./map.mjs";
 import { startProgram } from "./program.mjs";
 
@@ -27,10 +27,7 @@ describe("isobars", () => {
 
   test("the key i draws lines around the low and the high", async () => {
     const { context, page } = await freshPage(browser, server.url);
-    const errors = [];
-    page.on("console", (m) => {
-      if (m.type() === "error" && m.text().startsWith("mrv: ")) errors.push(m.text());
-    });
+    const errors = layerErrors(page);
     page.on("pageerror", (e) => errors.push(String(e)));
     await openMap(page, { hash: "#overlay=0&particles=0&c=-30,42,3.5" });
     await page.waitForFunction(() => window.mrv?.weather?.wind?.status() === "ready", null, { timeout: 90_000 });

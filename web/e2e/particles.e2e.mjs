@@ -2,7 +2,7 @@
 // everywhere): they move over the sea, never over land with sea only, and follow their switch.
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
-import { freshPage, launch, shot } from "./browser.mjs";
+import { freshPage, launch, layerErrors, shot } from "./browser.mjs";
 import { openMap, settle } from "./map.mjs";
 import { startProgram } from "./program.mjs";
 
@@ -59,10 +59,7 @@ describe("the wind's particles", () => {
 
   test("the key p and the button switch them; they move over the sea", async () => {
     const { context, page } = await freshPage(browser, server.url);
-    const errors = [];
-    page.on("console", (m) => {
-      if (m.type() === "error" && m.text().startsWith("mrv: ")) errors.push(m.text());
-    });
+    const errors = layerErrors(page);
     await withParticles(page, "#overlay=0&particles=0&c=-30,20,3");
     const button = page.locator('button[data-field="particles"]');
     assert.equal(await button.getAttribute("aria-pressed"), "true");

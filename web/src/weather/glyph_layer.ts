@@ -6,7 +6,7 @@ import { projectionUniforms, setProjectionUniforms, worldOffsets, type LandMask 
 import { linkProgram, uniformsOf } from "./gl_program";
 import { arrowLength, barbLength, knot, staffFromKnots } from "./glyph_geometry";
 import { anchorKey, glyphAnchors, glyphArea, glyphStep, glyphZoom } from "./glyph_anchors";
-import { gridGlsl } from "./grid_glsl";
+import { gridGlsl, gridUniformGlsl, gridUniformNames } from "./grid_glsl";
 import type { DrawFrame } from "./grid_source";
 import { bindGrid } from "./overlay_layer";
 
@@ -19,15 +19,7 @@ const haloCss = 3.8;
 
 const vertexBody = `in vec2 a_anchor;
 uniform float u_world_offset;
-uniform sampler2D u_grid0;
-uniform sampler2D u_grid1;
-uniform vec4 u_geo0;
-uniform vec4 u_geo1;
-uniform vec3 u_dim0;
-uniform vec3 u_dim1;
-uniform vec4 u_range0;
-uniform vec4 u_range1;
-uniform float u_mix;
+${gridUniformGlsl}
 uniform int u_mode; // 1 barbs, 2 arrows
 uniform float u_ratio;
 uniform float u_half_width;
@@ -146,15 +138,7 @@ void main() { fragColor = v_colour; }`;
 
 const uniformNames = [
   ...projectionUniforms,
-  "u_grid0",
-  "u_grid1",
-  "u_geo0",
-  "u_geo1",
-  "u_dim0",
-  "u_dim1",
-  "u_range0",
-  "u_range1",
-  "u_mix",
+  ...gridUniformNames,
   "u_mode",
   "u_ratio",
   "u_half_width",

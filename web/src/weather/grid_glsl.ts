@@ -1,6 +1,19 @@
 // GLSL shared by the layers that read the weather grids' textures: a point's place in a grid, the
 // texel of a cell (wrapping round a global grid), a wind texel's (u, v) and bilinear wind sampling.
 // The including shader declares PI.
+
+// The two grids a frame mixes, as the layers that sample the wind declare them, and their names.
+export const gridUniformNames = ["u_grid0", "u_grid1", "u_geo0", "u_geo1", "u_dim0", "u_dim1", "u_range0", "u_range1", "u_mix"];
+export const gridUniformGlsl = `uniform sampler2D u_grid0;
+uniform sampler2D u_grid1;
+uniform vec4 u_geo0;
+uniform vec4 u_geo1;
+uniform vec3 u_dim0;
+uniform vec3 u_dim1;
+uniform vec4 u_range0;
+uniform vec4 u_range1;
+uniform float u_mix;`;
+
 export const gridGlsl = `// The grid's index space of a point: false outside the grid.
 bool gridIndex(vec4 geo, vec3 dim, float lon, float lat, out vec2 idx) {
   float x = mod(lon - geo.x, 360.0) / geo.z;

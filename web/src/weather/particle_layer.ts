@@ -4,7 +4,7 @@
 import type { CustomLayerInterface, CustomRenderMethodInput, Map as MapLibreMap } from "maplibre-gl";
 import { projectionUniforms, setProjectionUniforms, worldOffsets, type LandMask } from "../map/mask";
 import { linkProgram, uniformsOf } from "./gl_program";
-import { gridGlsl } from "./grid_glsl";
+import { gridGlsl, gridUniformGlsl, gridUniformNames } from "./grid_glsl";
 import type { GridHeader } from "./grid_answer";
 import type { DrawFrame } from "./grid_source";
 import { bindGrid } from "./overlay_layer";
@@ -28,17 +28,7 @@ export interface ParticleOptions {
   density: number;
 }
 
-const gridUniforms = ["u_grid0", "u_grid1", "u_geo0", "u_geo1", "u_dim0", "u_dim1", "u_range0", "u_range1", "u_mix"];
-
-const gridDeclarations = `uniform sampler2D u_grid0;
-uniform sampler2D u_grid1;
-uniform vec4 u_geo0;
-uniform vec4 u_geo1;
-uniform vec3 u_dim0;
-uniform vec3 u_dim1;
-uniform vec4 u_range0;
-uniform vec4 u_range1;
-uniform float u_mix;
+const gridDeclarations = `${gridUniformGlsl}
 const float PI = 3.141592653589793;
 ${gridGlsl}
 vec2 windAt(float lon, float lat, out bool inside) {
@@ -235,7 +225,7 @@ export class ParticleLayer implements CustomLayerInterface {
       const update = linkProgram(g, updateVertex, updateFragment, ["v_particle"]);
       this.programs = {
         update,
-        updateU: uniformsOf(g, update, [...gridUniforms, "u_k", "u_steps", "u_substeps", "u_rand", "u_box"]),
+        updateU: uniformsOf(g, update, [...gridUniformNames, "u_k", "u_steps", "u_substeps", "u_rand", "u_box"]),
         fade: linkProgram(g, quadVertex, fadeFragment),
         show: linkProgram(g, quadVertex, showFragment),
       };
