@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -76,8 +77,7 @@ int main(int argc, char** argv) {
     std::string last_answer;
     for (int r = 0; r < repetitions; ++r) {
         const auto t0 = Clock::now();
-        const std::string answer = post_route(scene->server->port(), body);
-        last_answer = answer;
+        std::string answer = post_route(scene->server->port(), body);
         const double api = std::chrono::duration<double>(Clock::now() - t0).count();
         if (answer.empty()) return 1;
         const auto t1 = Clock::now();
@@ -97,15 +97,15 @@ int main(int argc, char** argv) {
         bare_s.push_back(bare_time);
         overhead.push_back((api - bare_time) / bare_time * 100);
         answer_mb.push_back(double(answer.size()) / 1e6);
+        last_answer = std::move(answer);
     }
     // The page's benchmark saves this answer as the browser keeps a finished route.
     {
         const std::filesystem::path kept = std::filesystem::path(MRV_BENCH_OUT_DIR) / "route_api_answer.json";
         std::FILE* out = std::fopen(kept.string().c_str(), "wb");
-        if (out) {
-            std::fwrite(last_answer.data(), 1, last_answer.size(), out);
-            std::fclose(out);
-        }
+        const bool written = out && std::fwrite(last_answer.data(), 1, last_answer.size(), out) == last_answer.size();
+        if (out) std::fclose(out);
+        if (!written) std::fprintf(stderr, "could not keep the answer in %s\n", kept.string().c_str());
     }
     bench::print_figure("route_api_s", bench::Spread::of(api_s), "s");
     bench::print_figure("route_bare_s", bench::Spread::of(bare_s), "s");
