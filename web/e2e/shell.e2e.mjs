@@ -151,7 +151,8 @@ test("the macOS title bar shows on macos in the shell, not in full screen, never
     assert.equal(await page.locator(".app.app-macos").count(), expected ? 1 : 0);
     assert.equal(await page.getByRole("button", { name: "menu", exact: true }).count(), platform === "linux" ? 1 : 0);
     if (expected) {
-      const dragged = page.waitForRequest((r) => r.url().endsWith("/api/app/drag"));
+      // The answer, not the request: the route's handler has counted the drag by then.
+      const dragged = page.waitForResponse((r) => r.url().endsWith("/api/app/drag"));
       await bar.click();
       await dragged;
       assert.equal(drags.length, 1);
