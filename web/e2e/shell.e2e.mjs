@@ -88,7 +88,7 @@ test("the app menu lists its 14 entries, and Copy the log posts its id", async (
     "About Marovane",
   ]);
   await shot(page, "shell-app-menu");
-  const posted = page.waitForRequest((r) => r.url().endsWith("/api/app/menu/copy-log") && r.method() === "POST");
+  const posted = page.waitForResponse((r) => r.url().endsWith("/api/app/menu/copy-log") && r.request().method() === "POST");
   await page.getByRole("menuitem", { name: "Copy the log" }).click();
   await posted;
   assert.equal(await page.getByRole("menuitem").count(), 0);
