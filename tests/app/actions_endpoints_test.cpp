@@ -74,9 +74,9 @@ struct Program {
     std::unique_ptr<ProgramProcess> program;
     std::uint16_t port = 0;
 
-    Program() {
+    explicit Program(const std::map<std::string, std::string>& extra_env = {}) {
         install_recorder(home, record);
-        program = std::make_unique<ProgramProcess>(program_environment(home));
+        program = std::make_unique<ProgramProcess>(program_environment(home, extra_env));
         port = program->port().value_or(0);
         EXPECT_NE(port, 0) << program->err();
     }
@@ -234,7 +234,13 @@ TEST(ActionsEndpoints, RingsAndSilencesTheAlarm) {
 // A foreign page can make the program hold no large body: its save is refused, with the program's
 // memory grown by far less than the body.
 TEST(ActionsEndpoints, AForeignPageIsRefusedAndItsLargeBodyNotHeld) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer keeps freed blocks aside (256 MB by default) instead of reusing them,
+    // so the read buffers of a refused body would count as held memory.
+    Program p(std::map<std::string, std::string>{{"ASAN_OPTIONS", "quarantine_size_mb=0"}});
+#else
     Program p;
+#endif
     const std::string foreign = "Origin: https://example.com";
     EXPECT_EQ(p.call("POST", "/api/app/menu/copy-log", std::string(), {foreign}).status, 403);
     const std::size_t before = resident_kib(p.program->pid());

@@ -5,7 +5,15 @@ import { chromium } from "playwright-core";
 import { shotsDir } from "./program.mjs";
 
 export const chromiumPath = process.env.MRV_CHROMIUM ?? "/usr/bin/chromium";
-export const chromiumArgs = ["--headless", "--no-sandbox", "--disable-gpu", "--use-angle=swiftshader", "--enable-unsafe-swiftshader"];
+// No multisampling: software rendering pays for every sample, and the checks read flat colours.
+export const chromiumArgs = [
+  "--headless",
+  "--no-sandbox",
+  "--disable-gpu",
+  "--use-angle=swiftshader",
+  "--enable-unsafe-swiftshader",
+  "--webgl-antialiasing-mode=none",
+];
 
 export async function launch() {
   return chromium.launch({ executablePath: chromiumPath, args: chromiumArgs, headless: true });
