@@ -91,6 +91,9 @@ function(mrv_test_suite folder)
     endif()
   endforeach()
   target_link_libraries(${exe} PRIVATE GTest::gtest GTest::gtest_main)
+  # A suite's files build a few to a compile: each parses the same heavy headers (GoogleTest, JSON,
+  # fmt), most of a test file's compile time.
+  set_target_properties(${exe} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   if(NOT M_NOT_STRICT)
     mrv_strict(${exe})
   endif()

@@ -75,7 +75,7 @@ TEST(BoatPolar, OptionsAndCurrentSail) {
 }
 
 TEST(BoatPolar, ClampFlags) {
-    testing_support::TempDir dir;
+    test_support::TempDir dir;
     const boat::Rules rules = testing_support::small_rules(dir.path());
     const ordered_json capped = parsed(get_boat_polar(rules, "capped", "tws=20&options=all"));
     const ordered_json unclamped = parsed(get_boat_polar(rules, "capped", "tws=20&options=all&clamp=0"));
@@ -125,7 +125,7 @@ TEST(BoatPolar, Ranges) {
 }
 
 TEST(BoatPolar, SmallPolarWithoutCapAndWithoutWind) {
-    testing_support::TempDir dir;
+    test_support::TempDir dir;
     const boat::Rules rules = testing_support::small_rules(dir.path());
     const ordered_json polar = parsed(get_boat_polar(rules, "uncapped", "tws=0&options=lhr"));
     EXPECT_TRUE(polar["maxSpeed"].is_null());
@@ -144,7 +144,7 @@ TEST(BoatPolar, NegativeTableSpeedsStayOutOfTheEnvelope) {
     boat::PolarFile polar = boat::testing_support::small_polar(4);
     polar.sails.jib[1][1] = -0.3;
     polar.sails.spi[1][1] = -0.2;
-    testing_support::TempDir dir;
+    test_support::TempDir dir;
     const boat::Rules rules = testing_support::one_boat_rules(dir.path(), polar);
     const ordered_json answer = parsed(get_boat_polar(rules, "one", "tws=10"));
     EXPECT_EQ(answer["sails"][0]["speeds"][30].dump(), "-0.15");

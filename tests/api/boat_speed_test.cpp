@@ -110,7 +110,7 @@ TEST(BoatSpeed, PointWithAndWithoutAGivenSail) {
 
 TEST(BoatSpeed, ClampOffNeverCuts) {
     // The small polar's Spi makes 10 kt at 120 degrees in 20 kt, above its cap of 9.
-    testing_support::TempDir dir;
+    test_support::TempDir dir;
     const boat::Rules rules = testing_support::small_rules(dir.path());
     const ordered_json capped = parsed(get_boat_speed(rules, "capped", "tws=20&twa=120"));
     const ordered_json free = parsed(get_boat_speed(rules, "capped", "tws=20&twa=120&clamp=0"));
@@ -130,7 +130,7 @@ TEST(BoatSpeed, ClampOffNeverCuts) {
 }
 
 TEST(BoatSpeed, LegacyBoatsFlatTimers) {
-    testing_support::TempDir dir;
+    test_support::TempDir dir;
     const boat::Rules rules = testing_support::small_rules(dir.path());
     for (const char* q : {"tws=5", "tws=25&stamina=0&options=m"}) {
         SCOPED_TRACE(q);

@@ -110,7 +110,7 @@ TEST(BoatTable, ClampAndOptions) {
     EXPECT_EQ(lhr["options"], "light,heavy,reach");
     EXPECT_EQ(lhr["optionsCode"], "lhr");
 
-    testing_support::TempDir dir;
+    test_support::TempDir dir;
     const boat::Rules rules = testing_support::small_rules(dir.path());
     const std::string grid = "twaStep=30&twsStep=10&twsMax=20";
     const ordered_json capped = parsed(get_boat_table(rules, "capped", grid));

@@ -24,7 +24,6 @@ inline void PrintTo(const http::ApiError& e, std::ostream* os) { *os << e.status
 namespace mrv::api::testing_support {
 
 namespace fs = std::filesystem;
-using boat::testing_support::TempDir;
 using boat::testing_support::write_file;
 
 inline const boat::Rules& packaged_rules() {

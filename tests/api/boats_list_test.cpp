@@ -120,7 +120,7 @@ TEST(BoatsList, PackagedRules) {
 }
 
 TEST(BoatsList, BoatsTheSummaryTreatsApart) {
-    testing_support::TempDir dir;
+    test_support::TempDir dir;
     const boat::Rules rules = testing_support::small_rules(dir.path());
     const ordered_json list = ordered_json::parse(get_boats(rules));
     ASSERT_EQ(list["boats"].size(), 3u);
@@ -182,7 +182,7 @@ TEST(BoatDetail, PackagedImoca) {
 }
 
 TEST(BoatDetail, NumbersTheFileWroteKeepTheirForm) {
-    testing_support::TempDir dir;
+    test_support::TempDir dir;
     const boat::Rules rules = testing_support::small_rules(dir.path());
     const std::filesystem::path path = dir.path() / "boats" / "capped.json";
     std::string file = read_text(path);

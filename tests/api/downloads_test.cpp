@@ -13,15 +13,15 @@
 namespace mrv::api::test {
 namespace {
 
-using json = nlohmann::ordered_json;
+using Json = nlohmann::ordered_json;
 
 fetch::Cycle cycle(const char* text) { return *fetch::parse_cycle(text); }
 
-const json kNoDisk = nullptr;
+const Json kNoDisk = nullptr;
 
 // The object of one model in the answer.
-json model_of(const json& models, std::string_view id) {
-    for (const json& m : models) {
+Json model_of(const Json& models, std::string_view id) {
+    for (const Json& m : models) {
         if (m["id"] == id) return m;
     }
     return nullptr;
@@ -29,10 +29,10 @@ json model_of(const json& models, std::string_view id) {
 
 // A model's object when nothing is known of it, with the values of `changed` in place of its own;
 // a key the object lacks throws, so a misspelt change cannot pass unseen.
-json unknown_model(std::string_view id, const json& changed = json::object()) {
-    json out = {
+Json unknown_model(std::string_view id, const Json& changed = Json::object()) {
+    Json out = {
         {"id", id},        {"fetched", false},          {"retiring", false}, {"status", nullptr}, {"onDemand", nullptr},
-        {"disk", nullptr}, {"inMemory", json::array()},
+        {"disk", nullptr}, {"inMemory", Json::array()},
     };
     for (const auto& [key, value] : changed.items()) out.at(key) = value;
     return out;
@@ -42,7 +42,7 @@ TEST(DownloadsJson, Cases) {
     struct Case {
         std::string name;
         std::function<void(DownloadsSnapshot&)> change;
-        json expected;  // the object of the model it names, whole
+        Json expected;  // the object of the model it names, whole
     };
     feed::ModelStatus gfs_status;
     gfs_status.enabled = true;
@@ -98,20 +98,20 @@ TEST(DownloadsJson, Cases) {
         land.last_error = "the land index: no answer";
         snapshot.statuses.emplace("land", land);
         k.change(snapshot);
-        const json models = downloads_json(snapshot);
+        const Json models = downloads_json(snapshot);
         EXPECT_EQ(models.size(), 6u);
         std::vector<std::string> ids;
-        for (const json& m : models) ids.push_back(m["id"]);
+        for (const Json& m : models) ids.push_back(m["id"]);
         EXPECT_EQ(ids, (std::vector<std::string>{"gfs", "ecmwf-ifs", "ecmwf-aifs", "aigfs", "gdps", "icon-eu"}));
         EXPECT_EQ(model_of(models, k.expected.at("id").get<std::string>()).dump(), k.expected.dump());
     }
 }
 
 // An answer of the endpoint on a state built from `config`, with the map folder as given.
-json downloads_answer(ApiState& state) {
+Json downloads_answer(ApiState& state) {
     const http::Response response = get_downloads(state);
     EXPECT_EQ(response.status, 200) << response.body;
-    return json::parse(response.body);
+    return Json::parse(response.body);
 }
 
 TEST(Downloads, LandCoastAndStorage) {
@@ -120,7 +120,7 @@ TEST(Downloads, LandCoastAndStorage) {
         std::optional<std::string> files_url;
         std::vector<std::string> map_files;  // regular files in data/map
         std::vector<std::string> map_folders;  // folders in data/map
-        json coast;
+        Json coast;
         bool pending;
     };
     const std::vector<Case> cases = {
@@ -154,15 +154,15 @@ TEST(Downloads, LandCoastAndStorage) {
         ASSERT_TRUE(built) << built.error().chain();
         for (const auto& name : k.map_files) write_bytes(dir.path() / "data" / "map" / name, "tiles");
         for (const auto& name : k.map_folders) fs::create_directories(dir.path() / "data" / "map" / name);
-        const json answer = downloads_answer(*built->state);
+        const Json answer = downloads_answer(*built->state);
         std::vector<std::string> keys;
         for (const auto& [key, value] : answer.items()) keys.push_back(key);
         EXPECT_EQ(keys, (std::vector<std::string>{"now", "fetching", "keepDays", "keepGfs", "displayOnDemand", "models",
                                                   "land", "coast", "storage"}));
         EXPECT_EQ(answer["coast"].dump(), k.coast.dump());
         EXPECT_EQ(answer["land"].dump(),
-                  (json{{"source", nullptr}, {"from", nullptr}, {"pending", k.pending}, {"status", nullptr}}).dump());
-        EXPECT_EQ(answer["storage"], k.files_url ? json(*k.files_url) : json(nullptr));
+                  (Json{{"source", nullptr}, {"from", nullptr}, {"pending", k.pending}, {"status", nullptr}}).dump());
+        EXPECT_EQ(answer["storage"], k.files_url ? Json(*k.files_url) : Json(nullptr));
         EXPECT_EQ(answer["fetching"], false);
         EXPECT_EQ(answer["displayOnDemand"], false);
         EXPECT_EQ(answer["keepDays"], 3);
@@ -182,12 +182,12 @@ TEST(Downloads, TheLandStatusAndTheTimeOfTheAnswer) {
         s.enabled = true;
         s.last_error = "http://127.0.0.1:9/land/land-f.bin: 10 bytes of 1000";
     });
-    const json answer = downloads_answer(state);
+    const Json answer = downloads_answer(state);
     EXPECT_EQ(answer["land"]["status"]["lastError"], "http://127.0.0.1:9/land/land-f.bin: 10 bytes of 1000");
     EXPECT_EQ(answer["land"]["status"]["enabled"], true);
     // Land set to none: nothing is awaited.
     EXPECT_EQ(answer["land"]["pending"], false);
-    for (const json& m : answer["models"]) EXPECT_NE(m["id"], "land");
+    for (const Json& m : answer["models"]) EXPECT_NE(m["id"], "land");
     const std::string now = answer["now"];
     EXPECT_TRUE(std::regex_match(now, std::regex(R"(2026-09-10T13:00:00(\.\d{3}|\.\d{6}|\.\d{9})?Z)"))) << now;
 }

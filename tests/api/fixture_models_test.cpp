@@ -9,6 +9,7 @@
 #include "api/build_state.hpp"
 #include "api/run_lookup.hpp"
 #include "api/state_lookup.hpp"
+#include "api_times.hpp"
 #include "fixture_options.hpp"
 #include "fixture_writer.hpp"
 #include "state_fixture.hpp"
@@ -17,8 +18,6 @@ namespace mrv::api::test {
 namespace {
 
 using namespace std::chrono;
-
-const Instant kNow = sys_days(year(2026) / 9 / 10) + hours(13);
 
 TEST(FixtureModels, CommandLine) {
     struct Case {

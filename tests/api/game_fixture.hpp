@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "api/api_times.hpp"
 #include "api/served_router.hpp"
 #include "support/http_client.hpp"
 
@@ -22,7 +23,6 @@ using test_support::get;
 using test_support::TestServer;
 using Json = nlohmann::ordered_json;
 
-inline const Instant kNow = sys_days(year(2026) / 9 / 10) + hours(13);
 inline const std::vector<std::string> kJson{"Content-Type: application/json"};
 
 class GameServed : public ServedRouter {

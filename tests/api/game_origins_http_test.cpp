@@ -16,13 +16,13 @@ namespace {
 constexpr const char* kGameSite = "https://www.virtualregatta.com";
 constexpr const char* kFirefox = "moz-extension://0f2c3b9a-1d4e-4f6a-8b7c-9d0e1f2a3b4c";
 
-const std::string kBoat = R"({"userId":"u1","lat":10,"lon":20,"calcTime":"2026-09-10T12:59:00Z"})";
+const std::string kUserBoat = R"({"userId":"u1","lat":10,"lon":20,"calcTime":"2026-09-10T12:59:00Z"})";
 const std::string kFleet =
     R"({"boats":[{"userId":"u2","lat":11,"lon":21,"calcTime":"2026-09-10T12:58:00Z","track":[{"ts":1,"lat":1,"lon":1}]}]})";
 const std::string kTrack = R"({"userId":"u1","race":"779_1","points":[{"ts":5,"lat":10,"lon":20}]})";
 
 // A post of leg 779_1's zones as the fixture draws the leg, its one zone's first vertex at `lon`.
-std::string zones_body(double first_lon) {
+std::string origin_zones_body(double first_lon) {
     const Instant start = floor<hours>(kNow) - hours{6};
     auto point = [](double lat, double lon) { return Json{{"lat", lat}, {"lon", lon}}; };
     auto checkpoint = [&](int group, Json from, Json to) {
@@ -56,13 +56,13 @@ std::vector<Route> routes() {
         {"POST", "/api/game/track", R"({"race":"779_1","points":[]})"},
         {"POST", "/api/game/wind", R"({"lastWindUpdate":"2026-09-10T12:00:00Z"})"},
         {"POST", "/api/game/extension", R"({"version":"9.9","gameOpen":false,"account":false,"boat":false})"},
-        {"POST", "/api/races/779_1/zones", zones_body(1.5)},
+        {"POST", "/api/races/779_1/zones", origin_zones_body(1.5)},
     };
 }
 
-class Served : public GameServed {
+class OriginsServed : public GameServed {
 public:
-    Served() { write_bytes(root() / "data" / "races" / "list.json", fixture::race_list_text(kNow)); }
+    OriginsServed() { write_bytes(root() / "data" / "races" / "list.json", fixture::race_list_text(kNow)); }
 
     test_support::Answer call(const Route& r, const std::string& origin, bool preflight = false) const {
         Call c{.method = preflight ? "OPTIONS" : r.method, .path = r.path, .headers = {}, .body = std::nullopt};
@@ -91,14 +91,14 @@ public:
 };
 
 TEST(GameOrigins, OtherSitesAreRefusedAndChangeNothing) {
-    Served served;
+    OriginsServed served;
     // A refused zones post first: it must not count as the day's change.
     EXPECT_EQ(served.call(routes().back(), "https://evil.example").status, 403);
     const std::vector<Route> setup = {
-        {"POST", "/api/game/boat", kBoat},
+        {"POST", "/api/game/boat", kUserBoat},
         {"POST", "/api/game/fleet", kFleet},
         {"POST", "/api/game/track", kTrack},
-        {"POST", "/api/races/779_1/zones", zones_body(1)},
+        {"POST", "/api/races/779_1/zones", origin_zones_body(1)},
     };
     for (const Route& r : setup) {
         const auto a = served.call(r, kGameSite);
@@ -131,7 +131,7 @@ TEST(GameOrigins, OtherSitesAreRefusedAndChangeNothing) {
 TEST(GameOrigins, TheGameAndTheExtensionsAreAnswered) {
     for (const std::string& site : {std::string(kGameSite), std::string(kFirefox), std::string(kExtensionOrigin)}) {
         SCOPED_TRACE(site);
-        Served served;
+        OriginsServed served;
         for (const Route& r : routes()) {
             SCOPED_TRACE(std::string(r.method) + " " + r.path);
             const auto pre = served.call(r, site, true);
@@ -149,7 +149,7 @@ TEST(GameOrigins, TheGameAndTheExtensionsAreAnswered) {
 // Without an Origin (the page itself, the extension's background in some browsers) the routes
 // answer as before, without cross-origin headers.
 TEST(GameOrigins, NoOriginIsAnsweredWithoutCrossOriginHeaders) {
-    Served served;
+    OriginsServed served;
     for (const Route& r : routes()) {
         SCOPED_TRACE(std::string(r.method) + " " + r.path);
         const auto a = served.call(r, "");

@@ -11,7 +11,7 @@ namespace {
 
 using namespace std::chrono;
 
-struct Case {
+struct RecordCase {
     const char* name;
     std::string body;
     bool read;
@@ -20,8 +20,8 @@ struct Case {
 };
 
 template <class T>
-void check_cases(const json::Record<T>& record, const std::vector<Case>& cases) {
-    for (const Case& c : cases) {
+void check_cases(const json::Record<T>& record, const std::vector<RecordCase>& cases) {
+    for (const RecordCase& c : cases) {
         SCOPED_TRACE(c.name);
         auto value = json::read_json(c.body, record);
         EXPECT_EQ(value.has_value(), c.read);

@@ -13,11 +13,12 @@
 #include <nlohmann/json.hpp>
 
 #include "api/grid_json.hpp"
+#include "support/non_finite.hpp"
 
 namespace mrv::api {
 namespace {
 
-constexpr float kInf = std::numeric_limits<float>::infinity();
+using mrv::test_support::kInfF;
 
 TEST(GridJson, NumberForms) {
     struct Case {
@@ -38,8 +39,8 @@ TEST(GridJson, NumberForms) {
         {"lowest", -3.4028235e38f, "-3.4028234663852886e+38"},
         {"least subnormal", 1e-45f, "1.401298464324817e-45"},
         {"NaN", std::numeric_limits<float>::quiet_NaN(), "null"},
-        {"infinity", kInf, "null"},
-        {"minus infinity", -kInf, "null"},
+        {"infinity", kInfF, "null"},
+        {"minus infinity", -kInfF, "null"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -10,11 +10,12 @@
 #include "fields/grid_scales.hpp"
 #include "fields/grid_window.hpp"
 #include "support/field_fixture.hpp"
+#include "support/non_finite.hpp"
 
 namespace mrv::api {
 namespace {
 
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
+using mrv::test_support::kNaNF;
 
 TEST(GridScales, Transfers) {
     struct Case {
@@ -29,16 +30,16 @@ TEST(GridScales, Transfers) {
         {"rain 0.05", fields::kind_scale(fields::FieldKind::rain), 0.05f, 1},
         {"rain 50", fields::kind_scale(fields::FieldKind::rain), 50, 255},
         {"rain 500", fields::kind_scale(fields::FieldKind::rain), 500, 255},
-        {"rain NaN", fields::kind_scale(fields::FieldKind::rain), kNaN, 0},
+        {"rain NaN", fields::kind_scale(fields::FieldKind::rain), kNaNF, 0},
         {"signed -15", fields::kWindDiffScale, -15, 1},
         {"signed -40", fields::kWindDiffScale, -40, 1},
         {"signed 0", fields::kWindDiffScale, 0, 128},
         {"signed 15", fields::kWindDiffScale, 15, 255},
-        {"signed NaN", fields::kWindDiffScale, kNaN, 0},
+        {"signed NaN", fields::kWindDiffScale, kNaNF, 0},
         {"temp -60", fields::kind_scale(fields::FieldKind::temp), -60, 0},
         {"temp 0", fields::kind_scale(fields::FieldKind::temp), 0, 128},
         {"temp 50", fields::kind_scale(fields::FieldKind::temp), 50, 255},
-        {"temp NaN", fields::kind_scale(fields::FieldKind::temp), kNaN, 0},
+        {"temp NaN", fields::kind_scale(fields::FieldKind::temp), kNaNF, 0},
         {"pressure 1000 hPa", fields::kind_scale(fields::FieldKind::pressure), 1000, 128},
         {"clouds 100", fields::kind_scale(fields::FieldKind::clouds), 100, 255},
     };
@@ -49,7 +50,7 @@ TEST(GridScales, Transfers) {
     EXPECT_EQ(fields::scale_json(fields::kind_scale(fields::FieldKind::rain)).dump(),
               R"({"transfer":"log","min":0.05,"max":50.0})");
     EXPECT_EQ(int(fields::range_byte(3, 3, 3)), 0);  // a constant layer
-    EXPECT_EQ(int(fields::range_byte(kNaN, 0, 1)), 0);
+    EXPECT_EQ(int(fields::range_byte(kNaNF, 0, 1)), 0);
     EXPECT_EQ(int(fields::range_byte(0.5f, 0, 1)), 128);
 }
 
@@ -66,7 +67,7 @@ TEST(GridScales, SixteenBitValues) {
         {"wind", "wind", 1.5f, 150},
         {"wind 400", "wind", 400, 32767},
         {"wind -400", "wind", -400, -32768},
-        {"NaN", "wind-diff", kNaN, 0},
+        {"NaN", "wind-diff", kNaNF, 0},
         {"half away from zero", "msl", 99999.5f, -1},
         {"positive half away from zero", "msl", 100000.5f, 1},
         {"just below a half", "msl", 100002.49f, 2},
@@ -92,7 +93,7 @@ TEST(GridAnswer, HeaderLengthIsPaddedToFour) {
         EXPECT_EQ(padded_length(length), padded);
     }
     const std::string header(37, 'h');
-    const std::vector<GridLayer> layers{{"u", {1.5f, kNaN}}};
+    const std::vector<GridLayer> layers{{"u", {1.5f, kNaNF}}};
     const std::string body = mrvg_body(header, layers, true, 0.01, 0);
     ASSERT_EQ(body.size(), 8u + 40 + 4);
     EXPECT_EQ(body.substr(45, 3), "   ");

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "api/served_router.hpp"
+#include "api_times.hpp"
 #include "support/http_client.hpp"
 
 namespace mrv::api::test {
@@ -23,13 +24,11 @@ namespace {
 using namespace std::chrono;
 using test_support::Answer;
 using test_support::get;
-using Json = nlohmann::json;
+using PlainJson = nlohmann::json;
 
-const Instant kNow = sys_days(year(2026) / 9 / 10) + hours(13);
-
-class Served : public ServedRouter {
+class GridServed : public ServedRouter {
 public:
-    Served() : ServedRouter(kNow) {}
+    GridServed() : ServedRouter(kNow) {}
     std::int64_t start() const { return state()->start; }
 
     // The newest GFS run gains one lead after its last, a copy of it, as when the fetch loop loads
@@ -55,17 +54,17 @@ public:
 };
 
 // Each server lives until the process ends (blocking-pool threads may still hold a request).
-Served& served() {
-    static Served s;
+GridServed& grid_served() {
+    static GridServed s;
     return s;
 }
 
 Answer grid(std::string query, std::vector<std::string> headers = {}) {
-    return get(served().port(), "/api/grid?" + query, std::move(headers));
+    return get(grid_served().port(), "/api/grid?" + query, std::move(headers));
 }
 
 std::string error_of(const Answer& a) {
-    const Json body = Json::parse(a.body, nullptr, false);
+    const PlainJson body = PlainJson::parse(a.body, nullptr, false);
     return body.is_object() && body.contains("error") ? body["error"].get<std::string>() : "(" + a.body + ")";
 }
 
@@ -112,7 +111,7 @@ TEST(GridRoute, Refusals) {
         SCOPED_TRACE(query);
         const Answer a = grid(query);
         EXPECT_EQ(a.status, 400);
-        EXPECT_FALSE(Json::accept(a.body));  // the reader's plain text
+        EXPECT_FALSE(PlainJson::accept(a.body));  // the reader's plain text
     }
 }
 
@@ -121,7 +120,7 @@ TEST(GridRoute, BinaryWindowAndItsHeader) {
     ASSERT_EQ(a.status, 200) << a.body;
     EXPECT_EQ(a.header("content-type"), "application/octet-stream");
     const std::string text = a.header("x-mrv-grid").value_or("");
-    const Json h = Json::parse(text);
+    const PlainJson h = PlainJson::parse(text);
     EXPECT_EQ(h["nx"], 31);
     EXPECT_EQ(h["ny"], 21);
     EXPECT_EQ(h["la1"], 60.0);
@@ -130,7 +129,7 @@ TEST(GridRoute, BinaryWindowAndItsHeader) {
     EXPECT_EQ(h["lo2"], 10.0);
     EXPECT_EQ(h["scale"], 0.01);
     EXPECT_EQ(h["offset"], 0.0);
-    EXPECT_EQ(h["variables"], Json::array({"u", "v"}));
+    EXPECT_EQ(h["variables"], PlainJson::array({"u", "v"}));
     EXPECT_EQ(h["units"], "m/s");
     ASSERT_GE(a.body.size(), 8u);
     EXPECT_EQ(a.body.substr(0, 4), "MRVG");
@@ -152,7 +151,7 @@ TEST(GridRoute, TagsAndNotModified) {
     ASSERT_EQ(a.status, 200);
     const std::string tag = a.header("etag").value_or("");
     EXPECT_TRUE(std::regex_match(tag, std::regex("^\"[0-9]+-gfs-2026091006-0-wind-json-all\"$"))) << tag;
-    EXPECT_EQ(tag, "\"" + std::to_string(served().start()) + "-gfs-2026091006-0-wind-json-all\"");
+    EXPECT_EQ(tag, "\"" + std::to_string(grid_served().start()) + "-gfs-2026091006-0-wind-json-all\"");
     EXPECT_EQ(a.header("cache-control"), "no-cache");
     struct Case {
         std::string if_none_match;
@@ -175,12 +174,12 @@ TEST(GridRoute, TagsAndNotModified) {
     // The tag is tested before the layers: a matching tag of a refused var still gets 304.
     const Answer refused = grid("lead=0&var=Wind");
     EXPECT_EQ(refused.status, 400);
-    const std::string wind_tag = "\"" + std::to_string(served().start()) + "-gfs-2026091006-0-Wind-json-all\"";
+    const std::string wind_tag = "\"" + std::to_string(grid_served().start()) + "-gfs-2026091006-0-Wind-json-all\"";
     EXPECT_EQ(grid("lead=0&var=Wind", {"If-None-Match: " + wind_tag}).status, 304);
     // A blend's part.
     const Answer blended = grid("lead=0&blend_cycle=2026091000&blend_lead=6&blend_share=0.5");
-    EXPECT_EQ(blended.header("etag"),
-              "\"" + std::to_string(served().start()) + "-gfs-2026091006-0-wind-json-all-blend-2026091000-6-0.5\"");
+    EXPECT_EQ(blended.header("etag"), "\"" + std::to_string(grid_served().start()) +
+                                          "-gfs-2026091006-0-wind-json-all-blend-2026091000-6-0.5\"");
 }
 
 // A boxed grid's tag holds the box's commas: If-None-Match is split only at commas outside quoted
@@ -190,8 +189,8 @@ TEST(GridRoute, BoxedTagsMatch) {
     const Answer a = grid(query);
     ASSERT_EQ(a.status, 200) << a.body;
     const std::string tag = a.header("etag").value_or("");
-    EXPECT_EQ(tag, "\"" + std::to_string(served().start()) + "-gfs-2026091006-0-wind-json-50,-40,40,-20\"");
-    const std::string other = "\"" + std::to_string(served().start()) + "-gfs-2026091006-0-wind-json-10,0,5,5\"";
+    EXPECT_EQ(tag, "\"" + std::to_string(grid_served().start()) + "-gfs-2026091006-0-wind-json-50,-40,40,-20\"");
+    const std::string other = "\"" + std::to_string(grid_served().start()) + "-gfs-2026091006-0-wind-json-10,0,5,5\"";
     struct Case {
         const char* name;
         std::string if_none_match;
@@ -225,7 +224,7 @@ TEST(GridRoute, BoxedTagsMatch) {
 // compared run does not reach back six hours), and once the compared run has another lead a
 // client holding the first tag gets the new answer, not 304.
 TEST(GridRoute, TheComparedRunGainingALeadChangesTheTag) {
-    static Served own;  // this test grows a run: a server of its own
+    static GridServed own;  // this test grows a run: a server of its own
     const std::string path = "/api/grid?cycle=2026091000&lead=0&var=wind-diff&cmp=gfs";
     const Answer first = get(own.port(), path);
     ASSERT_EQ(first.status, 200) << first.body;
@@ -257,29 +256,29 @@ TEST(GridRoute, Values) {
     }
     EXPECT_TRUE(all);
 
-    const Json msl = Json::parse(grid("lead=0&var=msl").body);
+    const PlainJson msl = PlainJson::parse(grid("lead=0&var=msl").body);
     EXPECT_EQ(msl["data"]["msl"][0], 101325.0);
-    const Json across = Json::parse(grid("lead=0&bbox=60,170,40,-170").body);
+    const PlainJson across = PlainJson::parse(grid("lead=0&bbox=60,170,40,-170").body);
     EXPECT_GT(across["header"]["lo1"].get<double>(), across["header"]["lo2"].get<double>());
     EXPECT_EQ(across["header"]["nx"], 21);
-    EXPECT_EQ(Json::parse(grid("lead=0&bbox=90,0,-90,0").body)["header"]["nx"], 1);
-    EXPECT_EQ(Json::parse(grid("lead=0&bbox=90,-180,-90,180").body)["header"]["nx"], 360);
+    EXPECT_EQ(PlainJson::parse(grid("lead=0&bbox=90,0,-90,0").body)["header"]["nx"], 1);
+    EXPECT_EQ(PlainJson::parse(grid("lead=0&bbox=90,-180,-90,180").body)["header"]["nx"], 360);
 
     const Answer temp = grid("lead=0&var=temp&format=json");
     ASSERT_EQ(temp.status, 200) << temp.body;
     EXPECT_NE(temp.body.find("\"temp\":[26.850006103515625,"), std::string::npos);
-    EXPECT_EQ(Json::parse(temp.body)["header"]["units"], "\u00b0C");
+    EXPECT_EQ(PlainJson::parse(temp.body)["header"]["units"], "\u00b0C");
     const Answer rain = grid("lead=0&var=rain");
     EXPECT_NE(rain.body.find("\"rain\":[3.6000001430511475,"), std::string::npos);
-    EXPECT_EQ(Json::parse(rain.body)["header"]["units"], "mm/h");
-    const Json clouds = Json::parse(grid("lead=3&var=clouds").body);
+    EXPECT_EQ(PlainJson::parse(rain.body)["header"]["units"], "mm/h");
+    const PlainJson clouds = PlainJson::parse(grid("lead=3&var=clouds").body);
     EXPECT_EQ(clouds["data"]["clouds"][0], 50.0);
-    const Json snow = Json::parse(grid("lead=6&var=snow").body);
+    const PlainJson snow = PlainJson::parse(grid("lead=6&var=snow").body);
     EXPECT_EQ(snow["data"]["snow"][0], 0.0);
     EXPECT_EQ(snow["header"]["units"], "0-1");
 
-    const Json own = Json::parse(grid("lead=0").body);
-    const Json none = Json::parse(grid("lead=0&blend_cycle=2026091000&blend_lead=6&blend_share=0").body);
+    const PlainJson own = PlainJson::parse(grid("lead=0").body);
+    const PlainJson none = PlainJson::parse(grid("lead=0&blend_cycle=2026091000&blend_lead=6&blend_share=0").body);
     EXPECT_EQ(own["data"], none["data"]);
 }
 
@@ -302,7 +301,7 @@ TEST(GridRoute, PngOfTheWind) {
     const Answer a = grid("lead=0&format=png&bbox=60,-20,40,10");
     ASSERT_EQ(a.status, 200) << a.body;
     EXPECT_EQ(a.header("content-type"), "image/png");
-    const Json h = Json::parse(a.header("x-mrv-grid").value_or("{}"));
+    const PlainJson h = PlainJson::parse(a.header("x-mrv-grid").value_or("{}"));
     EXPECT_TRUE(h.contains("speedMin"));
     std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> ctx(spng_ctx_new(0), &spng_ctx_free);
     ASSERT_EQ(spng_set_png_buffer(ctx.get(), a.body.data(), a.body.size()), 0);

@@ -7,14 +7,16 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include "api_times.hpp"
+#include "support/non_finite.hpp"
 
 namespace mrv::api {
 namespace {
 
 using Json = nlohmann::ordered_json;
 
-constexpr double kStart = 1'789'041'600;  // 2026-09-10 12:00:00 UTC
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using mrv::test_support::kNaNF;
+using testing_support::kT0;
 
 HeldState state(double lat, double lon, std::int32_t parent = -1) {
     HeldState s;
@@ -26,7 +28,7 @@ HeldState state(double lat, double lon, std::int32_t parent = -1) {
 }
 
 HeldIsochrone front(double hours, std::vector<HeldState> states, bool gate = false) {
-    return HeldIsochrone{std::move(states), kStart + hours * 3600, gate};
+    return HeldIsochrone{std::move(states), kT0 + hours * 3600, gate};
 }
 
 TEST(NearestHeldState, AcrossTheDateLineAndOnTies) {
@@ -50,7 +52,7 @@ TEST(NearestHeldState, AcrossTheDateLineAndOnTies) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::vector<HeldIsochrone> fronts = {front(1, c.states)};
-        const auto pick = nearest_held_state(fronts, kStart + 3600, c.lat, c.lon);
+        const auto pick = nearest_held_state(fronts, kT0 + 3600, c.lat, c.lon);
         ASSERT_TRUE(pick.has_value());
         EXPECT_EQ(pick->front, 0u);
         EXPECT_EQ(pick->state, c.expected);
@@ -70,12 +72,12 @@ TEST(NearestHeldState, TheFrontWithinASecond) {
         std::optional<std::size_t> front;
     };
     const std::vector<Case> cases = {
-        {"on the hour", kStart + 3600, 0},
-        {"half a second early", kStart + 7199.5, 2},
-        {"a second late", kStart + 7201, std::nullopt},
-        {"a gate front's instant", kStart + 5400, std::nullopt},
-        {"an empty front", kStart + 3 * 3600, std::nullopt},
-        {"no front", kStart + 4 * 3600, std::nullopt},
+        {"on the hour", kT0 + 3600, 0},
+        {"half a second early", kT0 + 7199.5, 2},
+        {"a second late", kT0 + 7201, std::nullopt},
+        {"a gate front's instant", kT0 + 5400, std::nullopt},
+        {"an empty front", kT0 + 3 * 3600, std::nullopt},
+        {"no front", kT0 + 4 * 3600, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -108,13 +110,13 @@ TEST(BestHeldState, FreshStatesWithAValue) {
          {scored(30, 1, 1), scored(5, 1, 0), scored(20, 1, 1)},
          BestBy::least_left,
          2},
-        {"least left, NaN skipped", {scored(kNaN, 1, 1), scored(40, 1, 1)}, BestBy::least_left, 1},
+        {"least left, NaN skipped", {scored(kNaNF, 1, 1), scored(40, 1, 1)}, BestBy::least_left, 1},
         {"least left, a tie: the earlier", {scored(9, 1, 1), scored(7, 1, 1), scored(7, 1, 1)}, BestBy::least_left, 1},
         {"largest away", {scored(1, 30, 1), scored(1, 50, 1), scored(1, 40, 1)}, BestBy::largest_away, 1},
-        {"largest away, off the leg skipped", {scored(1, kNaN, 1), scored(1, 3, 1)}, BestBy::largest_away, 1},
+        {"largest away, off the leg skipped", {scored(1, kNaNF, 1), scored(1, 3, 1)}, BestBy::largest_away, 1},
         {"largest away, a stale state skipped", {scored(1, 90, 0), scored(1, 3, 1)}, BestBy::largest_away, 1},
         {"largest away, a tie: the earlier", {scored(1, 8, 1), scored(1, 8, 1)}, BestBy::largest_away, 0},
-        {"every state off its leg", {scored(1, kNaN, 1), scored(2, kNaN, 1)}, BestBy::largest_away, std::nullopt},
+        {"every state off its leg", {scored(1, kNaNF, 1), scored(2, kNaNF, 1)}, BestBy::largest_away, std::nullopt},
         {"no fresh state", {scored(1, 1, 0)}, BestBy::least_left, std::nullopt},
         {"no state", {}, BestBy::least_left, std::nullopt},
     };
@@ -153,11 +155,11 @@ HeldRoute eastward() {
     r.start_lon = -30;
     r.destination_lat = 45;
     r.destination_lon = -20;
-    r.route.start_time = kStart;
-    r.route.end_time = kStart + 13 * 3600;
+    r.route.start_time = kT0;
+    r.route.end_time = kT0 + 13 * 3600;
     for (int h = 0; h <= 13; ++h) {
         search::RoutePoint p;
-        p.time = kStart + h * 3600;
+        p.time = kT0 + h * 3600;
         p.lat = 45;
         p.lon = -30 + 0.5 * h;
         r.route.points.push_back(p);
@@ -165,13 +167,13 @@ HeldRoute eastward() {
     HeldState a = state(45.2F, -27, -1), b = state(45, -27, -1), c = state(44.8F, -27, -1);
     a.sail = 2, b.sail = 3, c.sail = 4;
     a.left = 200, b.left = 180, c.left = 190;
-    a.away = 130, b.away = kNaN, c.away = 125;
+    a.away = 130, b.away = kNaNF, c.away = 125;
     HeldState gate = state(45, -26, 1);
     gate.sail = 5;
     HeldState d = state(45, -24, 0), e = state(45.3F, -24.5F, 0);
     d.sail = 6, e.sail = 7;
     d.left = 90, e.left = 95;
-    d.away = kNaN, e.away = kNaN;
+    d.away = kNaNF, e.away = kNaNF;
     r.isochrones = {front(6, {a, b, c}), front(8.5, {gate}, true), front(12, {d, e})};
     return r;
 }
@@ -231,10 +233,10 @@ TEST(BestMark, MarksThatCannotBeMadeAreLeftOut) {
          {12}},
         {"no left at 6 h",
          [](HeldRoute& r) {
-             for (HeldState& s : r.isochrones[0].states) s.left = kNaN;
+             for (HeldState& s : r.isochrones[0].states) s.left = kNaNF;
          },
          {12}},
-        {"a route shorter than 6 h", [](HeldRoute& r) { r.route.end_time = kStart + 5 * 3600; }, {}},
+        {"a route shorter than 6 h", [](HeldRoute& r) { r.route.end_time = kT0 + 5 * 3600; }, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -13,6 +13,7 @@
 #include "api/build_state.hpp"
 #include "api/held_route.hpp"
 #include "api/live_routes.hpp"
+#include "api_times.hpp"
 #include "geometry/geodesy.hpp"
 #include "state_fixture.hpp"
 
@@ -21,7 +22,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-constexpr double kT0 = 1789041600;  // 2026-09-10T12:00:00Z, on the hour
+using testing_support::kT0;
 
 // A state over an empty data directory: no run, no land.
 class EmptyState {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include "api/others_cache.hpp"
 #include "api/run_lookup.hpp"
 #include "fetch/catalogue.hpp"
+#include "fetch/model.hpp"
 #include "fetch/shared_catalogue.hpp"
 #include "grib_writer.hpp"
 #include "wind/run.hpp"
@@ -43,6 +45,9 @@ inline std::vector<std::uint32_t> every(std::uint32_t first, std::uint32_t last,
 }
 
 // A run made in memory on a small grid, a west wind of 15 kt everywhere.
+// The download engine's model of that id (one it knows).
+inline const fetch::Model& model(std::string_view id) { return *fetch::model_by_id(id); }
+
 inline wind::SharedRun memory_run(fetch::Cycle cycle, std::vector<std::uint32_t> leads, std::string model = "gfs",
                                   wind::LatLonGrid grid = {4, 3, 10, 0, 1, 1}) {
     const std::size_t n = leads.size() * grid.points();

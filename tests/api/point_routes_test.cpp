@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "api/served_router.hpp"
+#include "api_times.hpp"
 #include "support/http_client.hpp"
 
 namespace mrv::api::test {
@@ -21,15 +22,13 @@ namespace {
 using namespace std::chrono;
 using test_support::Answer;
 using test_support::Call;
-using Json = nlohmann::json;
-
-const Instant kNow = sys_days(year(2026) / 9 / 10) + hours(13);
+using PlainJson = nlohmann::json;
 
 enum class Data : std::uint8_t { uniform, lowhigh, empty };
 
-class Served : public ServedRouter {
+class PointServed : public ServedRouter {
 public:
-    explicit Served(Data data)
+    explicit PointServed(Data data)
         : ServedRouter(kNow, {.runs = false}, [data](ApiConfig& config) { write_data(data, config.data_dir); }) {}
 
 private:
@@ -42,25 +41,25 @@ private:
 };
 
 // Each server lives until the process ends (blocking-pool threads may still hold a request).
-Served& served(Data data = Data::uniform) {
-    static Served uniform(Data::uniform);
-    static Served lowhigh(Data::lowhigh);
-    static Served empty(Data::empty);
+PointServed& point_served(Data data = Data::uniform) {
+    static PointServed uniform(Data::uniform);
+    static PointServed lowhigh(Data::lowhigh);
+    static PointServed empty(Data::empty);
     return data == Data::uniform ? uniform : data == Data::lowhigh ? lowhigh : empty;
 }
 
 Answer get(std::string path, Data data = Data::uniform, std::vector<std::string> headers = {}) {
-    return test_support::get(served(data).port(), std::move(path), std::move(headers));
+    return test_support::get(point_served(data).port(), std::move(path), std::move(headers));
 }
 
 Answer post_weather(std::string body, std::string type = "application/json") {
     return test_support::fetch(
-        served().port(),
+        point_served().port(),
         Call{.method = "POST", .path = "/api/weather", .headers = {"Content-Type: " + type}, .body = std::move(body)});
 }
 
-std::string error_of(const Answer& a) {
-    const Json body = Json::parse(a.body, nullptr, false);
+std::string point_error_of(const Answer& a) {
+    const PlainJson body = PlainJson::parse(a.body, nullptr, false);
     return body.is_object() && body.contains("error") ? body["error"].get<std::string>() : "(" + a.body + ")";
 }
 
@@ -114,18 +113,18 @@ TEST(WeatherRoute, Refusals) {
         SCOPED_TRACE(c.name);
         const Answer a = post_weather(c.body);
         EXPECT_EQ(a.status, 400);
-        expect_error(error_of(a), c.error);
+        expect_error(point_error_of(a), c.error);
     }
     SCOPED_TRACE("text/plain");
     const Answer plain = post_weather(points_body(1), "text/plain");
     EXPECT_EQ(plain.status, 400);
-    EXPECT_NE(error_of(plain).front(), '(');
+    EXPECT_NE(point_error_of(plain).front(), '(');
 }
 
 TEST(WeatherRoute, ValuesAtALeadAndBetweenTwo) {
     const Answer at = post_weather(points_body(1));
     ASSERT_EQ(at.status, 200) << at.body;
-    const Json body = Json::parse(at.body);
+    const PlainJson body = PlainJson::parse(at.body);
     EXPECT_EQ(body["model"], "gfs");
     EXPECT_EQ(body["cycle"], "2026-09-10T06:00:00Z");
     EXPECT_TRUE(body["run"].is_null());
@@ -140,7 +139,7 @@ TEST(WeatherRoute, ValuesAtALeadAndBetweenTwo) {
 
     const Answer between = post_weather(points_body(1, "2026-09-10T10:30:00Z"));
     ASSERT_EQ(between.status, 200) << between.body;
-    const Json p = Json::parse(between.body)["points"][0];
+    const PlainJson p = PlainJson::parse(between.body)["points"][0];
     EXPECT_EQ(p["leadHours"], 4.5);
     EXPECT_TRUE(p["cloudPct"].is_null()) << "no clouds at lead 6";
     EXPECT_NEAR(p["tempC"].get<double>(), 26.85, 1e-4);
@@ -150,7 +149,7 @@ TEST(WeatherRoute, ValuesAtALeadAndBetweenTwo) {
     EXPECT_EQ(step.status, 200) << step.body;
     const Answer game = post_weather(R"({"wind":"game",)" + points_body(1).substr(1));
     ASSERT_EQ(game.status, 200) << game.body;
-    EXPECT_EQ(Json::parse(game.body)["run"]["wind"], "game");
+    EXPECT_EQ(PlainJson::parse(game.body)["run"]["wind"], "game");
 }
 
 TEST(WeatherRoute, PointsKeepTheirOrder) {
@@ -158,7 +157,7 @@ TEST(WeatherRoute, PointsKeepTheirOrder) {
         R"({"points":[{"time":"2026-09-10T12:00:00Z","lat":45,"lon":-30},{"time":"2026-09-10T06:00:00Z","lat":45,"lon":-30},)"
         R"({"time":"2026-09-10T12:00:00Z","lat":45,"lon":-30}]})");
     ASSERT_EQ(a.status, 200) << a.body;
-    const Json points = Json::parse(a.body)["points"];
+    const PlainJson points = PlainJson::parse(a.body)["points"];
     ASSERT_EQ(points.size(), 3u);
     EXPECT_EQ(points[0]["leadHours"], 6.0);
     EXPECT_EQ(points[1]["leadHours"], 0.0);
@@ -183,7 +182,7 @@ TEST(WindRoute, Answers) {
     EXPECT_EQ(body["speedMs"], body["vectorSpeedMs"]);
     EXPECT_EQ(body["mslHpa"], 1013.25);
 
-    const Json game = Json::parse(get("/api/wind?lat=45&lon=-30&wind=game").body);
+    const PlainJson game = PlainJson::parse(get("/api/wind?lat=45&lon=-30&wind=game").body);
     EXPECT_EQ(game["run"]["wind"], "game");
 }
 
@@ -192,7 +191,7 @@ TEST(WindRoute, GameBlendNamesTheRunThatWeighsMost) {
     struct Case {
         std::string time;
         std::string cycle;
-        Json share;
+        PlainJson share;
     };
     const std::vector<Case> cases{
         {"2026-09-10T13:29:00Z", "2026-09-10T00:00:00Z", 0.494},
@@ -204,7 +203,7 @@ TEST(WindRoute, GameBlendNamesTheRunThatWeighsMost) {
         SCOPED_TRACE(c.time);
         const Answer a = get("/api/wind?lat=45&lon=-30&wind=game&time=" + c.time);
         ASSERT_EQ(a.status, 200) << a.body;
-        const Json body = Json::parse(a.body);
+        const PlainJson body = PlainJson::parse(a.body);
         EXPECT_EQ(body["cycle"], c.cycle);
         if (c.share.is_null()) {
             EXPECT_TRUE(body["blend"].is_null());
@@ -240,7 +239,7 @@ TEST(WindRoute, Refusals) {
         SCOPED_TRACE(c.query);
         const Answer a = get("/api/wind?lat=45&lon=-30" + c.query, c.data);
         EXPECT_EQ(a.status, c.status) << a.body;
-        if (c.status != 200) expect_error(error_of(a), c.error);
+        if (c.status != 200) expect_error(point_error_of(a), c.error);
     }
     const Answer plain = get("/api/wind?lat=abc&lon=-30");
     EXPECT_EQ(plain.status, 400);
@@ -250,7 +249,7 @@ TEST(WindRoute, Refusals) {
 TEST(RunsRoute, Answers) {
     const Answer a = get("/api/runs");
     ASSERT_EQ(a.status, 200) << a.body;
-    const Json body = Json::parse(a.body);
+    const PlainJson body = PlainJson::parse(a.body);
     EXPECT_EQ(body["model"], "gfs");
     EXPECT_EQ(body["gameDelayHours"], 6);
     EXPECT_EQ(body["gameBlendHours"], 3);
@@ -259,24 +258,25 @@ TEST(RunsRoute, Answers) {
     EXPECT_EQ(body["expectedLeads"], 209);
     EXPECT_TRUE(body["gameWind"].is_null());
     ASSERT_EQ(body["loaded"].size(), 2u);
-    EXPECT_EQ(body["loaded"][1]["fields"], Json::parse(R"({"clouds":2,"rain":3,"temp":3,"snow":3})"));
+    EXPECT_EQ(body["loaded"][1]["fields"], PlainJson::parse(R"({"clouds":2,"rain":3,"temp":3,"snow":3})"));
     EXPECT_FALSE(body["loaded"][1].contains("onDemand"));
     EXPECT_EQ(body["available"].size(), 2u);
     EXPECT_FALSE(body["fetch"]["enabled"].get<bool>());
     std::vector<std::string> ids;
-    for (const Json& m : body["models"]) ids.push_back(m["id"]);
+    for (const PlainJson& m : body["models"]) ids.push_back(m["id"]);
     EXPECT_EQ(ids, (std::vector<std::string>{"gfs", "ecmwf-ifs", "ecmwf-aifs", "aigfs", "gdps", "icon-eu"}));
-    EXPECT_EQ(body["models"][0]["runs"][0]["steps"], Json::parse(R"([{"to":120,"every":1},{"to":384,"every":3}])"));
+    EXPECT_EQ(body["models"][0]["runs"][0]["steps"],
+              PlainJson::parse(R"([{"to":120,"every":1},{"to":384,"every":3}])"));
 
-    EXPECT_EQ(Json::parse(get("/api/runs?model=%20").body)["model"], "gfs");
+    EXPECT_EQ(PlainJson::parse(get("/api/runs?model=%20").body)["model"], "gfs");
     const Answer icon = get("/api/runs?model=icon-eu");
     ASSERT_EQ(icon.status, 200) << icon.body;
-    EXPECT_EQ(Json::parse(icon.body)["loaded"].size(), 1u);
+    EXPECT_EQ(PlainJson::parse(icon.body)["loaded"].size(), 1u);
     const Answer foo = get("/api/runs?model=foo");
     EXPECT_EQ(foo.status, 400);
-    EXPECT_EQ(error_of(foo), "unknown model \"foo\" (gfs, ecmwf-ifs, ecmwf-aifs, aigfs, gdps, icon-eu)");
+    EXPECT_EQ(point_error_of(foo), "unknown model \"foo\" (gfs, ecmwf-ifs, ecmwf-aifs, aigfs, gdps, icon-eu)");
 
-    const Json empty = Json::parse(get("/api/runs", Data::empty).body);
+    const PlainJson empty = PlainJson::parse(get("/api/runs", Data::empty).body);
     EXPECT_TRUE(empty["loaded"].empty());
     EXPECT_TRUE(empty["activeLoadedCycle"].is_null());
     EXPECT_EQ(empty["gameActiveCycle"], "2026-09-10T06:00:00Z");
@@ -285,7 +285,7 @@ TEST(RunsRoute, Answers) {
 TEST(CentresRoute, UniformPressureHasNoCentreAndATag) {
     const Answer a = get("/api/pressure/centres?lead=0");
     ASSERT_EQ(a.status, 200) << a.body;
-    EXPECT_EQ(Json::parse(a.body)["centres"], Json::array());
+    EXPECT_EQ(PlainJson::parse(a.body)["centres"], PlainJson::array());
     const auto tag = a.header("etag");
     ASSERT_TRUE(tag);
     EXPECT_TRUE(std::regex_match(*tag, std::regex(R"("[0-9]+-gfs-2026091006-0-centres")"))) << *tag;
@@ -298,7 +298,7 @@ TEST(CentresRoute, UniformPressureHasNoCentreAndATag) {
 TEST(CentresRoute, OneLowAndOneHigh) {
     const Answer a = get("/api/pressure/centres?lead=0", Data::lowhigh);
     ASSERT_EQ(a.status, 200) << a.body;
-    const Json centres = Json::parse(a.body)["centres"];
+    const PlainJson centres = PlainJson::parse(a.body)["centres"];
     ASSERT_EQ(centres.size(), 2u) << a.body;
     EXPECT_EQ(centres[0]["kind"], "L");
     EXPECT_EQ(centres[1]["kind"], "H");
@@ -308,9 +308,10 @@ TEST(CentresRoute, OneLowAndOneHigh) {
     EXPECT_EQ(centres[1]["lon"], -30.0);
     EXPECT_GT(centres[0]["lat"].get<double>(), centres[1]["lat"].get<double>());
     // The run's own extremes, read through the grid answer.
-    const Json msl = Json::parse(get("/api/grid?lead=0&var=msl&format=json", Data::lowhigh).body)["data"]["msl"];
+    const PlainJson msl =
+        PlainJson::parse(get("/api/grid?lead=0&var=msl&format=json", Data::lowhigh).body)["data"]["msl"];
     double low = 1e9, high = -1e9;
-    for (const Json& v : msl) {
+    for (const PlainJson& v : msl) {
         low = std::min(low, v.get<double>());
         high = std::max(high, v.get<double>());
     }
@@ -324,7 +325,7 @@ TEST(CentresRoute, Refusals) {
     EXPECT_NE(none.body.front(), '{');
     const Answer lead7 = get("/api/pressure/centres?lead=7");
     EXPECT_EQ(lead7.status, 404);
-    expect_error(error_of(lead7), "lead 7 h is not in the run (leads [0, 3, 6, ...");
+    expect_error(point_error_of(lead7), "lead 7 h is not in the run (leads [0, 3, 6, ...");
 }
 
 }  // namespace

@@ -7,27 +7,28 @@
 #include <gtest/gtest.h>
 
 #include "api/held_route_from.hpp"
+#include "api_times.hpp"
 
 namespace mrv::api {
 namespace {
 
 using Json = nlohmann::ordered_json;
 
-constexpr double kStart = 1'789'041'600;  // 2026-09-10 12:00:00 UTC
+using testing_support::kT0;
 
-plans::MarkCheck arrived(double hours) { return {true, kStart + hours * 3600}; }
+plans::MarkCheck arrived(double hours) { return {true, kT0 + hours * 3600}; }
 plans::MarkCheck short_by(double nm) { return {false, nm}; }
 
 ProgramRun run_with(plans::MarkCheck full, plans::MarkCheck program) {
     ProgramRun run;
-    run.fit.orders = {plans::FittedOrder{kStart, -120.04, 200.05, 0, 2, search::OrderKind::twa},
-                      plans::FittedOrder{kStart + 3600, 95, 10, 5, 5, search::OrderKind::heading}};
+    run.fit.orders = {plans::FittedOrder{kT0, -120.04, 200.05, 0, 2, search::OrderKind::twa},
+                      plans::FittedOrder{kT0 + 3600, 95, 10, 5, 5, search::OrderKind::heading}};
     run.fit.tolerance = 1.5;
-    run.fit.end = kStart + 24 * 3600;
+    run.fit.end = kT0 + 24 * 3600;
     run.fit.max_orders = 15;
     run.fit.fits = true;
     run.autosail = true;
-    run.replay = plans::Replay{full, program, kStart + 24 * 3600, 1.234, 0.555, 0.125};
+    run.replay = plans::Replay{full, program, kT0 + 24 * 3600, 1.234, 0.555, 0.125};
     return run;
 }
 
@@ -80,16 +81,16 @@ TEST(ProgrammeJson, MinutesOnlyWhenBothArrived) {
 // Points every hour for three hours.
 HeldRoute three_hours() {
     HeldRoute r;
-    r.route.start_time = kStart;
+    r.route.start_time = kT0;
     for (int h = 0; h <= 3; ++h) {
         search::RoutePoint p;
-        p.time = kStart + h * 3600;
+        p.time = kT0 + h * 3600;
         p.lat = 45;
         p.lon = -30 + h;
         p.sail = 1;
         r.route.points.push_back(p);
     }
-    r.start.time = kStart;
+    r.start.time = kT0;
     r.start.lat = 45;
     r.start.lon = -30;
     r.start.stamina = 77;  // told apart from the points' stamina
@@ -101,7 +102,7 @@ TEST(HeldRouteFrom, WholeCutOrTooLate) {
     one.route.points.resize(1);
     HeldRoute short_route = three_hours();
     short_route.route.points.resize(2);
-    short_route.route.points[1].time = kStart + 30;
+    short_route.route.points[1].time = kT0 + 30;
     struct Case {
         const char* name;
         HeldRoute route;
@@ -109,12 +110,12 @@ TEST(HeldRouteFrom, WholeCutOrTooLate) {
         double start;  // of the rest taken; 0: refused
         std::string error;
     };
-    const double last = kStart + 3 * 3600;
+    const double last = kT0 + 3 * 3600;
     const std::vector<Case> cases = {
-        {"no instant", three_hours(), std::nullopt, kStart, ""},
-        {"half a second after the start", three_hours(), kStart + 0.5, kStart, ""},
-        {"before the start", three_hours(), kStart - 600, kStart, ""},
-        {"half way", three_hours(), kStart + 5400, kStart + 5400, ""},
+        {"no instant", three_hours(), std::nullopt, kT0, ""},
+        {"half a second after the start", three_hours(), kT0 + 0.5, kT0, ""},
+        {"before the start", three_hours(), kT0 - 600, kT0, ""},
+        {"half way", three_hours(), kT0 + 5400, kT0 + 5400, ""},
         {"61 s before the last point", three_hours(), last - 61, last - 61, ""},
         {"30 s before the last point", three_hours(), last - 30, 0,
          "nothing is left of the route to sail from 2026-09-10T14:59:30Z: its last point is at 2026-09-10T15:00:00Z"},
@@ -124,8 +125,8 @@ TEST(HeldRouteFrom, WholeCutOrTooLate) {
          "nothing is left of the route to sail from 2026-09-10T15:00:00Z: its last point is at 2026-09-10T15:00:00Z"},
         {"a day later", three_hours(), last + 86400, 0,
          "nothing is left of the route to sail from 2026-09-11T15:00:00Z: its last point is at 2026-09-10T15:00:00Z"},
-        {"a route of one point", one, kStart + 5400, kStart, ""},
-        {"within a second of the start of a route shorter than a minute", short_route, kStart + 1, kStart, ""},
+        {"a route of one point", one, kT0 + 5400, kT0, ""},
+        {"within a second of the start of a route shorter than a minute", short_route, kT0 + 1, kT0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -141,7 +142,7 @@ TEST(HeldRouteFrom, WholeCutOrTooLate) {
         EXPECT_EQ(rest->start.time, c.start);
         EXPECT_EQ(rest->points.front().time, c.start);
         // The whole route keeps its own start state; a cut one starts from the point's state.
-        EXPECT_EQ(rest->start.stamina == 77, c.start == kStart);
+        EXPECT_EQ(rest->start.stamina == 77, c.start == kT0);
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include "api/route_answer.hpp"
 #include "api/time_text.hpp"
+#include "api_times.hpp"
 #include "boats_fixture.hpp"
 
 namespace mrv::api {
@@ -18,7 +19,7 @@ namespace {
 using Json = nlohmann::ordered_json;
 using testing_support::packaged_rules;
 
-constexpr double kT0 = 1789041600;  // 2026-09-10T12:00:00Z
+using testing_support::kT0;
 
 search::RoutePoint point_at(double t, double lat, double lon) {
     search::RoutePoint p;

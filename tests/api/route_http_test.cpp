@@ -18,6 +18,7 @@
 #include "api/live_routes.hpp"
 #include "api/route_queue.hpp"
 #include "api/served_router.hpp"
+#include "api_times.hpp"
 #include "support/http_client.hpp"
 
 namespace mrv::api::test {
@@ -30,8 +31,7 @@ using test_support::Call;
 using test_support::fetch;
 using test_support::get;
 
-const Instant kNow = sys_days(year(2026) / 9 / 10) + hours(13);
-const std::string kJson = "Content-Type: application/json";
+const std::string kJsonType = "Content-Type: application/json";
 
 // A short downwind route: a few hours of sailing.
 const std::string kShort = R"({"boat":"imoca","from":{"lat":45,"lon":-30},"to":{"lat":45,"lon":-29},"days":3,)"
@@ -43,12 +43,12 @@ std::string long_route(const std::string& live) {
            live + R"("})";
 }
 
-class Served : public ServedRouter {
+class RouteServed : public ServedRouter {
 public:
-    explicit Served(bool runs = true, bool game_watch = false, bool races = false)
+    explicit RouteServed(bool runs = true, bool game_watch = false, bool races = false)
         : ServedRouter(kNow, {.runs = runs, .races = races, .game_watch = game_watch}) {}
 
-    Answer post(const std::string& path, const std::string& body, std::string type = kJson) const {
+    Answer post(const std::string& path, const std::string& body, std::string type = kJsonType) const {
         return fetch(port(), Call{.method = "POST", .path = path, .headers = {std::move(type)}, .body = body});
     }
     Answer route(const std::string& body) const { return post("/api/route", body); }
@@ -81,7 +81,7 @@ public:
 };
 
 TEST(RouteHttp, TheMainPath) {
-    Served served;
+    RouteServed served;
     const Answer a = served.route(kShort + "}");
     ASSERT_EQ(a.status, 200) << a.body;
     const Json body = Json::parse(a.body);
@@ -106,7 +106,7 @@ TEST(RouteHttp, TheMainPath) {
 }
 
 TEST(RouteHttp, TheNightRuleAndItsComparison) {
-    Served served;
+    RouteServed served;
     const std::string night = R"(,"time":"2026-09-10T13:00:00Z",)"
                               R"("night":{"windows":[{"from":"2026-09-10T14:00:00Z","to":"2026-09-10T16:00:00Z"}],)"
                               R"("orders":0)";
@@ -126,7 +126,7 @@ TEST(RouteHttp, TheNightRuleAndItsComparison) {
 }
 
 TEST(RouteHttp, Refusals) {
-    Served served;
+    RouteServed served;
     struct Case {
         std::string name;
         std::string body;
@@ -137,17 +137,17 @@ TEST(RouteHttp, Refusals) {
     const std::vector<Case> cases = {
         {"text/plain", kShort + "}", "Content-Type: text/plain", 400,
          R"({"error":"Expected request with `Content-Type: application/json`"})"},
-        {"an extra key", kShort + R"(,"speed":1})", kJson, 400,
+        {"an extra key", kShort + R"(,"speed":1})", kJsonType, 400,
          R"({"error":"Failed to deserialize the JSON body into the target type...)"},
-        {"not JSON", "{", kJson, 400, R"({"error":"Failed to parse the request body as JSON...)"},
-        {"no boat", kShort + R"(,"boat2":1})", kJson, 400, R"({"error":"Failed to deserialize...)"},
-        {"a boat the rules lack", R"({"boat":"nope","from":[45,-30],"to":[45,-29]})", kJson, 404,
+        {"not JSON", "{", kJsonType, 400, R"({"error":"Failed to parse the request body as JSON...)"},
+        {"no boat", kShort + R"(,"boat2":1})", kJsonType, 400, R"({"error":"Failed to deserialize...)"},
+        {"a boat the rules lack", R"({"boat":"nope","from":[45,-30],"to":[45,-29]})", kJsonType, 404,
          R"j({"error":"no boat nope in the rules (GET /api/boats lists them)"})j"},
-        {"a live name with a space", kShort + R"(,"live":"a b"})", kJson, 400,
+        {"a live name with a space", kShort + R"(,"live":"a b"})", kJsonType, 400,
          R"({"error":"live: 1 to 64 letters, digits, - or _"})"},
-        {"a race", kShort + R"(,"race":"779_1"})", kJson, 404,
+        {"a race", kShort + R"(,"race":"779_1"})", kJsonType, 404,
          R"j({"error":"no race 779_1 (GET /api/races lists them)"})j"},
-        {"a cycle not loaded", kShort + R"(,"cycle":"2026-09-01T00Z"})", kJson, 404,
+        {"a cycle not loaded", kShort + R"(,"cycle":"2026-09-01T00Z"})", kJsonType, 404,
          R"({"error":"cycle 2026-09-01T00Z is not loaded"})"},
     };
     for (const Case& c : cases) {
@@ -168,7 +168,7 @@ TEST(RouteHttp, Refusals) {
 // lines at 25W with a hole between them on 45N), group 2 (a line at 20W), all crossed eastward, to a finish of radius
 // 10 NM at 45N 15W; leg 779_2 has the zone "Zone A" around 42.5N 29W.
 TEST(RouteHttp, ThroughARace) {
-    Served served(true, false, true);
+    RouteServed served(true, false, true);
     const std::string base = R"({"boat":"imoca","from":{"lat":45,"lon":-30},"to":{"lat":45,"lon":-15},"days":5,)"
                              R"("settings":{"maxSectors":360,"refine":0.5},)";
     const std::string head = base + R"("race":"779_1",)";
@@ -225,7 +225,7 @@ TEST(RouteHttp, ThroughARace) {
 // ends on that group's line (crossed eastward, its port side) instead of sailing on to the finish
 // circle. That crossing is the route's arrival, not a mark crossing: its via entry has no time.
 TEST(RouteHttp, ThroughARaceEndsOnItsLastGroup) {
-    Served served(true, false, true);
+    RouteServed served(true, false, true);
     const std::string head = R"({"boat":"imoca","from":{"lat":45,"lon":-30},"to":{"lat":45,"lon":-15},"days":5,)"
                              R"("settings":{"maxSectors":360,"refine":0.5},"race":"779_1",)";
     const std::string group_one = R"({"lat":45,"lon":-25,"gate":1})";
@@ -254,11 +254,11 @@ std::vector<Json> log_lines(const fs::path& data) {
 }
 
 TEST(RouteHttp, TheGameLogTakesTheRouteWhileTheBoatIsCurrent) {
-    Served quiet(true, true);
+    RouteServed quiet(true, true);
     ASSERT_EQ(quiet.route(kShort + "}").status, 200);
     EXPECT_FALSE(fs::exists(quiet.data() / "game-watch"));  // no boat from the game: no line
 
-    Served served(true, true);
+    RouteServed served(true, true);
     const Answer boat = served.post("/api/game/boat", R"({"lat":45,"lon":-30,"calcTime":"2026-09-10T12:59:00Z"})");
     ASSERT_EQ(boat.status, 200) << boat.body;
     const Answer a = served.route(kShort + "}");
@@ -275,21 +275,21 @@ TEST(RouteHttp, TheGameLogTakesTheRouteWhileTheBoatIsCurrent) {
     EXPECT_EQ(line["gameBoat"]["lat"], 45);
     EXPECT_TRUE(line["gameBoatAt"].get<std::string>().ends_with("Z"));
 
-    Served off;  // the log is off: nothing is written
+    RouteServed off;  // the log is off: nothing is written
     ASSERT_EQ(off.post("/api/game/boat", R"({"lat":45,"lon":-30,"calcTime":"2026-09-10T12:59:00Z"})").status, 200);
     ASSERT_EQ(off.route(kShort + "}").status, 200);
     EXPECT_FALSE(fs::exists(off.data() / "game-watch"));
 }
 
 TEST(RouteHttp, NoRunLoaded) {
-    Served served(false);
+    RouteServed served(false);
     const Answer a = served.route(kShort + "}");
     EXPECT_EQ(a.status, 503);
     EXPECT_EQ(a.body, R"j({"error":"no run is loaded (mrv-api --fetch, or mrv-fetch latest then POST /api/reload)"})j");
 }
 
 TEST(RouteHttp, FollowAndStop) {
-    Served served;
+    RouteServed served;
     auto answer = std::async(std::launch::async, [&] { return served.route(long_route("r1")); });
     ASSERT_TRUE(served.wait_searching("r1"));
     const Json progress = Json::parse(get(served.port(), "/api/routing/r1").body);
@@ -318,7 +318,7 @@ TEST(RouteHttp, FollowAndStop) {
 }
 
 TEST(RouteHttp, AClientThatGoesAwayStopsItsRoute) {
-    Served served;
+    RouteServed served;
     const std::string body = long_route("r2");
     const std::string raw = "POST /api/route HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(served.port()) +
                             "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
@@ -342,7 +342,7 @@ TEST(RouteHttp, AClientThatGoesAwayStopsItsRoute) {
 // the line holds 16 and the next is refused; a bad request and the other endpoints answer at
 // once meanwhile; a route stopped while it waits ends at once; the rest run as the slots free.
 TEST(RouteHttp, RoutesWaitInLineForASlot) {
-    Served served;
+    RouteServed served;
     std::vector<RouteQueue::Slot> slots;
     for (std::size_t i = 0; i < kRouteSlots; ++i) slots.push_back(route_queue().try_take());
     ASSERT_TRUE(std::ranges::all_of(slots, [](const RouteQueue::Slot& s) { return bool(s); }));
@@ -390,7 +390,7 @@ TEST(RouteHttp, RoutesWaitInLineForASlot) {
 }
 
 TEST(RouteHttp, TwoRoutesUnderOneName) {
-    Served served;
+    RouteServed served;
     auto first = std::async(std::launch::async, [&] { return served.route(long_route("r3")); });
     ASSERT_TRUE(served.wait_searching("r3"));
     const std::shared_ptr<LiveRoute> first_live = served.live("r3");

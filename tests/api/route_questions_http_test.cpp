@@ -12,6 +12,7 @@
 #include "api/held_route.hpp"
 #include "api/served_router.hpp"
 #include "api/time_text.hpp"
+#include "api_times.hpp"
 #include "fixture_writer.hpp"
 #include "support/http_client.hpp"
 
@@ -25,22 +26,21 @@ using test_support::Call;
 using test_support::fetch;
 using test_support::get;
 
-const Instant kNow = sys_days(year(2026) / 9 / 10) + hours(13);
-const std::string kJson = "Content-Type: application/json";
+const std::string kJsonHeader = "Content-Type: application/json";
 const std::string kSettings = R"("settings":{"maxSectors":360,"refine":0.5})";
 // Downwind for a few hours, into a circle wide enough for a replay's minute steps to land in
 // whatever the start's second.
-const std::string kShort =
+const std::string kShortInCircle =
     R"({"boat":"imoca","from":{"lat":45,"lon":-30},"to":{"lat":45,"lon":-29},"radius":1,"days":3,)" + kSettings + "}";
 // Downwind for well over a day, with the search's own steps: its fronts fall on every whole hour.
 const std::string kLong = R"({"boat":"imoca","from":{"lat":45,"lon":-30},"to":{"lat":45,"lon":-15},"days":3})";
 
-class Served : public ServedRouter {
+class QuestionsServed : public ServedRouter {
 public:
-    Served() : ServedRouter(kNow) {}
+    QuestionsServed() : ServedRouter(kNow) {}
 
     Answer post(const std::string& path, const std::string& body) const {
-        return fetch(port(), Call{.method = "POST", .path = path, .headers = {kJson}, .body = body});
+        return fetch(port(), Call{.method = "POST", .path = path, .headers = {kJsonHeader}, .body = body});
     }
     // Routes and gives the route's id; empty after a failure.
     std::string route(const std::string& body) const {
@@ -61,7 +61,7 @@ const std::string kGone =
     R"({"error":"this route is no longer held (mrv-api restarted, or routed many times since): route again"})";
 
 TEST(RouteQuestionsHttp, ARouteNoLongerHeld) {
-    Served served;
+    QuestionsServed served;
     struct Case {
         const char* name;
         Answer answer;
@@ -79,8 +79,8 @@ TEST(RouteQuestionsHttp, ARouteNoLongerHeld) {
 }
 
 TEST(RouteQuestionsHttp, NearOnAWholeHourAndASecondLater) {
-    Served served;
-    const std::string id = served.route(kShort);
+    QuestionsServed served;
+    const std::string id = served.route(kShortInCircle);
     ASSERT_FALSE(id.empty());
     const auto held = served.held(id);
     ASSERT_NE(held, nullptr);
@@ -118,9 +118,9 @@ TEST(RouteQuestionsHttp, NearOnAWholeHourAndASecondLater) {
 }
 
 TEST(RouteQuestionsHttp, BestMarksOfALongAndAShortRoute) {
-    Served served;
+    QuestionsServed served;
     const std::string long_id = served.route(kLong);
-    const std::string short_id = served.route(kShort);
+    const std::string short_id = served.route(kShortInCircle);
     ASSERT_FALSE(long_id.empty());
     ASSERT_FALSE(short_id.empty());
     ASSERT_GT(served.held(long_id)->route.end_time - served.held(long_id)->route.start_time, 24 * 3600);
@@ -142,8 +142,8 @@ TEST(RouteQuestionsHttp, BestMarksOfALongAndAShortRoute) {
 }
 
 TEST(RouteQuestionsHttp, ProgramRefusals) {
-    Served served;
-    const std::string id = served.route(kShort);
+    QuestionsServed served;
+    const std::string id = served.route(kShortInCircle);
     ASSERT_FALSE(id.empty());
     const std::string last = time_text(served.held(id)->route.points.back().time);
     struct Case {
@@ -180,8 +180,8 @@ TEST(RouteQuestionsHttp, ProgramRefusals) {
 }
 
 TEST(RouteQuestionsHttp, ProgramWithItsDefaultsAndFromLaterOn) {
-    Served served;
-    const std::string id = served.route(kShort);
+    QuestionsServed served;
+    const std::string id = served.route(kShortInCircle);
     ASSERT_FALSE(id.empty());
     const auto held = served.held(id);
     for (const std::string body : {"{}", "[null,null,null]"}) {
@@ -218,8 +218,8 @@ TEST(RouteQuestionsHttp, ProgramWithItsDefaultsAndFromLaterOn) {
 }
 
 TEST(RouteQuestionsHttp, ProgramAfterTheRouteRunWasDropped) {
-    Served served;
-    const std::string id = served.route(kShort);
+    QuestionsServed served;
+    const std::string id = served.route(kShortInCircle);
     ASSERT_FALSE(id.empty());
     auto added = fixture::add_gfs_cycle(served.data());
     ASSERT_TRUE(added.has_value()) << added.error().chain();

@@ -385,39 +385,41 @@ TEST(RouteChecks, ZonesWithARace) {
     EXPECT_NE(outside->zones, nullptr);
 }
 
-Instant at(int hour, int minute = 0) { return sys_days(year(2026) / 9 / 10) + hours(hour) + minutes(minute); }
+Instant at_hour(int hour, int minute = 0) { return sys_days(year(2026) / 9 / 10) + hours(hour) + minutes(minute); }
 
 TEST(NightRuleTest, Windows) {
-    const double start = seconds_of(at(12)), end = seconds_of(at(12) + hours(72));
+    const double start = seconds_of(at_hour(12)), end = seconds_of(at_hour(12) + hours(72));
     struct Case {
         std::string name;
         NightBody night;
         std::string error;
         std::size_t kept;
     };
-    std::vector<WindowBody> many(65, WindowBody{at(20), at(21)});
+    std::vector<WindowBody> many(65, WindowBody{at_hour(20), at_hour(21)});
     const std::vector<Case> cases = {
         {"65 windows", {many, std::nullopt, std::nullopt}, "night: 65 windows, 64 at most", 0},
         {"orders 16",
          {{}, 16, std::nullopt},
          "night.orders: 0 to 15 (the game's programmed points), or null for any number",
          0},
-        {"touching", {{{at(20), at(22)}, {at(22), at(23)}}, 15, std::nullopt}, "", 2},
+        {"touching", {{{at_hour(20), at_hour(22)}, {at_hour(22), at_hour(23)}}, 15, std::nullopt}, "", 2},
         {"overlapping",
-         {{{at(20), at(22)}, {at(21), at(23)}}, std::nullopt, std::nullopt},
+         {{{at_hour(20), at_hour(22)}, {at_hour(21), at_hour(23)}}, std::nullopt, std::nullopt},
          "night: the windows must come in time order, and apart",
          0},
-        {"48 h exactly", {{{at(20), at(20) + hours(48)}}, std::nullopt, std::nullopt}, "", 1},
+        {"48 h exactly", {{{at_hour(20), at_hour(20) + hours(48)}}, std::nullopt, std::nullopt}, "", 1},
         {"longer than 48 h",
-         {{{at(20), at(20) + hours(48) + seconds(1)}}, std::nullopt, std::nullopt},
+         {{{at_hour(20), at_hour(20) + hours(48) + seconds(1)}}, std::nullopt, std::nullopt},
          "night: the window from 2026-09-10T20:00:00+00:00 is longer than 48 hours",
          0},
         {"ends before it starts",
-         {{{at(20, 30) + milliseconds(250), at(20)}}, std::nullopt, std::nullopt},
+         {{{at_hour(20, 30) + milliseconds(250), at_hour(20)}}, std::nullopt, std::nullopt},
          "night: the window from 2026-09-10T20:30:00.250+00:00 ends before it starts",
          0},
         {"outside the route dropped",
-         {{{at(1), at(2)}, {at(20), at(22)}, {at(12) + hours(72), at(12) + hours(80)}}, std::nullopt, std::nullopt},
+         {{{at_hour(1), at_hour(2)}, {at_hour(20), at_hour(22)}, {at_hour(12) + hours(72), at_hour(12) + hours(80)}},
+          std::nullopt,
+          std::nullopt},
          "",
          1},
     };

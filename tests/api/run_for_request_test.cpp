@@ -16,7 +16,7 @@ using testing_support::instant_at;
 using testing_support::LookupData;
 using testing_support::memory_run;
 
-const fetch::Model& model(std::string_view id) { return *fetch::model_by_id(id); }
+using testing_support::model;
 
 std::vector<int> cycle_hours(const std::vector<wind::SharedRun>& runs) {
     std::vector<int> out;

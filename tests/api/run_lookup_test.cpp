@@ -19,7 +19,7 @@ using testing_support::every;
 using testing_support::LookupData;
 using testing_support::memory_run;
 
-const fetch::Model& model(std::string_view id) { return *fetch::model_by_id(id); }
+using testing_support::model;
 
 std::size_t count(const std::string& text, std::string_view what) {
     std::size_t n = 0;

@@ -9,6 +9,7 @@
 
 #include "api/served_router.hpp"
 #include "api/state_lookup.hpp"
+#include "api_times.hpp"
 #include "support/http_client.hpp"
 
 namespace mrv::api::test {
@@ -19,14 +20,12 @@ using test_support::Call;
 using test_support::fetch;
 using test_support::get;
 
-const Instant kNow = sys_days(year(2026) / 9 / 10) + hours(13);
-
 // A fixture's data directory served over a state built at kNow.
-class Served : public ServedRouter {
+class RunsServed : public ServedRouter {
 public:
     enum class Runs { gfs_and_ecmwf, none };
 
-    explicit Served(Runs runs)
+    explicit RunsServed(Runs runs)
         : ServedRouter(kNow, {.runs = runs == Runs::gfs_and_ecmwf}, runs == Runs::gfs_and_ecmwf ? add_ecmwf : nullptr) {
     }
 
@@ -57,7 +56,7 @@ TEST(FramesRoute, RefusalsAndBounds) {
         {"an offset written with a plus", "from=2026-09-10T11:00:00%2B02:00&to=2026-09-10T09:00:00Z", 200, ""},
         {"a step that is no number", "step=abc", 400, ""},
     };
-    Served served(Served::Runs::gfs_and_ecmwf);
+    RunsServed served(RunsServed::Runs::gfs_and_ecmwf);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto answer = get(served.port(), "/api/frames?" + c.query);
@@ -69,7 +68,7 @@ TEST(FramesRoute, RefusalsAndBounds) {
 }
 
 TEST(FramesRoute, TheGamesFramesAndAnotherModelsRun) {
-    Served served(Served::Runs::gfs_and_ecmwf);
+    RunsServed served(RunsServed::Runs::gfs_and_ecmwf);
     const auto game = get(served.port(), "/api/frames?from=2026-09-10T09:00:00Z&to=2026-09-10T18:00:00Z");
     ASSERT_EQ(game.status, 200) << game.body;
     const auto body = nlohmann::ordered_json::parse(game.body);
@@ -95,7 +94,7 @@ std::size_t events(const std::string& log) {
 }
 
 TEST(ReloadRoute, ReadsNewCyclesKeepsTheNewestAndForgetsOtherModels) {
-    Served served(Served::Runs::gfs_and_ecmwf);
+    RunsServed served(RunsServed::Runs::gfs_and_ecmwf);
     Call reload;
     reload.method = "POST";
     reload.path = "/api/reload";
@@ -148,7 +147,7 @@ TEST(RunsBodyOfState, TheCataloguesNewestCyclesWithNothingFetched) {
 }
 
 TEST(RunRoutesEmpty, NoRunLoaded) {
-    Served served(Served::Runs::none);
+    RunsServed served(RunsServed::Runs::none);
     const auto frames = get(served.port(), "/api/frames");
     EXPECT_EQ(frames.status, 503);
     EXPECT_EQ(frames.body,

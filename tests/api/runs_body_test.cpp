@@ -15,7 +15,7 @@ using testing_support::every;
 using testing_support::LookupData;
 using testing_support::memory_run;
 
-const fetch::Model& model(std::string_view id) { return *fetch::model_by_id(id); }
+using testing_support::model;
 
 Json model_object(const Json& body, std::string_view id) {
     for (const Json& m : body) {

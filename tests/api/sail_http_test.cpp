@@ -17,9 +17,9 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-const std::string kBoat = R"("boat":"imoca","from":{"lat":45,"lon":-30})";
+const std::string kBoatStart = R"("boat":"imoca","from":{"lat":45,"lon":-30})";
 
-std::string boat_body(const std::string& rest) { return "{" + kBoat + (rest.empty() ? "" : "," + rest) + "}"; }
+std::string boat_body(const std::string& rest) { return "{" + kBoatStart + (rest.empty() ? "" : "," + rest) + "}"; }
 
 // A short downwind route, a few hours long, in open water.
 Json post_route(const SailServed& s) {

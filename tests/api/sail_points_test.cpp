@@ -8,11 +8,11 @@
 
 #include "api/sail_points.hpp"
 #include "api/time_text.hpp"
+#include "api_times.hpp"
 
 namespace mrv::api::test {
 namespace {
 
-const Instant kNow = std::chrono::sys_days(std::chrono::year(2026) / 9 / 10) + std::chrono::hours(13);
 const double kStart = seconds_of(kNow);
 const double kEnd = kStart + 6 * 3600;
 

@@ -3,11 +3,12 @@
 #include <limits>
 
 #include <gtest/gtest.h>
+#include "support/non_finite.hpp"
 
 namespace mrv::api {
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using mrv::test_support::kInf;
 
 Result<search::SearchSettings> apply(const SettingsRequest& r) {
     return apply_settings_request(search::SearchSettings::defaults(), r);

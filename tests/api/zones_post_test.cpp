@@ -9,7 +9,7 @@
 namespace mrv::api {
 namespace {
 
-using nlohmann::json;
+using ZoneJson = nlohmann::json;
 
 const Instant kStart = Instant{std::chrono::milliseconds{1'789'000'000'000}};
 
@@ -38,35 +38,37 @@ boat::Race race_779_1() {
     return race;
 }
 
-json point(double lat, double lon) { return json{{"lat", lat}, {"lon", lon}}; }
+ZoneJson point(double lat, double lon) { return ZoneJson{{"lat", lat}, {"lon", lon}}; }
 
-json checkpoint(int group, json from, json to) { return json{{"group", group}, {"start", from}, {"end", to}}; }
+ZoneJson checkpoint(int group, ZoneJson from, ZoneJson to) {
+    return ZoneJson{{"group", group}, {"start", from}, {"end", to}};
+}
 
 // Vertices in the array form of a point, so that 100 000 of them fit the body's limit.
-json zone_of(std::size_t vertices, int lon = 1) {
-    json v = json::array();
-    for (std::size_t i = 0; i < vertices; ++i) v.push_back(json::array({static_cast<int>(i % 80), lon}));
-    return json{{"vertices", v}};
+ZoneJson zone_of(std::size_t vertices, int lon = 1) {
+    ZoneJson v = ZoneJson::array();
+    for (std::size_t i = 0; i < vertices; ++i) v.push_back(ZoneJson::array({static_cast<int>(i % 80), lon}));
+    return ZoneJson{{"vertices", v}};
 }
 
 // The race's own leg, checkpoints in group order 2, 1, 1.
-json good_post(json zones = json::array({zone_of(3)})) {
-    return json{{"leg",
-                 {{"_id", {{"race_id", 779}, {"num", 1}}},
-                  {"start", {{"date", 1'789'000'000'000}, {"lat", 45}, {"lon", -30}}},
-                  {"checkpoints", json::array({checkpoint(2, point(44, -20), point(46, -20)),
-                                               checkpoint(1, point(45.5, -25), point(46.5, -25)),
-                                               checkpoint(1, point(44.5, -25), point(43.5, -25))})},
-                  {"restrictedZones", zones}}}};
+ZoneJson good_post(ZoneJson zones = ZoneJson::array({zone_of(3)})) {
+    return ZoneJson{{"leg",
+                     {{"_id", {{"race_id", 779}, {"num", 1}}},
+                      {"start", {{"date", 1'789'000'000'000}, {"lat", 45}, {"lon", -30}}},
+                      {"checkpoints", ZoneJson::array({checkpoint(2, point(44, -20), point(46, -20)),
+                                                       checkpoint(1, point(45.5, -25), point(46.5, -25)),
+                                                       checkpoint(1, point(44.5, -25), point(43.5, -25))})},
+                      {"restrictedZones", zones}}}};
 }
 
-std::string error_of(const json& post) {
+std::string error_of(const ZoneJson& post) {
     const auto checked = check_zones_post(post.dump(), race_779_1());
     return checked ? "" : checked.error().chain();
 }
 
 TEST(ZonesPost, GoodPostGivesItsZonesInOrder) {
-    const auto zones = check_zones_post(good_post(json::array({zone_of(3), zone_of(4, 2)})).dump(), race_779_1());
+    const auto zones = check_zones_post(good_post(ZoneJson::array({zone_of(3), zone_of(4, 2)})).dump(), race_779_1());
     ASSERT_TRUE(zones) << zones.error().chain();
     ASSERT_EQ(zones->size(), 2u);
     EXPECT_EQ(zones->at(1).points.size(), 4u);
@@ -77,72 +79,73 @@ TEST(ZonesPost, GoodPostGivesItsZonesInOrder) {
 TEST(ZonesPost, Refusals) {
     struct Case {
         const char* name;
-        json post;
+        ZoneJson post;
         std::string error;  // "" passes; else the start of the message
     };
     std::vector<Case> cases;
     auto with = [](auto change) {
-        json post = good_post();
+        ZoneJson post = good_post();
         change(post["leg"]);
         return post;
     };
-    cases.push_back({"other leg", with([](json& leg) { leg["_id"]["num"] = 2; }), "the leg is 779_2, not 779_1"});
+    cases.push_back({"other leg", with([](ZoneJson& leg) { leg["_id"]["num"] = 2; }), "the leg is 779_2, not 779_1"});
     cases.push_back(
-        {"start latitude 91", with([](json& leg) {
+        {"start latitude 91", with([](ZoneJson& leg) {
              leg["start"]["lat"] = 91;
              leg["start"]["lon"] = 0;
          }),
          "the start: 91, 0 is no place (latitude within \u00b190\u00b0, longitude within \u00b1180\u00b0)"});
-    cases.push_back({"start 0.0009 off", with([](json& leg) {
+    cases.push_back({"start 0.0009 off", with([](ZoneJson& leg) {
                          leg["start"]["lat"] = 45.0009;
                          leg["start"]["lon"] = -30.0009;
                      }),
                      ""});
     // -30.001 lies 0.001 and a little more from -30 as doubles (45.001 lies a little less from 45).
-    cases.push_back({"start 0.001 off", with([](json& leg) { leg["start"]["lon"] = -30.001; }),
+    cases.push_back({"start 0.001 off", with([](ZoneJson& leg) { leg["start"]["lon"] = -30.001; }),
                      "the leg's start is not the race's"});
-    cases.push_back({"start 1 ms off", with([](json& leg) { leg["start"]["date"] = 1'789'000'000'001; }),
+    cases.push_back({"start 1 ms off", with([](ZoneJson& leg) { leg["start"]["date"] = 1'789'000'000'001; }),
                      "the leg's start is not the race's"});
-    cases.push_back({"65 checkpoints", with([](json& leg) {
-                         leg["checkpoints"] = json::array();
+    cases.push_back({"65 checkpoints", with([](ZoneJson& leg) {
+                         leg["checkpoints"] = ZoneJson::array();
                          for (int i = 0; i < 65; ++i)
                              leg["checkpoints"].push_back(checkpoint(1, point(99, 0), point(0, 0)));
                      }),
                      "65 checkpoints: 64 at most"});
-    cases.push_back({"checkpoint end no place", with([](json& leg) { leg["checkpoints"][1]["end"]["lon"] = 181; }),
+    cases.push_back({"checkpoint end no place", with([](ZoneJson& leg) { leg["checkpoints"][1]["end"]["lon"] = 181; }),
                      "checkpoint 2's end: 46.5, 181 is no place"});
     cases.push_back({"same group in the other order",
-                     with([](json& leg) { std::swap(leg["checkpoints"][1], leg["checkpoints"][2]); }),
+                     with([](ZoneJson& leg) { std::swap(leg["checkpoints"][1], leg["checkpoints"][2]); }),
                      "the leg's checkpoints are not the race's"});
-    cases.push_back({"the gate not enforced left out", with([](json& leg) { leg["checkpoints"].erase(0); }),
+    cases.push_back({"the gate not enforced left out", with([](ZoneJson& leg) { leg["checkpoints"].erase(0); }),
                      "the leg's checkpoints are not the race's"});
-    cases.push_back({"201 zones", with([](json& leg) {
-                         leg["restrictedZones"] = json::array();
+    cases.push_back({"201 zones", with([](ZoneJson& leg) {
+                         leg["restrictedZones"] = ZoneJson::array();
                          for (int i = 0; i < 201; ++i) leg["restrictedZones"].push_back(zone_of(3));
                      }),
                      "201 zones: 200 at most"});
-    cases.push_back({"100 001 vertices", with([](json& leg) {
-                         leg["restrictedZones"] = json::array();
+    cases.push_back({"100 001 vertices", with([](ZoneJson& leg) {
+                         leg["restrictedZones"] = ZoneJson::array();
                          for (int i = 0; i < 10; ++i) leg["restrictedZones"].push_back(zone_of(10'000));
                          leg["restrictedZones"].push_back(zone_of(1));
                      }),
                      "100001 vertices in all: 100000 at most"});
-    cases.push_back(
-        {"10 000 vertices", with([](json& leg) { leg["restrictedZones"] = json::array({zone_of(10'000)}); }), ""});
+    cases.push_back({"10 000 vertices",
+                     with([](ZoneJson& leg) { leg["restrictedZones"] = ZoneJson::array({zone_of(10'000)}); }), ""});
     cases.push_back({"10 001 vertices",
-                     with([](json& leg) { leg["restrictedZones"] = json::array({zone_of(10'001)}); }),
+                     with([](ZoneJson& leg) { leg["restrictedZones"] = ZoneJson::array({zone_of(10'001)}); }),
                      "zone 1 has 10001 vertices: 3 to 10000"});
-    cases.push_back({"second zone of 2", with([](json& leg) { leg["restrictedZones"].push_back(zone_of(2)); }),
+    cases.push_back({"second zone of 2", with([](ZoneJson& leg) { leg["restrictedZones"].push_back(zone_of(2)); }),
                      "zone 2 has 2 vertices: 3 to 10000"});
     cases.push_back({"vertex at 181",
-                     with([](json& leg) { leg["restrictedZones"][0]["vertices"][0] = point(10, 181); }),
+                     with([](ZoneJson& leg) { leg["restrictedZones"][0]["vertices"][0] = point(10, 181); }),
                      "zone 1: 10, 181 is no place"});
+    cases.push_back({"extra key in a point", with([](ZoneJson& leg) { leg["start"]["x"] = 1; }),
+                     "the body is not a leg's zones: "});
     cases.push_back(
-        {"extra key in a point", with([](json& leg) { leg["start"]["x"] = 1; }), "the body is not a leg's zones: "});
-    cases.push_back({"num 1.0", with([](json& leg) { leg["_id"]["num"] = 1.0; }), "the body is not a leg's zones: "});
-    cases.push_back({"num -1", with([](json& leg) { leg["_id"]["num"] = -1; }), "the body is not a leg's zones: "});
-    cases.push_back(
-        {"null list", with([](json& leg) { leg["restrictedZones"] = nullptr; }), "the body is not a leg's zones: "});
+        {"num 1.0", with([](ZoneJson& leg) { leg["_id"]["num"] = 1.0; }), "the body is not a leg's zones: "});
+    cases.push_back({"num -1", with([](ZoneJson& leg) { leg["_id"]["num"] = -1; }), "the body is not a leg's zones: "});
+    cases.push_back({"null list", with([](ZoneJson& leg) { leg["restrictedZones"] = nullptr; }),
+                     "the body is not a leg's zones: "});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string error = error_of(c.post);
@@ -155,14 +158,14 @@ TEST(ZonesPost, Refusals) {
 }
 
 TEST(ZonesPost, ArrayFormAndReaderMessageNamesTheRecord) {
-    const json post =
-        json::array({json::array({json::array({779, 1}), json::array({1'789'000'000'000, 45, -30}),
-                                  json::array({json::array({2, json::array({44, -20}), json::array({46, -20})}),
-                                               json::array({1, json::array({45.5, -25}), json::array({46.5, -25})}),
-                                               json::array({1, json::array({44.5, -25}), json::array({43.5, -25})})}),
-                                  json::array()})});
+    const ZoneJson post = ZoneJson::array({ZoneJson::array(
+        {ZoneJson::array({779, 1}), ZoneJson::array({1'789'000'000'000, 45, -30}),
+         ZoneJson::array({ZoneJson::array({2, ZoneJson::array({44, -20}), ZoneJson::array({46, -20})}),
+                          ZoneJson::array({1, ZoneJson::array({45.5, -25}), ZoneJson::array({46.5, -25})}),
+                          ZoneJson::array({1, ZoneJson::array({44.5, -25}), ZoneJson::array({43.5, -25})})}),
+         ZoneJson::array()})});
     EXPECT_EQ(error_of(post), "");
-    const std::string error = error_of(json{{"leg", {{"_id", json::array({779})}}}});
+    const std::string error = error_of(ZoneJson{{"leg", {{"_id", ZoneJson::array({779})}}}});
     EXPECT_NE(error.find("struct PostedLegId"), std::string::npos) << error;
     EXPECT_NE(error.find("line 1 column"), std::string::npos) << error;
 }

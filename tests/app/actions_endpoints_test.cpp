@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "home_files.hpp"
+#include "program_calls.hpp"
 #include "program_process.hpp"
 #include "support/http_client.hpp"
 #include "support/temp_dir.hpp"
@@ -27,8 +28,6 @@ using test_support::Answer;
 using test_support::Call;
 using test_support::fetch;
 using test_support::TempDir;
-
-constexpr const char* kJson = "Content-Type: application/json";
 
 // The recorder: the default handler of https:, mailto: and folders in the home's own settings.
 void install_recorder(const Home& home, const fs::path& record) {
@@ -94,8 +93,6 @@ struct Program {
         return program->err();
     }
 };
-
-json body_of(const Answer& answer) { return json::parse(answer.body, nullptr, false); }
 
 TEST(ActionsEndpoints, TheMenuRunsItsEntriesAndRefusesOthers) {
     Program p;

@@ -10,6 +10,7 @@
 
 #include "home_files.hpp"
 #include "land/land_index.hpp"
+#include "program_calls.hpp"
 #include "program_process.hpp"
 #include "support/http_client.hpp"
 #include "support/temp_dir.hpp"
@@ -23,8 +24,6 @@ using test_support::get;
 using test_support::TempDir;
 
 constexpr const char* kNaturalEarth = "Natural Earth 1:10m land (world-atlas land-10m.json), public domain";
-
-std::string host(std::uint16_t port) { return fmt::format("Host: 127.0.0.1:{}", port); }
 
 // The one install folder's land index.
 fs::path installed_land(const fs::path& data_dir) {

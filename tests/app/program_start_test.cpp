@@ -15,6 +15,7 @@
 
 #include "app/settings.hpp"
 #include "home_files.hpp"
+#include "program_calls.hpp"
 #include "program_process.hpp"
 #include "support/free_ports.hpp"
 #include "support/http_client.hpp"
@@ -26,8 +27,6 @@ namespace {
 using test_support::free_ports;
 using test_support::get;
 using test_support::TempDir;
-
-std::string host(std::uint16_t port) { return fmt::format("Host: 127.0.0.1:{}", port); }
 
 // The settings file of a first start, byte for byte.
 constexpr const char* kDefaultSettingsText = R"({

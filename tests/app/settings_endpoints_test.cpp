@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "home_files.hpp"
+#include "program_calls.hpp"
 #include "program_process.hpp"
 #include "support/free_ports.hpp"
 #include "support/http_client.hpp"
@@ -23,10 +24,6 @@ using test_support::Call;
 using test_support::fetch;
 using test_support::free_ports;
 using test_support::TempDir;
-
-constexpr const char* kJson = "Content-Type: application/json";
-
-std::string host(std::uint16_t port) { return fmt::format("Host: 127.0.0.1:{}", port); }
 
 // A program on its own home, started with the given settings file (its port added: one free
 // now, so that it gets the port it wants).
@@ -55,8 +52,6 @@ struct Started {
     json saved() const { return json::parse(call("GET", "/api/settings").body); }
     json file() const { return json::parse(read_bytes(home.settings())); }
 };
-
-json body_of(const Answer& answer) { return json::parse(answer.body, nullptr, false); }
 
 const json kNothingApplied = json::parse(R"({"added":[],"removed":[],"steps":false,"keepDays":false})");
 

@@ -36,9 +36,9 @@ TEST(UpdateStatus, JsonAtStartAndFull) {
               R"("error":"no"})");
     status.available = UpdateSummary{.version = "1.3.3", .notes = std::nullopt, .date = std::nullopt};
     status.installing = InstallProgress{.got = 5, .total = 10};
-    const auto json = update_status_json(status);
-    EXPECT_EQ(json["available"].dump(), R"({"version":"1.3.3","notes":null,"date":null})");
-    EXPECT_EQ(json["installing"].dump(), R"({"got":5,"total":10})");
+    const auto shown = update_status_json(status);
+    EXPECT_EQ(shown["available"].dump(), R"({"version":"1.3.3","notes":null,"date":null})");
+    EXPECT_EQ(shown["installing"].dump(), R"({"got":5,"total":10})");
 }
 
 TEST(UpdateStatus, LastCheckFractions) {

@@ -9,12 +9,13 @@
 #include <limits>
 #include <random>
 #include <vector>
+#include "support/non_finite.hpp"
 
 namespace mrv {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using mrv::test_support::kInf;
+using mrv::test_support::kNaN;
 
 struct NumberCase {
     double value;

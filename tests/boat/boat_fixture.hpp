@@ -14,6 +14,7 @@
 #include "boat/boat.hpp"
 #include "boat/game_rules.hpp"
 #include "boat/game_rules_json.hpp"
+#include "boat/options.hpp"
 #include "boat/polar_file.hpp"
 #include "polar_writer.hpp"
 #include "support/temp_dir.hpp"
@@ -23,6 +24,9 @@ namespace mrv::boat::testing_support {
 namespace fs = std::filesystem;
 
 using test_support::TempDir;
+
+// A boat with none of the options.
+inline constexpr Options kNone = 0;
 
 inline fs::path write_file(const fs::path& path, const std::string& bytes) {
     fs::create_directories(path.parent_path());

@@ -11,7 +11,7 @@ CurveShape first_rules_polynomial() {
         {8.21565e-15, 0.00025679, -0.025678992, 0.956690978, -16.3150717, 130.3637174, -397.862533}, 10, 30);
 }
 
-struct Case {
+struct ShapeCase {
     const char* name;
     CurveShape shape;
     double x, lo, hi;
@@ -23,7 +23,7 @@ TEST(CurveShape, Fraction) {
     const auto smooth = CurveShape::smootherstep();
     const auto cosine = CurveShape::raised_cosine();
     const auto poly = first_rules_polynomial();
-    const std::vector<Case> cases = {
+    const std::vector<ShapeCase> cases = {
         {"smooth below", smooth, 5, 10, 30, 0, 0},
         {"smooth at lo", smooth, 10, 10, 30, 0, 0},
         {"smooth at hi", smooth, 30, 10, 30, 1, 0},

@@ -13,8 +13,6 @@ namespace {
 
 using namespace testing_support;
 
-constexpr Options kNone = 0;
-
 const Boat& curved_boat() {
     static const BoatPtr boat = boat_from_file(maneuver_polar(true), packaged_game_rules("vr-v2"));
     return *boat;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "boat_fixture.hpp"
+#include "support/non_finite.hpp"
 
 namespace mrv::boat {
 namespace {
@@ -17,13 +18,13 @@ namespace {
 using testing_support::small_payload;
 using Edit = std::function<void(PolarPayload&)>;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using mrv::test_support::kInf;
+using mrv::test_support::kNaN;
 
 PayloadSail& sail(PolarPayload& p, int id) { return p.sails[static_cast<std::size_t>(id - 1)]; }
 
 // Each edit breaks the checks it names; with several, the first check in order must win.
-struct Case {
+struct PayloadCase {
     const char* name;
     std::vector<Edit> edits;
     const char* message;
@@ -42,7 +43,7 @@ const Edit no_flat = [](PolarPayload& p) {
 };
 
 TEST(CheckPolar, EachCheckInOrderAndTheFirstFailingOneWins) {
-    const std::vector<Case> cases = {
+    const std::vector<PayloadCase> cases = {
         {"one twa value", {one_twa, no_speed_ratio}, "axes need at least two values (twa 1, tws 3)"},
         {"no tws", {[](PolarPayload& p) { p.tws.clear(); }}, "axes need at least two values (twa 5, tws 0)"},
         {"twa from 0.5",
@@ -132,7 +133,7 @@ TEST(CheckPolar, EachCheckInOrderAndTheFirstFailingOneWins) {
          {no_wind_range, [](PolarPayload& p) { p.winch.sail_change.std_timer_sec.reset(); }},
          "legacy format: winch.sailChange lacks stdTimerSec or stdRatio"},
     };
-    for (const Case& c : cases) {
+    for (const PayloadCase& c : cases) {
         PolarPayload p = small_payload();
         for (const Edit& e : c.edits) e(p);
         const auto r = check_polar(p);

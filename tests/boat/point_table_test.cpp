@@ -4,22 +4,23 @@
 #include <limits>
 
 #include <gtest/gtest.h>
+#include "support/non_finite.hpp"
 
 namespace mrv::boat {
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using mrv::test_support::kInf;
+using mrv::test_support::kNaN;
 
 PointTable winds() { return point_table({{0, 1}, {10, 1.2}, {20, 1.5}, {30, 2}}).value(); }
 
-struct Refusal {
+struct TableRefusal {
     std::vector<TablePoint> points;
     std::string message;
 };
 
 TEST(PointTable, RefusesInTheGivenOrder) {
-    const std::vector<Refusal> cases = {
+    const std::vector<TableRefusal> cases = {
         {{}, "a table needs at least one point"},
         {{{0, 1}, {10, kInf}}, "a table point is not a finite number: [(0.0, 1.0), (10.0, inf)]"},
         {{{kNaN, 1}}, "a table point is not a finite number: [(NaN, 1.0)]"},

@@ -21,14 +21,14 @@ constexpr const char* kTagTail =
 
 // One change to the small polar's document: a JSON pointer and the JSON text put there, or
 // null to remove the key.
-struct Change {
+struct FileChange {
     const char* pointer;
     const char* value;
 };
 
-ordered_json changed(std::vector<Change> changes) {
+ordered_json changed(std::vector<FileChange> changes) {
     ordered_json doc = small_polar_json();
-    for (const Change& c : changes) {
+    for (const FileChange& c : changes) {
         const ordered_json::json_pointer ptr(c.pointer);
         if (c.value == nullptr) {
             doc.at(ptr.parent_pointer()).erase(ptr.back());
@@ -149,7 +149,7 @@ TEST_F(PolarFileTest, UnknownKeyIsRefusedAtAnyDepth) {
 
 TEST_F(PolarFileTest, ReaderRefusalsNameTheKey) {
     struct Case {
-        std::vector<Change> changes;
+        std::vector<FileChange> changes;
         const char* in_chain;
     };
     const std::vector<Case> cases = {
@@ -227,7 +227,7 @@ TEST_F(PolarFileTest, RepeatedKeyCountsWithItsLastValue) {
 
 TEST_F(PolarFileTest, ConversionAndCheckMessagesStandAlone) {
     struct Case {
-        std::vector<Change> changes;
+        std::vector<FileChange> changes;
         const char* chain;
     };
     const std::vector<Case> cases = {

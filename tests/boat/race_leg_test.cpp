@@ -10,12 +10,12 @@
 namespace mrv::boat {
 namespace {
 
-using nlohmann::json;
+using LegJson = nlohmann::json;
 
 // A sound leg as the race list gives it: two gates of one group and one of another, in the
 // list's order, and one zone.
-json base_leg() {
-    return json::parse(R"({
+LegJson base_leg() {
+    return LegJson::parse(R"({
         "name": "Route du Test",
         "start": {"lat": 46.0, "lon": -1.5, "date": 1789000000000},
         "end": {"lat": 16.0, "lon": -61.5, "date": 1790000000000},
@@ -36,15 +36,15 @@ json base_leg() {
     })");
 }
 
-Result<LegRace> build(const json& leg, std::optional<std::string> name = std::nullopt,
-                      std::vector<std::string> boats = {"imoca"}, std::string id = "779_1") {
+Result<LegRace> build_leg(const LegJson& leg, std::optional<std::string> name = std::nullopt,
+                          std::vector<std::string> boats = {"imoca"}, std::string id = "779_1") {
     return race_from_leg(leg, id, std::move(name), std::move(boats));
 }
 
-json point(double lat, double lon) { return json{{"lat", lat}, {"lon", lon}}; }
+LegJson leg_point(double lat, double lon) { return LegJson{{"lat", lat}, {"lon", lon}}; }
 
 TEST(RaceFromLeg, SoundLeg) {
-    auto got = build(base_leg());
+    auto got = build_leg(base_leg());
     ASSERT_TRUE(got) << got.error().chain();
     const Race& r = got->race;
     EXPECT_EQ(r.id, "779_1");
@@ -87,78 +87,80 @@ TEST(RaceFromLeg, SoundLeg) {
 
 struct RefusalCase {
     std::string what;
-    std::function<void(json&)> change;
+    std::function<void(LegJson&)> change;
     std::string message;
 };
 
 TEST(RaceFromLeg, Refusals) {
     const std::vector<RefusalCase> cases = {
-        {"an array", [](json& l) { l = json::array({l}); }, "the leg has no start"},
-        {"no start", [](json& l) { l.erase("start"); }, "the leg has no start"},
-        {"no end, all else there", [](json& l) { l.erase("end"); }, "the leg has no end"},
-        {"start without lat", [](json& l) { l["start"].erase("lat"); }, "the start has no lat"},
-        {"start not an object", [](json& l) { l["start"] = 5; }, "the start has no lat"},
-        {"end lon a text", [](json& l) { l["end"]["lon"] = "x"; }, "the end has no lon"},
-        {"checkpoint not an object", [](json& l) { l["checkpoints"][0] = 3; }, "checkpoint 1 has no group"},
-        {"side Port", [](json& l) { l["checkpoints"][0]["side"] = "Port"; },
+        {"an array", [](LegJson& l) { l = LegJson::array({l}); }, "the leg has no start"},
+        {"no start", [](LegJson& l) { l.erase("start"); }, "the leg has no start"},
+        {"no end, all else there", [](LegJson& l) { l.erase("end"); }, "the leg has no end"},
+        {"start without lat", [](LegJson& l) { l["start"].erase("lat"); }, "the start has no lat"},
+        {"start not an object", [](LegJson& l) { l["start"] = 5; }, "the start has no lat"},
+        {"end lon a text", [](LegJson& l) { l["end"]["lon"] = "x"; }, "the end has no lon"},
+        {"checkpoint not an object", [](LegJson& l) { l["checkpoints"][0] = 3; }, "checkpoint 1 has no group"},
+        {"side Port", [](LegJson& l) { l["checkpoints"][0]["side"] = "Port"; },
          "checkpoint 1's side Port: port, stbd or any"},
         {"side before group",
-         [](json& l) {
+         [](LegJson& l) {
              l["checkpoints"][1].erase("group");
              l["checkpoints"][1]["side"] = "left";
          },
          "checkpoint 2's side left: port, stbd or any"},
-        {"group 2.0", [](json& l) { l["checkpoints"][0]["group"] = 2.0; }, "checkpoint 1 has no group"},
-        {"group -1", [](json& l) { l["checkpoints"][0]["group"] = -1; }, "checkpoint 1 has no group"},
-        {"group a text", [](json& l) { l["checkpoints"][2]["group"] = "2"; }, "checkpoint 3 has no group"},
-        {"checkpoint start without lon", [](json& l) { l["checkpoints"][1]["start"].erase("lon"); },
+        {"group 2.0", [](LegJson& l) { l["checkpoints"][0]["group"] = 2.0; }, "checkpoint 1 has no group"},
+        {"group -1", [](LegJson& l) { l["checkpoints"][0]["group"] = -1; }, "checkpoint 1 has no group"},
+        {"group a text", [](LegJson& l) { l["checkpoints"][2]["group"] = "2"; }, "checkpoint 3 has no group"},
+        {"checkpoint start without lon", [](LegJson& l) { l["checkpoints"][1]["start"].erase("lon"); },
          "checkpoint 2's start has no lon"},
-        {"checkpoint without end", [](json& l) { l["checkpoints"][1].erase("end"); }, "checkpoint 2's end has no lat"},
-        {"zone without vertices", [](json& l) { l["restrictedZones"][0].erase("vertices"); },
+        {"checkpoint without end", [](LegJson& l) { l["checkpoints"][1].erase("end"); },
+         "checkpoint 2's end has no lat"},
+        {"zone without vertices", [](LegJson& l) { l["restrictedZones"][0].erase("vertices"); },
          "restricted zone 1 has no vertices"},
         {"second zone's vertex without lat",
-         [](json& l) {
-             l["restrictedZones"].push_back({{"vertices", json::array({point(1, 1), json{{"lon", 2}}})}});
+         [](LegJson& l) {
+             l["restrictedZones"].push_back({{"vertices", LegJson::array({leg_point(1, 1), LegJson{{"lon", 2}}})}});
          },
          "restricted zone 2 has no lat"},
-        {"no name", [](json& l) { l.erase("name"); }, "the leg has no name"},
-        {"name a number", [](json& l) { l["name"] = 5; }, "the leg has no name"},
-        {"empty name", [](json& l) { l["name"] = " \u00a0 "; }, "no name"},
-        {"start date a float", [](json& l) { l["start"]["date"] = 1.7e12; }, "the start has no date"},
-        {"start date a text", [](json& l) { l["start"]["date"] = "1789000000000"; }, "the start has no date"},
-        {"start date beyond 64 bits", [](json& l) { l["start"]["date"] = 9223372036854775808ull; },
+        {"no name", [](LegJson& l) { l.erase("name"); }, "the leg has no name"},
+        {"name a number", [](LegJson& l) { l["name"] = 5; }, "the leg has no name"},
+        {"empty name", [](LegJson& l) { l["name"] = " \u00a0 "; }, "no name"},
+        {"start date a float", [](LegJson& l) { l["start"]["date"] = 1.7e12; }, "the start has no date"},
+        {"start date a text", [](LegJson& l) { l["start"]["date"] = "1789000000000"; }, "the start has no date"},
+        {"start date beyond 64 bits", [](LegJson& l) { l["start"]["date"] = 9223372036854775808ull; },
          "the start has no date"},
-        {"start date past the calendar", [](json& l) { l["start"]["date"] = 9223372036854775807ll; },
+        {"start date past the calendar", [](LegJson& l) { l["start"]["date"] = 9223372036854775807ll; },
          "the start's date 9223372036854775807 is not a time"},
-        {"group 0 sorted first", [](json& l) { l["checkpoints"][2]["group"] = 0; }, "gate 1's group 0: 1 or more"},
+        {"group 0 sorted first", [](LegJson& l) { l["checkpoints"][2]["group"] = 0; }, "gate 1's group 0: 1 or more"},
         {"zone of 2 vertices",
-         [](json& l) {
-             l["restrictedZones"].push_back({{"vertices", json::array({point(1, 1), point(2, 2)})}});
+         [](LegJson& l) {
+             l["restrictedZones"].push_back({{"vertices", LegJson::array({leg_point(1, 1), leg_point(2, 2)})}});
          },
          "zone 2 has fewer than 3 points"},
         {"fourth gate's ends equal",
-         [](json& l) {
-             l["checkpoints"].push_back({{"group", 3}, {"start", point(5, 5)}, {"end", point(5, 5)}});
+         [](LegJson& l) {
+             l["checkpoints"].push_back({{"group", 3}, {"start", leg_point(5, 5)}, {"end", leg_point(5, 5)}});
          },
          "gate 4's two ends are one point"},
         {"fourth gate's to at 91",
-         [](json& l) {
-             l["checkpoints"].push_back({{"group", 3}, {"start", point(5, 5)}, {"end", point(91, 5)}});
+         [](LegJson& l) {
+             l["checkpoints"].push_back({{"group", 3}, {"start", leg_point(5, 5)}, {"end", leg_point(91, 5)}});
          },
          "gate 4's latitude 91: \u221290 to 90"},
-        {"start at -91", [](json& l) { l["start"]["lat"] = -91; }, "the start's latitude -91: \u221290 to 90"},
-        {"finish at 180.5", [](json& l) { l["end"]["lon"] = 180.5; }, "the finish's longitude 180.5: \u2212180 to 180"},
-        {"zone point at 95", [](json& l) { l["restrictedZones"][0]["vertices"][1]["lat"] = 95; },
+        {"start at -91", [](LegJson& l) { l["start"]["lat"] = -91; }, "the start's latitude -91: \u221290 to 90"},
+        {"finish at 180.5", [](LegJson& l) { l["end"]["lon"] = 180.5; },
+         "the finish's longitude 180.5: \u2212180 to 180"},
+        {"zone point at 95", [](LegJson& l) { l["restrictedZones"][0]["vertices"][1]["lat"] = 95; },
          "zone 1's latitude 95: \u221290 to 90"},
-        {"end before start", [](json& l) { l["end"]["date"] = 1788999999999ll; },
+        {"end before start", [](LegJson& l) { l["end"]["date"] = 1788999999999ll; },
          "the end 2026-09-10 00:26:39.999 UTC is not after the start 2026-09-10 00:26:40 UTC"},
-        {"end at start", [](json& l) { l["end"]["date"] = 1789000000000ll; },
+        {"end at start", [](LegJson& l) { l["end"]["date"] = 1789000000000ll; },
          "the end 2026-09-10 00:26:40 UTC is not after the start 2026-09-10 00:26:40 UTC"},
     };
     for (const RefusalCase& c : cases) {
-        json leg = base_leg();
+        LegJson leg = base_leg();
         c.change(leg);
-        auto got = build(leg);
+        auto got = build_leg(leg);
         ASSERT_FALSE(got) << c.what;
         EXPECT_EQ(got.error().chain(), c.message) << c.what;
     }
@@ -184,9 +186,9 @@ TEST(RaceFromLeg, RefusalsOfTheCaller) {
         {"779_1", std::nullopt, {"imoca", "class40", "imoca"}, true, "the boat imoca twice"},
     };
     for (const Case& c : cases) {
-        json leg = base_leg();
+        LegJson leg = base_leg();
         if (!c.polar) leg.erase("boat");
-        auto got = build(leg, c.name, c.boats, c.id);
+        auto got = build_leg(leg, c.name, c.boats, c.id);
         if (c.message.empty()) {
             EXPECT_TRUE(got) << c.id << ": " << got.error().chain();
         } else {
@@ -197,20 +199,20 @@ TEST(RaceFromLeg, RefusalsOfTheCaller) {
 }
 
 TEST(RaceFromLeg, GivenNameIsKeptUntrimmed) {
-    auto got = build(base_leg(), " Given ");
+    auto got = build_leg(base_leg(), " Given ");
     ASSERT_TRUE(got);
     EXPECT_EQ(got->race.name, " Given ");
 }
 
 TEST(RaceFromLeg, Sides) {
-    const std::vector<std::pair<json, Side>> cases = {
+    const std::vector<std::pair<LegJson, Side>> cases = {
         {"port", Side::port}, {"stbd", Side::starboard}, {"starboard", Side::starboard}, {"any", Side::any},
         {3, Side::any},       {nullptr, Side::any},
     };
     for (const auto& [side, want] : cases) {
-        json leg = base_leg();
+        LegJson leg = base_leg();
         leg["checkpoints"][1]["side"] = side;
-        auto got = build(leg);
+        auto got = build_leg(leg);
         ASSERT_TRUE(got) << side.dump();
         EXPECT_EQ(got->race.gates[0].side, want) << side.dump();
     }
@@ -218,14 +220,14 @@ TEST(RaceFromLeg, Sides) {
 
 struct NoteCase {
     std::string what;
-    std::function<void(json&)> change;
+    std::function<void(LegJson&)> change;
     std::vector<std::string> notes;
     std::size_t course_points;
 };
 
-json course_of(std::size_t n) {
-    json c = json::array();
-    for (std::size_t i = 0; i < n; ++i) c.push_back(point(10.0, -20.0 + 0.01 * static_cast<double>(i)));
+LegJson course_of(std::size_t n) {
+    LegJson c = LegJson::array();
+    for (std::size_t i = 0; i < n; ++i) c.push_back(leg_point(10.0, -20.0 + 0.01 * static_cast<double>(i)));
     return c;
 }
 
@@ -235,52 +237,52 @@ TEST(RaceFromLeg, NotesAndCourse) {
     const std::string ice_note = "the ice limits: not in the race format yet, and the router does not keep to them";
     const std::vector<NoteCase> cases = {
         {"third checkpoint blank name with cvo",
-         [](json& l) {
+         [](LegJson& l) {
              l["checkpoints"][2]["name"] = "   ";
              l["checkpoints"][2]["cvo"] = nullptr;
          },
          {"checkpoint 3 (no name): its `cvo` key, not understood; imported as a line like the others"},
          0},
         {"named checkpoint with cvo",
-         [](json& l) { l["checkpoints"][0]["cvo"] = json::object(); },
+         [](LegJson& l) { l["checkpoints"][0]["cvo"] = LegJson::object(); },
          {"checkpoint 1 (Cape): its `cvo` key, not understood; imported as a line like the others"},
          0},
-        {"course of 1 000", [](json& l) { l["course"] = course_of(1000); }, {}, 1000},
-        {"course of 2", [](json& l) { l["course"] = course_of(2); }, {}, 2},
-        {"course of 1 001", [&](json& l) { l["course"] = course_of(1001); }, {course_note}, 0},
+        {"course of 1 000", [](LegJson& l) { l["course"] = course_of(1000); }, {}, 1000},
+        {"course of 2", [](LegJson& l) { l["course"] = course_of(2); }, {}, 2},
+        {"course of 1 001", [&](LegJson& l) { l["course"] = course_of(1001); }, {course_note}, 0},
         {"course point without lon",
-         [&](json& l) {
+         [&](LegJson& l) {
              l["course"] = course_of(5);
              l["course"][3].erase("lon");
          },
          {course_note},
          0},
         {"course point off the globe",
-         [&](json& l) {
+         [&](LegJson& l) {
              l["course"] = course_of(5);
              l["course"][4]["lon"] = 181;
          },
          {course_note},
          0},
-        {"course of 1", [](json& l) { l["course"] = course_of(1); }, {}, 0},
-        {"course not an array", [](json& l) { l["course"] = "none"; }, {}, 0},
+        {"course of 1", [](LegJson& l) { l["course"] = course_of(1); }, {}, 0},
+        {"course not an array", [](LegJson& l) { l["course"] = "none"; }, {}, 0},
         {"ice limits at the poles",
-         [](json& l) {
-             l["ice_limits"] = {{"north", json::array({point(90, 0), point(90, 10)})},
-                                {"south", json::array({point(-90, 0)})}};
+         [](LegJson& l) {
+             l["ice_limits"] = {{"north", LegJson::array({leg_point(90, 0), leg_point(90, 10)})},
+                                {"south", LegJson::array({leg_point(-90, 0)})}};
          },
          {},
          0},
         {"ice limits in both",
-         [&](json& l) {
-             l["ice_limits"] = {{"north", json::array({point(90, 0), point(80, 10)})},
-                                {"south", json::array({point(-60, 0)})}};
+         [&](LegJson& l) {
+             l["ice_limits"] = {{"north", LegJson::array({leg_point(90, 0), leg_point(80, 10)})},
+                                {"south", LegJson::array({leg_point(-60, 0)})}};
          },
          {ice_note},
          0},
         {"notes in order",
-         [&](json& l) {
-             l["ice_limits"] = {{"south", json::array({point(-60, 0)})}};
+         [&](LegJson& l) {
+             l["ice_limits"] = {{"south", LegJson::array({leg_point(-60, 0)})}};
              l["course"] = course_of(1001);
              l["checkpoints"][1]["cvo"] = 1;
          },
@@ -289,9 +291,9 @@ TEST(RaceFromLeg, NotesAndCourse) {
          0},
     };
     for (const NoteCase& c : cases) {
-        json leg = base_leg();
+        LegJson leg = base_leg();
         c.change(leg);
-        auto got = build(leg);
+        auto got = build_leg(leg);
         ASSERT_TRUE(got) << c.what << ": " << got.error().chain();
         EXPECT_EQ(got->notes, c.notes) << c.what;
         EXPECT_EQ(got->race.course.size(), c.course_points) << c.what;
@@ -299,24 +301,24 @@ TEST(RaceFromLeg, NotesAndCourse) {
 }
 
 TEST(RaceFromLeg, FinishRadius) {
-    const std::vector<std::pair<json, std::optional<double>>> cases = {
+    const std::vector<std::pair<LegJson, std::optional<double>>> cases = {
         {0, std::nullopt}, {-1, std::nullopt}, {0.5, 0.5}, {3u, 3.0}, {"2", std::nullopt},
     };
     for (const auto& [radius, want] : cases) {
-        json leg = base_leg();
+        LegJson leg = base_leg();
         leg["end"]["radius"] = radius;
-        auto got = build(leg);
+        auto got = build_leg(leg);
         ASSERT_TRUE(got) << radius.dump();
         EXPECT_EQ(got->race.finish_radius, want) << radius.dump();
     }
 }
 
 TEST(RaceFromLeg, EndTimeIsOptional) {
-    const std::vector<json> no_dates = {json(nullptr), json(1.79e12), json("soon")};
-    for (const json& date : no_dates) {
-        json leg = base_leg();
+    const std::vector<LegJson> no_dates = {LegJson(nullptr), LegJson(1.79e12), LegJson("soon")};
+    for (const LegJson& date : no_dates) {
+        LegJson leg = base_leg();
         leg["end"]["date"] = date;
-        auto got = build(leg);
+        auto got = build_leg(leg);
         ASSERT_TRUE(got) << date.dump();
         EXPECT_FALSE(got->race.end) << date.dump();
     }
@@ -325,37 +327,37 @@ TEST(RaceFromLeg, EndTimeIsOptional) {
 TEST(RaceFromLeg, PolarIdAndWindGrid) {
     struct Case {
         std::string what;
-        std::function<void(json&)> change;
+        std::function<void(LegJson&)> change;
         std::optional<std::uint32_t> polar;
         std::optional<std::string> grid;
     };
     const std::vector<Case> cases = {
         {"top-level polar id",
-         [](json& l) {
+         [](LegJson& l) {
              l.erase("boat");
              l["polar_id"] = 9;
          },
          9u, "1p00"},
-        {"boat's polar id first", [](json& l) { l["polar_id"] = 9; }, 7u, "1p00"},
-        {"low 32 bits", [](json& l) { l["boat"]["polar_id"] = 4294967301ull; }, 5u, "1p00"},
-        {"negative", [](json& l) { l["boat"]["polar_id"] = -3; }, std::nullopt, "1p00"},
-        {"a float", [](json& l) { l["boat"]["polar_id"] = 7.0; }, std::nullopt, "1p00"},
+        {"boat's polar id first", [](LegJson& l) { l["polar_id"] = 9; }, 7u, "1p00"},
+        {"low 32 bits", [](LegJson& l) { l["boat"]["polar_id"] = 4294967301ull; }, 5u, "1p00"},
+        {"negative", [](LegJson& l) { l["boat"]["polar_id"] = -3; }, std::nullopt, "1p00"},
+        {"a float", [](LegJson& l) { l["boat"]["polar_id"] = 7.0; }, std::nullopt, "1p00"},
         {"boat without polar id",
-         [](json& l) {
-             l["boat"] = json::object();
+         [](LegJson& l) {
+             l["boat"] = LegJson::object();
              l["polar_id"] = 11;
          },
          11u, "1p00"},
-        {"grid 0.25", [](json& l) { l["gfsWinds"] = 0.25; }, 7u, "0.25"},
-        {"grid 1", [](json& l) { l["gfsWinds"] = 1; }, 7u, "1"},
-        {"grid 1.0", [](json& l) { l["gfsWinds"] = 1.0; }, 7u, "1"},
-        {"grid true", [](json& l) { l["gfsWinds"] = true; }, 7u, std::nullopt},
-        {"no grid", [](json& l) { l.erase("gfsWinds"); }, 7u, std::nullopt},
+        {"grid 0.25", [](LegJson& l) { l["gfsWinds"] = 0.25; }, 7u, "0.25"},
+        {"grid 1", [](LegJson& l) { l["gfsWinds"] = 1; }, 7u, "1"},
+        {"grid 1.0", [](LegJson& l) { l["gfsWinds"] = 1.0; }, 7u, "1"},
+        {"grid true", [](LegJson& l) { l["gfsWinds"] = true; }, 7u, std::nullopt},
+        {"no grid", [](LegJson& l) { l.erase("gfsWinds"); }, 7u, std::nullopt},
     };
     for (const Case& c : cases) {
-        json leg = base_leg();
+        LegJson leg = base_leg();
         c.change(leg);
-        auto got = build(leg);
+        auto got = build_leg(leg);
         ASSERT_TRUE(got) << c.what;
         EXPECT_EQ(got->race.polar_id, c.polar) << c.what;
         EXPECT_EQ(got->race.wind_grid, c.grid) << c.what;
@@ -363,11 +365,11 @@ TEST(RaceFromLeg, PolarIdAndWindGrid) {
 }
 
 TEST(PlaceTime, Milliseconds) {
-    const std::vector<std::pair<json, std::string>> cases = {
-        {json{{"date", 0}}, "1970-01-01T00:00:00Z"},
-        {json{{"date", -1}}, "1969-12-31T23:59:59.999Z"},
-        {json{{"date", -1000}}, "1969-12-31T23:59:59Z"},
-        {json{{"date", 1789000000123ll}}, "2026-09-10T00:26:40.123Z"},
+    const std::vector<std::pair<LegJson, std::string>> cases = {
+        {LegJson{{"date", 0}}, "1970-01-01T00:00:00Z"},
+        {LegJson{{"date", -1}}, "1969-12-31T23:59:59.999Z"},
+        {LegJson{{"date", -1000}}, "1969-12-31T23:59:59Z"},
+        {LegJson{{"date", 1789000000123ll}}, "2026-09-10T00:26:40.123Z"},
     };
     for (const auto& [value, want] : cases) {
         auto got = place_time(value, "the start");
@@ -377,7 +379,7 @@ TEST(PlaceTime, Milliseconds) {
 }
 
 TEST(JsonPoint, AnyNumberAndNoRangeCheck) {
-    const json value = json::parse(R"({"lat": 95, "lon": -200.5, "extra": 1})");
+    const LegJson value = LegJson::parse(R"({"lat": 95, "lon": -200.5, "extra": 1})");
     auto got = json_point(&value, "x");
     ASSERT_TRUE(got);
     EXPECT_EQ(got->lat, 95.0);

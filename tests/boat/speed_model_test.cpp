@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "boat_fixture.hpp"
+#include "support/non_finite.hpp"
 
 namespace mrv::boat {
 namespace {
 
 using namespace testing_support;
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr Options kNone = 0;
+using mrv::test_support::kNaNF;
 
 TEST(FoldTwa, FoldsIntoZeroTo180) {
     const std::vector<std::pair<float, float>> cases = {
@@ -23,7 +23,7 @@ TEST(FoldTwa, FoldsIntoZeroTo180) {
         {360, 0},   {721, 1},  {-540, 180}, {285, 75},   {-359, 1},  {179.5f, 179.5f},
     };
     for (const auto& [twa, folded] : cases) EXPECT_EQ(fold_twa(twa), folded) << twa;
-    EXPECT_TRUE(std::isnan(fold_twa(kNaN)));
+    EXPECT_TRUE(std::isnan(fold_twa(kNaNF)));
 }
 
 TEST(BracketAxis, BelowBetweenAndBeyondTheAxis) {
@@ -35,7 +35,7 @@ TEST(BracketAxis, BelowBetweenAndBeyondTheAxis) {
     };
     const std::vector<Case> cases = {
         {-5, 1, 0},  {0, 1, 0},   {30, 1, 0.5f}, {60, 2, 0}, {75, 2, 0.5f}, {179.99f, 4, (179.99f - 120) / 60},
-        {180, 4, 1}, {200, 4, 1}, {kNaN, 1, 0},
+        {180, 4, 1}, {200, 4, 1}, {kNaNF, 1, 0},
     };
     for (const Case& c : cases) {
         const AxisBracket b = bracket_axis(axis, c.value);
@@ -73,7 +73,7 @@ TEST(BoatSpeed, LooksUpAndInterpolatesTheTables) {
         {"the top speed uncapped", 120, 20, 0, false, 10, 10, Sail::Spi, false},
         {"a sail given, not allowed", 60, 10, 5, false, 6.09f, 6.09f, Sail::Code0, false},
         {"a sail given, slower than the best", 60, 10, 2, false, 3, 3, Sail::Spi, false},
-        {"a twa that is not a number: the first row", kNaN, 10, 0, false, 0, 0, Sail::Jib, false},
+        {"a twa that is not a number: the first row", kNaNF, 10, 0, false, 0, 0, Sail::Jib, false},
     };
     for (const Case& c : cases) {
         const BoatSpeed s = boat_speed(*boat, c.twa, c.tws, kNone, c.sail, c.cap);
@@ -132,7 +132,7 @@ TEST(FoilFactor, OneOutsideTheRampsTheGainWithinABlendOnThem) {
     const std::vector<Case> cases = {
         {70, 20, 1},  {75, 20, 1.02f},    {80, 20, 1.04f}, {120, 25, 1.04f},    {160, 35, 1.04f},    {165, 25, 1.02f},
         {170, 25, 1}, {180, 25, 1},       {100, 11, 1},    {100, 13.5f, 1.02f}, {100, 37.5f, 1.02f}, {100, 40, 1},
-        {100, 60, 1}, {75, 13.5f, 1.01f}, {0, 20, 1},      {-100, -20, 1.04f},  {260, 20, 1.04f},    {kNaN, 20, 1},
+        {100, 60, 1}, {75, 13.5f, 1.01f}, {0, 20, 1},      {-100, -20, 1.04f},  {260, 20, 1.04f},    {kNaNF, 20, 1},
     };
     for (const Case& c : cases) {
         EXPECT_FLOAT_EQ(foil_factor(*boat, c.twa, c.tws, kOptionFoil), c.factor) << c.twa << " " << c.tws;

@@ -47,7 +47,7 @@ TEST(FetchLoopHttp, TheLoopFetchesAndTheDownloadsShowIt) {
     ::setenv("no_proxy", "127.0.0.1,localhost", 1);
     TempDir dir;
     const fs::path mirrors = dir.path() / "mirrors";
-    write_tree(mirrors, fetch::gfs_model(), "2026091006", hours(0, 6));
+    write_tree(mirrors, fetch::gfs_model(), "2026091006", lead_range(0, 6));
     write_tree(mirrors, *fetch::model_by_id("ecmwf-ifs"), "2026091006", {0, 3, 6});
     filehost::Script script;
     script["*"].delay_ms = 200;

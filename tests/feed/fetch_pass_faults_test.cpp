@@ -14,6 +14,7 @@
 #include "api/headless_process.hpp"
 #include "base/bounded_read.hpp"
 #include "feed/pass_fixture.hpp"
+#include "feed_models.hpp"
 #include "fetch/grib_check.hpp"
 #include "fetch/message_check.hpp"
 #include "fetch/mirror.hpp"
@@ -23,8 +24,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using fixture_mirror::MirrorFault;
-
-const fetch::Model& gfs() { return fetch::gfs_model(); }
 
 constexpr const char* kCycle = "2026090918";
 
@@ -73,7 +72,7 @@ void break_lead(const fs::path& mirror, std::uint32_t lead, MirrorFault fault) {
 TEST(FetchPassFaults, WrongMessagesAreRefusedThenFetchedOnceTheMirrorIsMended) {
     TempDir dir;
     const fs::path mirror = dir.path() / "mirror";
-    write_tree(mirror, gfs(), kCycle, hours(0, 3));
+    write_tree(mirror, gfs(), kCycle, lead_range(0, 3));
     break_lead(mirror, 1, MirrorFault::swapped_inventory);
     break_lead(mirror, 2, MirrorFault::garbage_sections);
     break_lead(mirror, 3, MirrorFault::other_cycle);
@@ -111,19 +110,19 @@ TEST(FetchPassFaults, WrongMessagesAreRefusedThenFetchedOnceTheMirrorIsMended) {
     EXPECT_EQ(stored_leads(*w.state), (std::vector<std::uint32_t>{0}));
 
     // The mirror mended: the next pass fetches what was refused and the run is whole.
-    write_tree(mirror, gfs(), kCycle, hours(1, 3));
+    write_tree(mirror, gfs(), kCycle, lead_range(1, 3));
     expect_whole_after_a_pass(w, cycle);
 }
 
 TEST(FetchPassFaults, ARunThatDoesNotLoadLosesItsBadRowsAndIsWholeAfterTheNextPass) {
     TempDir dir;
     const fs::path mirror = dir.path() / "mirror";
-    write_tree(mirror, gfs(), kCycle, hours(0, 3));
+    write_tree(mirror, gfs(), kCycle, lead_range(0, 3));
     auto host = mirror_host(mirror);
     ASSERT_TRUE(host);
     PassWorld w = pass_world(dir.path(), "2026-09-10T04:00:00Z", {"gfs"}, "0-3/1", 1, host->address());
     const fetch::Cycle cycle = cycle_of(kCycle);
-    catalogue_wind(*w.state, *w.catalogue, gfs(), cycle, hours(0, 3));
+    catalogue_wind(*w.state, *w.catalogue, gfs(), cycle, lead_range(0, 3));
     // Catalogued before the download checks: lead 2's UGRD file holds its VGRD message.
     const fs::path lead2 = fetch::archive_path(w.state->data_dir, fetch::FileKey{&gfs(), "0p25", cycle, 2});
     fs::copy_file(lead2 / "VGRD_10m.grb2", lead2 / "UGRD_10m.grb2", fs::copy_options::overwrite_existing);
@@ -156,7 +155,7 @@ TEST(FetchPassFaults, ARunThatDoesNotLoadLosesItsBadRowsAndIsWholeAfterTheNextPa
 TEST(FetchPassFaults, AStalledUnitEndsAndShowsWhileThePassGoesOn) {
     TempDir dir;
     const fs::path mirror = dir.path() / "mirror";
-    write_tree(mirror, gfs(), kCycle, hours(0, 8));
+    write_tree(mirror, gfs(), kCycle, lead_range(0, 8));
     filehost::Script script;
     script["*"].delay_ms = 150;
     // Lead 1's messages never come: far longer than the window below.
@@ -247,7 +246,7 @@ std::string integrity(const fs::path& path) {
 TEST(FetchPassFaults, AProgramKilledDuringAPassOverABrokenMirrorLeavesItsCatalogueWhole) {
     TempDir dir;
     const fs::path mirror = dir.path() / "mirror";
-    write_tree(mirror, gfs(), kCycle, hours(0, 30));
+    write_tree(mirror, gfs(), kCycle, lead_range(0, 30));
     break_lead(mirror, 3, MirrorFault::swapped_inventory);
     break_lead(mirror, 5, MirrorFault::garbage_sections);
     break_lead(mirror, 7, MirrorFault::other_cycle);
@@ -284,7 +283,7 @@ TEST(FetchPassFaults, AProgramKilledDuringAPassOverABrokenMirrorLeavesItsCatalog
 
     // What was catalogued is whole; the refused messages never were; after the mirror is mended
     // a pass makes the run whole.
-    write_tree(mirror, gfs(), kCycle, hours(0, 30));
+    write_tree(mirror, gfs(), kCycle, lead_range(0, 30));
     host->set_script({});
     PassWorld w = pass_world(dir.path(), "2026-09-10T04:00:00Z", {"gfs"}, "0-30/1", 1, host->address());
     const fetch::Cycle cycle = cycle_of(kCycle);

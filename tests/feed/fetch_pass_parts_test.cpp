@@ -6,13 +6,12 @@
 #include "feed/fetch_plan_update.hpp"
 #include "feed/pass_fixture.hpp"
 #include "feed/publish_run.hpp"
+#include "feed_models.hpp"
 
 namespace mrv::api::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-const fetch::Model& model(std::string_view id) { return *fetch::model_by_id(id); }
 
 TEST(RunBeforeWindow, Cases) {
     struct Case {
@@ -81,11 +80,11 @@ TEST(PublishRun, ExtendsAStoredRunByItsNewLeadsOnly) {
     TempDir dir;
     PassWorld w = pass_world(dir.path(), "2026-09-10T16:00:00Z");
     const fetch::Cycle cycle = cycle_of("2026091012");
-    catalogue_wind(*w.state, *w.catalogue, model("gfs"), cycle, hours(0, 39));
+    catalogue_wind(*w.state, *w.catalogue, model("gfs"), cycle, lead_range(0, 39));
     LogCapture log;
     ASSERT_TRUE(feed::publish_run(*w.state, *w.catalogue, cycle, 40, true, feed::PublishMode::NewestPartial));
     wind::SharedRun first = w.state->runs.get(cycle);
-    catalogue_wind(*w.state, *w.catalogue, model("gfs"), cycle, hours(40, 89));
+    catalogue_wind(*w.state, *w.catalogue, model("gfs"), cycle, lead_range(40, 89));
     ASSERT_TRUE(feed::publish_run(*w.state, *w.catalogue, cycle, 90, true, feed::PublishMode::NewestPartial));
     const std::string text = log.text();
     EXPECT_NE(text.find("leads=40 to_h=39"), std::string::npos) << text;

@@ -6,13 +6,12 @@
 
 #include "feed/fetch_plan_update.hpp"
 #include "feed/pass_fixture.hpp"
+#include "feed_models.hpp"
 
 namespace mrv::api::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-const fetch::Model& model(std::string_view id) { return *fetch::model_by_id(id); }
 
 const char* kGfs00Index = "/gfs.20260910/00/atmos/gfs.t00z.pgrb2.0p25.f000.idx";
 
@@ -40,7 +39,7 @@ TEST(FetchPassProbe, Cases) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        if (c.tree) write_tree(dir.path() / "mirror", model("gfs"), "2026090918", hours(0, 3));
+        if (c.tree) write_tree(dir.path() / "mirror", model("gfs"), "2026090918", lead_range(0, 3));
         fs::create_directories(dir.path() / "mirror");
         auto host = mirror_host(dir.path() / "mirror", c.script);
         ASSERT_TRUE(host);
@@ -72,7 +71,7 @@ TEST(FetchPassProbe, Cases) {
 
 TEST(FetchPass, NewestGfsCycleLoadedInSteps) {
     TempDir dir;
-    write_tree(dir.path() / "mirror", model("gfs"), "2026090918", hours(0, 60));
+    write_tree(dir.path() / "mirror", model("gfs"), "2026090918", lead_range(0, 60));
     auto host = mirror_host(dir.path() / "mirror");
     ASSERT_TRUE(host);
     PassWorld w = pass_world(dir.path(), "2026-09-10T04:00:00Z", {"gfs"}, "0-60/1", 1, host->address());
@@ -124,7 +123,7 @@ TEST(FetchPass, NewestGfsCycleLoadedInSteps) {
 
 TEST(FetchPass, QuickPassTakesTheTwelveEarliestUnits) {
     TempDir dir;
-    write_tree(dir.path() / "mirror", model("gfs"), "2026090918", hours(0, 39));
+    write_tree(dir.path() / "mirror", model("gfs"), "2026090918", lead_range(0, 39));
     auto host = mirror_host(dir.path() / "mirror");
     ASSERT_TRUE(host);
     PassWorld w = pass_world(dir.path(), "2026-09-10T04:00:00Z", {"gfs"}, "0-39/1", 1, host->address());
@@ -159,7 +158,7 @@ TEST(FetchPass, OtherModelsCachedRunsOutgrown) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        write_tree(dir.path() / "mirror", model("ecmwf-ifs"), "2026091006", hours(0, c.last_lead, 3));
+        write_tree(dir.path() / "mirror", model("ecmwf-ifs"), "2026091006", lead_range(0, c.last_lead, 3));
         auto host = mirror_host(dir.path() / "mirror");
         ASSERT_TRUE(host);
         PassWorld w = pass_world(dir.path(), "2026-09-10T06:30:00Z", {"gfs", "ecmwf-ifs"}, "0-3/1", 2, host->address());
@@ -171,7 +170,7 @@ TEST(FetchPass, OtherModelsCachedRunsOutgrown) {
         // The cache keeps two runs: the newest cycle's, and an older one or another model's.
         if (c.last_lead == 144) {
             cache(cycle_of("2026091000"), {0, 3}, true, "gdps");
-            cache(newest, hours(0, 144, 3), true, "ecmwf-ifs");
+            cache(newest, lead_range(0, 144, 3), true, "ecmwf-ifs");
             ASSERT_TRUE(run_pass(w, model("ecmwf-ifs")));
         } else {
             cache(cycle_of("2026091000"), {0, 3}, true, "ecmwf-ifs");
@@ -188,7 +187,7 @@ TEST(FetchPass, OtherModelsCachedRunsOutgrown) {
 
 TEST(FetchPass, OtherModelsOlderCyclesDroppedOnceComplete) {
     TempDir dir;
-    write_tree(dir.path() / "mirror", model("ecmwf-ifs"), "2026091006", hours(0, 144, 3));
+    write_tree(dir.path() / "mirror", model("ecmwf-ifs"), "2026091006", lead_range(0, 144, 3));
     auto host = mirror_host(dir.path() / "mirror");
     ASSERT_TRUE(host);
     PassWorld w = pass_world(dir.path(), "2026-09-10T06:30:00Z", {"gfs", "ecmwf-ifs"}, "0-3/1", 2, host->address());
@@ -197,8 +196,8 @@ TEST(FetchPass, OtherModelsOlderCyclesDroppedOnceComplete) {
         w.api->others.insert(
             std::make_shared<const wind::Run>(tiny_run(cycle_of("2026091000"), {0}, true, "ecmwf-ifs")));
         // Fewer leads than the catalogue now gives, and no pressure while lead 0 has it.
-        w.api->others.insert(
-            std::make_shared<const wind::Run>(tiny_run(cycle_of("2026091006"), hours(0, 144, 3), false, "ecmwf-ifs")));
+        w.api->others.insert(std::make_shared<const wind::Run>(
+            tiny_run(cycle_of("2026091006"), lead_range(0, 144, 3), false, "ecmwf-ifs")));
     }
     ASSERT_TRUE(run_pass(w, model("ecmwf-ifs")));
     EXPECT_TRUE(w.api->others.runs().empty());
@@ -209,7 +208,7 @@ TEST(FetchPass, OtherModelsOlderCyclesDroppedOnceComplete) {
 
 TEST(FetchPass, ModelLeavingThePlanStopsItsDownload) {
     TempDir dir;
-    write_tree(dir.path() / "mirror", model("ecmwf-ifs"), "2026091006", hours(0, 144, 3));
+    write_tree(dir.path() / "mirror", model("ecmwf-ifs"), "2026091006", lead_range(0, 144, 3));
     filehost::Script slow;
     slow["*"].delay_ms = 300;
     auto host = mirror_host(dir.path() / "mirror", slow);

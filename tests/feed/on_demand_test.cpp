@@ -11,6 +11,7 @@
 #include "api/field_context.hpp"
 #include "api/state_fixture.hpp"
 #include "feed/on_demand_job.hpp"
+#include "feed_models.hpp"
 #include "fetch/catalogue.hpp"
 #include "fetch/loopback.hpp"
 #include "mirror_tree.hpp"
@@ -23,7 +24,6 @@ using fetch::testing_support::local_mirror;
 using fetch::testing_support::start_host;
 
 fetch::Cycle cycle_0610() { return *fetch::parse_cycle("2026091006"); }
-const fetch::Model& gfs() { return fetch::gfs_model(); }
 
 TEST(OnDemandMissing, LeadsHeldBackForTwoMinutes) {
     const feed::MonotonicTime now = std::chrono::steady_clock::now();

@@ -141,7 +141,7 @@ inline void write_tree(const fs::path& root, const fetch::Model& model, const ch
     ASSERT_TRUE(written) << written.error().chain();
 }
 
-inline std::vector<std::uint32_t> hours(std::uint32_t first, std::uint32_t last, std::uint32_t step = 1) {
+inline std::vector<std::uint32_t> lead_range(std::uint32_t first, std::uint32_t last, std::uint32_t step = 1) {
     std::vector<std::uint32_t> out;
     for (std::uint32_t h = first; h <= last; h += step) out.push_back(h);
     return out;

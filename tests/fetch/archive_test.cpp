@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fetch/fetch_cases.hpp"
 #include "support/temp_dir.hpp"
 
 namespace mrv::fetch {
@@ -13,7 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 using mrv::test_support::TempDir;
 
-Cycle cycle(const char* text) { return *parse_cycle(text); }
+using testing_support::cycle;
 
 std::vector<std::uint8_t> bytes(std::size_t n, std::uint8_t value) { return std::vector<std::uint8_t>(n, value); }
 

@@ -16,7 +16,6 @@ namespace {
 
 using namespace std::chrono;
 using namespace std::chrono_literals;
-using mrv::testing_support::LogCapture;
 using test_support::TempDir;
 using test_support::Unwritable;
 
@@ -284,7 +283,7 @@ TEST(Catalogue, AStoredLeapSecondIsABadTime) {
     // Read leniently, this would be a second copy of kCycle.
     raw.exec(insert_sql("gfs", "2025-06-01T11:59:60Z", 3, "2025-06-01T16:03:07Z"));
 
-    LogCapture log;
+    mrv::testing_support::LogCapture log;
     auto cycles = c.cycles("gfs", "0p25");
     ASSERT_TRUE(cycles) << cycles.error().chain();
     EXPECT_EQ(*cycles, std::vector<Cycle>{kCycle});
@@ -309,7 +308,7 @@ TEST(Catalogue, ABadStoredTimeFailsOnlyItsOwnRow) {
         "INSERT INTO messages VALUES ('gfs', '0p25', '2025-06-01T12:00:00Z', 6, 'UGRD', '10 m above ground', 'p', 1, "
         "'aws', 1, 0, 'yesterday')");
 
-    LogCapture log;
+    mrv::testing_support::LogCapture log;
     auto cycles = c.cycles("gfs", "0p25");
     ASSERT_TRUE(cycles) << cycles.error().chain();
     EXPECT_EQ(*cycles, (std::vector<Cycle>{kCycle, kCycle + 6h}));
@@ -379,7 +378,7 @@ TEST(Catalogue, AnIntegerOutOfRangeFailsOnlyItsOwnRow) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.operation);
-        LogCapture log;
+        mrv::testing_support::LogCapture log;
         EXPECT_EQ(k.read(), k.rows);
         EXPECT_NE(log.text().find(k.warning), std::string::npos) << log.text();
     }
@@ -455,7 +454,7 @@ TEST(Catalogue, AnUnwritableCatalogueOpensForReading) {
     folder.emplace(dir);
     if (!file->ok() || !folder->ok()) GTEST_SKIP() << "this file system cannot make a file unwritable";
 
-    LogCapture log;
+    mrv::testing_support::LogCapture log;
     auto c = Catalogue::open(catalogue_path(dir));
     ASSERT_TRUE(c) << c.error().chain();
     EXPECT_NE(log.text().find("cannot be written: it is opened for reading only"), std::string::npos) << log.text();

@@ -1,6 +1,7 @@
 #include "fetch/cycle.hpp"
 
 #include <gtest/gtest.h>
+#include "fetch/fetch_cases.hpp"
 
 namespace mrv::fetch {
 namespace {
@@ -31,10 +32,7 @@ INSTANTIATE_TEST_SUITE_P(Forms, ParseCycleAccepts,
                                          CycleCase{"2026/09/10 06h", sys_days{2026y / 9 / 10} + 6h},
                                          CycleCase{"2024-02-29T18", sys_days{2024y / 2 / 29} + 18h}));
 
-struct RefusalCase {
-    std::string text;
-    std::string chain;
-};
+using testing_support::RefusalCase;
 
 class ParseCycleRefuses : public testing::TestWithParam<RefusalCase> {};
 

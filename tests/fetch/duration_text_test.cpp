@@ -1,6 +1,7 @@
 #include "fetch/duration_text.hpp"
 
 #include <gtest/gtest.h>
+#include "fetch/fetch_cases.hpp"
 
 namespace mrv::fetch {
 namespace {
@@ -25,10 +26,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, ParseDurationAccepts,
                                          DurationCase{"18446744073709551615", 18446744073709551615u},
                                          DurationCase{"5124095576030431h", 5124095576030431u * 3600}));
 
-struct RefusalCase {
-    std::string text;
-    std::string chain;
-};
+using testing_support::RefusalCase;
 
 class ParseDurationRefuses : public testing::TestWithParam<RefusalCase> {};
 

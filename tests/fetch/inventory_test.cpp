@@ -3,12 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "fetch/cycle.hpp"
+#include "fetch/fetch_cases.hpp"
 #include "fetch/model.hpp"
 
 namespace mrv::fetch {
 namespace {
 
-Cycle cycle_0610() { return *parse_cycle("2026091006"); }
+using testing_support::cycle_0610;
 
 struct ParseCase {
     const char* name;

@@ -1,15 +1,12 @@
 #include "fetch/lead_hours.hpp"
 
 #include <gtest/gtest.h>
+#include "fetch/fetch_cases.hpp"
 
 namespace mrv::fetch {
 namespace {
 
-LeadList every(std::uint32_t first, std::uint32_t last, std::uint32_t step) {
-    LeadList out;
-    for (std::uint32_t h = first; h <= last; h += step) out.push_back(h);
-    return out;
-}
+using testing_support::every;
 
 LeadList joined(LeadList a, const LeadList& b) {
     a.insert(a.end(), b.begin(), b.end());

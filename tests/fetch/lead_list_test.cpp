@@ -3,15 +3,12 @@
 #include <limits>
 
 #include <gtest/gtest.h>
+#include "fetch/fetch_cases.hpp"
 
 namespace mrv::fetch {
 namespace {
 
-LeadList every(std::uint32_t first, std::uint32_t last, std::uint32_t step) {
-    LeadList out;
-    for (std::uint32_t h = first; h <= last; h += step) out.push_back(h);
-    return out;
-}
+using testing_support::every;
 
 TEST(ParseLeads, DefaultGfsPlan) {
     auto got = parse_leads("0-120/1,123-384/3");
@@ -47,10 +44,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, ParseLeadsAccepts,
                                          LeadsCase{"0-4294967295/4294967295", {0, kMax}},
                                          LeadsCase{"4294967290-4294967295/4", {4294967290u, 4294967294u}}));
 
-struct RefusalCase {
-    std::string text;
-    std::string chain;
-};
+using testing_support::RefusalCase;
 
 class ParseLeadsRefuses : public testing::TestWithParam<RefusalCase> {};
 

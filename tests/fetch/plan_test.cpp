@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "fetch/archive.hpp"
+#include "fetch/fetch_cases.hpp"
 #include "fetch/log_capture.hpp"
 #include "support/temp_dir.hpp"
 
@@ -49,7 +50,7 @@ TEST(ParseVariables, TableOfCases) {
     }
 }
 
-Cycle cycle(const char* text) { return *parse_cycle(text); }
+using testing_support::cycle;
 
 TEST(NewPlan, ChecksProductAndVariables) {
     const auto v = *parse_variables(std::vector<std::string>{"ugrd10,apcp"});

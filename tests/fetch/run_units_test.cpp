@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include "fetch/archive.hpp"
+#include "fetch/fetch_cases.hpp"
 #include "fetch/log_capture.hpp"
 #include "fetch/loopback.hpp"
 #include "mirror_tree.hpp"
@@ -21,7 +22,7 @@ using namespace testing_support;
 using mrv::test_support::TempDir;
 using namespace std::chrono_literals;
 
-Cycle cycle_0610() { return *parse_cycle("2026091006"); }
+using testing_support::cycle_0610;
 
 std::vector<std::uint8_t> message(std::string_view key, std::uint32_t lead) {
     const ModelVariable* mv = nullptr;

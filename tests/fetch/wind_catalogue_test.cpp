@@ -15,7 +15,7 @@ namespace {
 using namespace std::chrono;
 using namespace std::chrono_literals;
 
-const sys_seconds kCycle = sys_days{2025y / 6 / 1};
+const sys_seconds kWindCycle = sys_days{2025y / 6 / 1};
 
 MessageRow row(Cycle cycle, std::uint32_t lead, std::string variable, std::string level = "10 m above ground") {
     return {.model = "gfs",
@@ -33,24 +33,24 @@ MessageRow row(Cycle cycle, std::uint32_t lead, std::string variable, std::strin
 }
 
 void check_view(wind::MessageCatalogue& view) {
-    auto found = view.lookup("gfs", "0p25", kCycle, 3, "VGRD", "10 m above ground");
+    auto found = view.lookup("gfs", "0p25", kWindCycle, 3, "VGRD", "10 m above ground");
     ASSERT_TRUE(found) << found.error().chain();
     EXPECT_EQ(*found, (wind::MessageFile{"archive/f3", 103}));
-    auto absent = view.lookup("gfs", "0p25", kCycle, 3, "VGRD", "80 m above ground");
+    auto absent = view.lookup("gfs", "0p25", kWindCycle, 3, "VGRD", "80 m above ground");
     ASSERT_TRUE(absent) << absent.error().chain();
     EXPECT_FALSE(*absent);
 
-    auto leads = view.leads("gfs", "0p25", kCycle);
+    auto leads = view.leads("gfs", "0p25", kWindCycle);
     ASSERT_TRUE(leads) << leads.error().chain();
     EXPECT_EQ(*leads, (std::vector<wind::CataloguedLead>{{0, {"PRMSL", "UGRD"}}, {3, {"UGRD", "VGRD"}}}));
 
     auto inventory = view.inventory("gfs", "0p25");
     ASSERT_TRUE(inventory) << inventory.error().chain();
-    EXPECT_EQ(*inventory, (std::vector<wind::InventoryRow>{{kCycle, 0, "PRMSL", "mean sea level"},
-                                                           {kCycle, 0, "UGRD", "10 m above ground"},
-                                                           {kCycle, 3, "UGRD", "10 m above ground"},
-                                                           {kCycle, 3, "VGRD", "10 m above ground"},
-                                                           {kCycle + 6h, 0, "UGRD", "10 m above ground"}}));
+    EXPECT_EQ(*inventory, (std::vector<wind::InventoryRow>{{kWindCycle, 0, "PRMSL", "mean sea level"},
+                                                           {kWindCycle, 0, "UGRD", "10 m above ground"},
+                                                           {kWindCycle, 3, "UGRD", "10 m above ground"},
+                                                           {kWindCycle, 3, "VGRD", "10 m above ground"},
+                                                           {kWindCycle + 6h, 0, "UGRD", "10 m above ground"}}));
 
     EXPECT_TRUE(view.known_variable("PRMSL", "mean sea level"));
     EXPECT_FALSE(view.known_variable("UGRD", "80 m above ground"));
@@ -66,8 +66,8 @@ TEST(WindCatalogue, AnswersAsTheCatalogueOverOneConnectionOrAShared) {
     test_support::TempDir tmp("mrv-fetch");
     auto opened = Catalogue::open(catalogue_path(tmp.path()));
     ASSERT_TRUE(opened) << opened.error().chain();
-    for (const MessageRow& r : {row(kCycle, 3, "VGRD"), row(kCycle, 0, "UGRD"), row(kCycle, 3, "UGRD"),
-                                row(kCycle, 0, "PRMSL", "mean sea level"), row(kCycle + 6h, 0, "UGRD")}) {
+    for (const MessageRow& r : {row(kWindCycle, 3, "VGRD"), row(kWindCycle, 0, "UGRD"), row(kWindCycle, 3, "UGRD"),
+                                row(kWindCycle, 0, "PRMSL", "mean sea level"), row(kWindCycle + 6h, 0, "UGRD")}) {
         ASSERT_TRUE(opened->insert(r));
     }
     {

@@ -4,11 +4,12 @@
 #include <limits>
 
 #include <gtest/gtest.h>
+#include "support/non_finite.hpp"
 
 namespace mrv::gates {
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using mrv::test_support::kInf;
 
 TEST(PrepareZones, MakesLongitudesContinuousAcrossTheDateLine) {
     const ZoneOutline zones[] = {{"Ice", {{10, 179}, {10, -179}, {11, -179}, {11, 179}}}};

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "bit_pattern.hpp"
 #include "geometry/trig_table.hpp"
 
 namespace {
@@ -27,7 +28,7 @@ SinCos nested(double h) {
     return {s * h, c};
 }
 
-std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
+using fixture::bits;
 
 TEST(SmallSinCos, IsTheNestedPolynomialsToTheBit) {
     std::mt19937_64 rng(7);

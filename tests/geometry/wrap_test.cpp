@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "bit_pattern.hpp"
 #include "geometry/wrap.hpp"
 
 namespace {
@@ -27,7 +28,7 @@ double remainder360(double a) {
     return r;
 }
 
-std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
+using fixture::bits;
 
 TEST(Wrap, AgreesWithTheRemainderToTheBit) {
     const double tiny = std::numeric_limits<double>::denorm_min();

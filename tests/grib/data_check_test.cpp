@@ -14,7 +14,7 @@ using fixture::ByteList;
 using fixture::MessageParts;
 using grib_writer::Packing;
 
-ByteList written(Packing packing, bool with_missing) {
+ByteList checked_message(Packing packing, bool with_missing) {
     grib_writer::MessageRecipe s = fixture::global_recipe(packing);
     if (with_missing) s.values[5] = std::nan("");
     auto m = grib_writer::write_message(s);
@@ -31,7 +31,7 @@ std::string check(const ByteList& m) {
 
 TEST(CheckData, WrittenMessagesPass) {
     for (Packing p : grib_writer::kPackings) {
-        for (bool missing : {false, true}) EXPECT_EQ(check(written(p, missing)), "") << int(p) << missing;
+        for (bool missing : {false, true}) EXPECT_EQ(check(checked_message(p, missing)), "") << int(p) << missing;
     }
 }
 
@@ -89,7 +89,7 @@ TEST(CheckData, Refusals) {
          "the data section holds a 64 x 34 image for 2112 values"},
     };
     for (const Case& c : cases) {
-        auto parts = MessageParts::split(written(c.packing, c.missing));
+        auto parts = MessageParts::split(checked_message(c.packing, c.missing));
         c.change(parts);
         EXPECT_EQ(check(parts.join()), c.error) << c.what;
     }

@@ -28,15 +28,15 @@ json::Record<Body> body_record(json::UnknownKeys unknown) {
         .optional("extra", &Body::extra, json::any_value());
 }
 
-struct Query {
+struct StepQuery {
     double lat = 0;
     std::optional<std::uint32_t> step;
 };
 
-const json::Record<Query>& query_record() {
-    static const auto record = json::Record<Query>("Query", json::UnknownKeys::ignore)
-                                   .required("lat", &Query::lat, json::number())
-                                   .optional("step", &Query::step, json::integer<std::uint32_t>());
+const json::Record<StepQuery>& query_record() {
+    static const auto record = json::Record<StepQuery>("Query", json::UnknownKeys::ignore)
+                                   .required("lat", &StepQuery::lat, json::number())
+                                   .optional("step", &StepQuery::step, json::integer<std::uint32_t>());
     return record;
 }
 

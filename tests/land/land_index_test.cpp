@@ -7,14 +7,15 @@
 #include <gtest/gtest.h>
 
 #include "support/land_fixture.hpp"
+#include "support/non_finite.hpp"
 
 namespace mrv::land {
 namespace {
 
 using land_test::test_world_index;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using mrv::test_support::kInf;
+using mrv::test_support::kNaN;
 
 struct PointCase {
     const char* what;

@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include "plan_times.hpp"
 #include "search/search_node.hpp"
 
 namespace mrv::plans {
 namespace {
 
-// 2026-09-10 12:00:00 UTC, a whole minute.
-constexpr double kT0 = 1'789'041'600;
+using fixture::kT0;
 
 search::RoutePoint point(double minutes, search::OrderKind kind, double value, std::uint8_t sail = 1) {
     search::RoutePoint p;
@@ -28,7 +28,7 @@ search::RoutePoint point(double minutes, search::OrderKind kind, double value, s
 search::RoutePoint hdg(double minutes, double value, std::uint8_t sail = 1) {
     return point(minutes, search::OrderKind::heading, value, sail);
 }
-search::RoutePoint twa(double minutes, double value, std::uint8_t sail = 1) {
+search::RoutePoint twa_point(double minutes, double value, std::uint8_t sail = 1) {
     return point(minutes, search::OrderKind::twa, value, sail);
 }
 
@@ -41,8 +41,8 @@ std::vector<search::RoutePoint> headings(std::vector<double> values) {
 }
 std::vector<search::RoutePoint> twas(std::vector<double> values) {
     std::vector<search::RoutePoint> out;
-    for (std::size_t i = 0; i < values.size(); ++i) out.push_back(twa(10.0 * double(i), values[i]));
-    out.push_back(twa(10.0 * double(values.size()), values.back()));
+    for (std::size_t i = 0; i < values.size(); ++i) out.push_back(twa_point(10.0 * double(i), values[i]));
+    out.push_back(twa_point(10.0 * double(values.size()), values.back()));
     return out;
 }
 
@@ -74,7 +74,7 @@ TEST(ProgramAtTolerance, MergesWithinTheTolerance) {
         {"twa +5 and -5 at 20", twas({5, -5}), 20, false, {5, -5}},
         {"twa -5 and +5 at 20", twas({-5, 5, -5}), 20, false, {-5, 5, -5}},
         {"twa 0 is a tack of its own", twas({0, 3}), 20, false, {0, 3}},
-        {"a heading never merges with a twa", {hdg(0, 40), twa(10, 40), twa(20, 40)}, 20, false, {40, 40}},
+        {"a heading never merges with a twa", {hdg(0, 40), twa_point(10, 40), twa_point(20, 40)}, 20, false, {40, 40}},
         {"the group's spread, not the step's", headings({100, 103, 106, 109}), 2, false, {102, 108}},
     };
     for (const Case& c : cases) {

@@ -6,12 +6,13 @@
 #include <gtest/gtest.h>
 
 #include "plans/order_counts.hpp"
+#include "support/non_finite.hpp"
 
 namespace mrv::plans {
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using mrv::test_support::kInf;
+using mrv::test_support::kNaN;
 
 search::RoutePoint twa(double time, double value, std::uint8_t sail = 1, std::uint8_t maneuvers = 0) {
     search::RoutePoint p;

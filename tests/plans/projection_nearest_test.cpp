@@ -6,11 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "geometry/geodesy.hpp"
+#include "plan_times.hpp"
 
 namespace mrv::plans {
 namespace {
 
-constexpr double kT0 = 1'789'041'600;  // 2026-09-10 12:00:00 UTC
+using fixture::kT0;
 
 struct Fix {
     double minutes, lat, lon;

@@ -11,6 +11,7 @@
 #include "geometry/geodesy.hpp"
 #include "plans/sail_step.hpp"
 #include "support/boat_setup_fixture.hpp"
+#include "support/non_finite.hpp"
 #include "support/wind_source_fixture.hpp"
 
 namespace mrv::plans {
@@ -18,7 +19,7 @@ namespace {
 
 using wind::wind_fixture::at;
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using mrv::test_support::kInf;
 
 // A hand-made track due north along 0.05 E, 0.01 degree a minute from the equator.
 std::vector<search::ProjectionPoint> north_track(int minutes) {

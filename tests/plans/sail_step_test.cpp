@@ -16,13 +16,13 @@ namespace {
 using wind::wind_fixture::at;
 
 // 15 kt from `twd` everywhere, for three hours from kDay.
-wind::WindSource steady(double twd, std::uint32_t last_lead = 3) {
+wind::WindSource steady_wind(double twd, std::uint32_t last_lead = 3) {
     const double r = twd * M_PI / 180;
     return wind::WindSource::run(wind::wind_fixture::steady_run(0, wind::wind_fixture::hours_range(0, last_lead),
                                                                 {-15 * std::sin(r), -15 * std::cos(r)}));
 }
 
-search::SailState start_at(double time, double twa = 60, std::uint8_t sail = 1) {
+search::SailState start_from(double time, double twa = 60, std::uint8_t sail = 1) {
     search::SailState s;
     s.time = time;
     s.lat = 9;
@@ -48,7 +48,8 @@ TEST(SailStep, SubStepsEndOnWholeMinutes) {
     const search::BoatSetup s = search::boat_fixture::setup(0, 0, true);
     const double t0 = at(0);
     // 12:00:20 to 12:05:10: 40 s, four whole minutes, then 10 s.
-    const SailRun run = sail_step(s, steady(90), start_at(t0 + 20), search::OrderKind::twa, 60, {}, t0 + 310, 60);
+    const SailRun run =
+        sail_step(s, steady_wind(90), start_from(t0 + 20), search::OrderKind::twa, 60, {}, t0 + 310, 60);
     EXPECT_FALSE(run.error.has_value());
     EXPECT_EQ(offsets(run, t0), (std::vector<double>{20, 60, 120, 180, 240, 300, 310}));
     EXPECT_FALSE(run.points[0].wind.has_value());
@@ -65,7 +66,7 @@ TEST(SailStep, SubStepsEndOnWholeMinutes) {
     }
     // Nothing to sail: the start alone.
     const SailRun none =
-        sail_step(s, steady(90), start_at(t0 + 20), search::OrderKind::twa, 60, {}, t0 + 20 + 1e-7, 60);
+        sail_step(s, steady_wind(90), start_from(t0 + 20), search::OrderKind::twa, 60, {}, t0 + 20 + 1e-7, 60);
     EXPECT_EQ(none.points.size(), 1u);
 }
 
@@ -102,8 +103,8 @@ TEST(SailStep, OrdersActOnTheWholeMinuteAfterThem) {
         SCOPED_TRACE(c.name);
         std::vector<ProgramOrder> orders = c.orders;
         for (ProgramOrder& o : orders) o.time += t0;
-        const SailRun run =
-            sail_step(s, steady(90), start_at(t0), search::OrderKind::twa, 60, orders, t0 + c.points.back(), c.grid);
+        const SailRun run = sail_step(s, steady_wind(90), start_from(t0), search::OrderKind::twa, 60, orders,
+                                      t0 + c.points.back(), c.grid);
         EXPECT_EQ(offsets(run, t0), c.points);
         ASSERT_EQ(run.points.size(), c.headings.size() + 1);
         for (std::size_t i = 0; i < c.headings.size(); ++i) {
@@ -116,14 +117,15 @@ TEST(SailStep, SteersByTwaOrByHeading) {
     const search::BoatSetup s = search::boat_fixture::setup(0, 0, false);
     const double t0 = at(0);
     // By twa +40 in a wind from 90: heading 50.
-    const SailRun by_twa = sail_step(s, steady(90), start_at(t0, 40), search::OrderKind::twa, 40, {}, t0 + 120, 60);
+    const SailRun by_twa =
+        sail_step(s, steady_wind(90), start_from(t0, 40), search::OrderKind::twa, 40, {}, t0 + 120, 60);
     for (std::size_t i = 1; i < by_twa.points.size(); ++i) {
         EXPECT_NEAR(by_twa.points[i].state.heading, 50, 1e-9);
         EXPECT_NEAR(by_twa.points[i].state.twa, 40, 1e-12);
     }
     // By heading 350 in a wind from 10 (as the run holds it, to a hundredth of a knot): twa 20.
     const SailRun by_heading =
-        sail_step(s, steady(10), start_at(t0, 20), search::OrderKind::heading, 350, {}, t0 + 120, 60);
+        sail_step(s, steady_wind(10), start_from(t0, 20), search::OrderKind::heading, 350, {}, t0 + 120, 60);
     for (std::size_t i = 1; i < by_heading.points.size(); ++i) {
         const search::ProjectionPoint& p = by_heading.points[i];
         EXPECT_EQ(p.state.heading, 350);
@@ -134,7 +136,8 @@ TEST(SailStep, SteersByTwaOrByHeading) {
     // A heading order then a twa order, each in force from its minute.
     const std::vector<ProgramOrder> orders = {order(search::OrderKind::heading, 180, t0 + 60),
                                               order(search::OrderKind::twa, -50, t0 + 120)};
-    const SailRun both = sail_step(s, steady(90), start_at(t0, 40), search::OrderKind::twa, 40, orders, t0 + 180, 60);
+    const SailRun both =
+        sail_step(s, steady_wind(90), start_from(t0, 40), search::OrderKind::twa, 40, orders, t0 + 180, 60);
     ASSERT_EQ(both.points.size(), 4u);
     EXPECT_NEAR(both.points[1].state.heading, 50, 1e-9);
     EXPECT_NEAR(both.points[2].state.twa, -90, 1e-9);
@@ -148,7 +151,8 @@ TEST(SailStep, FirstSubStepCountsItsManeuvers) {
     const double t0 = at(0);
     // Starts on port with the Spi on a beam reach, ordered onto starboard: a tack, and the
     // autosail takes the faster Jib at once.
-    const SailRun run = sail_step(s, steady(90), start_at(t0, -60, 2), search::OrderKind::twa, 60, {}, t0 + 60, 60);
+    const SailRun run =
+        sail_step(s, steady_wind(90), start_from(t0, -60, 2), search::OrderKind::twa, 60, {}, t0 + 60, 60);
     ASSERT_EQ(run.points.size(), 2u);
     EXPECT_EQ(run.points[1].maneuvers, search::kManeuverBitTack | search::kManeuverBitSailChange);
     EXPECT_EQ(run.points[1].state.sail, 1);
@@ -163,7 +167,8 @@ TEST(SailStep, ASetSailHoldsOneSubStepWithAutosail) {
     for (boat::Options autosail : {boat::Options(0), boat::kOptionAutosail}) {
         SCOPED_TRACE(autosail);
         const search::BoatSetup s = search::boat_fixture::setup(boat::kOptionHeavy | autosail, 0, true);
-        const SailRun run = sail_step(s, steady(90), start_at(t0), search::OrderKind::twa, 60, orders, t0 + 240, 60);
+        const SailRun run =
+            sail_step(s, steady_wind(90), start_from(t0), search::OrderKind::twa, 60, orders, t0 + 240, 60);
         ASSERT_EQ(run.points.size(), 5u);
         EXPECT_EQ(run.points[1].state.sail, 1);
         EXPECT_EQ(run.points[2].state.sail, 3);
@@ -181,7 +186,8 @@ TEST(SailStep, APenaltyCarriesOverSubSteps) {
     const double t0 = at(0);
     // A tack at 15 kt: 331.05 s at 0.5 (the standard curve a tenth of the way up), so five
     // whole sub-steps at half speed, then 31.05 s of the sixth.
-    const SailRun run = sail_step(s, steady(90), start_at(t0, -60), search::OrderKind::twa, 60, {}, t0 + 420, 60);
+    const SailRun run =
+        sail_step(s, steady_wind(90), start_from(t0, -60), search::OrderKind::twa, 60, {}, t0 + 420, 60);
     ASSERT_EQ(run.points.size(), 8u);
     const double seconds = run.points[1].penalty_added;
     ASSERT_GT(seconds, 300);
@@ -197,8 +203,8 @@ TEST(SailStep, APenaltyCarriesOverSubSteps) {
 TEST(SailStep, AWindThatEndsStopsTheRunWithItsText) {
     const search::BoatSetup s = search::boat_fixture::setup(0, 0, true);
     const double t0 = at(0);
-    const wind::WindSource w = steady(90, 1);
-    const SailRun run = sail_step(s, w, start_at(t0 + 3500), search::OrderKind::twa, 60, {}, t0 + 3800, 60);
+    const wind::WindSource w = steady_wind(90, 1);
+    const SailRun run = sail_step(s, w, start_from(t0 + 3500), search::OrderKind::twa, 60, {}, t0 + 3800, 60);
     EXPECT_EQ(offsets(run, t0), (std::vector<double>{3500, 3540, 3600, 3660}));
     ASSERT_TRUE(run.error.has_value());
     const auto refused = wind::wind_source_sample(w, 9, 1, t0 + 3660);

@@ -1,4 +1,5 @@
 #include "search/internal/cell_archive_slot.hpp"
+#include "archive_settings.hpp"
 
 #include <thread>
 
@@ -7,15 +8,10 @@
 namespace mrv::search {
 namespace {
 
-SearchSettings settings(std::uint64_t labels, double tolerance) {
-    SearchSettings s;
-    s.labels = labels;
-    s.tolerance = tolerance;
-    return s;
-}
+using search_fixture::archive_settings;
 
 TEST(ScratchArchiveLease, OneArchivePerThreadKeptAcrossChunks) {
-    const SearchSettings s = settings(1, 1);
+    const SearchSettings s = archive_settings(1, 1);
     CellArchive* first = nullptr;
     {
         ScratchArchiveLease lease(1440, s, 1);
@@ -39,8 +35,8 @@ TEST(ScratchArchiveLease, OneArchivePerThreadKeptAcrossChunks) {
 TEST(ScratchArchiveLeaseDeathTest, SecondBorrowOnOneThread) {
     EXPECT_DEATH(
         {
-            ScratchArchiveLease lease(1440, settings(1, 1), 1);
-            ScratchArchiveLease again(1440, settings(1, 1), 1);
+            ScratchArchiveLease lease(1440, archive_settings(1, 1), 1);
+            ScratchArchiveLease again(1440, archive_settings(1, 1), 1);
         },
         "already borrowed");
 }

@@ -1,4 +1,5 @@
 #include "search/internal/cell_archive.hpp"
+#include "archive_settings.hpp"
 
 #include <cmath>
 #include <limits>
@@ -7,11 +8,12 @@
 #include <gtest/gtest.h>
 
 #include "search/internal/cell_archive_slot.hpp"
+#include "support/non_finite.hpp"
 
 namespace mrv::search {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using mrv::test_support::kNaN;
 
 // A row known by its tag (kept in the parent field), so rows holding NaN can be told apart.
 struct Offer {
@@ -36,13 +38,7 @@ std::vector<std::uint32_t> tags(std::span<const SearchNode> rows) {
     return out;
 }
 
-SearchSettings settings(std::uint64_t labels, double tolerance, bool tack_key = true) {
-    SearchSettings s;
-    s.labels = labels;
-    s.tolerance = tolerance;
-    s.tack_key = tack_key;
-    return s;
-}
+using search_fixture::archive_settings;
 
 TEST(CellArchive, Configuration) {
     struct Case {
@@ -68,7 +64,7 @@ TEST(CellArchive, Configuration) {
         {"night levels", 360, 90, true, 3, 4, 1, 180, 2, 3, 4},
     };
     for (const Case& c : cases) {
-        SearchSettings s = settings(c.labels, 1, c.tack_key);
+        SearchSettings s = archive_settings(c.labels, 1, c.tack_key);
         s.fan = c.fan;
         const CellArchive a = CellArchive::empty(c.stage_sectors, s, c.levels);
         EXPECT_DOUBLE_EQ(a.width(), c.width) << c.name;
@@ -85,19 +81,19 @@ TEST(CellArchive, Configuration) {
 }
 
 TEST(CellArchive, CellOfFollowsTheBlockShape) {
-    const CellArchive two = CellArchive::empty(360, settings(1, 1), 3);  // 220 sectors, 2 keys, 3 levels
+    const CellArchive two = CellArchive::empty(360, archive_settings(1, 1), 3);  // 220 sectors, 2 keys, 3 levels
     EXPECT_EQ(two.cell_of(0, false, 0), 0u);
     EXPECT_EQ(two.cell_of(0, false, 2), 2u);
     EXPECT_EQ(two.cell_of(0, true, 0), 3u);
     EXPECT_EQ(two.cell_of(1, false, 1), 7u);
     EXPECT_EQ(two.cell_of(219, true, 2), two.cells() - 1);
     EXPECT_EQ(two.cell_of(500, true, 9), two.cells() - 1);  // sector and level capped
-    const CellArchive one = CellArchive::empty(360, settings(1, 1, false), 1);
+    const CellArchive one = CellArchive::empty(360, archive_settings(1, 1, false), 1);
     EXPECT_EQ(one.cell_of(5, true, 0), 5u);  // tacks share cells
 }
 
 TEST(CellArchive, FirstUseReservesTheCellsRows) {
-    CellArchive a = CellArchive::empty(1440, settings(3, 1), 1);
+    CellArchive a = CellArchive::empty(1440, archive_settings(3, 1), 1);
     a.insert(42, node({5, 50, 1}));
     EXPECT_EQ(std::vector<std::uint32_t>(a.used().begin(), a.used().end()), std::vector<std::uint32_t>{42});
     EXPECT_EQ(a.stored_rows(), 3u);
@@ -149,7 +145,7 @@ TEST(CellArchive, DominanceInOneCell) {
         {"a slack that is not a number makes nothing beat", 2, kNaN, {{5, 50, 1}, {5, 50, 2}, {6, 60, 3}}, {3, 1}},
     };
     for (const CellCase& c : cases) {
-        CellArchive a = CellArchive::empty(1440, settings(c.labels, c.tolerance), 1);
+        CellArchive a = CellArchive::empty(1440, archive_settings(c.labels, c.tolerance), 1);
         for (const Offer& o : c.offers) a.insert(11, node(o));
         EXPECT_EQ(tags(a.live(11)), c.kept) << c.name;
     }
@@ -182,7 +178,7 @@ TEST(CellArchive, LevelsRemoveOnlyUpward) {
          {{4}, {}, {1, 3}}},
     };
     for (const Case& c : cases) {
-        SearchSettings s = settings(3, 1);
+        SearchSettings s = archive_settings(3, 1);
         CellArchive a = CellArchive::empty(360, s, 3);
         const std::uint64_t block = a.cell_of(20, true, 0);
         for (const LevelOffer& o : c.offers) a.insert(block + o.level, node(o.offer));
@@ -193,7 +189,7 @@ TEST(CellArchive, LevelsRemoveOnlyUpward) {
 }
 
 TEST(CellArchive, BlocksAndTacksAreApart) {
-    CellArchive a = CellArchive::empty(360, settings(1, 1), 2);
+    CellArchive a = CellArchive::empty(360, archive_settings(1, 1), 2);
     a.insert(a.cell_of(3, false, 0), node({10, 90, 1}));
     a.insert(a.cell_of(3, true, 1), node({1, 1, 2}));  // other tack: another block
     a.insert(a.cell_of(4, false, 1), node({1, 1, 3}));  // next sector: another block
@@ -215,7 +211,7 @@ TEST(CellArchive, DominatedMatchesWhatInsertWouldDrop) {
         {"level 0 ignores higher levels", 0, {9, 90, 9}, false}, {"not a number", 1, {kNaN, 50, 9}, false},
     };
     for (const Case& c : cases) {
-        CellArchive a = CellArchive::empty(360, settings(2, 1), 2);
+        CellArchive a = CellArchive::empty(360, archive_settings(2, 1), 2);
         const std::uint64_t block = a.cell_of(0, false, 0);
         a.insert(block, node({10, 50, 1}));
         a.insert(block + 1, node({8, 70, 2}));
@@ -225,7 +221,7 @@ TEST(CellArchive, DominatedMatchesWhatInsertWouldDrop) {
 }
 
 TEST(CellArchive, DrainGivesCellsInFirstUseOrderAndEmpties) {
-    CellArchive a = CellArchive::empty(360, settings(2, 1), 1);
+    CellArchive a = CellArchive::empty(360, archive_settings(2, 1), 1);
     a.insert(30, node({5, 50, 1}));
     a.insert(10, node({5, 50, 2}));
     a.insert(30, node({6, 40, 3}));
@@ -242,7 +238,7 @@ TEST(CellArchive, DrainGivesCellsInFirstUseOrderAndEmpties) {
     EXPECT_TRUE(a.live(30).empty());
 
     // Reconfigured for a smaller stage, the drained archive starts clean.
-    a.configure(36, settings(1, 1), 1);
+    a.configure(36, archive_settings(1, 1), 1);
     a.insert(30, node({1, 1, 4}));
     EXPECT_EQ(tags(a.live(30)), std::vector<std::uint32_t>{4});
     EXPECT_EQ(a.stored_rows(), 1u);
@@ -264,7 +260,7 @@ TEST(CellArchive, MergeOrderDecides) {
         {"rows best first within a cell", {{{4, {9, 50.9, 3}}}, {{4, {8, 51.8, 2}}, {4, {10, 50, 1}}}}, {{4, {1, 2}}}},
     };
     for (const Case& c : cases) {
-        SearchSettings s = settings(2, 1, false);
+        SearchSettings s = archive_settings(2, 1, false);
         CellArchive leg = CellArchive::empty(360, s, 1);
         std::vector<CellRow> pairs;
         for (const auto& chunk : c.chunks) {
@@ -279,7 +275,7 @@ TEST(CellArchive, MergeOrderDecides) {
 }
 
 TEST(CellArchive, FrontFromArchiveInIndexOrder) {
-    CellArchive a = CellArchive::empty(360, settings(2, 1), 2);
+    CellArchive a = CellArchive::empty(360, archive_settings(2, 1), 2);
     const std::uint64_t late = a.cell_of(50, true, 1);
     const std::uint64_t early = a.cell_of(3, false, 0);
     a.insert(late, node({7, 50, 1}));
@@ -296,13 +292,13 @@ TEST(CellArchive, FrontFromArchiveInIndexOrder) {
 }
 
 TEST(CellArchive, FrontFromEmptyArchive) {
-    const ArchiveFront front = front_from_archive(CellArchive::empty(1440, settings(1, 1), 1));
+    const ArchiveFront front = front_from_archive(CellArchive::empty(1440, archive_settings(1, 1), 1));
     EXPECT_TRUE(front.points.empty());
     EXPECT_TRUE(front.nodes.empty());
 }
 
 TEST(CellArchiveDeathTest, CellOutsideTheTables) {
-    CellArchive a = CellArchive::empty(36, settings(1, 1), 1);  // 22 sectors, 2 keys
+    CellArchive a = CellArchive::empty(36, archive_settings(1, 1), 1);  // 22 sectors, 2 keys
     EXPECT_DEATH(a.insert(44, node({1, 1, 1})), "cell index out of range");
 }
 

@@ -14,7 +14,7 @@
 namespace mrv::search {
 namespace {
 
-SearchSettings settings(std::uint64_t labels) {
+SearchSettings leg_settings(std::uint64_t labels) {
     SearchSettings s;
     s.labels = labels;
     s.tolerance = 0.5;
@@ -48,7 +48,7 @@ TEST(MergeLegRows, IsOneArchivesFrontWithFreshOrKeptScratch) {
         std::uint64_t sectors, labels, levels;
     };
     for (const Stage& st : {Stage{1440, 1, 1}, Stage{6000, 2, 3}, Stage{360, 1, 2}, Stage{1480, 1, 1}}) {
-        CellArchive one = CellArchive::empty(st.sectors, settings(st.labels), st.levels);
+        CellArchive one = CellArchive::empty(st.sectors, leg_settings(st.labels), st.levels);
         const auto batches = batches_for(one, rng, 40);
         std::vector<std::span<const CellRow>> spans;
         for (const auto& b : batches) {
@@ -59,7 +59,7 @@ TEST(MergeLegRows, IsOneArchivesFrontWithFreshOrKeptScratch) {
         ASSERT_GT(want.points.size(), 100u);
         if (st.sectors == 6000) kept.spare_nodes.reserve(want.nodes.size() + 10);  // the spare is taken over
         for (MergeScratch* scratch : {static_cast<MergeScratch*>(nullptr), &kept}) {
-            const ArchiveFront got = merge_leg_rows(spans, st.sectors, settings(st.labels), st.levels, scratch);
+            const ArchiveFront got = merge_leg_rows(spans, st.sectors, leg_settings(st.labels), st.levels, scratch);
             ASSERT_EQ(got.points.size(), want.points.size()) << st.sectors;
             ASSERT_EQ(got.nodes.size(), want.nodes.size()) << st.sectors;
             for (std::size_t i = 0; i < want.nodes.size(); ++i) {
@@ -77,7 +77,7 @@ TEST(MergeLegRows, IsOneArchivesFrontWithFreshOrKeptScratch) {
 // that touched another's cells, or state that the archives share, is reported; the front must
 // also be the merge's own.
 TEST(MergeOnPlainThreads, RangesShareNothingAndGiveTheMergesFront) {
-    const SearchSettings merge_settings = settings(2);
+    const SearchSettings merge_settings = leg_settings(2);
     const std::uint64_t sectors = 1440, levels = 2;
     CellArchive shape = CellArchive::empty(sectors, merge_settings, levels);
     std::mt19937 rng(5);

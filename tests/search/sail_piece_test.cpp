@@ -11,11 +11,12 @@
 #include "geometry/trig_table.hpp"
 #include "search/internal/sail_piece_parts.hpp"
 #include "support/boat_setup_fixture.hpp"
+#include "support/non_finite.hpp"
 
 namespace mrv::search {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using mrv::test_support::kNaN;
 
 // A state on starboard with the Jib at 10 N, full stamina, no penalty running.
 FrontPoint state_at(double twa = 60, bool tack = true) {

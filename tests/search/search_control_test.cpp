@@ -21,7 +21,7 @@ using namespace search_fixture;
 using wind::wind_fixture::at;
 
 // East from the equator in a wind from the north, towards a point `lon` degrees east.
-SearchStart eastward(double time, double lon, double hours) {
+SearchStart eastward_within(double time, double lon, double hours) {
     SearchStart s = start_at(time, 0, 0, 90, -90);
     s.destination_lat = 0;
     s.destination_lon = lon;
@@ -39,7 +39,7 @@ TEST(SearchStop, FromAnotherThreadEndsTheSearchStopped) {
     SearchSettings settings = light_settings();
     settings.steps = {{std::numeric_limits<double>::infinity(), 60}};
     settings.first_step = 0;
-    const SearchStart start = eastward(at(10), 30, 120);
+    const SearchStart start = eastward_within(at(10), 30, 120);
     std::stop_source stop;
     const auto progress = std::make_shared<LiveProgress>();
     const SearchControl control{stop.get_token(), progress, std::chrono::milliseconds(0)};
@@ -59,7 +59,7 @@ TEST(SearchStop, FromAnotherThreadEndsTheSearchStopped) {
 
 TEST(SearchControl, ProgressReportsEveryWholeHourInStageOrder) {
     const wind::WindSource wind = uniform_wind(0, 15);
-    const SearchStart start = eastward(at(10), 5, 6);
+    const SearchStart start = eastward_within(at(10), 5, 6);
     const auto progress = std::make_shared<LiveProgress>();
     const SearchResult r = search_direct(flat_boat(), wind, start, light_settings(), {},
                                          SearchControl{{}, progress, std::chrono::milliseconds(0)});
@@ -84,7 +84,7 @@ TEST(SearchControl, ProgressReportsEveryWholeHourInStageOrder) {
 
 TEST(SearchControl, TwoSearchesOnTwoThreadsKeepTheirOwnControls) {
     const wind::WindSource wind = uniform_wind(0, 15);
-    const SearchStart start = eastward(at(10), 5, 6);
+    const SearchStart start = eastward_within(at(10), 5, 6);
     struct Run {
         const char* name;
         bool stop;

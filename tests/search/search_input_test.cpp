@@ -12,6 +12,7 @@
 #include "gates/gate_line.hpp"
 #include "route_search_fixture.hpp"
 #include "search/route_search.hpp"
+#include "support/non_finite.hpp"
 
 namespace mrv::search {
 namespace {
@@ -19,8 +20,8 @@ namespace {
 using namespace search_fixture;
 using wind::wind_fixture::at;
 
-constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using mrv::test_support::kInf;
+using mrv::test_support::kNaN;
 
 SearchStart a_start() {
     SearchStart s = start_at(at(10), 0, 0, 90, 90);
@@ -40,21 +41,21 @@ TEST(SearchInput, BadPositionsAndMarksAreErrorsNamingThem) {
     const Case cases[] = {
         {"start longitude 1e300", [](SearchStart& s, auto&) { s.start.lon = 1e300; },
          "start: longitude 1e+300 is not within ±540°"},
-        {"start latitude NaN", [](SearchStart& s, auto&) { s.start.lat = kNan; },
+        {"start latitude NaN", [](SearchStart& s, auto&) { s.start.lat = kNaN; },
          "start: latitude nan is not within ±90°"},
         {"start latitude 95", [](SearchStart& s, auto&) { s.start.lat = 95; }, "start: latitude 95 is not within ±90°"},
         {"start longitude infinite", [](SearchStart& s, auto&) { s.start.lon = -kInf; },
          "start: longitude -inf is not within ±540°"},
-        {"start time NaN", [](SearchStart& s, auto&) { s.start.time = kNan; }, "start time: nan is not a number"},
+        {"start time NaN", [](SearchStart& s, auto&) { s.start.time = kNaN; }, "start time: nan is not a number"},
         {"destination latitude -91", [](SearchStart& s, auto&) { s.destination_lat = -91; },
          "destination: latitude -91 is not within ±90°"},
-        {"destination radius NaN", [](SearchStart& s, auto&) { s.destination_radius = kNan; },
+        {"destination radius NaN", [](SearchStart& s, auto&) { s.destination_radius = kNaN; },
          "destination: radius nan NM is not a distance"},
         {"waypoint radius -1",
          [](SearchStart&, auto& m) { m.emplace_back(std::in_place_type<gates::Waypoint>, 0, 1, -1); },
          "mark 1: radius -1 NM is not a distance"},
         {"waypoint longitude NaN",
-         [](SearchStart&, auto& m) { m.emplace_back(std::in_place_type<gates::Waypoint>, 0, kNan, 1); },
+         [](SearchStart&, auto& m) { m.emplace_back(std::in_place_type<gates::Waypoint>, 0, kNaN, 1); },
          "mark 1: longitude nan is not within ±540°"},
         {"gate group without a line",
          [](SearchStart&, auto& m) {
@@ -104,7 +105,7 @@ TEST(SearchInput, SettingsThatCannotMakeSenseAreRefused) {
          "steps: a step of 0 s is not a time of 1 s or more"},
         {"step negative", [](SearchSettings& s) { s.steps[1].step = -600; },
          "steps: a step of -600 s is not a time of 1 s or more"},
-        {"step NaN", [](SearchSettings& s) { s.steps[0].step = kNan; },
+        {"step NaN", [](SearchSettings& s) { s.steps[0].step = kNaN; },
          "steps: a step of nan s is not a time of 1 s or more"},
         {"a thousandth of a minute",
          [](SearchSettings& s) {
@@ -118,9 +119,9 @@ TEST(SearchInput, SettingsThatCannotMakeSenseAreRefused) {
          "steps: the tiers' ends must increase (inf s)"},
         {"twa step 0", [](SearchSettings& s) { s.twa_step = 0; }, "twaStep: 0 is not above 0"},
         {"twa step negative", [](SearchSettings& s) { s.twa_step = -5; }, "twaStep: -5 is not above 0"},
-        {"fine step NaN", [](SearchSettings& s) { s.fine_step = kNan; }, "fineStep: nan is not above 0"},
-        {"fan NaN", [](SearchSettings& s) { s.fan = kNan; }, "fan: nan is not a number"},
-        {"substep NaN", [](SearchSettings& s) { s.substep = kNan; }, "substep: nan is not 0 or more"},
+        {"fine step NaN", [](SearchSettings& s) { s.fine_step = kNaN; }, "fineStep: nan is not above 0"},
+        {"fan NaN", [](SearchSettings& s) { s.fan = kNaN; }, "fan: nan is not a number"},
+        {"substep NaN", [](SearchSettings& s) { s.substep = kNaN; }, "substep: nan is not 0 or more"},
         {"substep of a millisecond", [](SearchSettings& s) { s.substep = 0.001; }, "substep: 0.001 s is below 1 s"},
         {"mark step negative", [](SearchSettings& s) { s.mark_step = -1; }, "markStep: -1 is not 0 or more"},
         {"latitude bounds reversed", [](SearchSettings& s) { s.lat_min = 10, s.lat_max = -10; },

@@ -4,12 +4,13 @@
 #include <limits>
 
 #include <gtest/gtest.h>
+#include "support/non_finite.hpp"
 
 namespace mrv::search {
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using mrv::test_support::kInf;
+using mrv::test_support::kNaN;
 
 const std::string kNotAStep = " minutes is not a step (1 to 60 minutes dividing an hour, or 2, 3, 4, 6, 8 or 12 hours)";
 

@@ -9,12 +9,13 @@
 #include <gtest/gtest.h>
 
 #include "support/boat_setup_fixture.hpp"
+#include "support/non_finite.hpp"
 
 namespace mrv::search {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using mrv::test_support::kInf;
+using mrv::test_support::kNaN;
 
 struct BracketCase {
     double twa, tws;

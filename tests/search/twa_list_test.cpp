@@ -21,7 +21,7 @@ std::vector<double> joined(std::initializer_list<std::vector<double>> parts) {
     return out;
 }
 
-SearchSettings settings(double twa_step, double fine_step, double fine_span, bool whole) {
+SearchSettings twa_settings(double twa_step, double fine_step, double fine_span, bool whole) {
     SearchSettings s;
     s.twa_step = twa_step;
     s.fine_step = fine_step;
@@ -42,31 +42,31 @@ TEST(TwaList, ListsByTable) {
         {"coarse every 5, fine at both ends and around |-92|",
          {40, 150},
          -92,
-         settings(5, 1, 5, true),
+         twa_settings(5, 1, 5, true),
          joined({range_of(40, 45, 1), range_of(50, 85, 5), range_of(87, 97, 1), range_of(100, 140, 5),
                  range_of(145, 150, 1)})},
         {"fine values outside the range are left out",
          {40, 150},
          38,
-         settings(5, 1, 5, true),
+         twa_settings(5, 1, 5, true),
          joined({range_of(40, 45, 1), range_of(50, 140, 5), range_of(145, 150, 1)})},
         {"a value closer than 0.05 to the one before is dropped",
          {40, 150.03},
          90,
-         settings(10, 20, 0, false),
+         twa_settings(10, 20, 0, false),
          joined({range_of(40, 150, 10)})},
         {"fractional ends without whole degrees",
          {40.3, 52.2},
          0,
-         settings(5, 2, 2, false),
+         twa_settings(5, 2, 2, false),
          {40.3, 42.3, 45.3, 50.2, 50.3, 52.2}},
         {"whole degrees round every value, halves away from zero",
          {40, 50},
          44.5,
-         settings(20, 1, 0.5, true),
+         twa_settings(20, 1, 0.5, true),
          {40, 44, 45, 50}},
-        {"a one-angle range", {90, 90}, 0, settings(5, 1, 5, true), {90}},
-        {"an empty range", {100, 90}, 95, settings(5, 1, 5, true), {}},
+        {"a one-angle range", {90, 90}, 0, twa_settings(5, 1, 5, true), {90}},
+        {"an empty range", {100, 90}, 95, twa_settings(5, 1, 5, true), {}},
     };
     std::vector<double> got;
     for (const Case& c : cases) {

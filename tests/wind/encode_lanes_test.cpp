@@ -8,18 +8,19 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include "support/non_finite.hpp"
 
 namespace mrv::wind {
 namespace {
 
-constexpr float kInf = std::numeric_limits<float>::infinity();
+using mrv::test_support::kInfF;
 
 std::vector<float> values() {
     std::vector<float> v{0.0f,          -0.0f,          0.5f,          -0.5f,          0.49999997f, -0.49999997f,
                          0.99999994f,   -0.99999994f,   1e-40f,        -1e-40f,        8388607.5f,  -8388607.5f,
                          2147483520.0f, -2147483520.0f, 2147483648.0f, -2147483648.0f, 32766.5f,    -32766.5f,
                          32767.4f,      -32767.4f,      32767.5f,      -32767.5f,      3e38f,       -3e38f,
-                         kInf,          -kInf,          std::nanf(""), -std::nanf("")};
+                         kInfF,         -kInfF,         std::nanf(""), -std::nanf("")};
     std::mt19937 random(5);
     std::uniform_int_distribution<std::uint32_t> bits;
     for (int i = 0; i < 100000; ++i) {

@@ -11,11 +11,12 @@
 #include <fmt/format.h>
 
 #include <gtest/gtest.h>
+#include "support/non_finite.hpp"
 
 namespace mrv::wind {
 namespace {
 
-constexpr float kInf = std::numeric_limits<float>::infinity();
+using mrv::test_support::kInfF;
 constexpr float kMax = std::numeric_limits<float>::max();
 
 // The rules written out plainly, one value at a time, with the library's floor and round.
@@ -46,8 +47,8 @@ std::vector<float> edge_values(const ComponentScale& s) {
                          -0.0f,
                          std::nanf(""),
                          -std::nanf(""),
-                         kInf,
-                         -kInf,
+                         kInfF,
+                         -kInfF,
                          kMax,
                          -kMax,
                          std::numeric_limits<float>::denorm_min(),
@@ -67,7 +68,7 @@ std::vector<float> edge_values(const ComponentScale& s) {
         float up = x, down = x;
         for (int k = 0; k < 3; ++k) {
             v.push_back(up), v.push_back(down);
-            up = std::nextafter(up, kInf), down = std::nextafter(down, -kInf);
+            up = std::nextafter(up, kInfF), down = std::nextafter(down, -kInfF);
         }
     };
     // Half units of 0.01 kt, where the rounding turns.
@@ -195,10 +196,10 @@ TEST(EncodePressure, Table) {
 }
 
 TEST(EncodePressure, EqualsTheRulesOnEdgeAndRandomValues) {
-    std::vector<float> values{0.0f, -0.0f, std::nanf(""), kInf, -kInf, kMax, -kMax, 67232.5f, 132767.5f};
+    std::vector<float> values{0.0f, -0.0f, std::nanf(""), kInfF, -kInfF, kMax, -kMax, 67232.5f, 132767.5f};
     for (int k = -33000; k <= 33000; k += 7) {
         const float half = 100000.0f + float(k) + 0.5f;
-        values.insert(values.end(), {half, std::nextafter(half, kInf), std::nextafter(half, -kInf)});
+        values.insert(values.end(), {half, std::nextafter(half, kInfF), std::nextafter(half, -kInfF)});
     }
     for (float x : random_values(9)) values.push_back(x * 1000 + 100000);
     expect_like_reference(

@@ -8,7 +8,7 @@
 namespace mrv::wind {
 namespace {
 
-wind::Run run_of(std::vector<std::uint32_t> leads, std::int16_t first) {
+wind::Run values_run(std::vector<std::uint32_t> leads, std::int16_t first) {
     const std::size_t n = leads.size() * 2;
     std::vector<std::int16_t> u(n), v(n, 7), msl(n, 3);
     for (std::size_t i = 0; i < n; ++i) u[i] = static_cast<std::int16_t>(first + static_cast<std::int16_t>(i));
@@ -19,8 +19,8 @@ wind::Run run_of(std::vector<std::uint32_t> leads, std::int16_t first) {
 }
 
 TEST(LeadValues, AnExtendedRunSharesItsEarlierLeads) {
-    const wind::Run base = run_of({0, 1, 2}, 0);
-    auto extended = wind::Run::append(base, run_of({3, 4}, 6));
+    const wind::Run base = values_run({0, 1, 2}, 0);
+    auto extended = wind::Run::append(base, values_run({3, 4}, 6));
     ASSERT_TRUE(extended) << extended.error().chain();
     EXPECT_EQ(extended->leads, (std::vector<std::uint32_t>{0, 1, 2, 3, 4}));
     ASSERT_EQ(extended->u.blocks().size(), 2u);
@@ -33,7 +33,7 @@ TEST(LeadValues, AnExtendedRunSharesItsEarlierLeads) {
 }
 
 TEST(LeadValues, WritingACopyLeavesTheSharedBlocksAlone) {
-    const wind::Run base = run_of({0, 1}, 0);
+    const wind::Run base = values_run({0, 1}, 0);
     wind::Run copy = base;
     copy.u[1] = 99;
     EXPECT_EQ(base.u[1], 1);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/non_finite.hpp"
 #include "support/wind_source_fixture.hpp"
 #include "wind/wind_source.hpp"
 
@@ -16,7 +17,7 @@ namespace {
 using namespace wind_fixture;
 using wind::SampleError;
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using mrv::test_support::kInf;
 
 WindSource blend_source(std::vector<wind::SharedRun> runs, std::uint32_t step = 3) {
     auto blend = RunBlend::shared(std::move(runs), std::chrono::hours(6), step);

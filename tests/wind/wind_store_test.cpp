@@ -13,7 +13,7 @@ using namespace std::chrono_literals;
 const sys_days kDay = year(2026) / 9 / 10;
 
 // A tiny run of a cycle whose last lead is `last` (leads 0 and `last`, or 0 alone).
-Run run_of(UtcTime cycle, std::uint32_t last = 6, std::int16_t mark = 0) {
+Run cycle_run(UtcTime cycle, std::uint32_t last = 6, std::int16_t mark = 0) {
     std::vector<std::uint32_t> leads{0};
     if (last > 0) leads.push_back(last);
     const LatLonGrid grid{2, 1, 0, 0, 1, 1};
@@ -31,10 +31,10 @@ std::vector<UtcTime> cycles_of(const WindStore& store) {
 
 TEST(WindStore, InsertKeepsCyclesSortedAndOneRunPerCycle) {
     WindStore store(6h);
-    store.insert(run_of(kDay + 12h));
-    store.insert(run_of(kDay + 0h));
-    store.insert(run_of(kDay + 6h, 6, 1));
-    auto second = store.insert(run_of(kDay + 6h, 6, 2));
+    store.insert(cycle_run(kDay + 12h));
+    store.insert(cycle_run(kDay + 0h));
+    store.insert(cycle_run(kDay + 6h, 6, 1));
+    auto second = store.insert(cycle_run(kDay + 6h, 6, 2));
     EXPECT_EQ(cycles_of(store), (std::vector<UtcTime>{kDay + 0h, kDay + 6h, kDay + 12h}));
     ASSERT_TRUE(store.get(kDay + 6h));
     EXPECT_EQ(store.get(kDay + 6h), second);
@@ -44,9 +44,9 @@ TEST(WindStore, InsertKeepsCyclesSortedAndOneRunPerCycle) {
 
 TEST(WindStore, RemovedRunLivesOnWhileHeld) {
     WindStore store(6h);
-    store.insert(run_of(kDay + 0h));
-    SharedRun held = store.insert(run_of(kDay + 6h));
-    store.insert(run_of(kDay + 12h));
+    store.insert(cycle_run(kDay + 0h));
+    SharedRun held = store.insert(cycle_run(kDay + 6h));
+    store.insert(cycle_run(kDay + 12h));
     store.remove(kDay + 6h);
     store.remove(kDay + 18h);  // not there: nothing happens
     EXPECT_EQ(cycles_of(store), (std::vector<UtcTime>{kDay + 0h, kDay + 12h}));
@@ -77,7 +77,7 @@ class ScheduledRun : public ::testing::TestWithParam<ScheduledCase> {};
 TEST_P(ScheduledRun, GivesTheRunInForce) {
     const auto& c = GetParam();
     WindStore store(c.delay);
-    for (int h : c.cycle_hours) store.insert(run_of(kDay + hours(h)));
+    for (int h : c.cycle_hours) store.insert(cycle_run(kDay + hours(h)));
     SharedRun got = scheduled_run(store, Instant(kDay) + c.at);
     if (!c.want) {
         EXPECT_FALSE(got);
@@ -110,7 +110,7 @@ class NewestRun : public ::testing::TestWithParam<NewestCase> {};
 TEST_P(NewestRun, PrefersTheNewestThatReachesTwoDays) {
     const auto& c = GetParam();
     WindStore store(6h);
-    for (auto [h, last] : c.runs) store.insert(run_of(kDay + hours(h), last));
+    for (auto [h, last] : c.runs) store.insert(cycle_run(kDay + hours(h), last));
     SharedRun got = newest_run(store);
     if (!c.want) {
         EXPECT_FALSE(got);
