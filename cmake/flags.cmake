@@ -36,8 +36,12 @@ if(MRV_SANITIZE STREQUAL "thread")
 elseif(MRV_SANITIZE)
   # -O1 after the build type's -O2, the level ASan's own guide suggests: a third less compile
   # time on the template-heavy API files, and the stage is mostly building.
-  add_compile_options(-O1 -g1 -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  add_link_options(-fsanitize=address,undefined)
+  # No vptr check: WebKit's JavaScriptCore is built without RTTI, and when it drops a shared_ptr the
+  # dynamic linker binds it to the program's checked copy of the standard library's release code,
+  # which then reports every such object as of no known type and stops the program.
+  add_compile_options(-O1 -g1 -fsanitize=address,undefined -fno-sanitize=vptr -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined -fno-sanitize=vptr)
 endif()
 
 # MRV_FUZZ=ON (with clang) builds the libFuzzer targets of tools/fuzz.

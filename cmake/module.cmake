@@ -97,5 +97,6 @@ function(mrv_test_suite folder)
   target_compile_definitions(${exe} PRIVATE
     MRV_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     MRV_TOOLS_DIR="${PROJECT_BINARY_DIR}/tools")
-  gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${folder})
+  # A test that hangs ends at ten minutes instead of holding CI to its limit.
+  gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${folder} TIMEOUT 600)
 endfunction()

@@ -79,7 +79,7 @@ TEST(DesktopActions, CopiesTheLogToTheClipboardAndSaysSo) {
     ASSERT_FALSE(dialog.empty()) << desktop.program->err();
     std::filesystem::create_directories(kShots);
     const std::string shot = (kShots / "dialog-copy-the-log.png").string();
-    run(fmt::format("import -window {} {}", dialog, shot));
+    window_shot(dialog, shot);
     EXPECT_TRUE(std::filesystem::exists(shot));
 
     const std::string version = json::parse(
@@ -106,7 +106,7 @@ TEST(DesktopActions, SavesWhereTheDialogSaysAndNothingWhenItIsCancelled) {
     // The dialog is drawn a moment after it is mapped.
     std::this_thread::sleep_for(std::chrono::seconds(1));
     std::filesystem::create_directories(kShots);
-    run(fmt::format("import -window {} {}", dialog, (kShots / "dialog-save.png").string()));
+    window_shot(dialog, (kShots / "dialog-save.png").string());
     run(fmt::format("xdotool windowactivate --sync {} key --clearmodifiers Return", dialog));
     const Answer saved = saving.get();
     const std::filesystem::path target = desktop.home.home() / "Downloads" / "route.gpx";

@@ -43,7 +43,7 @@ long accent_pixels(const std::string& shot) {
 // mode card, under 2 000.
 constexpr long kStartButton = 5'000;
 
-// Screenshots until one passes the check: each try takes a second or so.
+// Screenshots until one passes the check (or the program has ended): each try takes a second or so.
 constexpr int kShotTries = 120;
 
 TEST(DesktopPage, AFreshStartShowsTheWelcomeCard) {
@@ -86,11 +86,13 @@ TEST(DesktopPage, AFreshStartShowsTheWelcomeCard) {
     long filled = 0;
     EXPECT_TRUE(eventually(
         [&] {
-            run(fmt::format("import -window {} {}", window, welcome));
+            if (program.ended()) return true;
+            window_shot(window, welcome);
             return (filled = accent_pixels(welcome)) > kStartButton;
         },
         kShotTries))
         << filled << " accent pixels in " << welcome;
+    ASSERT_FALSE(program.ended()) << program.err();
     EXPECT_EQ(trimmed(run("identify -format '%w %h' " + welcome)), "1440 900");
     EXPECT_NE(read_bytes(home.settings()).find(R"("welcomed": false)"), std::string::npos);
 
@@ -104,11 +106,13 @@ TEST(DesktopPage, AFreshStartShowsTheWelcomeCard) {
     const std::string started = (kShots / "window-started.png").string();
     EXPECT_TRUE(eventually(
         [&] {
-            run(fmt::format("import -window {} {}", window, started));
+            if (program.ended()) return true;
+            window_shot(window, started);
             return (filled = accent_pixels(started)) < kStartButton;
         },
         kShotTries))
         << filled << " accent pixels in " << started;
+    ASSERT_FALSE(program.ended()) << program.err();
     EXPECT_EQ(program.stop(), 0);
 }
 
@@ -146,30 +150,34 @@ TEST(DesktopPage, PastTheModeChooserTheWindowShowsTheGlobe) {
     long filled = 0;
     EXPECT_TRUE(eventually(
         [&] {
-            run(fmt::format("import -window {} {}", window, chooser));
+            if (program.ended()) return true;
+            window_shot(window, chooser);
             return (filled = accent_pixels(chooser)) > 0;
         },
         kShotTries))
         << "no focus ring in " << chooser;
+    ASSERT_FALSE(program.ended()) << program.err();
     run(fmt::format("xdotool windowactivate --sync {} key --clearmodifiers Return", window));
 
     // The page then loads its map and the wind over it: the globe's sea and land in the wind's colour.
     const std::string globe = (kShots / "window-globe.png").string();
     EXPECT_TRUE(eventually(
         [&] {
-            run(fmt::format("import -window {} {}", window, globe));
+            if (program.ended()) return true;
+            window_shot(window, globe);
             return (filled = globe_pixels(globe)) > kGlobeArea;
         },
         kShotTries))
         << filled << " pixels of sea or land in " << globe << "\n"
         << program.err();
+    ASSERT_FALSE(program.ended()) << program.err();
     EXPECT_TRUE(eventually([&] {
         return program.err().find("path=/data/cities.json status=200") != std::string::npos;
     })) << program.err();
     // A few seconds on, the map has settled: this is the picture to look at.
     run("sleep 8");
     const std::string settled = (kShots / "window-globe-settled.png").string();
-    run(fmt::format("import -window {} {}", window, settled));
+    window_shot(window, settled);
     EXPECT_GT(globe_pixels(settled), kGlobeArea) << settled;
     EXPECT_EQ(program.stop(), 0);
 }
@@ -203,10 +211,12 @@ TEST(DesktopPage, TheFirstUpdateCheckShowsTheBadge) {
     const std::string chooser = (kShots / "window-update-chooser.png").string();
     EXPECT_TRUE(eventually(
         [&] {
-            run(fmt::format("import -window {} {}", window, chooser));
+            if (program.ended()) return true;
+            window_shot(window, chooser);
             return accent_pixels(chooser) > 0;
         },
         kShotTries));
+    ASSERT_FALSE(program.ended()) << program.err();
     run(fmt::format("xdotool windowactivate --sync {} key --clearmodifiers Return", window));
 
     EXPECT_TRUE(eventually([&] { return program.err().find("an update is out version=1.3.3") != std::string::npos; }))
@@ -216,7 +226,7 @@ TEST(DesktopPage, TheFirstUpdateCheckShowsTheBadge) {
     EXPECT_EQ(program.err().find("the page did not take"), std::string::npos) << program.err();
     EXPECT_EQ(program.err().find("no window for"), std::string::npos) << program.err();
     const std::string badge = (kShots / "window-update-badge.png").string();
-    run(fmt::format("import -window {} {}", window, badge));
+    window_shot(window, badge);
     EXPECT_EQ(program.stop(), 0);
 }
 

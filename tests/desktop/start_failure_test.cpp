@@ -90,7 +90,7 @@ TEST(DesktopStart, ABrokenSettingsFileShowsItsTextInADialogThenEndsWithOne) {
     std::filesystem::remove(shot);
     // The dialog draws its text a moment after it maps.
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    run(fmt::format("import -window {} {}", dialogs.front(), shot.string()));
+    window_shot(dialogs.front(), shot.string());
     EXPECT_TRUE(std::filesystem::is_regular_file(shot));
     const std::string size = trimmed(run(fmt::format("identify -format '%w %h' {}", shot.string())));
     EXPECT_FALSE(size.empty());

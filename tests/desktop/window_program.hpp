@@ -39,6 +39,12 @@ inline std::string run(const std::string& command) {
     return out;
 }
 
+// A screenshot of one window into a PNG file. ImageMagick's import waits for ever on a window
+// that closed between two tries, so each shot is bounded.
+inline void window_shot(const std::string& window, const std::string& path) {
+    run(fmt::format("timeout 20 import -window {} {}", window, path));
+}
+
 inline std::string trimmed(std::string text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
     return text;
@@ -99,12 +105,12 @@ inline pid_t spawn_program(const std::string& program, const std::map<std::strin
 }
 
 // The environment of a start on the rig: the home's folders and closed proxies, the display, the
-// session bus and the renderer the rig chose, and any extra variables.
+// session bus, the renderer the rig chose and the sanitizers' options, and any extra variables.
 inline std::map<std::string, std::string> window_environment(const Home& home,
                                                              const std::map<std::string, std::string>& extra = {}) {
     auto env = program_environment(home, extra);
-    for (const char* name :
-         {"DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS", "LIBGL_ALWAYS_SOFTWARE", "PATH", "XDG_RUNTIME_DIR"}) {
+    for (const char* name : {"DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS", "LIBGL_ALWAYS_SOFTWARE", "PATH",
+                             "XDG_RUNTIME_DIR", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
         if (const char* value = std::getenv(name)) env.try_emplace(name, value);
     }
     return env;

@@ -122,7 +122,7 @@ TEST(DesktopWindow, OneWindowOnItsOwnPage) {
     const std::string shot = (probe.home().root / "window.png").string();
     // The page is drawn a moment after it has loaded.
     const auto corner = [&] {
-        run("import -window " + window + " " + shot);
+        window_shot(window, shot);
         return trimmed(run("convert " + shot + " -format '%[pixel:p{4,4}]' info:"));
     };
     EXPECT_TRUE(eventually([&] { return corner() == "srgb(17,17,17)"; })) << corner();
@@ -202,7 +202,7 @@ TEST(DesktopWindow, TheMenusUpdateCheckAnswersInADialog) {
     const std::filesystem::path shots = MRV_SHOTS_DIR;
     std::filesystem::create_directories(shots);
     const auto shot = shots / "window-update-dialog.png";
-    run(fmt::format("import -window {} {}", dialog, shot.string()));
+    window_shot(dialog, shot.string());
     EXPECT_TRUE(std::filesystem::is_regular_file(shot));
     run(fmt::format("xdotool windowactivate --sync {} key --clearmodifiers Return 2>/dev/null", dialog));
     EXPECT_TRUE(eventually(
