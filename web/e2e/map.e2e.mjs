@@ -97,7 +97,7 @@ describe("without a coast archive", () => {
   });
 
   test("at zoom 5 over a coast with cities: labels, the scale bar and z5.0", {
-    skip: "not yet seen passing, and it spends minutes waiting: the map settles too slowly at zoom 5 and beyond",
+    skip: "not yet seen passing: it settles in time, but none of Nantes, Brest, Rennes is among the labels drawn",
   }, async () => {
     const { context, page } = await freshPage(browser, server.url);
     await openMap(page, { hash: "#overlay=0&particles=0&c=-3,48,5" });
@@ -115,7 +115,7 @@ describe("without a coast archive", () => {
   });
 
   test("at zoom 6.5 the frame labels step by 1°, and + - and the zoom control work", {
-    skip: "not yet seen passing, and it spends minutes waiting: the map settles too slowly at zoom 5 and beyond",
+    skip: "not yet seen passing: it settles in time, but the zoom never reaches 5.5 after the keys - -",
   }, async () => {
     const { context, page } = await freshPage(browser, server.url);
     await openMap(page, { hash: "#overlay=0&particles=0&proj=mercator&c=-20.3,40.3,6.5" });
@@ -153,7 +153,7 @@ describe("without a coast archive", () => {
   });
 
   test("a 404 on the detail shows the page error and keeps the 1:50m land", {
-    skip: "not yet seen passing, and it spends minutes waiting: the map settles too slowly at zoom 5 and beyond",
+    skip: "not yet seen passing: it settles in time, but land-50's maxzoom reads undefined, not 24",
   }, async () => {
     const { context, page } = await freshPage(browser, server.url);
     await page.route("**/data/land-10m.json", (route) => route.fulfill({ status: 404, body: "gone" }));

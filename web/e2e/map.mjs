@@ -41,14 +41,15 @@ export async function settle(page) {
   );
 }
 
-// Jumps to a view and waits for it to settle.
+// Jumps to a view and waits for it to settle. The wait answers nothing: the idle event holds the
+// map, which would be serialized whole, tiles and buffers, to be handed back to the test.
 export async function jumpTo(page, view) {
   await page.evaluate(
     ([v, ms]) =>
       new Promise((resolve, reject) => {
         const map = window.mrv.map;
         setTimeout(() => reject(new Error(`the map did not settle in ${ms} ms`)), ms);
-        map.once("idle", resolve);
+        map.once("idle", () => resolve());
         map.jumpTo({ center: v.center, zoom: v.zoom });
         map.triggerRepaint();
       }),
