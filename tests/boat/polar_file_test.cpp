@@ -26,7 +26,7 @@ struct FileChange {
     const char* value;
 };
 
-ordered_json changed(std::vector<FileChange> changes) {
+ordered_json changed(const std::vector<FileChange>& changes) {
     ordered_json doc = small_polar_json();
     for (const FileChange& c : changes) {
         const ordered_json::json_pointer ptr(c.pointer);

@@ -37,7 +37,7 @@ LegJson base_leg() {
 }
 
 Result<LegRace> build_leg(const LegJson& leg, std::optional<std::string> name = std::nullopt,
-                          std::vector<std::string> boats = {"imoca"}, std::string id = "779_1") {
+                          std::vector<std::string> boats = {"imoca"}, const std::string& id = "779_1") {
     return race_from_leg(leg, id, std::move(name), std::move(boats));
 }
 
