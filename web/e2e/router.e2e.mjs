@@ -209,10 +209,9 @@ describe("the router", () => {
         const u = new URL(r.url());
         if (u.pathname.startsWith("/api/routing/")) polls.push({ at: Date.now(), method: r.method(), path: u.pathname, query: u.search });
       });
-      const answered = [];
-      page.on("requestfinished", (r) => {
-        if (new URL(r.url()).pathname.startsWith("/api/routing/")) answered.push(Date.now());
-      });
+      // The gaps between an answer and the next poll are read from the page's own resource timings:
+      // the test's request events reach it late on a loaded machine.
+      await page.addInitScript(() => performance.setResourceTimingBufferSize(100_000));
       await openVr(page, "from=-60.0000,35.0000&dest=-12.0000,45.0000&steps=5m&res=xl&days=max", {}, "-58.8,35.5,5.5");
       await ready(page);
       await goButton(page).click();
@@ -234,9 +233,17 @@ describe("the router", () => {
         gets.slice(1).some((p) => /^\?from=\d+&search=\d+$/.test(p.query)),
         gets.map((p) => p.query).join(" "),
       );
-      for (let i = 1; i < gets.length; i++) {
-        const before = answered.filter((t) => t <= gets[i].at).at(-1);
-        assert.ok(gets[i].at - before >= 200, `poll ${i} ${gets[i].at - before} ms after the answer before it`);
+      const timings = await page.evaluate(() =>
+        performance
+          .getEntriesByType("resource")
+          .filter((e) => new URL(e.name).pathname.startsWith("/api/routing/"))
+          .map((e) => ({ start: e.startTime, end: e.responseEnd }))
+          .sort((a, b) => a.start - b.start),
+      );
+      assert.ok(timings.length >= 2, JSON.stringify(timings));
+      for (let i = 1; i < timings.length; i++) {
+        const gap = Math.round(timings[i].start - timings[i - 1].end);
+        assert.ok(gap >= 200, `poll ${i} ${gap} ms after the answer before it`);
       }
       await goButton(page).click();
       await routeDone(page);
