@@ -22,6 +22,7 @@
 #include "fetch/model.hpp"
 #include "fetch/shared_catalogue.hpp"
 #include "grib_writer.hpp"
+#include "support/fetch_shorthand.hpp"
 #include "wind/run.hpp"
 #include "wind/wind_store.hpp"
 
@@ -38,16 +39,10 @@ inline Instant instant_at(double hours_after_day) {
     return Instant(duration_cast<nanoseconds>(duration<double>(at(hours_after_day))));
 }
 
-inline std::vector<std::uint32_t> every(std::uint32_t first, std::uint32_t last, std::uint32_t step) {
-    std::vector<std::uint32_t> out;
-    for (std::uint32_t h = first; h <= last; h += step) out.push_back(h);
-    return out;
-}
+using test_support::every;
+using test_support::model;
 
 // A run made in memory on a small grid, a west wind of 15 kt everywhere.
-// The download engine's model of that id (one it knows).
-inline const fetch::Model& model(std::string_view id) { return *fetch::model_by_id(id); }
-
 inline wind::SharedRun memory_run(fetch::Cycle cycle, std::vector<std::uint32_t> leads, std::string model = "gfs",
                                   wind::LatLonGrid grid = {4, 3, 10, 0, 1, 1}) {
     const std::size_t n = leads.size() * grid.points();

@@ -3,11 +3,12 @@
 #include <string_view>
 
 #include "fetch/model.hpp"
+#include "support/fetch_shorthand.hpp"
 
 namespace mrv::api::test {
 
 inline const fetch::Model& gfs() { return fetch::gfs_model(); }
 
-inline const fetch::Model& model(std::string_view id) { return *fetch::model_by_id(id); }
+using test_support::model;
 
 }  // namespace mrv::api::test

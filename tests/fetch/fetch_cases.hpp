@@ -6,6 +6,7 @@
 
 #include "fetch/cycle.hpp"
 #include "fetch/lead_list.hpp"
+#include "support/fetch_shorthand.hpp"
 
 namespace mrv::fetch::testing_support {
 
@@ -13,12 +14,7 @@ inline Cycle cycle(const char* text) { return *parse_cycle(text); }
 
 inline Cycle cycle_0610() { return *parse_cycle("2026091006"); }
 
-// The leads from `first` to `last` every `step` hours.
-inline LeadList every(std::uint32_t first, std::uint32_t last, std::uint32_t step) {
-    LeadList out;
-    for (std::uint32_t h = first; h <= last; h += step) out.push_back(h);
-    return out;
-}
+using test_support::every;
 
 // A text a parser refuses, and the error chain it must give.
 struct RefusalCase {

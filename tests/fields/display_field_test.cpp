@@ -10,6 +10,7 @@
 #include "fields/field_messages.hpp"
 #include "fields/field_source.hpp"
 #include "fields/pressure_smoothing.hpp"
+#include "support/fetch_shorthand.hpp"
 #include "support/field_fixture.hpp"
 
 namespace mrv::fields {
@@ -18,7 +19,7 @@ namespace {
 using test_support::field_run;
 using test_support::FieldData;
 
-const fetch::Model& model(std::string_view id) { return *fetch::model_by_id(id); }
+using test_support::model;
 
 std::string source_text(const std::optional<FieldSource>& source) {
     if (!source) return "none";
