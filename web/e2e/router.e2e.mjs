@@ -218,9 +218,15 @@ describe("the router", () => {
       await page.waitForFunction(() => /^routing… .+ to go$/.test(document.querySelector(".live-text")?.textContent ?? ""), null, {
         timeout: 60_000,
       });
-      await page.waitForFunction(() => window.mrv.map.getSource("route-live").serialize().data.features.length > 4, null, {
-        timeout: 60_000,
-      });
+      // Until a six-hourly front has come: on a fast machine the first few fronts are all earlier.
+      await page.waitForFunction(
+        () => {
+          const features = window.mrv.map.getSource("route-live").serialize().data.features;
+          return features.length > 4 && features.some((f) => f.properties.kind === "iso" && f.properties.six);
+        },
+        null,
+        { timeout: 60_000 },
+      );
       await settle(page);
       await shot(page, "router-live");
       const data = await page.evaluate(() => window.mrv.map.getSource("route-live").serialize().data);
