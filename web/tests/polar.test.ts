@@ -361,3 +361,37 @@ describe("the polar request", () => {
     expect(state.answer).toBeNull();
   });
 });
+
+describe("the boats list", () => {
+  it("reports a failure and asks again 30 s later", async () => {
+    const { useBoats } = await import("../src/router/use_boats");
+    vi.useFakeTimers();
+    let answers = 0;
+    vi.stubGlobal(
+      "fetch",
+      vi.fn(async () => {
+        answers += 1;
+        return answers === 1
+          ? new Response(JSON.stringify({ error: "rules not loaded" }), { status: 503 })
+          : new Response(JSON.stringify({ options: [], sails: [], boats: [] }));
+      }),
+    );
+    const failed = vi.fn();
+    let list: BoatsList | null = null;
+    function Harness() {
+      list = useBoats(true, failed);
+      return null;
+    }
+    const root = createRoot(document.createElement("div"));
+    await act(async () => root.render(createElement(Harness)));
+    expect(failed).toHaveBeenCalledWith("rules not loaded");
+    await act(async () => vi.advanceTimersByTime(29_999));
+    expect(answers).toBe(1);
+    await act(async () => vi.advanceTimersByTime(1));
+    expect(answers).toBe(2);
+    expect(list).toEqual({ options: [], sails: [], boats: [] });
+    act(() => root.unmount());
+    vi.useRealTimers();
+    vi.unstubAllGlobals();
+  });
+});
