@@ -72,22 +72,26 @@ describe("the polar and speeds tabs", () => {
       polarAsked().map((a) => a.path),
       ["/api/boats/imoca/polar?tws=12.0&options=lhrfp"],
     );
-    // A drag across the TWS slider, step by step: one request, 120 ms after the last move.
-    const box = await page.locator('input[aria-label="TWS"]').boundingBox();
-    const y = box.y + box.height / 2;
-    const x12 = box.x + (box.width * 12) / 40;
-    await page.mouse.move(x12, y);
-    await page.mouse.down();
-    let last = 0;
-    for (let i = 1; i <= 12; i++) {
-      await page.mouse.move(x12 + i * 4, y);
-      last = Date.now();
-    }
-    await page.mouse.up();
+    // A quick drag of the TWS slider: twelve steps 30 ms apart, as the slider itself sends them
+    // (input events). Each step is its own task, so a request per step would leave.
+    const last = await page.evaluate(
+      () =>
+        new Promise((done) => {
+          const input = document.querySelector('input[aria-label="TWS"]');
+          const set = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
+          for (let i = 1; i <= 12; i++) {
+            setTimeout(() => {
+              set.call(input, String(12 + i * 0.5));
+              input.dispatchEvent(new Event("input", { bubbles: true }));
+              if (i === 12) done(Date.now());
+            }, i * 30);
+          }
+        }),
+    );
     await page.waitForFunction(() => document.querySelector(".polar-chart")?.getAttribute("aria-busy") === "false");
     const after = polarAsked().slice(1);
     assert.equal(after.length, 1, JSON.stringify(after));
-    assert.match(after[0].path, /^\/api\/boats\/imoca\/polar\?tws=(1[3-9]|2\d)\.\d&options=lhrfp$/);
+    assert.equal(after[0].path, "/api/boats/imoca/polar?tws=18.0&options=lhrfp");
     const wait = after[0].at - last;
     assert.ok(wait >= 100 && wait < 1500, `asked ${wait} ms after the last move`);
     const shown = await page.locator(".polar-tws").textContent();
@@ -184,5 +188,18 @@ describe("the polar and speeds tabs", () => {
     await page.waitForFunction(() => document.querySelector('[data-row="chosen"]') === null);
     await chartSettled();
     assert.equal(polarAsked().at(-1).path, "/api/boats/imoca/polar?tws=10.0&options=lhfp");
+  });
+
+  test("k and the boat's polar button close and open the polar tab", async () => {
+    await page.evaluate(() => document.activeElement?.blur());
+    await page.keyboard.press("k");
+    assert.equal(await page.locator(".side-panel").count(), 0);
+    await page.keyboard.press("k");
+    assert.equal(await page.getByRole("tab", { name: "polar" }).getAttribute("aria-selected"), "true");
+    await page.getByRole("tab", { name: "speeds" }).click();
+    await page.locator('button[data-action="polar"]').click();
+    assert.equal(await page.getByRole("tab", { name: "polar" }).getAttribute("aria-selected"), "true");
+    await page.locator('button[data-action="polar"]').click();
+    assert.equal(await page.locator(".side-panel").count(), 0);
   });
 });
