@@ -2,7 +2,7 @@ import { act, createElement } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { chosenBoat, type BoatsList } from "../src/router/boat";
-import { envelopeRuns, foilSectors, pointAt, radiusOf, runLabels, scaleOf, twaAt } from "../src/polar/geometry";
+import { envelopeRuns, foilSectors, pointAt, radiusOf, runLabels, scaleOf, showsMax, twaAt } from "../src/polar/geometry";
 import { markerOf, percentOf, vmgOf, wrongSailText } from "../src/polar/info";
 import { allSailsOptions, polarOptions, polarPaths, tablePath } from "../src/polar/requests";
 import { inkOn, sailColour, sailShort } from "../src/polar/sails";
@@ -39,6 +39,16 @@ describe("the chart's speed scale", () => {
     expect(radiusOf(7.5, s)).toBe(75);
     expect(radiusOf(-0.4, s)).toBe(0);
   });
+});
+
+describe("the maxSpeed arc", () => {
+  const cases: [string, number | null, number, boolean][] = [
+    ["shows when the top speed reaches 90 % of it", 20, 18, true],
+    ["hides below 90 %", 20, 17.9, false],
+    ["hides past the scale's rim", 31, 28, false],
+    ["hides without a maxSpeed", null, 18, false],
+  ];
+  it.each(cases)("%s", (_, max, top, shown) => expect(showsMax(max, top, scaleOf(top))).toBe(shown));
 });
 
 describe("the chart's angles", () => {

@@ -116,3 +116,7 @@ export function runLabels(runs: readonly Run[], speeds: readonly number[], s: Sc
 // The bands of a list of [from, to] TWA ranges, as text: "40° to 90°" or "120°".
 export const bandsText = (bands: readonly [number, number][]): string =>
   bands.map(([a, b]) => (a === b ? `${a}°` : `${a}° to ${b}°`)).join(", ");
+
+// The maxSpeed arc shows when it fits the scale and the boat's top speed reaches 90 % of it.
+export const showsMax = (max: number | null, top: number, s: Scale): max is number =>
+  max !== null && max > 0 && max <= s.top && top >= 0.9 * max;

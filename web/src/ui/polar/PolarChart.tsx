@@ -14,6 +14,7 @@ import {
   runLabels,
   scaleOf,
   sectorPath,
+  showsMax,
   twaAt,
 } from "../../polar/geometry";
 import { markerOf } from "../../polar/info";
@@ -83,7 +84,7 @@ export function PolarChart(p: {
   const markerSail = answer.sails.find((s) => s.id === marker.sail);
   const [mx, my] = pointAt(marker.twa, r(marker.speed));
   const maxKt = answer.maxSpeed;
-  const showMax = maxKt !== null && toUnit(maxKt) <= scale.top && answer.top.speed >= 0.9 * maxKt;
+  const showMax = showsMax(maxKt === null ? null : toUnit(maxKt), toUnit(answer.top.speed), scale);
   const up = answer.bestVmg.upwind.twa;
   const downTwa = answer.bestVmg.downwind.twa;
   const ghostAt = ghost === null ? null : markerOf(answer, ghost, p.sail);
