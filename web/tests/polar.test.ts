@@ -1,4 +1,7 @@
-import { act, createElement } from "react";
+import { act, createElement, useState } from "react";
+import { initialView } from "../src/hash/setup";
+import type { View } from "../src/hash/view";
+import { usePolarView, type PolarView, type RouteWind } from "../src/ui/polar/use_polar_view";
 import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { chosenBoat, type BoatsList } from "../src/router/boat";
@@ -403,5 +406,55 @@ describe("the boats list", () => {
     act(() => root.unmount());
     vi.useRealTimers();
     vi.unstubAllGlobals();
+  });
+});
+
+describe("the chart's wind speed", () => {
+  let root: Root;
+  let pv: PolarView;
+  let view: View;
+  function Harness(p: { route: RouteWind | null }) {
+    const [v, setV] = useState<View>(() => initialView(""));
+    view = v;
+    pv = usePolarView(v, setV, p.route);
+    return null;
+  }
+  const render = (route: RouteWind | null): void => act(() => root.render(createElement(Harness, { route })));
+  beforeEach(() => {
+    root = createRoot(document.createElement("div"));
+  });
+  afterEach(() => act(() => root.unmount()));
+
+  it("is 12 kt at start, then the pinned value, kept in the address", () => {
+    render(null);
+    expect(pv.tws).toBe(12);
+    expect(pv.following).toBe(false);
+    expect(pv.canFollow).toBe(false);
+    act(() => pv.setTws(17.26));
+    expect(pv.tws).toBe(17.3);
+    expect(view.ptws).toBe(17.3);
+  });
+  it("follows the open route's wind and |TWA| until pinned, then goes back to following", () => {
+    act(() => window.localStorage.setItem("mrv.polar.twa", "60"));
+    render({ tws: 14.26, twa: -120.4 });
+    expect(pv).toMatchObject({ tws: 14.3, twa: 120, following: true });
+    act(() => pv.toggleFollow());
+    expect(pv).toMatchObject({ tws: 14.3, twa: 60, following: false });
+    render({ tws: 20, twa: 90 });
+    expect(pv.tws).toBe(14.3);
+    act(() => pv.toggleFollow());
+    expect(pv).toMatchObject({ tws: 20, twa: 90, following: true });
+    expect(view.ptws).toBeNull();
+  });
+  it("pressing the active curves button leaves the envelope alone, and is kept", () => {
+    render(null);
+    expect(pv.curves).toBe("1");
+    act(() => pv.pressCurves("all"));
+    expect(pv.curves).toBe("all");
+    act(() => pv.pressCurves("all"));
+    expect(pv.curves).toBe("0");
+    expect(window.localStorage.getItem("mrv.polar.sails")).toBe("0");
+    act(() => pv.setTwa(200));
+    expect(pv.twa).toBe(180);
   });
 });
