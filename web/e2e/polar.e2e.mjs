@@ -115,6 +115,21 @@ describe("the polar and speeds tabs", () => {
     assert.match(await page.locator('[data-row="best"]').innerText(), /top \d+\.\d kt at \d+°.*↑ .*↓ /s);
     assert.equal(await page.locator('[data-row="sails"] [data-best="yes"]').count(), 1);
     await shot(page, "polar-chart");
+    // A press and a drag on the chart move the marker to the angle under the pointer.
+    const box = await chart().boundingBox();
+    const at = (twa, r) => {
+      const k = box.width / 232;
+      return [box.x + (40 + r * Math.sin((twa * Math.PI) / 180)) * k, box.y + (174 - r * Math.cos((twa * Math.PI) / 180)) * k];
+    };
+    await page.mouse.move(...at(90, 100));
+    await page.mouse.down();
+    assert.equal(await chart().getAttribute("aria-valuenow"), "90");
+    await page.mouse.move(...at(120, 100), { steps: 4 });
+    await page.mouse.up();
+    assert.equal(await chart().getAttribute("aria-valuenow"), "120");
+    assert.match(await page.locator('[data-row="vmg"]').innerText(), /^VMG \d+\.\d kt downwind$/);
+    for (let i = 0; i < 6; i++) await page.keyboard.press("Shift+ArrowLeft");
+    assert.equal(await chart().getAttribute("aria-valuenow"), "60");
     await chart().focus();
     await page.keyboard.press("ArrowRight");
     await page.keyboard.press("Shift+ArrowRight");
