@@ -47,6 +47,11 @@ import { WeatherTab } from "./WeatherTab";
 import { QuickRoute, RouterTab } from "./router/RouterTab";
 import { RouteButtons } from "./router/ToolbarButtons";
 import { useRouter } from "./router/use_router";
+import { PolarTab } from "./polar/PolarTab";
+import { SpeedsTab } from "./polar/SpeedsTab";
+import { usePolarView } from "./polar/use_polar_view";
+import { usePolar } from "../polar/use_polar";
+import { useTable } from "../polar/use_table";
 import { gameBlend } from "../weather/blend";
 import { clickField, disabledReason, fieldFor, fieldKinds, shownFields, type FieldKind } from "../weather/fields";
 import type { WeatherLayers } from "../weather/layers";
@@ -235,6 +240,24 @@ export function App() {
   }, [weatherReady, view.clip]);
 
   const router = useRouter({ vr: mode === "vr", view, setView, run, now, models, earth, mapReady: facts !== null, setPageError });
+
+  // The polar and speeds tabs: asked for only while shown, for a boat of the rules.
+  const polarView = usePolarView(view, setView, null);
+  const boatList = router.boats;
+  const inRules = boatList === null || boatList.boats.some((b) => b.id === view.boat.boat);
+  const shownSide = sideOpen && vr ? (sideTabsOf(vr).includes(sideTab) ? sideTab : null) : null;
+  const askedBoat = boatList !== null && inRules ? view.boat.boat : null;
+  const polar = usePolar(shownSide === "polar" ? askedBoat : null, view.boat.opt, polarView.tws, polarView.curves === "all");
+  const speeds = useTable(shownSide === "speeds" ? askedBoat : null, view.boat.opt);
+  const togglePolarTab = useCallback(() => {
+    const open = sideOpen && sideTab === "polar";
+    write(keys.sideOpen, !open);
+    setSideOpen(!open);
+    if (!open) {
+      write(keys.sideTab, "polar");
+      setSideTab("polar");
+    }
+  }, [sideOpen, sideTab]);
   const rowsProps = {
     view,
     setView,
@@ -416,6 +439,7 @@ export function App() {
       fieldRain: () => pickField("rain"),
       fieldPressure: () => pickField("pressure"),
       zoomOut: () => earth.current?.zoomBy(-1),
+      polarTab: togglePolarTab,
       route: router.go,
       quickRoute: () => router.setQuickOpen((o) => !o),
       escape: router.cancel,
@@ -452,6 +476,7 @@ export function App() {
       router.setQuickOpen,
       router.cancel,
       toggleGlyphs,
+      togglePolarTab,
     ],
   );
   useEffect(() => {
@@ -614,6 +639,7 @@ export function App() {
                     error: router.error,
                     onGo: router.go,
                   }}
+                  polar={{ open: sideOpen && sideTab === "polar", onToggle: togglePolarTab }}
                 />
               ) : null
             }
@@ -650,7 +676,22 @@ export function App() {
           width={sideSize.w}
           height={sideSize.h}
           onSize={(w, h) => setSideSize({ w, h })}
-        />
+        >
+          {vr && sideTabShown === "polar" && (
+            <PolarTab list={boatList} boat={view.boat} inRules={inRules} units={view.units} pv={polarView} polar={polar} />
+          )}
+          {vr && sideTabShown === "speeds" && (
+            <SpeedsTab
+              list={boatList}
+              boat={view.boat}
+              inRules={inRules}
+              units={view.units}
+              pv={polarView}
+              table={speeds.table}
+              error={speeds.error}
+            />
+          )}
+        </SidePanel>
       ) : (
         <button type="button" className="side-trigger" aria-label={translate("side.open")} onClick={toggleSide}>
           ‹
