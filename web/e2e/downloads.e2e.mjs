@@ -117,7 +117,7 @@ describe("the fixture's runs", () => {
     await page.unroute("**/api/fetch");
   });
 
-  test("the downloads dialog: one row a model, the land, the notes; Escape and a click outside close it", async () => {
+  test("the downloads dialog: one row a model, the land, the notes; Escape, a click outside and Settings… close it", async () => {
     await page.route("**/api/downloads", async (route) => {
       const since = iso(Date.now() - 40_000);
       const response = await route.fetch();
@@ -175,6 +175,11 @@ describe("the fixture's runs", () => {
     const closedAt = asked.length;
     await page.waitForTimeout(2500);
     assert.equal(asked.length, closedAt, "no overview asked once the dialog is closed");
+    // With the shell, "Settings…" leaves the dialog for the settings.
+    await page.evaluate(() => window.dispatchEvent(new CustomEvent("mrv:app", { detail: { open: "downloads" } })));
+    await dialog.getByRole("button", { name: "Settings…" }).click();
+    await dialog.waitFor({ state: "detached" });
+    assert.equal(await page.locator(".dialogs").getAttribute("data-open"), "settings");
     await page.unroute("**/api/downloads");
   });
 });
