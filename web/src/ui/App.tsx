@@ -5,6 +5,7 @@ import { errorText, post } from "../api/http";
 import { initialView, viewAfterHashChange } from "../hash/setup";
 import { writeHash, type View } from "../hash/view";
 import { HashWriter } from "../hash/writer";
+import { exportAllRoutes } from "../files/export_routes";
 import { pageLanguage } from "../i18n/language";
 import { translate } from "../i18n/messages";
 import type { CoastKey } from "../map/coast";
@@ -306,6 +307,11 @@ export function App() {
   }, []);
 
   const openDialog = useCallback((d: ShellDialog | "update") => setDialogs((all) => ({ ...all, [d]: true })), []);
+  useEffect(() => {
+    pageHooks.exportRoutes = async () => {
+      await exportAllRoutes(app?.platform);
+    };
+  }, [app]);
   const exportRoutes = useCallback(() => {
     pageHooks.exportRoutes().catch((e) => setPageError(translate("app.routesNotExported", { message: errorText(e) })));
   }, []);
