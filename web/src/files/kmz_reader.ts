@@ -46,8 +46,9 @@ function entries(bytes: Uint8Array): Entry[] {
 }
 
 async function inflateRaw(data: Uint8Array<ArrayBuffer>): Promise<string> {
-  const stream = new Blob([data]).stream().pipeThrough(new DecompressionStream("deflate-raw"));
-  return new Response(stream).text();
+  const body = new Response(data).body;
+  if (!body) return "";
+  return new Response(body.pipeThrough(new DecompressionStream("deflate-raw"))).text();
 }
 
 // The KML text of a KMZ: doc.kml in any folder and any case, else the first .kml.
