@@ -9,7 +9,19 @@ export function parseXml(text: string): Document {
   return doc;
 }
 
-const all = (root: Document | Element, name: string): Element[] => Array.from(root.getElementsByTagNameNS("*", name));
+// Every element below root with this local name, in document order. A walk along the siblings
+// rather than getElementsByTagNameNS, whose live list some DOMs index in quadratic time.
+function all(root: Document | Element, name: string): Element[] {
+  const out: Element[] = [];
+  const walk = (parent: Document | Element): void => {
+    for (let c = parent.firstElementChild; c; c = c.nextElementSibling) {
+      if (c.localName === name) out.push(c);
+      walk(c);
+    }
+  };
+  walk(root);
+  return out;
+}
 
 const child = (parent: Element | undefined, name: string): Element | undefined =>
   parent ? Array.from(parent.children).find((c) => c.localName === name) : undefined;
