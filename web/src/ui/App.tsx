@@ -57,6 +57,8 @@ import { SpeedsTab } from "./polar/SpeedsTab";
 import { usePolarView } from "./polar/use_polar_view";
 import { usePolar } from "../polar/use_polar";
 import { useTable } from "../polar/use_table";
+import { ImportedList } from "./files/ImportedList";
+import { useImports } from "./files/use_imports";
 import { gameBlend } from "../weather/blend";
 import { clickField, disabledReason, fieldFor, fieldKinds, shownFields, type FieldKind } from "../weather/fields";
 import type { WeatherLayers } from "../weather/layers";
@@ -266,6 +268,7 @@ export function App() {
       setSideTab("polar");
     }
   }, [sideOpen, sideTab]);
+  const imports = useImports(earth, facts !== null);
   const rowsProps = {
     view,
     setView,
@@ -668,6 +671,8 @@ export function App() {
                   }}
                   polar={{ open: sideOpen && sideTab === "polar", onToggle: togglePolarTab }}
                 />
+              ) : t === "routes" ? (
+                <ImportedList imports={imports} unit={view.units.distance} />
               ) : null
             }
           </MainPanel>
