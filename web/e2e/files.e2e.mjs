@@ -4,7 +4,8 @@
 import assert from "node:assert/strict";
 import { readFile } from "node:fs/promises";
 import { after, before, describe, test } from "node:test";
-import { freshPage, launch } from "./browser.mjs";
+import { freshPage, launch, shot } from "./browser.mjs";
+import { mapIdle } from "./map.mjs";
 import { startProgram } from "./program.mjs";
 import { stubShell } from "./shell_stubs.mjs";
 
@@ -65,6 +66,8 @@ async function downloaded(download) {
 describe("the routes backup", () => {
   let context;
   let routes;
+  // The shell's page, its map loaded once for the route and again used by the imported list.
+  let shellPage;
   before(async () => {
     ({ context } = await freshPage(browser, server.url));
   });
@@ -72,6 +75,7 @@ describe("the routes backup", () => {
 
   test("in the shell: a route made, then export-routes saves every route with its answer", async () => {
     const page = await context.newPage();
+    shellPage = page;
     await page.addInitScript(() => {
       window.__MRV_APP__ = true;
       if (sessionStorage.getItem("seeded")) return;
@@ -117,7 +121,6 @@ describe("the routes backup", () => {
     checkBackup(JSON.parse(save.body), routes, started);
     assert.equal(save.body, first.text.replace(/"exported":"[^"]*"/, `"exported":"${JSON.parse(save.body).exported}"`));
     assert.equal(downloads, 0);
-    await page.close();
   });
 
   test("in a plain browser: export-routes downloads the same backup", async () => {
@@ -131,6 +134,76 @@ describe("the routes backup", () => {
     const file = await downloaded(await download);
     assert.equal(file.name, `marovane-routes-${await localDate(page)}.json`);
     checkBackup(JSON.parse(file.text), routes, started);
+    await page.close();
+  });
+
+  test("the imported list: three files, one failing, then one file fitted, drawn and deleted", async () => {
+    assert.ok(shellPage, "the page of the first test");
+    const page = shellPage;
+    await page.getByRole("tab", { name: "routes" }).click();
+    const list = page.locator(".imports");
+    await list.getByText("a route or a trace from a file").waitFor();
+    const gpx = (name, lat) =>
+      `<gpx xmlns="http://www.topografix.com/GPX/1/1"><trk><name>${name}</name><trkseg>` +
+      `<trkpt lat="${lat}" lon="-40"/><trkpt lat="${lat + 1}" lon="-38"/><trkpt lat="${lat}" lon="-36"/></trkseg></trk></gpx>`;
+    const kml =
+      '<kml xmlns="http://www.opengis.net/kml/2.2"><Document><name>the KML</name><Placemark><LineString>' +
+      "<coordinates>-42,30 -30,32 -20,31</coordinates></LineString></Placemark></Document></kml>";
+    const files = [
+      { name: "north.gpx", mimeType: "application/gpx+xml", buffer: Buffer.from(gpx("the north", 44)) },
+      { name: "broken.gpx", mimeType: "application/gpx+xml", buffer: Buffer.from("<gpx><trk>") },
+      { name: "south.kml", mimeType: "application/vnd.google-earth.kml+xml", buffer: Buffer.from(kml) },
+    ];
+    const picker = page.waitForEvent("filechooser");
+    await list.getByRole("button", { name: "import…" }).click();
+    await (await picker).setFiles(files);
+    await list.locator(".import-row").nth(1).waitFor();
+    assert.deepEqual(await list.locator(".import-error").allTextContents(), ["broken.gpx: the file is not well-formed XML"]);
+    assert.deepEqual(await list.locator(".import-name").allTextContents(), ["the KML", "the north"]);
+    assert.deepEqual(await list.locator(".import-kind").allTextContents(), ["route", "trace"]);
+    assert.equal(await list.locator(".section-summary").textContent(), "2 · 2 drawn");
+
+    // One file: the map fits its line, and the error lines of the import before are gone.
+    const moved = page.evaluate(() => new Promise((resolve) => window.mrv.map.once("moveend", resolve)));
+    await list
+      .locator('input[type="file"]')
+      .setInputFiles({ name: "far.gpx", mimeType: "application/gpx+xml", buffer: Buffer.from(gpx("far", -30)) });
+    await moved;
+    assert.equal(await list.locator(".import-error").count(), 0);
+    const centre = await page.evaluate(() => window.mrv.map.getCenter().toArray());
+    assert.ok(Math.abs(centre[0] + 38) < 0.5 && Math.abs(centre[1] + 29.5) < 1, JSON.stringify(centre));
+    await mapIdle(page);
+    const drawn = await page.evaluate(() =>
+      window.mrv.map.queryRenderedFeatures({ layers: ["imports-route", "imports-track"] }).map((f) => f.properties.kind),
+    );
+    assert.ok(drawn.includes("track"), JSON.stringify(drawn));
+    await shot(page, "files-imports");
+    const colours = await list.locator(".swatch").evaluateAll((els) => els.map((e) => getComputedStyle(e).backgroundColor));
+    assert.equal(new Set(colours).size, 3, JSON.stringify(colours));
+
+    // Untick one, then delete it on the second click: a first click and a blur change nothing.
+    await list.getByRole("checkbox", { name: "the north" }).uncheck();
+    assert.equal(await list.locator(".section-summary").textContent(), "3 · 2 drawn");
+    const row = list.locator(".import-row", { hasText: "the north" });
+    await row.getByRole("button", { name: "delete" }).click();
+    await list.getByRole("button", { name: "import…" }).focus();
+    await row.getByRole("button", { name: "delete" }).click();
+    await row.getByRole("button", { name: "click again to delete it" }).click();
+    await row.waitFor({ state: "detached" });
+    const kept = await page.evaluate(
+      () =>
+        new Promise((resolve) => {
+          const open = indexedDB.open("mrv", 2);
+          open.onsuccess = () => {
+            const all = open.result.transaction("imports").objectStore("imports").getAll();
+            all.onsuccess = () => resolve(all.result.map((r) => [r.name, r.drawn, r.points]).sort());
+          };
+        }),
+    );
+    assert.deepEqual(kept, [
+      ["far", true, 3],
+      ["the KML", true, 3],
+    ]);
     await page.close();
   });
 });
