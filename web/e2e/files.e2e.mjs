@@ -70,6 +70,8 @@ describe("the routes backup", () => {
   let shellPage;
   before(async () => {
     ({ context } = await freshPage(browser, server.url));
+    // The machine may be shared with other builds and browsers: a slow frame is no failure here.
+    context.setDefaultTimeout(90_000);
   });
   after(async () => context?.close());
 

@@ -26,24 +26,36 @@ export class ImportsLayer {
     this.map = map;
     if (map.getSource(importsSource)) return;
     map.addSource(importsSource, { type: "geojson", data: importFeatures(imports) });
-    map.addLayer({
-      id: "imports-casing",
-      type: "line",
-      source: importsSource,
-      layout: { "line-join": "round" },
-      paint: { "line-color": palette.halo, "line-width": 4, "line-opacity": 0.6 },
-    });
+    // Imported routes go under the page's own routes where those are on the map already; traces,
+    // like the game's track, stay on top.
+    const under = ["routes-other-casing", "route-live-iso"].find((id) => map.getLayer(id));
     for (const [kind, dash] of [
       ["route", [4, 2]],
       ["track", [2, 1]],
     ] as const) {
-      map.addLayer({
-        id: `imports-${kind}`,
-        type: "line",
-        source: importsSource,
-        filter: ["==", ["get", "kind"], kind],
-        paint: { "line-color": ["get", "color"], "line-width": 2, "line-dasharray": [...dash] },
-      });
+      const before = kind === "route" ? under : undefined;
+      const filter: ["==", ["get", string], string] = ["==", ["get", "kind"], kind];
+      map.addLayer(
+        {
+          id: `imports-${kind}-casing`,
+          type: "line",
+          source: importsSource,
+          filter,
+          layout: { "line-join": "round" },
+          paint: { "line-color": palette.halo, "line-width": 4, "line-opacity": 0.6 },
+        },
+        before,
+      );
+      map.addLayer(
+        {
+          id: `imports-${kind}`,
+          type: "line",
+          source: importsSource,
+          filter,
+          paint: { "line-color": ["get", "color"], "line-width": 2, "line-dasharray": [...dash] },
+        },
+        before,
+      );
     }
   }
 
