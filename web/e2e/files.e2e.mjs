@@ -4,6 +4,7 @@
 import assert from "node:assert/strict";
 import { readFile } from "node:fs/promises";
 import { after, before, describe, test } from "node:test";
+import { strToU8, zipSync } from "fflate";
 import { freshPage, launch, shot } from "./browser.mjs";
 import { mapIdle } from "./map.mjs";
 import { startProgram } from "./program.mjs";
@@ -139,7 +140,7 @@ describe("the routes backup", () => {
     await page.close();
   });
 
-  test("the imported list: three files, one failing, then one file fitted, drawn and deleted", async () => {
+  test("the imported list: three files (a GPX, a broken one, a deflated KMZ), then one file fitted, drawn and deleted", async () => {
     assert.ok(shellPage, "the page of the first test");
     const page = shellPage;
     await page.getByRole("tab", { name: "routes" }).click();
@@ -154,7 +155,12 @@ describe("the routes backup", () => {
     const files = [
       { name: "north.gpx", mimeType: "application/gpx+xml", buffer: Buffer.from(gpx("the north", 44)) },
       { name: "broken.gpx", mimeType: "application/gpx+xml", buffer: Buffer.from("<gpx><trk>") },
-      { name: "south.kml", mimeType: "application/vnd.google-earth.kml+xml", buffer: Buffer.from(kml) },
+      // Deflated: the browser's own raw inflate reads it.
+      {
+        name: "south.kmz",
+        mimeType: "application/vnd.google-earth.kmz",
+        buffer: Buffer.from(zipSync({ "doc.kml": strToU8(kml) }, { level: 6 })),
+      },
     ];
     const picker = page.waitForEvent("filechooser");
     await list.getByRole("button", { name: "import…" }).click();
