@@ -87,7 +87,7 @@ describe("file names", () => {
   ])("model %s, name %j, %s: %s", (model, name, ext, out) => expect(routeFileName(start, model, name, ext)).toBe(out));
 
   it("cuts a slug at 40 characters", () => {
-    expect(slug("a".repeat(30) + " " + "b".repeat(30))).toBe(`${"a".repeat(30)}-${"b".repeat(9)}`);
+    expect(slug(`${"a".repeat(30)} ${"b".repeat(30)}`)).toBe(`${"a".repeat(30)}-${"b".repeat(9)}`);
   });
 
   it("names the backup after the local date", () => {
