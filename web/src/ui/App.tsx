@@ -5,6 +5,7 @@ import { errorText, post } from "../api/http";
 import { initialView, viewAfterHashChange } from "../hash/setup";
 import { writeHash, type View } from "../hash/view";
 import { HashWriter } from "../hash/writer";
+import { exportAllRoutes } from "../files/export_routes";
 import { pageLanguage } from "../i18n/language";
 import { translate } from "../i18n/messages";
 import type { CoastKey } from "../map/coast";
@@ -56,6 +57,8 @@ import { SpeedsTab } from "./polar/SpeedsTab";
 import { usePolarView } from "./polar/use_polar_view";
 import { usePolar } from "../polar/use_polar";
 import { useTable } from "../polar/use_table";
+import { ImportedList } from "./files/ImportedList";
+import { useImports } from "./files/use_imports";
 import { gameBlend } from "../weather/blend";
 import { clickField, disabledReason, fieldFor, fieldKinds, shownFields, type FieldKind } from "../weather/fields";
 import type { WeatherLayers } from "../weather/layers";
@@ -265,6 +268,7 @@ export function App() {
       setSideTab("polar");
     }
   }, [sideOpen, sideTab]);
+  const imports = useImports(earth, facts !== null);
   const rowsProps = {
     view,
     setView,
@@ -306,6 +310,11 @@ export function App() {
   }, []);
 
   const openDialog = useCallback((d: ShellDialog | "update") => setDialogs((all) => ({ ...all, [d]: true })), []);
+  useEffect(() => {
+    pageHooks.exportRoutes = async () => {
+      await exportAllRoutes(app?.platform);
+    };
+  }, [app]);
   const exportRoutes = useCallback(() => {
     pageHooks.exportRoutes().catch((e) => setPageError(translate("app.routesNotExported", { message: errorText(e) })));
   }, []);
@@ -662,6 +671,8 @@ export function App() {
                   }}
                   polar={{ open: sideOpen && sideTab === "polar", onToggle: togglePolarTab }}
                 />
+              ) : t === "routes" ? (
+                <ImportedList imports={imports} unit={view.units.distance} />
               ) : null
             }
           </MainPanel>
