@@ -59,6 +59,12 @@ export class Earth {
   private units: Units;
   private graticuleShown: boolean;
   private coast: CoastKey | null;
+  // The zoom an animated step is heading for: a second key press during the 250 ms easing
+  // steps from there, so two presses always move two levels.
+  private zoomTarget: number | null = null;
+  // The centres this map reported at its moves' ends: the view echoes each back, at times only
+  // after a newer move has begun, and following such an echo would jump the map back.
+  private readonly reported = new WeakSet<object>();
 
   private constructor(
     readonly map: MapLibreMap,
@@ -140,7 +146,9 @@ export class Earth {
     map.on("resize", () => this.report());
     map.on("moveend", () => {
       const c = map.getCenter();
-      this.options.onMoveEnd({ lon: c.lng, lat: c.lat, zoom: Math.round(map.getZoom() * 100) / 100 });
+      const centre = { lon: c.lng, lat: c.lat, zoom: Math.round(map.getZoom() * 100) / 100 };
+      this.reported.add(centre);
+      this.options.onMoveEnd(centre);
       this.report();
     });
     map.on("sourcedata", (e) => {
@@ -221,6 +229,7 @@ export class Earth {
 
   // A centre from the address (the user edited it): the map goes there unless it is there already.
   follow(c: { lon: number; lat: number; zoom: number }): void {
+    if (this.reported.has(c)) return;
     const now = this.map.getCenter();
     const near =
       Math.abs(now.lat - c.lat) < 0.01 &&
@@ -238,12 +247,21 @@ export class Earth {
 
   zoomTo(zoom: number, animate = true): void {
     const z = Math.min(this.map.getMaxZoom(), Math.max(this.map.getMinZoom(), zoom));
-    if (animate) this.map.easeTo({ zoom: z, duration: zoomMs });
-    else this.map.jumpTo({ zoom: z });
+    if (animate) {
+      this.zoomTarget = z;
+      this.map.easeTo({ zoom: z, duration: zoomMs });
+      this.map.once("moveend", () => {
+        if (this.zoomTarget === z) this.zoomTarget = null;
+      });
+    } else {
+      this.zoomTarget = null;
+      this.map.jumpTo({ zoom: z });
+    }
   }
 
   zoomBy(delta: number): void {
-    this.zoomTo(Math.round((this.map.getZoom() + delta) * 100) / 100);
+    const from = this.zoomTarget !== null && this.map.isZooming() ? this.zoomTarget : this.map.getZoom();
+    this.zoomTo(Math.round((from + delta) * 100) / 100);
   }
 
   // Whether land is drawn at a point: false when the point is not visible.
