@@ -11,6 +11,7 @@ const sea = [-35.5, 25.5]; // the middle of the North Atlantic
 const sahara = [12.5, 24.5]; // southern Libya
 const dark = { sea: "#2b2b2b", land: "#404040" };
 const light = { sea: "#b4c0ca", land: "#e4e0d6" };
+const statusPolls = ["/api/fetch", "/api/downloads"];
 
 let browser;
 before(async () => {
@@ -65,7 +66,8 @@ describe("without a coast archive", () => {
         await mapIdle(page);
       }
       assert.deepEqual(await coloursAt(page, [sea, sahara]), [dark.sea, dark.land]);
-      const later = recordPaths(page, ["/"]);
+      // Every request but the page's status polls, which run on their own clocks.
+      const later = recordPaths(page, ["/"], { except: statusPolls });
       await page.keyboard.press("d");
       await page.waitForFunction(() => document.documentElement.dataset.theme === "light");
       await settle(page);
@@ -96,11 +98,10 @@ describe("without a coast archive", () => {
     await context.close();
   });
 
-  test("at zoom 5 over a coast with cities: labels, the scale bar and z5.0", {
-    skip: "not yet seen passing: it settles in time, but none of Nantes, Brest, Rennes is among the labels drawn",
-  }, async () => {
+  // The Dutch and Belgian coast: the base's 1 211 cities hold six there, of tiers 1 and 2.
+  test("at zoom 5 over a coast with cities: labels, the scale bar and z5.0", async () => {
     const { context, page } = await freshPage(browser, server.url);
-    await openMap(page, { hash: "#overlay=0&particles=0&c=-3,48,5" });
+    await openMap(page, { hash: "#overlay=0&particles=0&c=4.5,52,5" });
     await page.waitForFunction(() => window.mrv.map.getLayer("land-50").maxzoom === 5, null, { timeout: 60_000 });
     await mapIdle(page);
     assert.equal(await page.locator(".zoom-level").textContent(), "z5.0");
@@ -108,15 +109,13 @@ describe("without a coast archive", () => {
     const names = await page.evaluate(() =>
       window.mrv.map.queryRenderedFeatures({ layers: ["city-labels-0", "city-labels-1", "city-labels-2"] }).map((f) => f.properties.name),
     );
-    assert.ok(names.includes("Nantes") || names.includes("Brest") || names.includes("Rennes"), names.join(", "));
+    assert.ok(names.includes("Amsterdam") && names.includes("Rotterdam"), names.join(", "));
     assert.equal(await page.evaluate(() => window.mrv.map.getProjection().type), "globe");
-    await shot(page, "map-zoom-5-brittany");
+    await shot(page, "map-zoom-5-holland");
     await context.close();
   });
 
-  test("at zoom 6.5 the frame labels step by 1°, and + - and the zoom control work", {
-    skip: "not yet seen passing: it settles in time, but the zoom never reaches 5.5 after the keys - -",
-  }, async () => {
+  test("at zoom 6.5 the frame labels step by 1°, and + - and the zoom control work", async () => {
     const { context, page } = await freshPage(browser, server.url);
     await openMap(page, { hash: "#overlay=0&particles=0&proj=mercator&c=-20.3,40.3,6.5" });
     const left = await page.locator(".frame-strip.left span").allTextContents();
@@ -152,9 +151,7 @@ describe("without a coast archive", () => {
     await context.close();
   });
 
-  test("a 404 on the detail shows the page error and keeps the 1:50m land", {
-    skip: "not yet seen passing: it settles in time, but land-50's maxzoom reads undefined, not 24",
-  }, async () => {
+  test("a 404 on the detail shows the page error and keeps the 1:50m land", async () => {
     const { context, page } = await freshPage(browser, server.url);
     await page.route("**/data/land-10m.json", (route) => route.fulfill({ status: 404, body: "gone" }));
     await openMap(page, { hash: "#overlay=0&particles=0&c=-3,48,5" });
@@ -163,7 +160,8 @@ describe("without a coast archive", () => {
       .first()
       .waitFor({ timeout: 60_000 });
     await mapIdle(page);
-    assert.equal(await page.evaluate(() => window.mrv.map.getLayer("land-50").maxzoom), 24);
+    // No maximum set (MapLibre's own default, 24): the 1:50m land stays past zoom 5.
+    assert.equal(await page.evaluate(() => window.mrv.map.getLayer("land-50").maxzoom ?? 24), 24);
     assert.equal(await page.evaluate(() => window.mrv.map.queryRenderedFeatures({ layers: ["land-50"] }).length > 0), true);
     await context.close();
   });

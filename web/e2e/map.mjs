@@ -80,11 +80,13 @@ export async function coloursAt(page, points) {
   );
 }
 
-// Every request of the page (its workers' too) whose path starts with a prefix, as paths.
-export function recordPaths(page, prefixes) {
+// Every request of the page (its workers' too) whose path starts with a prefix and with none of
+// the exceptions, as paths.
+export function recordPaths(page, prefixes, { except = [] } = {}) {
   const seen = [];
   const note = (r) => {
     const u = new URL(r.url());
+    if (except.some((p) => u.pathname.startsWith(p))) return;
     if (prefixes.some((p) => u.pathname.startsWith(p))) seen.push({ path: u.pathname, range: r.headers().range ?? null });
   };
   page.on("request", note);
