@@ -120,11 +120,12 @@ SearchResult route(const BoatSetup& boat, const wind::WindSource& wind, const Se
                    std::span<const gates::SearchMark> marks, const SearchSettings& settings,
                    const SearchControl& control) {
     SearchResult r = route_once(boat, wind, start, marks, settings, control);
-    // One line a route: how it ended, and whether the first search found it or the second one
-    // run when the first stalled behind land.
+    // One line a route: how it ended, and whether the first search found it (at debug level, as
+    // most are) or the second one run when the first stalled behind land.
     logger("mrv_search::route")
-        ->info("route ended reason={} hours={:.1f} to_go={:.1f} search={} steps={}", end_reason_text(r.reason),
-               (r.end_time - r.start_time) / 3600.0, r.to_go, search_form_text(r.form), r.candidates_sailed);
+        ->log(r.form == SearchForm::First ? spdlog::level::debug : spdlog::level::info,
+              "route ended reason={} hours={:.1f} to_go={:.1f} search={} steps={}", end_reason_text(r.reason),
+              (r.end_time - r.start_time) / 3600.0, r.to_go, search_form_text(r.form), r.candidates_sailed);
     return r;
 }
 

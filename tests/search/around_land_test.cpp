@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/log.hpp"
 #include "base/log_capture.hpp"
 #include "boat/options.hpp"
 #include "boat/rules.hpp"
@@ -85,7 +86,11 @@ TEST_P(AroundLand, ArrivesWithoutCrossingLandAndSaysWhichSearchFoundIt) {
     std::string log;
     {
         testing_support::LogCapture capture;
+        const auto logged = logger("mrv_search::route");
+        const auto level = logged->level();
+        logged->set_level(spdlog::level::debug);
         r = route(packaged_boat(p.boat), europe_westerly(p.wind_hours), start, {}, SearchSettings::defaults());
+        logged->set_level(level);
         log = capture.text();
     }
     ASSERT_EQ(end_reason_text(r.reason), "arrived") << p.name << " " << p.boat;
