@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "base/log.hpp"
 #include "gates/gate_line.hpp"
 #include "gates/gate_targets.hpp"
 #include "gates/zone_set.hpp"
@@ -79,11 +80,9 @@ SearchResult search_all_marks(const BoatSetup& boat, const wind::WindSource& win
     return result;
 }
 
-}  // namespace
-
-SearchResult route(const BoatSetup& boat, const wind::WindSource& wind, const SearchStart& start,
-                   std::span<const gates::SearchMark> given, const SearchSettings& settings,
-                   const SearchControl& control) {
+SearchResult route_once(const BoatSetup& boat, const wind::WindSource& wind, const SearchStart& start,
+                        std::span<const gates::SearchMark> given, const SearchSettings& settings,
+                        const SearchControl& control) {
     // A gate whose ends coincide can never be crossed: it is passed as the point it is.
     const std::vector<gates::SearchMark> passable = passable_marks(given, start.destination_radius);
     const std::span<const gates::SearchMark> marks = passable;
@@ -113,6 +112,21 @@ SearchResult route(const BoatSetup& boat, const wind::WindSource& wind, const Se
     kept.expansion_wall_ms += other.expansion_wall_ms;
     kept.chunk_ms += other.chunk_ms;
     return kept;
+}
+
+}  // namespace
+
+SearchResult route(const BoatSetup& boat, const wind::WindSource& wind, const SearchStart& start,
+                   std::span<const gates::SearchMark> marks, const SearchSettings& settings,
+                   const SearchControl& control) {
+    SearchResult r = route_once(boat, wind, start, marks, settings, control);
+    // One line a route: how it ended, and whether the first search found it (at debug level, as
+    // most are) or the second one run when the first stalled behind land.
+    logger("mrv_search::route")
+        ->log(r.form == SearchForm::First ? spdlog::level::debug : spdlog::level::info,
+              "route ended reason={} hours={:.1f} to_go={:.1f} search={} steps={}", end_reason_text(r.reason),
+              (r.end_time - r.start_time) / 3600.0, r.to_go, search_form_text(r.form), r.candidates_sailed);
+    return r;
 }
 
 Result<SearchResult> checked_route(const BoatSetup& boat, const wind::WindSource& wind, const SearchStart& start,

@@ -6,6 +6,7 @@
 #include "base/fatal.hpp"
 #include "gates/gate_targets.hpp"
 #include "search/internal/stage_loop.hpp"
+#include "search/internal/stalled_search.hpp"
 #include "search/internal/subsearch.hpp"
 
 namespace mrv::search {
@@ -63,6 +64,7 @@ SearchResult join(const SearchResult& s, SearchResult&& r) {
                       std::make_move_iterator(out.isochrones.end()));
     out.isochrones = std::move(isochrones);
     out.start_time = s.start_time;
+    if (s.form != SearchForm::First) out.form = s.form;
     return out;
 }
 
@@ -103,10 +105,31 @@ SearchResult search_direct(const BoatSetup& boat, const wind::WindSource& wind, 
     mark.lat = start.destination_lat;
     mark.lon = geometry::wrap_near(start.destination_lon, s.lon);
     mark.radius = start.destination_radius;
-    const Leg leg = leg_from(std::move(mark), s.lat, s.lon, !start.destination_gate && settings.finish_distance);
+    const bool fold = !start.destination_gate && settings.finish_distance;
+    const Leg leg = leg_from(mark, s.lat, s.lon, fold);
     SearchResult result;
     run_stages(result, boat, wind, start, std::span<const Leg>(&leg, 1), settings, start_order, control);
-    return result;
+    if (!fold || result.reason == EndReason::Arrived || result.reason == EndReason::Stopped || !start.land ||
+        control.stop_requested() || !stalled_behind_land(result, leg, *start.land)) {
+        return result;
+    }
+    // Stalled behind land: the unfolded progress (the distance from the start, in the same fan)
+    // lets the fronts sail away from the mark and round the land. Round Iberia it found a faster
+    // route than an open fan toward the mark, and at half the cost of an open fan unfolded.
+    const Leg unfolded = leg_from(std::move(mark), s.lat, s.lon, false);
+    SearchResult around;
+    run_stages(around, boat, wind, start, std::span<const Leg>(&unfolded, 1), settings, start_order, control);
+    // The first search's answer stands unless the second arrives; the counters and times are
+    // those of both.
+    const bool arrived = around.reason == EndReason::Arrived;
+    if (arrived) around.form = SearchForm::Unfolded;
+    SearchResult& kept = arrived ? around : result;
+    Totals totals;
+    totals.add(result);
+    totals.add(around);
+    totals.put(kept);
+    kept.time_taken_ms = result.time_taken_ms + around.time_taken_ms;
+    return std::move(kept);
 }
 
 SearchResult search(const BoatSetup& boat, const wind::WindSource& wind, const SearchStart& start,

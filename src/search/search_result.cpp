@@ -15,4 +15,12 @@ std::string_view end_reason_text(EndReason reason) {
     mrv::fatal("an end reason out of range");
 }
 
+std::string_view search_form_text(SearchForm form) {
+    switch (form) {
+        case SearchForm::First: return "first";
+        case SearchForm::Unfolded: return "unfolded";
+    }
+    mrv::fatal("a search form out of range");
+}
+
 }  // namespace mrv::search

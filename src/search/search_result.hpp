@@ -21,6 +21,17 @@ enum class EndReason : std::uint8_t {
 // "arrived", "lengthReached", "windEnded", "noRoute", "stopped".
 std::string_view end_reason_text(EndReason reason);
 
+// Which search found a route. A search toward a point mark whose progress folds back beyond the
+// mark keeps its fronts near the straight way there; when it stalls behind land, a second one
+// runs with the progress unfolded (the distance from the start), which can sail round the land.
+enum class SearchForm : std::uint8_t {
+    First = 0,
+    Unfolded = 1,  // the second search, on some leg of the route
+};
+
+// "first", "unfolded".
+std::string_view search_form_text(SearchForm form);
+
 struct MarkCrossing {
     std::uint64_t point = 0;  // index into the route's points
     double time = 0;
@@ -42,6 +53,7 @@ struct SearchResult {
     double chunk_ms = 0;
     std::uint64_t end_node = 0;  // index in the last isochrone
     EndReason reason = EndReason::Arrived;
+    SearchForm form = SearchForm::First;
     std::uint8_t night_orders = 0;  // orders given in the night window holding the end time
 };
 
