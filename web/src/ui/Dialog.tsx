@@ -1,5 +1,6 @@
 // The one dialog frame: a modal layer over the page, its title and close button; Escape closes it,
-// the focus stays inside, and no key reaches the page's keys while it is open.
+// the focus stays inside, and no key reaches the page's keys while it is open. A locked dialog
+// (an update being installed) cannot be closed: Escape and its close button do nothing.
 import { useEffect, useRef, type KeyboardEvent, type ReactNode } from "react";
 import { translate } from "../i18n/messages";
 
@@ -15,7 +16,15 @@ export function wrapFocus(box: HTMLElement, backwards: boolean): HTMLElement | n
   return at === -1 || at === items.length - 1 ? items[0] : null;
 }
 
-export function Dialog(p: { name: string; title: string; onClose: () => void; children: ReactNode; wide?: boolean }) {
+export function Dialog(p: {
+  name: string;
+  title: string;
+  onClose: () => void;
+  children: ReactNode;
+  wide?: boolean;
+  locked?: boolean;
+  actions?: ReactNode;
+}) {
   const box = useRef<HTMLElement>(null);
   useEffect(() => {
     const before = document.activeElement as HTMLElement | null;
@@ -26,7 +35,7 @@ export function Dialog(p: { name: string; title: string; onClose: () => void; ch
     event.stopPropagation();
     if (event.key === "Escape") {
       event.preventDefault();
-      p.onClose();
+      if (!p.locked) p.onClose();
       return;
     }
     if (event.key === "Tab" && box.current) {
@@ -55,12 +64,14 @@ export function Dialog(p: { name: string; title: string; onClose: () => void; ch
             className="dialog-close"
             data-tip={translate("dialog.closeTip")}
             title={translate("dialog.closeTip")}
+            disabled={p.locked === true}
             onClick={p.onClose}
           >
             {translate("dialog.close")}
           </button>
         </header>
         <div className="dialog-body">{p.children}</div>
+        {p.actions && <footer className="dialog-actions">{p.actions}</footer>}
       </section>
     </div>
   );
