@@ -16,6 +16,10 @@ export function wrapFocus(box: HTMLElement, backwards: boolean): HTMLElement | n
   return at === -1 || at === items.length - 1 ? items[0] : null;
 }
 
+// The dialogs open, the last on top: a key pressed while the focus has fallen out of every dialog
+// (a button pressed and then disabled) is the top one's.
+const open: object[] = [];
+
 export function Dialog(p: {
   name: string;
   title: string;
@@ -30,6 +34,25 @@ export function Dialog(p: {
     const before = document.activeElement as HTMLElement | null;
     box.current?.focus();
     return () => before?.focus?.();
+  }, []);
+  const close = useRef({ locked: p.locked, onClose: p.onClose });
+  close.current = { locked: p.locked, onClose: p.onClose };
+  useEffect(() => {
+    const me = {};
+    open.push(me);
+    const stray = (event: globalThis.KeyboardEvent): void => {
+      const target = event.target;
+      if (open[open.length - 1] !== me || event.key !== "Escape") return;
+      if (target !== document.body && target !== document.documentElement && target !== document) return;
+      event.preventDefault();
+      event.stopPropagation();
+      if (!close.current.locked) close.current.onClose();
+    };
+    window.addEventListener("keydown", stray, true);
+    return () => {
+      window.removeEventListener("keydown", stray, true);
+      open.splice(open.indexOf(me), 1);
+    };
   }, []);
   const keys = (event: KeyboardEvent): void => {
     event.stopPropagation();
