@@ -35,6 +35,11 @@ describe("the settings dialog and the help", { skip: !desktop && "the desktop pr
   const calls = [];
   before(async () => {
     ({ context, page } = await inShell({ "mrv.mode": "vr" }));
+    // The dialogs need no map: with the page's clock standing still the map does not draw, and the
+    // page answers at once on a busy machine.
+    const t0 = Date.parse("2026-12-15T12:00:00Z");
+    await page.clock.install({ time: t0 });
+    await page.clock.pauseAt(t0 + 1000);
     page.on("request", (r) => {
       const u = new URL(r.url());
       if (u.pathname.startsWith("/api/")) calls.push({ call: `${r.method()} ${u.pathname}${u.search}`, body: r.postData() });
@@ -150,11 +155,10 @@ describe("the settings dialog and the help", { skip: !desktop && "the desktop pr
     // The last section scrolls to the top of the view, and then is the one read.
     await list.getByRole("button", { name: "A problem" }).click();
     await page.waitForFunction(() => document.querySelector(".help-list [aria-current]")?.textContent === "A problem");
-    const gap = await page.evaluate(() => {
+    await page.waitForFunction(() => {
       const view = document.querySelector(".help-text").getBoundingClientRect().top;
-      return document.querySelector('[data-section="support"]').getBoundingClientRect().top - view;
+      return Math.abs(document.querySelector('[data-section="support"]').getBoundingClientRect().top - view) <= 1;
     });
-    assert.ok(Math.abs(gap) <= 2, `the last section's top ${gap} px from the view's`);
 
     await help.getByRole("button", { name: "settings" }).click();
     await page.getByRole("dialog", { name: "Settings" }).waitFor();
