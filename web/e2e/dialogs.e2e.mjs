@@ -191,6 +191,21 @@ describe("the settings dialog and the help", { skip: !desktop && "the desktop pr
     assert.equal(await ack.locator("iframe").getAttribute("src"), "/licences/libraries.html");
     await page.keyboard.press("Escape");
   });
+  test("a language picked in the settings reloads the page at once; one without its module keeps English", async () => {
+    await appEvent(page, { open: "settings" });
+    const dialog = page.getByRole("dialog", { name: "Settings" });
+    await dialog.waitFor();
+    await dialog.getByRole("spinbutton", { name: "keep the runs for" }).fill("7");
+    const reloaded = page.waitForEvent("load");
+    await dialog.getByRole("combobox", { name: "language" }).selectOption("it");
+    await reloaded;
+    assert.equal(await page.evaluate(() => localStorage.getItem("mrv.language")), "it");
+    await page.getByRole("toolbar").waitFor();
+    assert.equal(await page.evaluate(() => document.documentElement.lang), "en");
+    assert.equal(await page.getByRole("dialog").count(), 0);
+    const now = await (await fetch(`${server.url}/api/settings`)).json();
+    assert.notEqual(now.keepDays, 7, "the change not saved is lost");
+  });
 });
 
 describe("the update dialog", { skip: !desktop && "the desktop program's own endpoints" }, () => {

@@ -1,6 +1,6 @@
 // The help: its sections beside a list that follows the reading and scrolls to a section when
 // clicked; or, from a tab's help button, that tab's section alone.
-import { Fragment, useCallback, useEffect, useRef, useState } from "react";
+import { Fragment, useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { rich, translate } from "../i18n/messages";
 import type { Platform } from "../shell/types";
 import { Dialog } from "./Dialog";
@@ -89,7 +89,7 @@ export function HelpDialog(p: {
   onClose: () => void;
 }) {
   const mac = onMac(p.platform);
-  const sections = shownIn(helpSections, p.weatherMode);
+  const sections = useMemo(() => shownIn(helpSections, p.weatherMode), [p.weatherMode]);
   const view = useRef<HTMLDivElement>(null);
   const refs = useRef<(HTMLElement | null)[]>([]);
   const [read, setRead] = useState(0);
