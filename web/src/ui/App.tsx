@@ -5,6 +5,7 @@ import { errorText, post } from "../api/http";
 import { initialView, viewAfterHashChange } from "../hash/setup";
 import { writeHash, type View } from "../hash/view";
 import { HashWriter } from "../hash/writer";
+import { exportAllRoutes } from "../files/export_routes";
 import { pageLanguage } from "../i18n/language";
 import { translate } from "../i18n/messages";
 import type { CoastKey } from "../map/coast";
@@ -15,7 +16,11 @@ import { handleAppEvent, type ShellDialog } from "../shell/app_event";
 import { hasAppMenu, inShell, linkShell, macTitleBar, openMakerPage, postMenu } from "../shell/shell";
 import type { AppInfo, Settings, UpdateStatus } from "../shell/types";
 import { keys, read, write } from "../storage/keys";
-import { WelcomeCard, ModeChooser } from "./Cards";
+import { FirstRunCard, WelcomeCard, ModeChooser } from "./Cards";
+import { DownloadsDialog } from "./DownloadsDialog";
+import { DownloadsStrip, ForecastBar } from "./Downloads";
+import { useFetchStatus } from "./use_downloads";
+import { downloadsStrip, firstRun, firstRunWanted, forecastBar } from "../downloads/status_view";
 import { Dock } from "./Dock";
 import { MainPanel, hudTabsOf, type HudTab } from "./Hud";
 import { MapTab } from "./MapTab";
@@ -54,6 +59,13 @@ import { WeatherTab } from "./WeatherTab";
 import { QuickRoute, RouterTab } from "./router/RouterTab";
 import { RouteButtons } from "./router/ToolbarButtons";
 import { useRouter } from "./router/use_router";
+import { PolarTab } from "./polar/PolarTab";
+import { SpeedsTab } from "./polar/SpeedsTab";
+import { usePolarView } from "./polar/use_polar_view";
+import { usePolar } from "../polar/use_polar";
+import { useTable } from "../polar/use_table";
+import { ImportedList } from "./files/ImportedList";
+import { useImports } from "./files/use_imports";
 import { gameBlend } from "../weather/blend";
 import { clickField, disabledReason, fieldFor, fieldKinds, shownFields, type FieldKind } from "../weather/fields";
 import type { WeatherLayers } from "../weather/layers";
@@ -113,7 +125,10 @@ export function App() {
     }),
     [chooseModel, chooseCompare],
   );
-  const runs = useRuns(view.model, view.cmp, forecastEvents, 0);
+  // The runs are asked again at once when the downloads' passes end.
+  const [runsAsked, setRunsAsked] = useState(0);
+  const fetchState = useFetchStatus(useCallback(() => setRunsAsked((n) => n + 1), []));
+  const runs = useRuns(view.model, view.cmp, forecastEvents, runsAsked);
   const { compared, asking } = runs;
   // An answer of the model shown before the last change is no answer for this one.
   const answer = runs.answer && (runs.answer.model ?? "gfs") === view.model ? runs.answer : null;
@@ -242,6 +257,25 @@ export function App() {
   }, [weatherReady, view.clip]);
 
   const router = useRouter({ vr: mode === "vr", view, setView, run, now, models, earth, mapReady: facts !== null, setPageError });
+
+  // The polar and speeds tabs: asked for only while shown, for a boat of the rules.
+  const polarView = usePolarView(view, setView, null);
+  const boatList = router.boats;
+  const inRules = boatList === null || boatList.boats.some((b) => b.id === view.boat.boat);
+  const shownSide = sideOpen && vr ? (sideTabsOf(vr).includes(sideTab) ? sideTab : null) : null;
+  const askedBoat = boatList !== null && inRules ? view.boat.boat : null;
+  const polar = usePolar(shownSide === "polar" ? askedBoat : null, view.boat.opt, polarView.tws, polarView.curves === "all");
+  const speeds = useTable(shownSide === "speeds" ? askedBoat : null, view.boat.opt);
+  const togglePolarTab = useCallback(() => {
+    const open = sideOpen && sideTab === "polar";
+    write(keys.sideOpen, !open);
+    setSideOpen(!open);
+    if (!open) {
+      write(keys.sideTab, "polar");
+      setSideTab("polar");
+    }
+  }, [sideOpen, sideTab]);
+  const imports = useImports(earth, facts !== null);
   const rowsProps = {
     view,
     setView,
@@ -293,6 +327,11 @@ export function App() {
     },
     [openDialog],
   );
+  useEffect(() => {
+    pageHooks.exportRoutes = async () => {
+      await exportAllRoutes(app?.platform);
+    };
+  }, [app]);
   const exportRoutes = useCallback(() => {
     pageHooks.exportRoutes().catch((e) => setPageError(translate("app.routesNotExported", { message: errorText(e) })));
   }, []);
@@ -406,20 +445,30 @@ export function App() {
     [app, openDialog, openHelp, exportRoutes],
   );
 
-  // The welcome card, else the mode chooser, take the page.
+  // The welcome card, else the mode chooser, else the first-run card take the page.
   const welcome = app !== null && settings !== null && settings.welcomed === false;
   const chooser = !welcome && mode === null;
-  // The first-run card of the downloads takes its place here when it shows.
-  const firstRun = false;
+  const [firstRunDismissed, setFirstRunDismissed] = useState(false);
+  const firstRunShown = !welcome && !chooser && !firstRunDismissed && firstRunWanted(fetchState, answer);
+  const firstRunState = firstRun(fetchState, answer);
+  // The land's row stays once shown, to say it is done.
+  const [landSeen, setLandSeen] = useState(false);
+  useEffect(() => {
+    if (firstRunShown && firstRunState.landShown) setLandSeen(true);
+  }, [firstRunShown, firstRunState.landShown]);
+  const downloadFacts = { fetch: fetchState, answer, model: view.model, models, run, vr, now: Date.now() };
+  const bar = forecastBar(downloadFacts);
+  const strip = downloadsStrip(downloadFacts);
+  const openDownloads = useCallback(() => openDialog("downloads"), [openDialog]);
 
   // An update found by the check at start opens its dialog once, when the opening cards are gone.
   const updateOpened = useRef(false);
   useEffect(() => {
-    const page = { alreadyOpened: updateOpened.current, modeChosen: mode !== null, welcome, firstRun };
+    const page = { alreadyOpened: updateOpened.current, modeChosen: mode !== null, welcome, firstRun: firstRunShown };
     if (!app || !inShell() || !opensByItself(update, page)) return;
     updateOpened.current = true;
     openDialog("update");
-  }, [app, update, mode, welcome, firstRun, openDialog]);
+  }, [app, update, mode, welcome, firstRunShown, openDialog]);
 
   const pageKeys = useMemo<PageKeys>(
     () => ({
@@ -450,6 +499,7 @@ export function App() {
       fieldRain: () => pickField("rain"),
       fieldPressure: () => pickField("pressure"),
       zoomOut: () => earth.current?.zoomBy(-1),
+      polarTab: togglePolarTab,
       route: router.go,
       quickRoute: () => router.setQuickOpen((o) => !o),
       escape: router.cancel,
@@ -486,6 +536,7 @@ export function App() {
       router.setQuickOpen,
       router.cancel,
       toggleGlyphs,
+      togglePolarTab,
     ],
   );
   const dialogShown =
@@ -495,13 +546,13 @@ export function App() {
     (dialogs.settings && app !== null && settings !== null) ||
     (dialogs.update && app !== null && update?.available != null);
   useEffect(() => {
-    if (welcome || chooser || modelsOpen || dialogShown) return;
+    if (welcome || chooser || modelsOpen || firstRunShown || dialogs.downloads || dialogShown) return;
     const listener = (event: KeyboardEvent): void => {
       if (dispatchKey(event, pageKeys, vr)) event.preventDefault();
     };
     window.addEventListener("keydown", listener);
     return () => window.removeEventListener("keydown", listener);
-  }, [pageKeys, vr, welcome, chooser, modelsOpen, dialogShown]);
+  }, [pageKeys, vr, welcome, chooser, modelsOpen, firstRunShown, dialogs.downloads, dialogShown]);
 
   const titleBar = macTitleBar(app?.platform, fullscreen);
   const beerShown = app !== null && app.platform !== "ios";
@@ -593,6 +644,7 @@ export function App() {
               />
             )}
           </Toolbar>
+          {bar && <ForecastBar bar={bar} onOpen={openDownloads} />}
           {mode === "vr" && router.quickOpen && (
             <QuickRoute {...rowsProps} style={router.quickStyle} onClose={() => router.setQuickOpen(false)} />
           )}
@@ -657,12 +709,16 @@ export function App() {
                     error: router.error,
                     onGo: router.go,
                   }}
+                  polar={{ open: sideOpen && sideTab === "polar", onToggle: togglePolarTab }}
                 />
+              ) : t === "routes" ? (
+                <ImportedList imports={imports} unit={view.units.distance} />
               ) : null
             }
           </MainPanel>
         </div>
         <Dock
+          strip={<DownloadsStrip strip={strip} onOpen={openDownloads} />}
           app={app}
           pageError={pageError}
           map={facts}
@@ -693,7 +749,22 @@ export function App() {
           width={sideSize.w}
           height={sideSize.h}
           onSize={(w, h) => setSideSize({ w, h })}
-        />
+        >
+          {vr && sideTabShown === "polar" && (
+            <PolarTab list={boatList} boat={view.boat} inRules={inRules} units={view.units} pv={polarView} polar={polar} />
+          )}
+          {vr && sideTabShown === "speeds" && (
+            <SpeedsTab
+              list={boatList}
+              boat={view.boat}
+              inRules={inRules}
+              units={view.units}
+              pv={polarView}
+              table={speeds.table}
+              error={speeds.error}
+            />
+          )}
+        </SidePanel>
       ) : (
         <button type="button" className="side-trigger" aria-label={translate("side.open")} onClick={toggleSide}>
           ‹
@@ -703,6 +774,14 @@ export function App() {
         <WelcomeCard dataDir={app.dataDir} onWelcomed={setSettings} onPrivacy={() => openMakerPage("privacy", app.platform)} />
       )}
       {chooser && <ModeChooser onChoose={chooseMode} />}
+      {firstRunShown && (
+        <FirstRunCard
+          state={firstRunState}
+          landShown={landSeen || firstRunState.landShown}
+          gfsName={shortName("gfs", models)}
+          onContinue={() => setFirstRunDismissed(true)}
+        />
+      )}
       {modelsOpen && (
         <Dialog name="models" title={translate("model.dialogTitle")} onClose={() => setModelsOpen(false)} wide>
           <ModelsDialog models={models ?? []} shown={view.model} now={now} zone={view.units.time} />
@@ -741,6 +820,23 @@ export function App() {
           }
           onClose={() => closeDialog("help")}
         />
+      )}
+      {/* Over the settings, which open it. */}
+      {dialogs.downloads && (
+        <Dialog name="downloads" title={translate("downloads.title")} onClose={() => closeDialog("downloads")} wide outsideCloses>
+          <DownloadsDialog
+            models={models}
+            zone={view.units.time}
+            onSettings={
+              app
+                ? () => {
+                    closeDialog("downloads");
+                    openDialog("settings");
+                  }
+                : null
+            }
+          />
+        </Dialog>
       )}
       <div
         className="dialogs"

@@ -28,6 +28,8 @@ export function Dialog(p: {
   wide?: boolean;
   locked?: boolean;
   actions?: ReactNode;
+  // A press on the layer around the dialog closes it too.
+  outsideCloses?: boolean;
 }) {
   const box = useRef<HTMLElement>(null);
   useEffect(() => {
@@ -71,7 +73,13 @@ export function Dialog(p: {
   };
   return (
     // biome-ignore lint/a11y/noStaticElementInteractions: the layer holds the page's keys back while the dialog is open; it is no control.
-    <div className="modal-layer" onKeyDown={keys}>
+    <div
+      className="modal-layer"
+      onKeyDown={keys}
+      onMouseDown={(event) => {
+        if (p.outsideCloses && !p.locked && event.target === event.currentTarget) p.onClose();
+      }}
+    >
       <section
         ref={box}
         className={`dialog panel ${p.name}-dialog${p.wide ? " wide" : ""}`}
