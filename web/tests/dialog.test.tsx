@@ -73,3 +73,32 @@ describe("the dialog frame", () => {
     root = createRoot(host);
   });
 });
+
+describe("a key with the focus fallen out of the dialog", () => {
+  it("Escape on the page's body closes the dialog on top, and the page's keys do not see it", () => {
+    (document.activeElement as HTMLElement | null)?.blur();
+    act(() => {
+      document.body.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true }));
+    });
+    expect(onClose).toHaveBeenCalledTimes(1);
+    expect(pageKeys).not.toHaveBeenCalled();
+  });
+
+  it("a locked dialog stays: Escape and its close button do nothing", () => {
+    const locked = vi.fn();
+    act(() =>
+      root.render(
+        <Dialog name="update" title="Marovane 1.3.3 is out" onClose={locked} locked>
+          <p>installing</p>
+        </Dialog>,
+      ),
+    );
+    act(() => {
+      document.querySelector(".update-dialog")?.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true }));
+      document.body.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true }));
+      (document.querySelector(".dialog-close") as HTMLButtonElement).click();
+    });
+    expect(locked).not.toHaveBeenCalled();
+    expect((document.querySelector(".dialog-close") as HTMLButtonElement).disabled).toBe(true);
+  });
+});

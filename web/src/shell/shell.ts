@@ -28,6 +28,9 @@ export const makerPages: Record<string, string> = {
   "chrome-store": `${makerSite}/extension`,
 };
 
+// The donation service's embedded panel for the maker's page.
+export const donationPanel = "https://ko-fi.example/marovane/?hidefeed=true&widget=true&embed=true";
+
 export function postMenu(id: string): void {
   post(`/api/app/menu/${encodeURIComponent(id)}`).catch((error) => console.warn("mrv: the app menu", id, error));
 }

@@ -16,14 +16,35 @@ export interface AppInfo {
   warnings?: string[];
 }
 
+// The shell's settings; keys the page does not edit (filesUrl, updateUrl and any other) pass
+// through unchanged.
 export interface Settings {
   welcomed: boolean;
+  port?: number;
+  dataDir?: string | null;
+  fetch?: boolean;
+  models?: string[];
+  keepDays?: number;
+  keepGfs?: boolean | null;
+  forecastDays?: number;
+  displayOnDemand?: boolean;
+  updateChannel?: string;
+  telemetry?: boolean;
   [key: string]: unknown;
+}
+
+// What a save changed in the download plan at once.
+export interface SettingsApplied {
+  added: string[];
+  removed: string[];
+  steps: boolean;
+  keepDays: boolean;
 }
 
 export interface SettingsReply {
   settings: Settings;
   restart?: unknown;
+  applied?: SettingsApplied;
 }
 
 export interface UpdateStatus {

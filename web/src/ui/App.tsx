@@ -45,6 +45,13 @@ import { Dialog } from "./Dialog";
 import { FieldButtons } from "./FieldButtons";
 import { Legends } from "./Legend";
 import { ModelsDialog } from "./ModelsDialog";
+import { SettingsDialog } from "./SettingsDialog";
+import { UpdateDialog } from "./UpdateDialog";
+import { HelpDialog } from "./HelpDialog";
+import { AcknowledgementsDialog } from "./AcknowledgementsDialog";
+import { BeerDialog } from "./BeerDialog";
+import type { HelpSection } from "./help_tables";
+import { opensByItself } from "../shell/update_flow";
 import { TimeControls } from "./TimeControls";
 import { TimeRuler } from "./TimeRuler";
 import { useFrames, useNow, usePlayer, useRuns } from "./use_forecast";
@@ -310,6 +317,16 @@ export function App() {
   }, []);
 
   const openDialog = useCallback((d: ShellDialog | "update") => setDialogs((all) => ({ ...all, [d]: true })), []);
+  const closeDialog = useCallback((d: ShellDialog | "update") => setDialogs((all) => ({ ...all, [d]: false })), []);
+  // The help opens whole (at a section, or at its top) or on one tab's section alone.
+  const [help, setHelp] = useState<{ at: HelpSection | null; only: HelpSection | null }>({ at: null, only: null });
+  const openHelp = useCallback(
+    (at: HelpSection | null = null, only: HelpSection | null = null) => {
+      setHelp({ at, only });
+      openDialog("help");
+    },
+    [openDialog],
+  );
   useEffect(() => {
     pageHooks.exportRoutes = async () => {
       await exportAllRoutes(app?.platform);
@@ -321,10 +338,15 @@ export function App() {
 
   useEffect(() => {
     const listener = (event: Event): void =>
-      handleAppEvent((event as CustomEvent).detail, { open: openDialog, exportRoutes, update: pushUpdate, fullscreen: setFullscreen });
+      handleAppEvent((event as CustomEvent).detail, {
+        open: (d) => (d === "help" ? openHelp() : openDialog(d)),
+        exportRoutes,
+        update: pushUpdate,
+        fullscreen: setFullscreen,
+      });
     window.addEventListener("mrv:app", listener);
     return () => window.removeEventListener("mrv:app", listener);
-  }, [openDialog, exportRoutes, pushUpdate]);
+  }, [openDialog, openHelp, exportRoutes, pushUpdate]);
 
   // The hash: written as the view changes, read again when the user edits the address.
   const writer = useRef<HashWriter | null>(null);
@@ -413,13 +435,14 @@ export function App() {
       };
       const id = ids[entry];
       if (id) return postMenu(id);
-      if (entry === "settings" || entry === "downloads" || entry === "help" || entry === "acknowledgements") return openDialog(entry);
+      if (entry === "help") return openHelp();
+      if (entry === "settings" || entry === "downloads" || entry === "acknowledgements") return openDialog(entry);
       if (entry === "beer") return openDialog("beer");
       if (entry === "exportRoutes") return exportRoutes();
       if (entry === "feedback") return openMakerPage("feedback", app?.platform);
       if (entry === "reload") window.location.reload();
     },
-    [app, openDialog, exportRoutes],
+    [app, openDialog, openHelp, exportRoutes],
   );
 
   // The welcome card, else the mode chooser, else the first-run card take the page.
@@ -437,14 +460,22 @@ export function App() {
   const bar = forecastBar(downloadFacts);
   const strip = downloadsStrip(downloadFacts);
   const openDownloads = useCallback(() => openDialog("downloads"), [openDialog]);
-  const closeDialog = useCallback((d: ShellDialog | "update") => setDialogs((all) => ({ ...all, [d]: false })), []);
+
+  // An update found by the check at start opens its dialog once, when the opening cards are gone.
+  const updateOpened = useRef(false);
+  useEffect(() => {
+    const page = { alreadyOpened: updateOpened.current, modeChosen: mode !== null, welcome, firstRun: firstRunShown };
+    if (!app || !inShell() || !opensByItself(update, page)) return;
+    updateOpened.current = true;
+    openDialog("update");
+  }, [app, update, mode, welcome, firstRunShown, openDialog]);
 
   const pageKeys = useMemo<PageKeys>(
     () => ({
       switchMode: () => chooseMode(mode === "weather" ? "vr" : "weather"),
       theme: cycleTheme,
       sidePanel: toggleSide,
-      help: () => openDialog("help"),
+      help: () => openHelp(),
       projection: toggleProjection,
       zoomIn: () => earth.current?.zoomBy(1),
       timeBack3h: () => setTime(stepTime(time, -3, run)),
@@ -487,7 +518,7 @@ export function App() {
       chooseMode,
       cycleTheme,
       toggleSide,
-      openDialog,
+      openHelp,
       openHudTab,
       closeHud,
       toggleProjection,
@@ -508,16 +539,23 @@ export function App() {
       togglePolarTab,
     ],
   );
+  const dialogShown =
+    dialogs.help ||
+    dialogs.acknowledgements ||
+    (dialogs.beer && app !== null && app.platform !== "ios") ||
+    (dialogs.settings && app !== null && settings !== null) ||
+    (dialogs.update && app !== null && update?.available != null);
   useEffect(() => {
-    if (welcome || chooser || modelsOpen || firstRunShown || dialogs.downloads) return;
+    if (welcome || chooser || modelsOpen || firstRunShown || dialogs.downloads || dialogShown) return;
     const listener = (event: KeyboardEvent): void => {
       if (dispatchKey(event, pageKeys, vr)) event.preventDefault();
     };
     window.addEventListener("keydown", listener);
     return () => window.removeEventListener("keydown", listener);
-  }, [pageKeys, vr, welcome, chooser, modelsOpen, firstRunShown, dialogs.downloads]);
+  }, [pageKeys, vr, welcome, chooser, modelsOpen, firstRunShown, dialogs.downloads, dialogShown]);
 
   const titleBar = macTitleBar(app?.platform, fullscreen);
+  const beerShown = app !== null && app.platform !== "ios";
   const classes = ["app", narrow ? "vertical" : "", sideOpen ? "side-open" : "", titleBar ? "app-macos" : "", facts?.frame ? "framed" : ""]
     .filter(Boolean)
     .join(" ");
@@ -561,9 +599,11 @@ export function App() {
             onMode={chooseMode}
             sideOpen={sideOpen}
             onSide={toggleSide}
-            onHelp={() => openDialog("help")}
+            onHelp={() => openHelp()}
             update={app ? update : null}
             onUpdate={() => openDialog("update")}
+            beer={beerShown}
+            onBeer={() => openDialog("beer")}
           >
             <TimeControls
               time={time}
@@ -608,7 +648,7 @@ export function App() {
           {mode === "vr" && router.quickOpen && (
             <QuickRoute {...rowsProps} style={router.quickStyle} onClose={() => router.setQuickOpen(false)} />
           )}
-          <MainPanel vr={vr} open={hudOpen} tab={hudTab} onTab={openHudTab} onClose={closeHud} onHelp={() => openDialog("help")}>
+          <MainPanel vr={vr} open={hudOpen} tab={hudTab} onTab={openHudTab} onClose={closeHud} onHelp={(t) => openHelp(null, t)}>
             {(t) =>
               t === "map" ? (
                 <MapTab
@@ -742,6 +782,46 @@ export function App() {
           onContinue={() => setFirstRunDismissed(true)}
         />
       )}
+      {modelsOpen && (
+        <Dialog name="models" title={translate("model.dialogTitle")} onClose={() => setModelsOpen(false)} wide>
+          <ModelsDialog models={models ?? []} shown={view.model} now={now} zone={view.units.time} />
+        </Dialog>
+      )}
+      {dialogs.settings && app && settings && (
+        <SettingsDialog
+          app={app}
+          settings={settings}
+          onSettings={setSettings}
+          onDownloads={() => openDialog("downloads")}
+          onClose={() => closeDialog("settings")}
+        />
+      )}
+      {dialogs.update && app && update?.available && (
+        <UpdateDialog status={update} platform={app.platform} onStatus={pushUpdate} onClose={() => closeDialog("update")} />
+      )}
+      {dialogs.acknowledgements && <AcknowledgementsDialog platform={app?.platform} onClose={() => closeDialog("acknowledgements")} />}
+      {dialogs.beer && beerShown && (
+        <BeerDialog onOpenPage={() => openMakerPage("support", app?.platform)} onClose={() => closeDialog("beer")} />
+      )}
+      {dialogs.help && (
+        <HelpDialog
+          weatherMode={mode === "weather"}
+          platform={app?.platform}
+          at={help.at}
+          only={help.only}
+          onFeedback={() => openMakerPage("feedback", app?.platform)}
+          onSettings={
+            app && settings && inShell()
+              ? () => {
+                  closeDialog("help");
+                  openDialog("settings");
+                }
+              : null
+          }
+          onClose={() => closeDialog("help")}
+        />
+      )}
+      {/* Over the settings, which open it. */}
       {dialogs.downloads && (
         <Dialog name="downloads" title={translate("downloads.title")} onClose={() => closeDialog("downloads")} wide outsideCloses>
           <DownloadsDialog
@@ -756,11 +836,6 @@ export function App() {
                 : null
             }
           />
-        </Dialog>
-      )}
-      {modelsOpen && (
-        <Dialog name="models" title={translate("model.dialogTitle")} onClose={() => setModelsOpen(false)} wide>
-          <ModelsDialog models={models ?? []} shown={view.model} now={now} zone={view.units.time} />
         </Dialog>
       )}
       <div

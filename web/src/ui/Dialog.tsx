@@ -1,5 +1,6 @@
 // The one dialog frame: a modal layer over the page, its title and close button; Escape closes it,
-// the focus stays inside, and no key reaches the page's keys while it is open.
+// the focus stays inside, and no key reaches the page's keys while it is open. A locked dialog
+// (an update being installed) cannot be closed: Escape and its close button do nothing.
 import { useEffect, useRef, type KeyboardEvent, type ReactNode } from "react";
 import { translate } from "../i18n/messages";
 
@@ -15,12 +16,18 @@ export function wrapFocus(box: HTMLElement, backwards: boolean): HTMLElement | n
   return at === -1 || at === items.length - 1 ? items[0] : null;
 }
 
+// The dialogs open, the last on top: a key pressed while the focus has fallen out of every dialog
+// (a button pressed and then disabled) is the top one's.
+const open: object[] = [];
+
 export function Dialog(p: {
   name: string;
   title: string;
   onClose: () => void;
   children: ReactNode;
   wide?: boolean;
+  locked?: boolean;
+  actions?: ReactNode;
   // A press on the layer around the dialog closes it too.
   outsideCloses?: boolean;
 }) {
@@ -30,11 +37,30 @@ export function Dialog(p: {
     box.current?.focus();
     return () => before?.focus?.();
   }, []);
+  const close = useRef({ locked: p.locked, onClose: p.onClose });
+  close.current = { locked: p.locked, onClose: p.onClose };
+  useEffect(() => {
+    const me = {};
+    open.push(me);
+    const stray = (event: globalThis.KeyboardEvent): void => {
+      const target = event.target;
+      if (open[open.length - 1] !== me || event.key !== "Escape") return;
+      if (target !== document.body && target !== document.documentElement && target !== document) return;
+      event.preventDefault();
+      event.stopPropagation();
+      if (!close.current.locked) close.current.onClose();
+    };
+    window.addEventListener("keydown", stray, true);
+    return () => {
+      window.removeEventListener("keydown", stray, true);
+      open.splice(open.indexOf(me), 1);
+    };
+  }, []);
   const keys = (event: KeyboardEvent): void => {
     event.stopPropagation();
     if (event.key === "Escape") {
       event.preventDefault();
-      p.onClose();
+      if (!p.locked) p.onClose();
       return;
     }
     if (event.key === "Tab" && box.current) {
@@ -51,7 +77,7 @@ export function Dialog(p: {
       className="modal-layer"
       onKeyDown={keys}
       onMouseDown={(event) => {
-        if (p.outsideCloses && event.target === event.currentTarget) p.onClose();
+        if (p.outsideCloses && !p.locked && event.target === event.currentTarget) p.onClose();
       }}
     >
       <section
@@ -69,12 +95,14 @@ export function Dialog(p: {
             className="dialog-close"
             data-tip={translate("dialog.closeTip")}
             title={translate("dialog.closeTip")}
+            disabled={p.locked === true}
             onClick={p.onClose}
           >
             {translate("dialog.close")}
           </button>
         </header>
         <div className="dialog-body">{p.children}</div>
+        {p.actions && <footer className="dialog-actions">{p.actions}</footer>}
       </section>
     </div>
   );

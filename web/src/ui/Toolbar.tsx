@@ -43,6 +43,7 @@ const icons = {
   auto: "M8 2a6 6 0 1 0 0 12V2z",
   light: "M8 5a3 3 0 1 0 0 6 3 3 0 0 0 0-6zM8 1v2M8 13v2M1 8h2M13 8h2",
   dark: "M12 10A5 5 0 0 1 6 4a5 5 0 1 0 6 6z",
+  beer: "M4 4h6v9H4zM10 6h2v4h-2M5 2.5h4",
 };
 
 export interface ToolbarProps {
@@ -57,6 +58,8 @@ export interface ToolbarProps {
   onHelp: () => void;
   update: UpdateStatus | null;
   onUpdate: () => void;
+  beer?: boolean;
+  onBeer?: () => void;
   children?: ReactNode;
 }
 
@@ -119,6 +122,17 @@ export function Toolbar(p: ToolbarProps) {
         <button type="button" className="icon" aria-label={translate("toolbar.theme")} data-tip={translate(themeTip)} onClick={p.onTheme}>
           <Icon d={icons[p.theme]} />
         </button>
+        {p.beer && (
+          <button
+            type="button"
+            className="icon beer-badge"
+            aria-label={translate("beer.badge")}
+            data-tip={translate("beer.badgeTip")}
+            onClick={p.onBeer}
+          >
+            <Icon d={icons.beer} />
+          </button>
+        )}
         {available && (
           <button
             type="button"
