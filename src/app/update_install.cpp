@@ -122,7 +122,7 @@ void update_install(Updates& updates) {
         fmt::format("{} {} is downloaded and verified in {}: install it from there, then start {} again.", kDisplayName,
                     version, kept->string(), kDisplayName);
     if (updates.window.get() || updates.dialog) update_dialog(updates, message, DialogKind::information);
-    push_update_status(updates, install_failed(message));
+    push_update_status(updates, install_staged(kept->string()));
 }
 
 void start_update_install(const std::shared_ptr<Updates>& updates) {

@@ -39,6 +39,8 @@ nlohmann::ordered_json update_status_json(const UpdateStatus& status) {
         out["installing"] = nullptr;
     }
     out["error"] = or_null(status.error);
+    // Only once a package is staged, so that every other status reads as before.
+    if (status.staged) out["staged"] = *status.staged;
     return out;
 }
 
@@ -81,6 +83,7 @@ UpdateChange install_started() {
     return [](StatusCell& cell) {
         cell.status.installing = InstallProgress{};
         cell.status.error.reset();
+        cell.status.staged.reset();
     };
 }
 
@@ -92,6 +95,14 @@ UpdateChange install_failed(std::string error) {
     return [error = std::move(error)](StatusCell& cell) {
         cell.status.installing.reset();
         cell.status.error = error;
+    };
+}
+
+UpdateChange install_staged(std::string path) {
+    return [path = std::move(path)](StatusCell& cell) {
+        cell.status.installing.reset();
+        cell.status.error.reset();
+        cell.status.staged = path;
     };
 }
 

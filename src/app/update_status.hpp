@@ -33,6 +33,8 @@ struct UpdateStatus {
     std::optional<Instant> last_check;
     std::optional<InstallProgress> installing;
     std::optional<std::string> error;
+    // Where a verified package waits for the user to install it: this build runs no installer.
+    std::optional<std::string> staged;
 };
 
 // The status as the page reads it, keys in their fixed order; `lastCheck` in UTC with "Z".
@@ -54,5 +56,6 @@ UpdateChange check_ended(Instant now);
 UpdateChange install_started();
 UpdateChange install_progress(InstallProgress progress);
 UpdateChange install_failed(std::string error);
+UpdateChange install_staged(std::string path);
 
 }  // namespace mrv::app

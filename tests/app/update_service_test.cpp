@@ -299,7 +299,11 @@ TEST_F(UpdateService, InstallKeepsTheVerifiedPackage) {
     const std::string message = fmt::format(
         "Marovane 1.3.3 is downloaded and verified in {}: install it from there, then start Marovane again.",
         kept.string());
-    EXPECT_EQ(status.error, message);
+    // A staged package is no failure: the status says where it is and carries no error.
+    EXPECT_FALSE(status.error.has_value()) << *status.error;
+    EXPECT_EQ(status.staged, kept.string());
+    EXPECT_EQ(pushes().back()["staged"], kept.string());
+    EXPECT_TRUE(pushes().back()["error"].is_null());
     ASSERT_EQ(dialogs().size(), 1U);
     EXPECT_EQ(dialogs()[0].text, message);
     EXPECT_TRUE(status.available.has_value()) << "the update stays pending";

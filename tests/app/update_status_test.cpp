@@ -91,6 +91,17 @@ TEST(UpdateStatus, ChangesByTheTable) {
     install_failed("broken")(cell);
     EXPECT_FALSE(cell.status.installing.has_value());
     EXPECT_EQ(cell.status.error, "broken");
+    EXPECT_FALSE(update_status_json(cell.status).contains("staged"));
+
+    install_started()(cell);
+    install_staged("/data/updates/marovane.tar.gz")(cell);
+    EXPECT_FALSE(cell.status.installing.has_value());
+    EXPECT_FALSE(cell.status.error.has_value());
+    const auto staged = update_status_json(cell.status);
+    EXPECT_EQ(staged.back(), "/data/updates/marovane.tar.gz") << "the last key, after error";
+    EXPECT_TRUE(staged["error"].is_null());
+    install_started()(cell);
+    EXPECT_FALSE(cell.status.staged.has_value()) << "a new install clears it";
 }
 
 TEST(UpdateStatus, CheckingWhileAnyCheckRuns) {

@@ -50,6 +50,13 @@ describe("the update dialog's state", () => {
     ["an error while still installing does not", busy, [status({ installing: { got: 5, total: 9 }, error: "stale" })], busy],
     ["an error when nothing was asked is not shown", updateIdle, [status({ error: "the check failed" })], updateIdle],
     ["a status without error leaves it busy", busy, [status({})], busy],
+    [
+      "a staged package ends it without an error",
+      busy,
+      [status({ installing: { got: 9, total: 9 } }), status({ staged: "/home/u/.local/share/m/updates/m.tar.gz" })],
+      { busy: false, error: null, staged: "/home/u/.local/share/m/updates/m.tar.gz" },
+    ],
+    ["a package staged earlier is not shown", updateIdle, [status({ staged: "/x.tar.gz" })], updateIdle],
     ["install again after a failure", updateIdle, [{ kind: "install" }, status({ error: "e" }), { kind: "install" }], busy],
   ])("%s", (_, from, events, expected) => {
     expect(events.reduce(stepUpdate, from)).toEqual(expected);

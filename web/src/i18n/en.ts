@@ -418,6 +418,7 @@ export const en = {
   "update.install": "Install and restart",
   "update.download": "Download",
   "update.failed": "the update did not install: {error}",
+  "update.staged": "downloaded and checked: {path}. Install it from there, then start the app again.",
   "help.title": "Help",
   "help.sections": "the help's sections",
   "help.feedback": "Give feedback",

@@ -54,4 +54,5 @@ export interface UpdateStatus {
   atStart?: boolean;
   installing: { got: number; total: number | null } | null;
   error: string | null;
+  staged?: string; // where a verified package waits for the user to install it (Linux)
 }

@@ -6,6 +6,7 @@ import type { Platform, UpdateStatus } from "./types";
 export interface UpdateState {
   busy: boolean;
   error: string | null;
+  staged?: string; // the install ended with the package kept there, for the user to install
 }
 
 export const updateIdle: UpdateState = { busy: false, error: null };
@@ -23,6 +24,7 @@ export function stepUpdate(state: UpdateState, event: UpdateEvent): UpdateState 
       // earlier check or install does not end a dialog that is not busy, nor show in it.
       const s = event.status;
       if (state.busy && s.error && !s.installing) return { busy: false, error: s.error };
+      if (state.busy && s.staged && !s.installing) return { busy: false, error: null, staged: s.staged };
       return state;
     }
   }

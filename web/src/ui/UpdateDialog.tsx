@@ -69,6 +69,7 @@ export function UpdateDialog(p: { status: UpdateStatus; platform: Platform; onSt
         </p>
       )}
       {state.error && <p className="dialog-error">{translate("update.failed", { error: state.error })}</p>}
+      {state.staged && <p className="update-staged">{translate("update.staged", { path: state.staged })}</p>}
     </Dialog>
   );
 }
