@@ -90,8 +90,8 @@ int main() {
         std::function<void()> before;  // run before each request, untimed
     };
     auto empty_cache = [&] {
-        auto held = state->fields_lock.lock();
-        state->fields.fields.clear();
+        auto held = state->fields.fields_lock.lock();
+        state->fields.cache.fields.clear();
     };
     const std::vector<Figure> figures{
         {"grid_wind_png_ms", "&format=png", false, {}},

@@ -134,7 +134,7 @@ int main() {
             state.feed.races.state.kept.clear();
         }
         const auto start = Clock::now();
-        const auto answer = mrv::api::post_zones(state, "1000_1", request);
+        const auto answer = mrv::api::post_zones(state.feed, state.rules, "1000_1", request);
         posts.push_back(ms_since(start));
         if (answer.status != 200) {
             std::fprintf(stderr, "post answered %d: %s\n", answer.status, answer.body.c_str());

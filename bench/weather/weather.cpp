@@ -137,9 +137,9 @@ int main() {
     CURL* curl = curl_easy_init();
     curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
     auto empty_cache = [&] {
-        auto held = state->fields_lock.lock();
-        state->fields.fields.clear();
-        state->fields.centres.clear();
+        auto held = state->fields.fields_lock.lock();
+        state->fields.cache.fields.clear();
+        state->fields.cache.centres.clear();
     };
     struct Figure {
         const char* name;

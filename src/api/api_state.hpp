@@ -1,23 +1,21 @@
 #pragma once
 // The API's one shared state, built once at start by build_state and shared by reference count
-// with the router, the weather supply's tasks and the program. The supply's part is its own
-// (`feed`); each part here that changes after start sits behind the named lock declared just
-// before it; the others are written once at start and only read afterwards.
+// with the router, the weather supply's tasks and the program. It composes the stores, each with
+// one owner and its locks beside what they guard: the supply's (`feed`), the other models' runs,
+// the routes, the map's fields and the game's. The rest is written once at start and only read
+// afterwards. An endpoint takes only the stores it uses; work that outlives a request holds each
+// through a pointer that shares the state's ownership (`share`).
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
 
-#include "api/game_log.hpp"
-#include "api/game_state.hpp"
-#include "api/held_routes.hpp"
-#include "api/others_cache.hpp"
-#include "api/routing_map.hpp"
-#include "base/named_lock.hpp"
+#include "api/field_store.hpp"
+#include "api/game_store.hpp"
+#include "api/others_store.hpp"
+#include "api/route_store.hpp"
 #include "boat/rules.hpp"
 #include "feed/feed_state.hpp"
-#include "fields/field_cache.hpp"
-#include "http/game_origins.hpp"
 
 namespace mrv::api {
 
@@ -28,32 +26,27 @@ struct ApiState {
 
     boat::Rules rules;
 
-    NamedMutex others_lock{"others lock"};
-    OthersCache others;
-
-    NamedMutex routes_lock{"routes lock"};
-    HeldRoutes routes;
+    OthersStore others;
+    RouteStore routes;
 
     std::optional<std::filesystem::path> lab_dir;
 
-    NamedMutex routing_lock{"routing lock"};
-    RoutingMap routing;
-
     std::int64_t start = 0;  // whole seconds since 1970 when the state was built
 
-    NamedMutex fields_lock{"fields lock"};
-    fields::FieldCache fields;
-
-    NamedMutex game_lock{"game lock"};
-    GameState game;
-
-    GameLog game_log;
-    http::GameOrigins game_origins;  // the sites the extension's routes answer
+    FieldStore fields;
+    GameStore game;
 };
+
+// One part of a shared state, sharing the state's ownership: what a task that outlives the
+// request keeps.
+template <class Part>
+std::shared_ptr<Part> share(const std::shared_ptr<ApiState>& state, Part ApiState::*part) {
+    return {state, &(state.get()->*part)};
+}
 
 // The feed of a shared state, sharing its ownership: what the supply's tasks keep.
 inline std::shared_ptr<feed::FeedState> feed_of(const std::shared_ptr<ApiState>& state) {
-    return {state, &state->feed};
+    return share(state, &ApiState::feed);
 }
 
 }  // namespace mrv::api

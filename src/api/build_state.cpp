@@ -161,28 +161,28 @@ Result<BuiltState> build_state(const ApiConfig& config, feed::UtcClock clock) {
                         },
                     .rules = std::move(*rules),
                     .others = {},
-                    .routes = {},
+                    .routes = {.held = {}, .routing = empty_routing_map()},
                     .lab_dir = config.lab_dir,
-                    .routing = empty_routing_map(),
                     .start = std::chrono::floor<std::chrono::seconds>(now).time_since_epoch().count(),
-                    .fields = fields::FieldCache{fields::kFieldCacheFields, fields::kFieldCacheCentres, {}, {}},
-                    .game = GameState{now},
-                    .game_log = config.game_watch
-                                    ? open_game_log(config.data_dir / "game-watch", [clock] { return clock.now(); })
-                                    : game_log_off(),
-                    .game_origins = http::GameOrigins(config.game_origins),
+                    .fields = {.cache =
+                                   fields::FieldCache{fields::kFieldCacheFields, fields::kFieldCacheCentres, {}, {}}},
+                    .game = {.state = GameState{now},
+                             .log = config.game_watch
+                                        ? open_game_log(config.data_dir / "game-watch", [clock] { return clock.now(); })
+                                        : game_log_off(),
+                             .origins = http::GameOrigins(config.game_origins)},
                 });
     // The runs of other models kept for requests go with the archive's: the supply says which.
-    ApiState* raw = state.get();
+    OthersStore* others = &state->others;
     state->feed.kept_runs = {.forget =
-                                 [raw](const feed::RunPick& pick) {
-                                     auto held = raw->others_lock.lock();
-                                     raw->others.remove_if(pick);
+                                 [others](const feed::RunPick& pick) {
+                                     auto held = others->others_lock.lock();
+                                     others->cache.remove_if(pick);
                                  },
                              .drop_unused =
-                                 [raw] {
-                                     auto held = raw->others_lock.lock();
-                                     raw->others.drop_unused();
+                                 [others] {
+                                     auto held = others->others_lock.lock();
+                                     others->cache.drop_unused();
                                  }};
 
     if (!config.fetch) return BuiltState{std::move(state), std::nullopt};

@@ -31,19 +31,20 @@ Json pressure_centre_json(const fields::PressureCentre& centre) {
     return out;
 }
 
-http::ApiResult<http::Response> get_centres(const std::shared_ptr<ApiState>& state, const http::Headers& headers,
+http::ApiResult<http::Response> get_centres(feed::FeedState& feed, OthersStore& others, FieldStore& fields,
+                                            std::int64_t start, const http::Headers& headers,
                                             const CentresQuery& query) {
-    auto found = resolve_model_run(run_lookup(*state), view(query.model), view(query.cycle));
+    auto found = resolve_model_run(run_lookup(feed, others), view(query.model), view(query.cycle));
     if (!found) return std::unexpected(std::move(found.error()));
     const wind::SharedRun run = std::move(*found);
     const auto lead_index = requested_lead(*run, query.lead);
     if (!lead_index) return std::unexpected(std::move(lead_index.error()));
 
-    auto tag = make_etag(fmt::format("{}-{}-{:%Y%m%d%H}-{}-centres", state->start, run->model, run->cycle, query.lead));
+    auto tag = make_etag(fmt::format("{}-{}-{:%Y%m%d%H}-{}-centres", start, run->model, run->cycle, query.lead));
     if (!tag) return std::unexpected(std::move(tag.error()));
     if (etag_matches(headers, *tag)) return not_modified(*tag);
 
-    auto centres = fields::pressure_centres(field_context(*state), *run, *lead_index);
+    auto centres = fields::pressure_centres(field_context(feed, fields), *run, *lead_index);
     if (!centres) return http::internal_failure(centres.error());
     if (!*centres) return std::unexpected(http::not_found("this run has no mean sea level pressure"));
 

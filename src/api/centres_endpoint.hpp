@@ -8,7 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "api/api_state.hpp"
+#include "api/field_store.hpp"
+#include "api/others_store.hpp"
+#include "feed/feed_state.hpp"
 #include "fields/pressure_centre.hpp"
 #include "http/api_error.hpp"
 #include "http/http.hpp"
@@ -24,7 +26,8 @@ struct CentresQuery {
 nlohmann::ordered_json pressure_centre_json(const fields::PressureCentre& centre);
 
 // Blocks: the run lookup may read the archive, and the centres are found on the caller's thread.
-http::ApiResult<http::Response> get_centres(const std::shared_ptr<ApiState>& state, const http::Headers& headers,
+http::ApiResult<http::Response> get_centres(feed::FeedState& feed, OthersStore& others, FieldStore& fields,
+                                            std::int64_t start, const http::Headers& headers,
                                             const CentresQuery& query);
 
 }  // namespace mrv::api

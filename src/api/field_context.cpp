@@ -6,17 +6,16 @@
 
 namespace mrv::api {
 
-fields::FieldContext field_context(ApiState& state) {
+fields::FieldContext field_context(feed::FeedState& feed, FieldStore& fields) {
     // Without an on-demand worker, nothing waits.
     fields::OnDemandWait wait;
-    if (state.feed.on_demand) {
-        wait = [worker = state.feed.on_demand](const fetch::Model& model, fetch::Cycle cycle,
-                                               std::span<const std::uint32_t> leads) {
+    if (feed.on_demand) {
+        wait = [worker = feed.on_demand](const fetch::Model& model, fetch::Cycle cycle,
+                                         std::span<const std::uint32_t> leads) {
             return feed::await_on_demand(*worker, model, cycle, leads);
         };
     }
-    return fields::FieldContext{state.feed.data_dir, state.feed.catalogue, state.fields_lock, state.fields,
-                                std::move(wait)};
+    return fields::FieldContext{feed.data_dir, feed.catalogue, fields.fields_lock, fields.cache, std::move(wait)};
 }
 
 }  // namespace mrv::api

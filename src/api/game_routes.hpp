@@ -3,11 +3,15 @@
 // reads back.
 #include <memory>
 
-#include "api/api_state.hpp"
+#include "api/game_store.hpp"
+#include "boat/rules.hpp"
+#include "feed/feed_state.hpp"
 #include "http/router.hpp"
 
 namespace mrv::api {
 
-void add_game_routes(http::Router& router, std::shared_ptr<ApiState> state);
+// The supply gives the clock and the races (a posted boat's sail is checked on its race's boat).
+void add_game_routes(http::Router& router, std::shared_ptr<GameStore> game, std::shared_ptr<feed::FeedState> feed,
+                     std::shared_ptr<const boat::Rules> rules);
 
 }  // namespace mrv::api

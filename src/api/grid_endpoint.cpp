@@ -77,9 +77,9 @@ std::string compare_tag(const wind::Run& compared) {
     return fmt::format("-{}-{}-{}", compared.model, short_cycle(compared.cycle), compared.leads.back());
 }
 
-http::ApiResult<http::Response> get_grid(const std::shared_ptr<ApiState>& state, const http::Headers& headers,
-                                         const GridQuery& query) {
-    const RunLookup lookup = run_lookup(*state);
+http::ApiResult<http::Response> get_grid(feed::FeedState& feed, OthersStore& others, FieldStore& fields,
+                                         std::int64_t start, const http::Headers& headers, const GridQuery& query) {
+    const RunLookup lookup = run_lookup(feed, others);
     auto found = resolve_model_run(lookup, view(query.model), view(query.cycle));
     if (!found) return std::unexpected(std::move(found.error()));
     const wind::SharedRun run = std::move(*found);
@@ -125,8 +125,8 @@ http::ApiResult<http::Response> get_grid(const std::shared_ptr<ApiState>& state,
         blend = Blend{std::move(*other), at.index, *query.blend_lead, static_cast<float>(*query.blend_share)};
     }
 
-    std::string text = fmt::format("{}-{}-{}-{}-{}-{}-{}", state->start, run->model, short_cycle(run->cycle),
-                                   query.lead, var, format, query.bbox.value_or("all"));
+    std::string text = fmt::format("{}-{}-{}-{}-{}-{}-{}", start, run->model, short_cycle(run->cycle), query.lead, var,
+                                   format, query.bbox.value_or("all"));
     // The compared run's last lead belongs to the tag: a run that grows lead by lead under one
     // cycle changes the difference without changing its cycle.
     if (compared) text += compare_tag(*compared);
@@ -168,7 +168,7 @@ http::ApiResult<http::Response> get_grid(const std::shared_ptr<ApiState>& state,
         }
         Result<fields::SharedField> field = [&]() -> Result<fields::SharedField> {
             try {
-                return fields::cached_field(field_context(*state), *run, i, *kind);
+                return fields::cached_field(field_context(feed, fields), *run, i, *kind);
             } catch (const std::exception& e) {
                 return fail(Error(e.what()).context("field task"));
             }
@@ -187,16 +187,18 @@ http::ApiResult<http::Response> get_grid(const std::shared_ptr<ApiState>& state,
     return response;
 }
 
-void add_grid_route(http::Router& router, std::shared_ptr<ApiState> state) {
+void add_grid_route(http::Router& router, std::shared_ptr<feed::FeedState> feed, std::shared_ptr<OthersStore> others,
+                    std::shared_ptr<FieldStore> fields, std::int64_t start) {
     router.add(
         http::Method::get, "/api/grid",
-        [state](http::Request request, http::Reply reply) {
+        [feed, others, fields, start](http::Request request, http::Reply reply) {
             auto query = http::query_or_answer(request, grid_query_record(), http::Family::plain_text);
             if (!query) return reply(std::move(query.error()));
-            http::respond_from_pool(std::move(reply), "grid task",
-                                    [state, q = std::move(*query), headers = std::move(request.headers)] {
-                                        return get_grid(state, headers, q);
-                                    });
+            http::respond_from_pool(
+                std::move(reply), "grid task",
+                [feed, others, fields, start, q = std::move(*query), headers = std::move(request.headers)] {
+                    return get_grid(*feed, *others, *fields, start, headers, q);
+                });
         },
         http::RouteOptions{.compress = true, .compression_level = kGridGzipLevel});
 }

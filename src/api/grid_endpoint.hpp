@@ -7,7 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "api/api_state.hpp"
+#include "api/field_store.hpp"
+#include "api/others_store.hpp"
+#include "feed/feed_state.hpp"
 #include "http/api_error.hpp"
 #include "http/http.hpp"
 #include "http/router.hpp"
@@ -32,9 +34,11 @@ struct GridQuery {
 std::string compare_tag(const wind::Run& compared);
 
 // The answer to a read query; refusals as ApiErrors.
-http::ApiResult<http::Response> get_grid(const std::shared_ptr<ApiState>& state, const http::Headers& headers,
-                                         const GridQuery& query);
+http::ApiResult<http::Response> get_grid(feed::FeedState& feed, OthersStore& others, FieldStore& fields,
+                                         std::int64_t start, const http::Headers& headers, const GridQuery& query);
 
-void add_grid_route(http::Router& router, std::shared_ptr<ApiState> state);
+// `start` is the state's start, part of every tag: a restarted API answers anew.
+void add_grid_route(http::Router& router, std::shared_ptr<feed::FeedState> feed, std::shared_ptr<OthersStore> others,
+                    std::shared_ptr<FieldStore> fields, std::int64_t start);
 
 }  // namespace mrv::api

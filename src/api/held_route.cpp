@@ -255,26 +255,26 @@ std::string new_route_id() {
     return make_route_id(ns < 0 ? 0 : std::uint64_t(ns));
 }
 
-void keep_route(ApiState& state, std::shared_ptr<const HeldRoute> route) {
+void keep_route(RouteStore& routes, std::shared_ptr<const HeldRoute> route) {
     HeldRoutes dropped;
     {
-        auto lock = state.routes_lock.lock();
-        state.routes.push_front(std::move(route));
-        while (state.routes.size() > kHeldRoutes) {
-            dropped.push_back(std::move(state.routes.back()));
-            state.routes.pop_back();
+        auto lock = routes.routes_lock.lock();
+        routes.held.push_front(std::move(route));
+        while (routes.held.size() > kHeldRoutes) {
+            dropped.push_back(std::move(routes.held.back()));
+            routes.held.pop_back();
         }
     }
     // The dropped routes are freed here, outside the lock.
 }
 
-http::ApiResult<std::shared_ptr<const HeldRoute>> held_route(ApiState& state, std::string_view id) {
-    auto lock = state.routes_lock.lock();
-    for (auto it = state.routes.begin(); it != state.routes.end(); ++it) {
+http::ApiResult<std::shared_ptr<const HeldRoute>> held_route(RouteStore& routes, std::string_view id) {
+    auto lock = routes.routes_lock.lock();
+    for (auto it = routes.held.begin(); it != routes.held.end(); ++it) {
         if ((*it)->id != id) continue;
         std::shared_ptr<const HeldRoute> found = *it;
-        state.routes.erase(it);
-        state.routes.push_front(found);
+        routes.held.erase(it);
+        routes.held.push_front(found);
         return found;
     }
     return std::unexpected(

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "api/api_state.hpp"
+#include "api/route_store.hpp"
 #include "boat/boat.hpp"
 #include "boat/options.hpp"
 #include "fetch/cycle.hpp"
@@ -94,9 +94,9 @@ std::string make_route_id(std::uint64_t nanoseconds);
 std::string new_route_id();
 
 // Puts the route at the front of the held routes and drops those beyond the sixth.
-void keep_route(ApiState& state, std::shared_ptr<const HeldRoute> route);
+void keep_route(RouteStore& routes, std::shared_ptr<const HeldRoute> route);
 
 // The held route of this id, moved to the front; 404 when it is not held.
-http::ApiResult<std::shared_ptr<const HeldRoute>> held_route(ApiState& state, std::string_view id);
+http::ApiResult<std::shared_ptr<const HeldRoute>> held_route(RouteStore& routes, std::string_view id);
 
 }  // namespace mrv::api

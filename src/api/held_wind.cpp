@@ -14,12 +14,12 @@ http::ApiError gone(std::string message) { return http::ApiError{std::move(messa
 
 }  // namespace
 
-http::ApiResult<wind::WindSource> held_route_wind(ApiState& state, const HeldRoute& route) {
+http::ApiResult<wind::WindSource> held_route_wind(feed::FeedState& feed, OthersStore& others, const HeldRoute& route) {
     if (route.game_wind) {
         const HeldWind& game = *route.game_wind;
         Result<wind::WindSource> source = [&] {
-            auto lock = state.feed.runs_lock.read();
-            return sail_wind_source(game.cycles, game.delay, game.step, state.feed.runs);
+            auto lock = feed.runs_lock.read();
+            return sail_wind_source(game.cycles, game.delay, game.step, feed.runs);
         }();
         if (!source) return std::unexpected(gone(source.error().chain()));
         return std::move(*source);
@@ -27,8 +27,8 @@ http::ApiResult<wind::WindSource> held_route_wind(ApiState& state, const HeldRou
     if (route.model == "gfs") {
         wind::SharedRun run;
         {
-            auto lock = state.feed.runs_lock.read();
-            run = state.feed.runs.get(route.cycle);
+            auto lock = feed.runs_lock.read();
+            run = feed.runs.get(route.cycle);
         }
         if (!run)
             return std::unexpected(
@@ -37,7 +37,7 @@ http::ApiResult<wind::WindSource> held_route_wind(ApiState& state, const HeldRou
     }
     auto model = model_param(route.model);
     if (!model) return std::unexpected(std::move(model.error()));
-    auto run = load_other_run(run_lookup(state), **model, route.cycle);
+    auto run = load_other_run(run_lookup(feed, others), **model, route.cycle);
     if (!run) return std::unexpected(std::move(run.error()));
     return wind::WindSource::run(std::move(*run));
 }

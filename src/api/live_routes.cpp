@@ -11,10 +11,10 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::shared_ptr<LiveRoute> find_live(ApiState& state, std::string_view name) {
-    auto lock = state.routing_lock.lock();
-    const auto it = state.routing.find(name);
-    return it == state.routing.end() ? nullptr : it->second;
+std::shared_ptr<LiveRoute> find_live(RouteStore& routes, std::string_view name) {
+    auto lock = routes.routing_lock.lock();
+    const auto it = routes.routing.find(name);
+    return it == routes.routing.end() ? nullptr : it->second;
 }
 
 }  // namespace
@@ -22,30 +22,30 @@ std::shared_ptr<LiveRoute> find_live(ApiState& state, std::string_view name) {
 void LiveGuard::release() {
     if (released_.exchange(true)) return;
     stop_.request_stop();
-    if (!state_) return;
+    if (!routes_) return;
     std::shared_ptr<LiveRoute> removed;
     {
-        auto lock = state_->routing_lock.lock();
-        const auto it = state_->routing.find(name_);
-        if (it != state_->routing.end() && it->second == entry_) {
+        auto lock = routes_->routing_lock.lock();
+        const auto it = routes_->routing.find(name_);
+        if (it != routes_->routing.end() && it->second == entry_) {
             removed = std::move(it->second);
-            state_->routing.erase(it);
+            routes_->routing.erase(it);
         }
     }
     entry_.reset();
-    state_.reset();
+    routes_.reset();
 }
 
-std::shared_ptr<search::LiveProgress> register_live(LiveGuard& guard, std::shared_ptr<ApiState> state,
+std::shared_ptr<search::LiveProgress> register_live(LiveGuard& guard, std::shared_ptr<RouteStore> routes,
                                                     const std::string& name) {
     auto entry = std::make_shared<LiveRoute>(LiveRoute{guard.stop_, std::make_shared<search::LiveProgress>()});
     std::shared_ptr<LiveRoute> replaced;
     {
-        auto lock = state->routing_lock.lock();
-        auto& slot = state->routing[name];
+        auto lock = routes->routing_lock.lock();
+        auto& slot = routes->routing[name];
         replaced = std::exchange(slot, entry);
     }
-    guard.state_ = std::move(state);
+    guard.routes_ = std::move(routes);
     guard.name_ = name;
     guard.entry_ = entry;
     return entry->progress;
@@ -93,15 +93,15 @@ Json progress_json(search::LiveProgress& progress, std::optional<std::uint32_t> 
     return out;
 }
 
-http::ApiResult<Json> route_progress(ApiState& state, std::string_view name, std::optional<std::uint32_t> search,
+http::ApiResult<Json> route_progress(RouteStore& routes, std::string_view name, std::optional<std::uint32_t> search,
                                      std::optional<std::uint64_t> from, const RouteQueue& queue) {
-    const std::shared_ptr<LiveRoute> live = find_live(state, name);
+    const std::shared_ptr<LiveRoute> live = find_live(routes, name);
     if (!live) return std::unexpected(http::not_found(std::string(kNoLiveRoute)));
     return progress_json(*live->progress, search, from, queue.place_of(live->progress.get()));
 }
 
-std::optional<http::ApiError> stop_routing(ApiState& state, std::string_view name) {
-    const std::shared_ptr<LiveRoute> live = find_live(state, name);
+std::optional<http::ApiError> stop_routing(RouteStore& routes, std::string_view name) {
+    const std::shared_ptr<LiveRoute> live = find_live(routes, name);
     if (!live) return http::not_found(std::string(kNoLiveRoute));
     live->stop.request_stop();
     return std::nullopt;

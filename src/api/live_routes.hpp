@@ -10,8 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "api/api_state.hpp"
 #include "api/route_queue.hpp"
+#include "api/route_store.hpp"
 #include "http/api_error.hpp"
 #include "search/live_progress.hpp"
 
@@ -38,18 +38,18 @@ public:
     void release();
 
 private:
-    friend std::shared_ptr<search::LiveProgress> register_live(LiveGuard& guard, std::shared_ptr<ApiState> state,
+    friend std::shared_ptr<search::LiveProgress> register_live(LiveGuard& guard, std::shared_ptr<RouteStore> routes,
                                                                const std::string& name);
     std::atomic<bool> released_{false};
     std::stop_source stop_;
-    std::shared_ptr<ApiState> state_;
+    std::shared_ptr<RouteStore> routes_;
     std::string name_;
     std::shared_ptr<LiveRoute> entry_;
 };
 
 // A fresh progress record entered under the name, replacing any entry of that name (whose route
 // keeps running, no longer reachable by name); the guard now holds the name.
-std::shared_ptr<search::LiveProgress> register_live(LiveGuard& guard, std::shared_ptr<ApiState> state,
+std::shared_ptr<search::LiveProgress> register_live(LiveGuard& guard, std::shared_ptr<RouteStore> routes,
                                                     const std::string& name);
 
 // The progress answer; `search` and `from` as the page last saw them. A route that waits for a
@@ -60,12 +60,12 @@ nlohmann::ordered_json progress_json(search::LiveProgress& progress, std::option
 
 // GET /api/routing/{name}: 200 with the progress, 404 when no route runs by that name; the
 // route's place is looked up in `queue`.
-http::ApiResult<nlohmann::ordered_json> route_progress(ApiState& state, std::string_view name,
+http::ApiResult<nlohmann::ordered_json> route_progress(RouteStore& routes, std::string_view name,
                                                        std::optional<std::uint32_t> search,
                                                        std::optional<std::uint64_t> from,
                                                        const RouteQueue& queue = route_queue());
 
 // POST /api/routing/{name}/stop: sets the route's stop flag; 404 when none runs by that name.
-std::optional<http::ApiError> stop_routing(ApiState& state, std::string_view name);
+std::optional<http::ApiError> stop_routing(RouteStore& routes, std::string_view name);
 
 }  // namespace mrv::api

@@ -122,13 +122,14 @@ Json projection_line_json(const ProjectionLine& line, double start) {
     return o;
 }
 
-http::ApiResult<Json> post_projections(ApiState& state, const ProjectionsBody& body) {
-    auto rb = request_boat(state.rules, {.boat = body.boat,
-                                         .options = body.options,
-                                         .sail = view(body.sail),
-                                         .tack = view(body.tack),
-                                         .stamina = body.stamina,
-                                         .no_stamina = body.no_stamina.value_or(false)});
+http::ApiResult<Json> post_projections(feed::FeedState& feed, const boat::Rules& rules, OthersStore& others,
+                                       const ProjectionsBody& body) {
+    auto rb = request_boat(rules, {.boat = body.boat,
+                                   .options = body.options,
+                                   .sail = view(body.sail),
+                                   .tack = view(body.tack),
+                                   .stamina = body.stamina,
+                                   .no_stamina = body.no_stamina.value_or(false)});
     if (!rb) return http::refuse(rb);
     if (auto bad = bad_position("from", body.from.lat, body.from.lon)) return std::unexpected(*bad);
     if (auto bad = bad_position("to", body.to.lat, body.to.lon)) return std::unexpected(*bad);
@@ -141,13 +142,13 @@ http::ApiResult<Json> post_projections(ApiState& state, const ProjectionsBody& b
     if (!model) return http::refuse(model);
     const NamedPoint start_point{"start", body.from.lat, body.from.lon};
     if (auto outside = check_coverage(**model, std::span(&start_point, 1))) return std::unexpected(*outside);
-    auto wanted_land = land_for_request(state, body.no_land.value_or(false));
+    auto wanted_land = land_for_request(feed, body.no_land.value_or(false));
     if (!wanted_land) return http::refuse(wanted_land);
     const feed::SharedLand land = std::move(*wanted_land);
     if (auto on_land = start_on_land(land.get(), body.from.lat, body.from.lon)) return std::unexpected(*on_land);
     const geometry::RhumbLine line = geometry::rhumb(body.from.lat, body.from.lon, body.to.lat, body.to.lon);
     if (line.distance < 0.01) return std::unexpected(http::bad_request("the point aimed at is the boat's position"));
-    auto begun = start_wind(state, **model, view(body.time), body.wind_step, view(body.cycle), hours);
+    auto begun = start_wind(feed, others, **model, view(body.time), body.wind_step, view(body.cycle), hours);
     if (!begun) return http::refuse(begun);
     const double start = begun->start;
     const ChosenWind& chosen = begun->chosen;

@@ -8,8 +8,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "api/api_state.hpp"
+#include "api/others_store.hpp"
 #include "api/projections_body.hpp"
+#include "boat/rules.hpp"
+#include "feed/feed_state.hpp"
 #include "http/api_error.hpp"
 #include "plans/projection.hpp"
 #include "plans/projection_nearest.hpp"
@@ -26,6 +28,7 @@ struct ProjectionLine {
 // minutes from `start`, and its hourly marks.
 nlohmann::ordered_json projection_line_json(const ProjectionLine& line, double start);
 
-http::ApiResult<nlohmann::ordered_json> post_projections(ApiState& state, const ProjectionsBody& body);
+http::ApiResult<nlohmann::ordered_json> post_projections(feed::FeedState& feed, const boat::Rules& rules,
+                                                         OthersStore& others, const ProjectionsBody& body);
 
 }  // namespace mrv::api

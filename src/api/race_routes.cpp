@@ -12,6 +12,7 @@
 #include "base/ascii_case.hpp"
 #include "base/log.hpp"
 #include "base/text_forms.hpp"
+#include "http/api_error.hpp"
 
 namespace mrv::api {
 
@@ -79,10 +80,10 @@ Result<void> write_kept_zones(const std::filesystem::path& zones_path, std::stri
     return {};
 }
 
-http::Response get_races(ApiState& state) {
-    feed::RaceList& list = state.feed.races;
-    const Instant now = state.feed.clock.now();
-    const feed::SharedRaces races = feed::build_races(list, state.rules, now);
+http::Response get_races(feed::FeedState& feed, const boat::Rules& rules) {
+    feed::RaceList& list = feed.races;
+    const Instant now = feed.clock.now();
+    const feed::SharedRaces races = feed::build_races(list, rules, now);
     std::optional<Instant> fetched;
     std::optional<std::string> error;
     std::vector<std::string> left_out;
@@ -108,13 +109,14 @@ http::Response get_races(ApiState& state) {
             const std::lock_guard held(*list.mutex);
             zones = zones_source(list.state, race.id);
         }
-        out.push_back(race_json(race, zones, state.rules, now));
+        out.push_back(race_json(race, zones, rules, now));
     }
     answer["races"] = std::move(out);
     return http::json_answer(answer);
 }
 
-http::Response post_zones(ApiState& state, std::string_view id, const http::Request& request) {
+http::Response post_zones(feed::FeedState& feed, const boat::Rules& rules, std::string_view id,
+                          const http::Request& request) {
     if (!is_json_type(request.headers.find("Content-Type"))) {
         return http::error_response(http::bad_request("the body is a leg's zones as application/json"));
     }
@@ -122,10 +124,10 @@ http::Response post_zones(ApiState& state, std::string_view id, const http::Requ
         return http::error_response(
             http::bad_request(fmt::format("the body is over {} bytes, or did not arrive whole", kZonesBodyLimit)));
     }
-    feed::RaceList& list = state.feed.races;
-    (void)feed::build_races(list, state.rules, state.feed.clock.now());
+    feed::RaceList& list = feed.races;
+    (void)feed::build_races(list, rules, feed.clock.now());
     const std::lock_guard posting(*list.posts);
-    const Instant now = state.feed.clock.now();
+    const Instant now = feed.clock.now();
 
     feed::KeptZonesMap kept;
     std::vector<boat::RaceZone> zones;
@@ -178,11 +180,13 @@ http::Response post_zones(ApiState& state, std::string_view id, const http::Requ
     return http::json_answer(answer);
 }
 
-void add_race_routes(http::Router& router, std::shared_ptr<ApiState> state) {
+void add_race_routes(http::Router& router, std::shared_ptr<feed::FeedState> feed,
+                     std::shared_ptr<const boat::Rules> rules) {
     router.add(http::Method::get, "/api/races",
-               http::answer_now([state](const http::Request&) { return get_races(*state); }));
-    router.add(http::Method::post, "/api/races/{id}/zones", http::answer_now([state](const http::Request& request) {
-                   return post_zones(*state, request.param("id").value_or(""), request);
+               http::answer_now([feed, rules](const http::Request&) { return get_races(*feed, *rules); }));
+    router.add(http::Method::post, "/api/races/{id}/zones",
+               http::answer_now([feed, rules](const http::Request& request) {
+                   return post_zones(*feed, *rules, request.param("id").value_or(""), request);
                }));
 }
 

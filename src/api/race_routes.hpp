@@ -7,7 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "api/api_state.hpp"
+#include "boat/rules.hpp"
+#include "feed/feed_state.hpp"
 #include "http/router.hpp"
 
 namespace mrv::api {
@@ -21,9 +22,11 @@ ZonesChange zones_change_check(const feed::KeptZones* kept, const std::vector<bo
 // Writes the kept zones file through its ".part" sibling, creating its folder.
 Result<void> write_kept_zones(const std::filesystem::path& zones_path, std::string_view bytes);
 
-http::Response get_races(ApiState& state);
-http::Response post_zones(ApiState& state, std::string_view id, const http::Request& request);
+http::Response get_races(feed::FeedState& feed, const boat::Rules& rules);
+http::Response post_zones(feed::FeedState& feed, const boat::Rules& rules, std::string_view id,
+                          const http::Request& request);
 
-void add_race_routes(http::Router& router, std::shared_ptr<ApiState> state);
+void add_race_routes(http::Router& router, std::shared_ptr<feed::FeedState> feed,
+                     std::shared_ptr<const boat::Rules> rules);
 
 }  // namespace mrv::api

@@ -5,29 +5,28 @@
 
 namespace mrv::api {
 
-Result<std::size_t> reload_body(ApiState& state) {
-    return state.feed.catalogue.with([&](fetch::Catalogue& catalogue) -> Result<std::size_t> {
-        auto held = state.feed.runs_lock.write();
+Result<std::size_t> reload_body(feed::FeedState& feed) {
+    return feed.catalogue.with([&](fetch::Catalogue& catalogue) -> Result<std::size_t> {
+        auto held = feed.runs_lock.write();
         fetch::WindCatalogue view(catalogue);
-        auto loaded = wind::load_runs(state.feed.runs, state.feed.data_dir, view, std::size_t(state.feed.runs_kept));
+        auto loaded = wind::load_runs(feed.runs, feed.data_dir, view, std::size_t(feed.runs_kept));
         if (!loaded) return loaded;
-        while (state.feed.runs.runs().size() > state.feed.runs_kept)
-            state.feed.runs.remove(state.feed.runs.runs().front()->cycle);
+        while (feed.runs.runs().size() > feed.runs_kept) feed.runs.remove(feed.runs.runs().front()->cycle);
         return loaded;
     });
 }
 
-http::ApiResult<nlohmann::ordered_json> post_reload(ApiState& state) {
-    auto loaded = reload_body(state);
+http::ApiResult<nlohmann::ordered_json> post_reload(feed::FeedState& feed, OthersStore& others) {
+    auto loaded = reload_body(feed);
     if (!loaded) return std::unexpected(http::internal_error(loaded.error()));
     {
-        auto held = state.others_lock.lock();
-        state.others.clear();
+        auto held = others.others_lock.lock();
+        others.cache.clear();
     }
     nlohmann::ordered_json cycles = nlohmann::ordered_json::array();
     {
-        auto held = state.feed.runs_lock.read();
-        for (const wind::SharedRun& run : state.feed.runs.runs()) cycles.push_back(rfc3339(run->cycle));
+        auto held = feed.runs_lock.read();
+        for (const wind::SharedRun& run : feed.runs.runs()) cycles.push_back(rfc3339(run->cycle));
     }
     nlohmann::ordered_json out;
     out["loaded"] = *loaded;

@@ -4,9 +4,9 @@
 
 namespace mrv::api {
 
-http::ApiResult<feed::SharedLand> land_for_request(const ApiState& state, bool no_land) {
-    if (no_land || state.feed.land_off) return feed::SharedLand{};
-    feed::SharedLand land = feed::land_index(state.feed);
+http::ApiResult<feed::SharedLand> land_for_request(const feed::FeedState& feed, bool no_land) {
+    if (no_land || feed.land_off) return feed::SharedLand{};
+    feed::SharedLand land = feed::land_index(feed);
     if (!land) return std::unexpected(http::unavailable(std::string(kNoLandYet)));
     return land;
 }

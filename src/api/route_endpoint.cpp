@@ -96,13 +96,13 @@ std::shared_ptr<const HeldRoute> held_of(const std::string& id, RouteRun& run, c
 }
 
 // The route's line in the game log, when the log is on and the game's boat is current.
-void log_route(ApiState& state, const Json& answer) {
-    if (!state.game_log.on()) return;
+void log_route(GameStore& game, const feed::FeedState& feed, const Json& answer) {
+    if (!game.log.on()) return;
     std::optional<std::pair<GameBoat, Instant>> boat;
     {
-        auto lock = state.game_lock.lock();
-        if (state.game.boat && is_current(state.game.received_at, state.feed.clock.now())) {
-            boat.emplace(*state.game.boat, state.game.received_at);
+        auto lock = game.game_lock.lock();
+        if (game.state.boat && is_current(game.state.received_at, feed.clock.now())) {
+            boat.emplace(*game.state.boat, game.state.received_at);
         }
     }
     if (!boat) return;
@@ -114,11 +114,11 @@ void log_route(ApiState& state, const Json& answer) {
     item["route"] = std::move(route);
     item["gameBoat"] = game_boat_json(boat->first);
     item["gameBoatAt"] = game_time_text(boat->second);
-    write_game_log(state.game_log, "route", "", item);
+    write_game_log(game.log, "route", "", item);
 }
 
 struct RouteTask {
-    std::shared_ptr<ApiState> state;
+    RouteStores stores;
     RouteBody body;
     CheckedRoute checked;
     std::shared_ptr<LiveGuard> guard;
@@ -149,7 +149,7 @@ http::ApiResult<Json> run_route(RouteTask& t, RouteQueue::Slot slot) {
     context.race = t.body.race;
     if (c.land) context.land = c.land->source();
     context.id = id;
-    context.game_rules = t.state->rules.game_rules_file;
+    context.game_rules = t.stores.rules->game_rules_file;
     if (t.body.via) {
         for (const Via& v : *t.body.via) context.via_positions.push_back({v.lat, v.lon});
     }
@@ -169,8 +169,8 @@ http::ApiResult<Json> run_route(RouteTask& t, RouteQueue::Slot slot) {
     // The fronts are freed once the answer is sent: the held route keeps its own.
     t.spent = std::move(run->result.isochrones);
 
-    log_route(*t.state, answer);
-    keep_route(*t.state, held_of(id, *run, c, t.body, wind, start));
+    log_route(*t.stores.game, *t.stores.feed, answer);
+    keep_route(*t.stores.routes, held_of(id, *run, c, t.body, wind, start));
     return answer;
 }
 
@@ -197,7 +197,8 @@ void finish(RouteTask& t, const http::ApiResult<Json>& result) {
 void choose_and_enter(const std::shared_ptr<RouteTask>& task) {
     http::ApiResult<Json> chosen = guarded([&]() -> http::ApiResult<Json> {
         const CheckedRoute& c = task->checked;
-        auto wind = run_for_request(run_lookup(*task->state), *c.model, task->body.cycle, c.start, c.end, c.wind_step);
+        auto wind = run_for_request(run_lookup(*task->stores.feed, *task->stores.others), *c.model, task->body.cycle,
+                                    c.start, c.end, c.wind_step);
         if (!wind) return std::unexpected(std::move(wind.error()));
         task->wind = std::move(*wind);
         return Json();
@@ -217,7 +218,7 @@ void choose_and_enter(const std::shared_ptr<RouteTask>& task) {
     }
 }
 
-void post_route(const std::shared_ptr<ApiState>& state, http::Request request, http::Reply reply) {
+void post_route(const RouteStores& stores, http::Request request, http::Reply reply) {
     auto body = http::body_or_answer(request, route_body_record(), http::Family::page);
     if (!body) return reply(std::move(body.error()));
     std::stop_source stop;
@@ -225,18 +226,16 @@ void post_route(const std::shared_ptr<ApiState>& state, http::Request request, h
     std::shared_ptr<search::LiveProgress> progress;
     if (body->live) {
         if (auto bad = check_live_name(*body->live)) return reply(http::error_response(*bad));
-        progress = register_live(*guard, state, *body->live);
+        progress = register_live(*guard, stores.routes, *body->live);
     }
-    auto land = land_for_request(*state, body->no_land.value_or(false));
+    auto land = land_for_request(*stores.feed, body->no_land.value_or(false));
     if (!land) return reply(http::error_response(land.error()));
     const RouteRequestContext context{
-        .rules = state->rules,
-        .find_race =
-            [state](std::string_view id) {
-                return feed::find_race(state->feed.races, state->rules, id, state->feed.clock.now());
-            },
+        .rules = *stores.rules,
+        .find_race = [feed = stores.feed, rules = stores.rules](
+                         std::string_view id) { return feed::find_race(feed->races, *rules, id, feed->clock.now()); },
         .land = std::move(*land),
-        .now = state->feed.clock.now(),
+        .now = stores.feed->clock.now(),
     };
     auto checked = check_route(*body, context);
     if (!checked) return reply(http::error_response(checked.error()));
@@ -245,7 +244,7 @@ void post_route(const std::shared_ptr<ApiState>& state, http::Request request, h
     request.cancel.on_fire([weak = std::weak_ptr<LiveGuard>(guard)] {
         if (auto g = weak.lock()) g->release();
     });
-    auto task = std::make_shared<RouteTask>(RouteTask{state,
+    auto task = std::make_shared<RouteTask>(RouteTask{stores,
                                                       std::move(*body),
                                                       std::move(*checked),
                                                       guard,
@@ -260,23 +259,25 @@ void post_route(const std::shared_ptr<ApiState>& state, http::Request request, h
 
 }  // namespace
 
-void add_route_routes(http::Router& router, std::shared_ptr<ApiState> state) {
-    router.add(http::Method::post, "/api/route", [state](http::Request request, http::Reply reply) {
-        post_route(state, std::move(request), std::move(reply));
+void add_route_routes(http::Router& router, RouteStores stores) {
+    router.add(http::Method::post, "/api/route", [stores](http::Request request, http::Reply reply) {
+        post_route(stores, std::move(request), std::move(reply));
     });
-    router.add(http::Method::get, "/api/routing/{name}", [state](http::Request request, http::Reply reply) {
-        auto query = http::query_or_answer(request, progress_query_record(), http::Family::plain_text);
-        if (!query) return reply(std::move(query.error()));
-        const std::string name(request.param("name").value_or(""));
-        reply(http::json_answer(route_progress(*state, name, query->search, query->from)));
-    });
-    router.add(http::Method::post, "/api/routing/{name}/stop", [state](http::Request request, http::Reply reply) {
-        const std::string name(request.param("name").value_or(""));
-        if (auto missing = stop_routing(*state, name)) return reply(http::error_response(*missing));
-        http::Response r;
-        r.status = 204;
-        reply(std::move(r));
-    });
+    router.add(http::Method::get, "/api/routing/{name}",
+               [routes = stores.routes](http::Request request, http::Reply reply) {
+                   auto query = http::query_or_answer(request, progress_query_record(), http::Family::plain_text);
+                   if (!query) return reply(std::move(query.error()));
+                   const std::string name(request.param("name").value_or(""));
+                   reply(http::json_answer(route_progress(*routes, name, query->search, query->from)));
+               });
+    router.add(http::Method::post, "/api/routing/{name}/stop",
+               [routes = stores.routes](http::Request request, http::Reply reply) {
+                   const std::string name(request.param("name").value_or(""));
+                   if (auto missing = stop_routing(*routes, name)) return reply(http::error_response(*missing));
+                   http::Response r;
+                   r.status = 204;
+                   reply(std::move(r));
+               });
 }
 
 }  // namespace mrv::api

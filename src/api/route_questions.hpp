@@ -3,11 +3,16 @@
 // POST /api/route/{id}/program.
 #include <memory>
 
-#include "api/api_state.hpp"
+#include "api/others_store.hpp"
+#include "api/route_store.hpp"
+#include "feed/feed_state.hpp"
 #include "http/router.hpp"
 
 namespace mrv::api {
 
-void add_route_questions(http::Router& router, std::shared_ptr<ApiState> state);
+// The held routes are asked; a programme sails its route again on the supply's runs or the
+// other models' kept ones.
+void add_route_questions(http::Router& router, std::shared_ptr<feed::FeedState> feed,
+                         std::shared_ptr<OthersStore> others, std::shared_ptr<RouteStore> routes);
 
 }  // namespace mrv::api

@@ -9,11 +9,12 @@
 #include <string_view>
 #include <vector>
 
-#include "api/api_state.hpp"
 #include "api/request_boat.hpp"
 #include "api/route_body.hpp"
 #include "api/route_marks.hpp"
 #include "boat/race.hpp"
+#include "boat/rules.hpp"
+#include "feed/feed_state.hpp"
 #include "gates/zone_set.hpp"
 #include "http/api_error.hpp"
 #include "search/search_settings.hpp"

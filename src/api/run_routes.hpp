@@ -3,11 +3,12 @@
 // blocking pool: the frames may decode a run of another model, the reload decodes GFS runs.
 #include <memory>
 
-#include "api/api_state.hpp"
+#include "api/others_store.hpp"
+#include "feed/feed_state.hpp"
 #include "http/router.hpp"
 
 namespace mrv::api {
 
-void add_run_routes(http::Router& router, std::shared_ptr<ApiState> state);
+void add_run_routes(http::Router& router, std::shared_ptr<feed::FeedState> feed, std::shared_ptr<OthersStore> others);
 
 }  // namespace mrv::api

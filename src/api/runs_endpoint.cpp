@@ -21,9 +21,9 @@ struct CataloguedCycle {
     std::vector<fetch::LeadVariables> leads;
 };
 
-http::ApiResult<std::vector<CataloguedCycle>> catalogued_cycles(ApiState& state, const fetch::Model& model) {
+http::ApiResult<std::vector<CataloguedCycle>> catalogued_cycles(feed::FeedState& feed, const fetch::Model& model) {
     const std::string_view product = model.products.empty() ? std::string_view() : model.products.front();
-    return state.feed.catalogue.with([&](fetch::Catalogue& catalogue) -> http::ApiResult<std::vector<CataloguedCycle>> {
+    return feed.catalogue.with([&](fetch::Catalogue& catalogue) -> http::ApiResult<std::vector<CataloguedCycle>> {
         auto cycles = catalogue.cycles(model.id, product);
         if (!cycles) return http::internal_failure(cycles.error());
         std::vector<CataloguedCycle> out;
@@ -41,8 +41,8 @@ std::uint32_t hour_of_day(fetch::Cycle cycle) {
     return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::hours>(cycle - day).count());
 }
 
-std::uint64_t expected_leads(ApiState& state, const fetch::Model& model, const wind::SharedRun& active) {
-    if (model.id == "gfs") return feed::plan_gfs_leads(state.feed).size();
+std::uint64_t expected_leads(feed::FeedState& feed, const fetch::Model& model, const wind::SharedRun& active) {
+    if (model.id == "gfs") return feed::plan_gfs_leads(feed).size();
     if (active) return model.lead_hours(hour_of_day(active->cycle)).size();
     if (model.fetch_hours.empty()) return 0;
     return model.lead_hours(model.fetch_hours.front()).size();
@@ -64,28 +64,28 @@ wind::SharedRun active_run(std::span<const wind::SharedRun> runs, Instant now, s
     return out ? out : runs.front();
 }
 
-http::ApiResult<Json> get_runs(ApiState& state, const RunsQuery& query) {
+http::ApiResult<Json> get_runs(feed::FeedState& feed, OthersStore& others, GameStore& game, const RunsQuery& query) {
     auto found = model_param(query.model);
     if (!found) return std::unexpected(std::move(found.error()));
     const fetch::Model& model = **found;
-    const Instant now = state.feed.clock.now();
+    const Instant now = feed.clock.now();
 
     const std::chrono::nanoseconds delay = [&] {
-        auto held = state.feed.runs_lock.read();
-        return state.feed.runs.delay();
+        auto held = feed.runs_lock.read();
+        return feed.runs.delay();
     }();
 
     std::vector<wind::SharedRun> runs;
     wind::SharedRun active;
     if (model.id == "gfs") {
-        auto held = state.feed.runs_lock.read();
-        runs = state.feed.runs.runs();
+        auto held = feed.runs_lock.read();
+        runs = feed.runs.runs();
         active = active_run(runs, now, delay);
     } else {
-        auto cycle = complete_cycles(state, model);
+        auto cycle = complete_cycles(feed, model);
         if (!cycle) return std::unexpected(std::move(cycle.error()));
         if (*cycle) {
-            auto run = load_other_run(run_lookup(state), model, **cycle);
+            auto run = load_other_run(run_lookup(feed, others), model, **cycle);
             if (!run) return std::unexpected(std::move(run.error()));
             runs.push_back(*run);
             active = std::move(*run);
@@ -95,7 +95,7 @@ http::ApiResult<Json> get_runs(ApiState& state, const RunsQuery& query) {
     Json loaded = Json::array();
     run_json(runs, delay, loaded);
 
-    auto catalogued = catalogued_cycles(state, model);
+    auto catalogued = catalogued_cycles(feed, model);
     if (!catalogued) return std::unexpected(std::move(catalogued.error()));
     for (std::size_t i = 0; i < runs.size(); ++i) {
         static const std::vector<fetch::LeadVariables> kNone;
@@ -104,7 +104,7 @@ http::ApiResult<Json> get_runs(ApiState& state, const RunsQuery& query) {
             if (c.cycle == runs[i]->cycle) leads = &c.leads;
         }
         loaded[i]["fields"] = fields::run_display_fields(model, *leads, runs[i]->leads);
-        if (state.feed.on_demand) {
+        if (feed.on_demand) {
             constexpr std::uint8_t kDisplayKinds[] = {0, 1, 2, 3};
             Json kinds = Json::array();
             for (std::string_view name : fields::display_kinds(kDisplayKinds, model)) kinds.push_back(name);
@@ -118,16 +118,16 @@ http::ApiResult<Json> get_runs(ApiState& state, const RunsQuery& query) {
     }
 
     const feed::ModelStatus status = [&] {
-        auto held = state.feed.fetch_status.lock.lock();
-        const auto at = state.feed.fetch_status.entries.find(model.id);
-        return at == state.feed.fetch_status.entries.end() ? feed::ModelStatus{} : at->second;
+        auto held = feed.fetch_status.lock.lock();
+        const auto at = feed.fetch_status.entries.find(model.id);
+        return at == feed.fetch_status.entries.end() ? feed::ModelStatus{} : at->second;
     }();
-    const std::uint64_t expected = expected_leads(state, model, active);
+    const std::uint64_t expected = expected_leads(feed, model, active);
     Json game_wind = [&] {
-        auto held = state.game_lock.lock();
-        return held_game_wind_json(state.game);
+        auto held = game.game_lock.lock();
+        return held_game_wind_json(game.state);
     }();
-    auto models = runs_body(state);
+    auto models = runs_body(feed);
     if (!models) return std::unexpected(std::move(models.error()));
 
     Json out = Json::object();

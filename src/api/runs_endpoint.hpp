@@ -7,7 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "api/api_state.hpp"
+#include "api/game_store.hpp"
+#include "api/others_store.hpp"
+#include "feed/feed_state.hpp"
 #include "http/api_error.hpp"
 
 namespace mrv::api {
@@ -17,7 +19,8 @@ struct RunsQuery {
 };
 
 // Blocks: it reads the catalogue and may read another model's run from the archive.
-http::ApiResult<nlohmann::ordered_json> get_runs(ApiState& state, const RunsQuery& query);
+http::ApiResult<nlohmann::ordered_json> get_runs(feed::FeedState& feed, OthersStore& others, GameStore& game,
+                                                 const RunsQuery& query);
 
 // The game delay in hours, from its whole minutes.
 double game_delay_hours(std::chrono::nanoseconds delay);

@@ -37,11 +37,12 @@ struct Prepared {
     bool free_tack = false;
 };
 
-http::ApiResult<Prepared> from_held_route(ApiState& state, const SailBody& body, const std::string& id) {
-    auto held = held_route(state, id);
+http::ApiResult<Prepared> from_held_route(feed::FeedState& feed, OthersStore& others, RouteStore& routes,
+                                          const SailBody& body, const std::string& id) {
+    auto held = held_route(routes, id);
     if (!held) return http::refuse(held);
     const HeldRoute& h = **held;
-    auto wind = held_route_wind(state, h);
+    auto wind = held_route_wind(feed, others, h);
     if (!wind) return http::refuse(wind);
 
     boat::Options options = h.options;
@@ -52,7 +53,7 @@ http::ApiResult<Prepared> from_held_route(ApiState& state, const SailBody& body,
     }
     double t = h.route.start_time;
     if (body.time) {
-        auto at = parse_time_param(*body.time, state.feed.clock.now());
+        auto at = parse_time_param(*body.time, feed.clock.now());
         if (!at) return http::refuse(at);
         t = seconds_of(*at);
     }
@@ -71,14 +72,15 @@ http::ApiResult<Prepared> from_held_route(ApiState& state, const SailBody& body,
                     .route = std::move(part)};
 }
 
-http::ApiResult<Prepared> from_boat(ApiState& state, const SailBody& body, double hours, const feed::SharedLand& land) {
+http::ApiResult<Prepared> from_boat(feed::FeedState& feed, const boat::Rules& rules, OthersStore& others,
+                                    const SailBody& body, double hours, const feed::SharedLand& land) {
     if (!body.boat) return std::unexpected(http::bad_request("a route, or a boat and its position"));
-    auto rb = request_boat(state.rules, {.boat = *body.boat,
-                                         .options = view(body.options).value_or(""),
-                                         .sail = view(body.sail),
-                                         .tack = view(body.tack),
-                                         .stamina = body.stamina,
-                                         .no_stamina = body.no_stamina.value_or(false)});
+    auto rb = request_boat(rules, {.boat = *body.boat,
+                                   .options = view(body.options).value_or(""),
+                                   .sail = view(body.sail),
+                                   .tack = view(body.tack),
+                                   .stamina = body.stamina,
+                                   .no_stamina = body.no_stamina.value_or(false)});
     if (!rb) return http::refuse(rb);
     if (!body.from) return std::unexpected(http::bad_request("from: the boat's position"));
     const Position from = *body.from;
@@ -88,7 +90,7 @@ http::ApiResult<Prepared> from_boat(ApiState& state, const SailBody& body, doubl
     const NamedPoint start_point{"start", from.lat, from.lon};
     if (auto outside = check_coverage(**model, std::span(&start_point, 1))) return std::unexpected(*outside);
     if (auto on_land = start_on_land(land.get(), from.lat, from.lon)) return std::unexpected(*on_land);
-    auto begun = start_wind(state, **model, view(body.time), body.wind_step, view(body.cycle), hours);
+    auto begun = start_wind(feed, others, **model, view(body.time), body.wind_step, view(body.cycle), hours);
     if (!begun) return http::refuse(begun);
     const double start = begun->start;
     const ChosenWind& chosen = begun->chosen;
@@ -117,7 +119,8 @@ http::ApiResult<std::optional<SailOffset>> checked_offset(const std::optional<Of
 
 }  // namespace
 
-http::ApiResult<Json> post_sail(ApiState& state, const SailBody& body) {
+http::ApiResult<Json> post_sail(feed::FeedState& feed, const boat::Rules& rules, OthersStore& others,
+                                RouteStore& routes, const SailBody& body) {
     const double hours = body.hours.value_or(12);
     if (!(hours > 0 && hours <= 24)) {
         return std::unexpected(
@@ -128,11 +131,12 @@ http::ApiResult<Json> post_sail(ApiState& state, const SailBody& body) {
         return std::unexpected(
             http::bad_request(fmt::format("bad every {}: a multiple of 60 seconds, 60 to 3600", plain_number(every))));
     }
-    auto wanted_land = land_for_request(state, body.no_land.value_or(false));
+    auto wanted_land = land_for_request(feed, body.no_land.value_or(false));
     if (!wanted_land) return http::refuse(wanted_land);
     const feed::SharedLand land = std::move(*wanted_land);
 
-    auto prepared = body.route ? from_held_route(state, body, *body.route) : from_boat(state, body, hours, land);
+    auto prepared = body.route ? from_held_route(feed, others, routes, body, *body.route)
+                               : from_boat(feed, rules, others, body, hours, land);
     if (!prepared) return http::refuse(prepared);
     Prepared& p = *prepared;
 
@@ -144,7 +148,7 @@ http::ApiResult<Json> post_sail(ApiState& state, const SailBody& body) {
     SailJob job{.wind = p.wind, .setup = p.setup, .start = p.start};
     if (!body.points.empty()) {
         auto programme = check_sail_points(body.points, static_cast<std::uint8_t>(p.setup.options & 0xffu), start, end,
-                                           state.feed.clock.now());
+                                           feed.clock.now());
         if (!programme) return http::refuse(programme);
         job.first_kind = programme->first_kind;
         job.first_value = programme->first_value;
@@ -189,7 +193,7 @@ http::ApiResult<Json> post_sail(ApiState& state, const SailBody& body) {
     double sailed = 0;
     if (!answer["points"].empty()) {
         const std::string last = answer["points"].back()["time"].get<std::string>();
-        if (auto at = parse_time_param(last, state.feed.clock.now())) sailed = (seconds_of(*at) - start) / 3600;
+        if (auto at = parse_time_param(last, feed.clock.now())) sailed = (seconds_of(*at) - start) / 3600;
     }
     answer["sailed"] = rounded(sailed, 3);
     answer["every"] = every;

@@ -2,11 +2,16 @@
 // POST /api/sail and POST /api/projections.
 #include <memory>
 
-#include "api/api_state.hpp"
+#include "api/others_store.hpp"
+#include "api/route_store.hpp"
+#include "boat/rules.hpp"
+#include "feed/feed_state.hpp"
 #include "http/router.hpp"
 
 namespace mrv::api {
 
-void add_sail_routes(http::Router& router, std::shared_ptr<ApiState> state);
+void add_sail_routes(http::Router& router, std::shared_ptr<feed::FeedState> feed,
+                     std::shared_ptr<const boat::Rules> rules, std::shared_ptr<OthersStore> others,
+                     std::shared_ptr<RouteStore> routes);
 
 }  // namespace mrv::api

@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "api/api_state.hpp"
+#include "feed/feed_state.hpp"
 #include "gates/search_mark.hpp"
 #include "plans/program_order.hpp"
 #include "plans/sail_run.hpp"

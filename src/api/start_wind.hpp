@@ -5,8 +5,9 @@
 #include <optional>
 #include <string_view>
 
-#include "api/api_state.hpp"
 #include "api/chosen_wind.hpp"
+#include "api/others_store.hpp"
+#include "feed/feed_state.hpp"
 #include "fetch/model.hpp"
 #include "http/api_error.hpp"
 
@@ -19,8 +20,8 @@ struct StartWind {
 
 // The time (now when absent), then the wind step (key "windStep"), then the run of the model
 // (or the cycle asked) that covers `hours` from the start, in that order; each failure is the answer.
-http::ApiResult<StartWind> start_wind(ApiState& state, const fetch::Model& model, std::optional<std::string_view> time,
-                                      std::optional<std::uint32_t> wind_step, std::optional<std::string_view> cycle,
-                                      double hours);
+http::ApiResult<StartWind> start_wind(feed::FeedState& feed, OthersStore& others, const fetch::Model& model,
+                                      std::optional<std::string_view> time, std::optional<std::uint32_t> wind_step,
+                                      std::optional<std::string_view> cycle, double hours);
 
 }  // namespace mrv::api

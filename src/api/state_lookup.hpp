@@ -1,20 +1,22 @@
 #pragma once
-// The run lookup and the runs answer's pieces over the API's shared state.
+// The run lookup and the runs answer's pieces over the supply's state and the other models' runs.
 #include <optional>
 
-#include "api/api_state.hpp"
+#include "api/others_store.hpp"
 #include "api/run_lookup.hpp"
 #include "api/runs_body.hpp"
+#include "feed/feed_state.hpp"
 
 namespace mrv::api {
 
-// The state's store, catalogue, cache and clock with their locks; valid while the state lives.
-RunLookup run_lookup(ApiState& state);
+// The feed's store, catalogue and clock and the kept runs of other models, with their locks;
+// valid while both live.
+RunLookup run_lookup(feed::FeedState& feed, OthersStore& others);
 
 // The six model objects, from a copy of the fetch plan taken before "catalogue lock".
-http::ApiResult<Json> runs_body(ApiState& state);
+http::ApiResult<Json> runs_body(feed::FeedState& feed);
 
-// The model's default cycle in the state's catalogue.
-http::ApiResult<std::optional<fetch::Cycle>> complete_cycles(ApiState& state, const fetch::Model& model);
+// The model's default cycle in the feed's catalogue.
+http::ApiResult<std::optional<fetch::Cycle>> complete_cycles(feed::FeedState& feed, const fetch::Model& model);
 
 }  // namespace mrv::api

@@ -155,18 +155,18 @@ void relay_tiles(const std::optional<std::string>& files_url, std::string_view n
     up.reply(std::move(response));
 }
 
-void add_tile_relay(http::Router& router, std::shared_ptr<ApiState> state) {
+void add_tile_relay(http::Router& router, std::shared_ptr<const feed::FeedState> feed) {
     router.add(
         http::Method::get, "/tiles/{name}",
-        [state](http::Request request, http::Reply reply) {
+        [feed](http::Request request, http::Reply reply) {
             const std::string name(request.param("name").value_or(""));
             if (!is_tile_archive(name)) return reply(empty_not_found());
             // An archive copied into map/ after start is served from there.
-            const std::filesystem::path file = state->feed.data_dir / "map" / name;
+            const std::filesystem::path file = feed->data_dir / "map" / name;
             std::error_code ec;
             if (std::filesystem::is_regular_file(file, ec)) return reply(http::file_answer(file, request));
-            http::blocking_pool().post([state, name, request = std::move(request), reply = std::move(reply)]() mutable {
-                relay_tiles(state->feed.files_url, name, request.headers.find("Range"), std::move(reply));
+            http::blocking_pool().post([feed, name, request = std::move(request), reply = std::move(reply)]() mutable {
+                relay_tiles(feed->files_url, name, request.headers.find("Range"), std::move(reply));
             });
         },
         {.compress = false});

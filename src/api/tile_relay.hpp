@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "api/api_state.hpp"
+#include "feed/feed_state.hpp"
 #include "http/router.hpp"
 
 namespace mrv::api {
@@ -28,6 +28,6 @@ bool is_tile_archive(std::string_view name);
 void relay_tiles(const std::optional<std::string>& files_url, std::string_view name,
                  std::optional<std::string_view> range, http::Reply reply);
 
-void add_tile_relay(http::Router& router, std::shared_ptr<ApiState> state);
+void add_tile_relay(http::Router& router, std::shared_ptr<const feed::FeedState> feed);
 
 }  // namespace mrv::api

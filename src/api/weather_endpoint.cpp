@@ -53,12 +53,12 @@ http::ApiError point_error(std::size_t index, Instant t, double lat, double lon,
 }
 
 // Without an on-demand worker nothing is queued.
-OnDemandQueue on_demand_queue(ApiState& state) {
-    if (!state.feed.on_demand) return {};
-    return [worker = state.feed.on_demand](const fetch::Model& model, fetch::Cycle cycle,
-                                           std::span<const std::uint32_t> leads) {
-        feed::request_on_demand(*worker, model, cycle, leads);
-    };
+OnDemandQueue on_demand_queue(const feed::FeedState& feed) {
+    if (!feed.on_demand) return {};
+    return
+        [worker = feed.on_demand](const fetch::Model& model, fetch::Cycle cycle, std::span<const std::uint32_t> leads) {
+            feed::request_on_demand(*worker, model, cycle, leads);
+        };
 }
 
 }  // namespace
@@ -83,12 +83,13 @@ Json weather_sample_json(const WeatherSample& sample) {
     return out;
 }
 
-http::ApiResult<Json> post_weather(const std::shared_ptr<ApiState>& state, const WeatherBody& body) {
+http::ApiResult<Json> post_weather(feed::FeedState& feed, OthersStore& others, FieldStore& fields,
+                                   const WeatherBody& body) {
     const std::size_t n = body.points.size();
     if (n < 1 || n > kMaxWeatherPoints) {
         return std::unexpected(http::bad_request(fmt::format("give 1 to {} points, not {}", kMaxWeatherPoints, n)));
     }
-    const RunLookup lookup = run_lookup(*state);
+    const RunLookup lookup = run_lookup(feed, others);
     auto found = resolve_model_run(lookup, view(body.model), view(body.cycle));
     if (!found) return std::unexpected(std::move(found.error()));
     const wind::SharedRun run = std::move(*found);
@@ -96,7 +97,7 @@ http::ApiResult<Json> post_weather(const std::shared_ptr<ApiState>& state, const
     std::vector<std::string> texts;
     texts.reserve(n);
     for (const WeatherPoint& p : body.points) texts.push_back(p.time);
-    auto times = parse_point_times(texts, state->feed.clock.now());
+    auto times = parse_point_times(texts, feed.clock.now());
     if (!times) return std::unexpected(std::move(times.error()));
     const auto [earliest, latest] = std::ranges::minmax(*times);
 
@@ -145,7 +146,7 @@ http::ApiResult<Json> post_weather(const std::shared_ptr<ApiState>& state, const
         samples.push_back(std::move(s));
     }
 
-    auto values = weather_series(field_context(*state), on_demand_queue(*state), *run, places);
+    auto values = weather_series(field_context(feed, fields), on_demand_queue(feed), *run, places);
     if (!values) return http::internal_failure(values.error());
 
     Json points = Json::array();

@@ -10,8 +10,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "api/api_state.hpp"
+#include "api/field_store.hpp"
+#include "api/others_store.hpp"
 #include "api/weather_series.hpp"
+#include "feed/feed_state.hpp"
 #include "http/api_error.hpp"
 #include "http/http.hpp"
 #include "http/request_reading.hpp"
@@ -51,6 +53,7 @@ std::expected<WeatherBody, http::Refusal> read_weather_body(const http::Request&
 nlohmann::ordered_json weather_sample_json(const WeatherSample& sample);
 
 // Blocks: the run lookup may read the archive, and display fields are decoded.
-http::ApiResult<nlohmann::ordered_json> post_weather(const std::shared_ptr<ApiState>& state, const WeatherBody& body);
+http::ApiResult<nlohmann::ordered_json> post_weather(feed::FeedState& feed, OthersStore& others, FieldStore& fields,
+                                                     const WeatherBody& body);
 
 }  // namespace mrv::api

@@ -41,22 +41,23 @@ struct Chosen {
     std::optional<ChosenWind> game;  // with the game's wind
 };
 
-http::ApiResult<Chosen> choose_run(ApiState& state, const WindQuery& query, const fetch::Model& model,
-                                   std::optional<fetch::Cycle> cycle, WindChoice choice, Instant t) {
-    const RunLookup lookup = run_lookup(state);
+http::ApiResult<Chosen> choose_run(feed::FeedState& feed, OthersStore& others, const WindQuery& query,
+                                   const fetch::Model& model, std::optional<fetch::Cycle> cycle, WindChoice choice,
+                                   Instant t) {
+    const RunLookup lookup = run_lookup(feed, others);
     if (choice == WindChoice::newest) {
         if (model.id != "gfs") {
             auto run = load_other_run(lookup, model, cycle);
             if (!run) return std::unexpected(std::move(run.error()));
             return Chosen{std::move(*run), std::nullopt};
         }
-        auto held = state.feed.runs_lock.read();
+        auto held = feed.runs_lock.read();
         if (cycle) {
-            auto run = cycle_not_loaded(present(state.feed.runs.get(*cycle)), Instant(*cycle));
+            auto run = cycle_not_loaded(present(feed.runs.get(*cycle)), Instant(*cycle));
             if (!run) return std::unexpected(std::move(run.error()));
             return Chosen{std::move(*run), std::nullopt};
         }
-        auto run = no_run_loaded(present(wind::scheduled_run(state.feed.runs, t)));
+        auto run = no_run_loaded(present(wind::scheduled_run(feed.runs, t)));
         if (!run) return std::unexpected(std::move(run.error()));
         return Chosen{std::move(*run), std::nullopt};
     }
@@ -99,8 +100,8 @@ std::optional<Json> blend_json(const std::optional<BlendAt>& at) {
     return out;
 }
 
-http::ApiResult<Json> get_wind(const std::shared_ptr<ApiState>& state, const WindQuery& query) {
-    auto t = parse_time_param(query.time, state->feed.clock.now());
+http::ApiResult<Json> get_wind(feed::FeedState& feed, OthersStore& others, FieldStore& fields, const WindQuery& query) {
+    auto t = parse_time_param(query.time, feed.clock.now());
     if (!t) return std::unexpected(std::move(t.error()));
     auto model = model_param(query.model);
     if (!model) return std::unexpected(std::move(model.error()));
@@ -109,7 +110,7 @@ http::ApiResult<Json> get_wind(const std::shared_ptr<ApiState>& state, const Win
     auto choice = parse_wind_param(query.wind, WindChoice::newest);
     if (!choice) return std::unexpected(std::move(choice.error()));
 
-    auto chosen = choose_run(*state, query, **model, *cycle, *choice, *t);
+    auto chosen = choose_run(feed, others, query, **model, *cycle, *choice, *t);
     if (!chosen) return std::unexpected(std::move(chosen.error()));
     const wind::SharedRun run = chosen->run;
 
@@ -148,7 +149,7 @@ http::ApiResult<Json> get_wind(const std::shared_ptr<ApiState>& state, const Win
     if (!pressure) return http::internal_failure(pressure.error().error());
 
     const fields::PointReadout readout =
-        fields::readout_fields(field_context(*state), *run, query.lat, query.lon, hours);
+        fields::readout_fields(field_context(feed, fields), *run, query.lat, query.lon, hours);
 
     Json out = Json::object();
     out["lat"] = number_or_null(query.lat);

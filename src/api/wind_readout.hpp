@@ -8,7 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "api/api_state.hpp"
+#include "api/field_store.hpp"
+#include "api/others_store.hpp"
+#include "feed/feed_state.hpp"
 #include "http/api_error.hpp"
 #include "wind/run_blend.hpp"
 
@@ -35,6 +37,7 @@ std::optional<BlendAt> blend_runs_at(const wind::RunBlend* blend, double t);
 std::optional<nlohmann::ordered_json> blend_json(const std::optional<BlendAt>& at);
 
 // Blocks: the run lookup may read the archive, and the readout decodes display fields.
-http::ApiResult<nlohmann::ordered_json> get_wind(const std::shared_ptr<ApiState>& state, const WindQuery& query);
+http::ApiResult<nlohmann::ordered_json> get_wind(feed::FeedState& feed, OthersStore& others, FieldStore& fields,
+                                                 const WindQuery& query);
 
 }  // namespace mrv::api

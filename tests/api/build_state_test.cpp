@@ -273,18 +273,18 @@ TEST(BuildState, StateStartsEmptyWithTheClockWhereItWasStarted) {
     const ApiState& state = *built->state;
     // The start is the clock's reading at build time, its fraction of a second dropped.
     EXPECT_GE(state.start, duration_cast<seconds>(kNoon.time_since_epoch()).count());
-    EXPECT_EQ(state.start, floor<seconds>(state.game.up_since).time_since_epoch().count());
-    EXPECT_GE(state.game.up_since, kNoon + milliseconds(700));
+    EXPECT_EQ(state.start, floor<seconds>(state.game.state.up_since).time_since_epoch().count());
+    EXPECT_GE(state.game.state.up_since, kNoon + milliseconds(700));
     EXPECT_GE(state.feed.clock.now(), kNoon + milliseconds(700));
     EXPECT_LT(state.feed.clock.now(), kNoon + hours(1));
     EXPECT_EQ(state.feed.data_dir, config.data_dir);
     EXPECT_EQ(state.feed.store_dir, config.data_dir);
     EXPECT_EQ(state.lab_dir, config.lab_dir);
-    EXPECT_EQ(state.fields.field_limit, 32u);
-    EXPECT_EQ(state.fields.centre_limit, 256u);
-    EXPECT_FALSE(state.game_log.on());
-    EXPECT_TRUE(state.routes.empty());
-    EXPECT_TRUE(state.routing.empty());
+    EXPECT_EQ(state.fields.cache.field_limit, 32u);
+    EXPECT_EQ(state.fields.cache.centre_limit, 256u);
+    EXPECT_FALSE(state.game.log.on());
+    EXPECT_TRUE(state.routes.held.empty());
+    EXPECT_TRUE(state.routes.routing.empty());
     EXPECT_TRUE(state.feed.fetch_status.entries.empty());
     EXPECT_FALSE(state.feed.fetching);
 }

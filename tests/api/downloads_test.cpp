@@ -109,7 +109,7 @@ TEST(DownloadsJson, Cases) {
 
 // An answer of the endpoint on a state built from `config`, with the map folder as given.
 Json downloads_answer(ApiState& state) {
-    const http::Response response = get_downloads(state);
+    const http::Response response = get_downloads(state.feed);
     EXPECT_EQ(response.status, 200) << response.body;
     return Json::parse(response.body);
 }

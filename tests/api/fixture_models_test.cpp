@@ -59,7 +59,7 @@ TEST(FixtureModels, OtherModelsRunsReadAsTheApiReadsThem) {
     ASSERT_TRUE(w) << w.error().chain();
     auto built = build_state(base_config(dir.path()), feed::UtcClock::starting_at(kNow));
     ASSERT_TRUE(built) << built.error().chain();
-    const RunLookup lookup = run_lookup(*built->state);
+    const RunLookup lookup = run_lookup(built->state->feed, built->state->others);
     struct Case {
         const char* id;
         std::uint32_t every;

@@ -200,9 +200,9 @@ TEST(GameBoatEndpoints, OtherComputersAreRefusedAfterTheirBody) {
     const Json after = Json::parse(served.from_peer("127.0.0.1:1", http::Method::get, "/api/game/boat", "").body);
     EXPECT_EQ(after["why"], "none");
     EXPECT_EQ(after["extension"]["seen"], false);
-    auto held = served.state()->game_lock.lock();
-    EXPECT_FALSE(served.state()->game.off.has_value());
-    EXPECT_FALSE(served.state()->game.heard_at.has_value());
+    auto held = served.state()->game.game_lock.lock();
+    EXPECT_FALSE(served.state()->game.state.off.has_value());
+    EXPECT_FALSE(served.state()->game.state.heard_at.has_value());
 }
 
 TEST(GameBoatEndpoints, LoopbackPeersPost) {

@@ -273,8 +273,8 @@ TEST(GameFleet, ReadsFollowTheBoat) {
             {"no track after the DELETE", "GET", "/api/game/track", "", 200, R"({"on":false})"},
         });
     // A boat gone quiet stops both reads; they serve again, unchanged, once it is current.
-    auto held = served.state()->game_lock.lock();
-    GameState& game = served.state()->game;
+    auto held = served.state()->game.game_lock.lock();
+    GameState& game = served.state()->game.state;
     game.fleet = std::make_shared<const GameFleet>();
     game.track = GameTrack{.user_id = std::nullopt, .race = "1_1", .points = {}};
     const Instant now = game.received_at + seconds(151);

@@ -91,8 +91,8 @@ TEST(GameWind, PostsAndTheHeldObject) {
     GameServed served;
     const auto port = served.port();
     {
-        auto held = served.state()->game_lock.lock();
-        EXPECT_TRUE(held_game_wind_json(served.state()->game).is_null());
+        auto held = served.state()->game.game_lock.lock();
+        EXPECT_TRUE(held_game_wind_json(served.state()->game.state).is_null());
     }
     run_steps(port,
               {
@@ -114,8 +114,8 @@ TEST(GameWind, PostsAndTheHeldObject) {
                                                 R"({"lastWindUpdate":"2026-09-10T12:00:00Z"})");
     EXPECT_EQ(lan.status, 403);
 
-    auto held = served.state()->game_lock.lock();
-    const Json wind = held_game_wind_json(served.state()->game);
+    auto held = served.state()->game.game_lock.lock();
+    const Json wind = held_game_wind_json(served.state()->game.state);
     EXPECT_EQ(wind["lastWindUpdate"], "2026-09-10T09:30:00Z");
     EXPECT_EQ(wind["cycle"], "2026-09-10T06:00:00Z");
     EXPECT_TRUE(wind["lastFineWindUpdate"].is_null());

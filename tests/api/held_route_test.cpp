@@ -49,15 +49,15 @@ std::shared_ptr<const HeldRoute> route_named(std::string id) {
     return r;
 }
 
-std::vector<std::string> ids(const ApiState& state) {
+std::vector<std::string> ids(const RouteStore& routes) {
     std::vector<std::string> out;
-    for (const auto& r : state.routes) out.push_back(r->id);
+    for (const auto& r : routes.held) out.push_back(r->id);
     return out;
 }
 
 TEST(HeldRoutes, SixMostRecentlyUsed) {
     EmptyState empty;
-    ApiState& state = *empty;
+    RouteStore& state = (*empty).routes;
     for (int i = 1; i <= 7; ++i) keep_route(state, route_named("r" + std::to_string(i)));
     EXPECT_EQ(ids(state), (std::vector<std::string>{"r7", "r6", "r5", "r4", "r3", "r2"}));
     EXPECT_EQ(held_route(state, "r1").error().status, 404);
@@ -65,7 +65,7 @@ TEST(HeldRoutes, SixMostRecentlyUsed) {
               "this route is no longer held (mrv-api restarted, or routed many times since): route again");
 
     EmptyState other;
-    ApiState& saved = *other;
+    RouteStore& saved = (*other).routes;
     for (int i = 1; i <= 6; ++i) keep_route(saved, route_named("r" + std::to_string(i)));
     ASSERT_TRUE(held_route(saved, "r1").has_value());  // the oldest, looked up, moves to the front
     keep_route(saved, route_named("r7"));
@@ -74,7 +74,7 @@ TEST(HeldRoutes, SixMostRecentlyUsed) {
 
 TEST(HeldRoutes, IdsAreExact) {
     EmptyState empty;
-    ApiState& state = *empty;
+    RouteStore& state = (*empty).routes;
     const std::string id = new_route_id();
     EXPECT_TRUE(std::regex_match(id, std::regex("^[0-9a-f]{16}$"))) << id;
     keep_route(state, route_named(id));
@@ -208,18 +208,18 @@ TEST(LiveGuardTest, ASharedNameStaysWithTheLaterRoute) {
     const std::shared_ptr<ApiState>& state = empty.shared();
     std::stop_source first_stop, second_stop;
     auto first = std::make_unique<LiveGuard>(first_stop);
-    register_live(*first, state, "r1");
+    register_live(*first, share(state, &ApiState::routes), "r1");
     auto second = std::make_unique<LiveGuard>(second_stop);
-    register_live(*second, state, "r1");
+    register_live(*second, share(state, &ApiState::routes), "r1");
     first.reset();
     EXPECT_TRUE(first_stop.stop_requested());
-    EXPECT_TRUE(route_progress(*state, "r1", std::nullopt, std::nullopt).has_value());
-    EXPECT_FALSE(stop_routing(*state, "r1").has_value());
+    EXPECT_TRUE(route_progress(state->routes, "r1", std::nullopt, std::nullopt).has_value());
+    EXPECT_FALSE(stop_routing(state->routes, "r1").has_value());
     EXPECT_TRUE(second_stop.stop_requested());
     second.reset();
-    EXPECT_EQ(route_progress(*state, "r1", std::nullopt, std::nullopt).error().message,
+    EXPECT_EQ(route_progress(state->routes, "r1", std::nullopt, std::nullopt).error().message,
               "no route under way by this name: it has ended, or not begun yet");
-    EXPECT_EQ(stop_routing(*state, "r1")->status, 404);
+    EXPECT_EQ(stop_routing(state->routes, "r1")->status, 404);
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ TEST(RequestLand, RefusedOnlyWhileTheWantedLandIsMissing) {
         }
         auto built = build_state(config);
         ASSERT_TRUE(built.has_value()) << built.error().chain();
-        const auto land = land_for_request(*built->state, c.no_land);
+        const auto land = land_for_request(built->state->feed, c.no_land);
         ASSERT_EQ(!land.has_value(), c.refused);
         if (c.refused) {
             EXPECT_EQ(land.error().status, 503);

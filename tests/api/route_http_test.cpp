@@ -70,13 +70,13 @@ public:
         return false;
     }
     std::shared_ptr<LiveRoute> live(const std::string& name) const {
-        auto lock = state()->routing_lock.lock();
-        const auto it = state()->routing.find(name);
-        return it == state()->routing.end() ? nullptr : it->second;
+        auto lock = state()->routes.routing_lock.lock();
+        const auto it = state()->routes.routing.find(name);
+        return it == state()->routes.routing.end() ? nullptr : it->second;
     }
     std::size_t held() const {
-        auto lock = state()->routes_lock.lock();
-        return state()->routes.size();
+        auto lock = state()->routes.routes_lock.lock();
+        return state()->routes.held.size();
     }
 };
 
@@ -99,10 +99,10 @@ TEST(RouteHttp, TheMainPath) {
     EXPECT_GT(body["points"].size(), 1u);
     EXPECT_GT(body["summary"]["distance"].get<double>(), 40);
     ASSERT_EQ(served.held(), 1u);
-    EXPECT_EQ(served.state()->routes.front()->id, body["id"]);
-    EXPECT_EQ(served.state()->routes.front()->model, "gfs");
-    EXPECT_TRUE(served.state()->routes.front()->game_wind.has_value());
-    EXPECT_TRUE(served.state()->routing.empty());
+    EXPECT_EQ(served.state()->routes.held.front()->id, body["id"]);
+    EXPECT_EQ(served.state()->routes.held.front()->model, "gfs");
+    EXPECT_TRUE(served.state()->routes.held.front()->game_wind.has_value());
+    EXPECT_TRUE(served.state()->routes.routing.empty());
 }
 
 TEST(RouteHttp, TheNightRuleAndItsComparison) {
@@ -161,7 +161,7 @@ TEST(RouteHttp, Refusals) {
         }
     }
     EXPECT_EQ(served.held(), 0u);
-    EXPECT_TRUE(served.state()->routing.empty());
+    EXPECT_TRUE(served.state()->routes.routing.empty());
 }
 
 // Routes through the fixture's race: leg 779_1 sails east from 45N 30W through gate group 1 (two
@@ -386,7 +386,7 @@ TEST(RouteHttp, RoutesWaitInLineForASlot) {
         EXPECT_EQ(Json::parse(a.body)["status"], "arrived");
     }
     EXPECT_EQ(route_queue().waiting(), 0u);
-    EXPECT_TRUE(served.state()->routing.empty());
+    EXPECT_TRUE(served.state()->routes.routing.empty());
 }
 
 TEST(RouteHttp, TwoRoutesUnderOneName) {

@@ -49,7 +49,7 @@ public:
         return a.status == 200 ? Json::parse(a.body)["id"].get<std::string>() : "";
     }
     std::shared_ptr<const HeldRoute> held(const std::string& id) const {
-        auto found = held_route(*state(), id);
+        auto found = held_route(state()->routes, id);
         return found ? *found : nullptr;
     }
     Answer program(const std::string& id, const std::string& body) const {

@@ -127,7 +127,7 @@ TEST(RunsBodyOfState, TheCataloguesNewestCyclesWithNothingFetched) {
     ASSERT_TRUE(fixture::write_runs(dir.path() / "data", kNow));
     auto built = build_state(base_config(dir.path()), feed::UtcClock::starting_at(kNow));
     ASSERT_TRUE(built) << built.error().chain();
-    auto body = runs_body(*built->state);
+    auto body = runs_body(built->state->feed);
     ASSERT_TRUE(body) << body.error().message;
     ASSERT_EQ(body->size(), 6u);
     for (const auto& model : *body) {
@@ -141,7 +141,7 @@ TEST(RunsBodyOfState, TheCataloguesNewestCyclesWithNothingFetched) {
             EXPECT_EQ(model["newest"], nullptr);
         }
     }
-    auto cycle = complete_cycles(*built->state, fetch::gfs_model());
+    auto cycle = complete_cycles(built->state->feed, fetch::gfs_model());
     ASSERT_TRUE(cycle);
     EXPECT_EQ(*cycle, sys_days(year(2026) / 9 / 10) + hours(6));
 }

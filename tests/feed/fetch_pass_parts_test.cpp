@@ -285,8 +285,8 @@ TEST(DropUnfetchedModels, Cases) {
         catalogue_wind(*w.state, *w.catalogue, model("icon-eu"), cycle, {0, 1});
         catalogue_wind(*w.state, *w.catalogue, model("gfs"), cycle, {0, 1});
         {
-            auto held = w.api->others_lock.lock();
-            w.api->others.insert(std::make_shared<const wind::Run>(tiny_run(cycle, {0, 1}, true, "icon-eu")));
+            auto held = w.api->others.others_lock.lock();
+            w.api->others.cache.insert(std::make_shared<const wind::Run>(tiny_run(cycle, {0, 1}, true, "icon-eu")));
         }
         feed::update_model_status(w.state->fetch_status, "icon-eu", [](feed::ModelStatus& s) { s.enabled = true; });
         for (const auto& models : c.updates) ASSERT_TRUE(feed::update_fetch_plan(*w.state, models, "0-60/1", 3));
@@ -301,7 +301,7 @@ TEST(DropUnfetchedModels, Cases) {
         EXPECT_EQ(icon_left, !c.deleted);
         EXPECT_EQ(fs::exists(w.state->data_dir / "archive" / "icon-eu"), !c.deleted);
         EXPECT_EQ(has_status(*w.state, "icon-eu"), !c.deleted);
-        EXPECT_EQ(w.api->others.runs().size(), c.deleted ? 0u : 1u);
+        EXPECT_EQ(w.api->others.cache.runs().size(), c.deleted ? 0u : 1u);
         EXPECT_FALSE(w.catalogue->cycles("gfs", "0p25")->empty());
         EXPECT_EQ(
             log.text().find("a model no longer fetched: its runs deleted model=icon-eu cycles=1") != std::string::npos,

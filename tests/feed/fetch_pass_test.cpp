@@ -164,8 +164,8 @@ TEST(FetchPass, OtherModelsCachedRunsOutgrown) {
         PassWorld w = pass_world(dir.path(), "2026-09-10T06:30:00Z", {"gfs", "ecmwf-ifs"}, "0-3/1", 2, host->address());
         const fetch::Cycle newest = cycle_of("2026091006");
         const auto cache = [&](fetch::Cycle cycle, std::vector<std::uint32_t> leads, bool msl, const char* id) {
-            auto held = w.api->others_lock.lock();
-            w.api->others.insert(std::make_shared<const wind::Run>(tiny_run(cycle, std::move(leads), msl, id)));
+            auto held = w.api->others.others_lock.lock();
+            w.api->others.cache.insert(std::make_shared<const wind::Run>(tiny_run(cycle, std::move(leads), msl, id)));
         };
         // The cache keeps two runs: the newest cycle's, and an older one or another model's.
         if (c.last_lead == 144) {
@@ -178,7 +178,7 @@ TEST(FetchPass, OtherModelsCachedRunsOutgrown) {
             ASSERT_TRUE(run_pass(w, model("ecmwf-ifs")));
         }
         std::vector<std::string> left;
-        for (const auto& r : w.api->others.runs()) {
+        for (const auto& r : w.api->others.cache.runs()) {
             left.push_back(fmt::format("{} {} {}", r->model, fetch::cycle_text(r->cycle), r->leads.size()));
         }
         EXPECT_EQ(left, c.left);
@@ -192,15 +192,15 @@ TEST(FetchPass, OtherModelsOlderCyclesDroppedOnceComplete) {
     ASSERT_TRUE(host);
     PassWorld w = pass_world(dir.path(), "2026-09-10T06:30:00Z", {"gfs", "ecmwf-ifs"}, "0-3/1", 2, host->address());
     {
-        auto held = w.api->others_lock.lock();
-        w.api->others.insert(
+        auto held = w.api->others.others_lock.lock();
+        w.api->others.cache.insert(
             std::make_shared<const wind::Run>(tiny_run(cycle_of("2026091000"), {0}, true, "ecmwf-ifs")));
         // Fewer leads than the catalogue now gives, and no pressure while lead 0 has it.
-        w.api->others.insert(std::make_shared<const wind::Run>(
+        w.api->others.cache.insert(std::make_shared<const wind::Run>(
             tiny_run(cycle_of("2026091006"), lead_range(0, 144, 3), false, "ecmwf-ifs")));
     }
     ASSERT_TRUE(run_pass(w, model("ecmwf-ifs")));
-    EXPECT_TRUE(w.api->others.runs().empty());
+    EXPECT_TRUE(w.api->others.cache.runs().empty());
     const feed::ModelStatus s = status_of(*w.state, "ecmwf-ifs");
     EXPECT_TRUE(s.complete);
     EXPECT_EQ(s.leads, 49u);

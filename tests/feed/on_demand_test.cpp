@@ -266,14 +266,14 @@ TEST_F(OnDemandFixture, TheStateWaitsOnItsWorkerAndShowsItsJob) {
     ASSERT_TRUE(built.has_value()) << built.error().chain();
     ApiState& state = *built->state;
     ASSERT_TRUE(state.feed.on_demand);
-    const fields::FieldContext context = field_context(state);
+    const fields::FieldContext context = field_context(state.feed, state.fields);
     ASSERT_TRUE(context.on_demand);
 
     const std::vector<std::uint32_t> leads{1, 2, 3};
     auto waiting = std::async(std::launch::async, [&] { return context.on_demand(gfs(), cycle_0610(), leads); });
     bool listed = false;
     while (waiting.wait_for(2ms) != std::future_status::ready) {
-        const auto body = nlohmann::json::parse(get_fetch(state).body);
+        const auto body = nlohmann::json::parse(get_fetch(state.feed).body);
         for (const auto& pass : body["passes"]) {
             listed = listed || (pass["model"] == "gfs" && pass["what"] == "display" && pass["total"] == 3 &&
                                 pass["cycle"] == "2026-09-10T06:00:00Z");
@@ -282,7 +282,7 @@ TEST_F(OnDemandFixture, TheStateWaitsOnItsWorkerAndShowsItsJob) {
     auto done = waiting.get();
     ASSERT_TRUE(done.has_value()) << done.error().chain();
     EXPECT_TRUE(listed);
-    EXPECT_TRUE(nlohmann::json::parse(get_fetch(state).body)["passes"].empty());
+    EXPECT_TRUE(nlohmann::json::parse(get_fetch(state.feed).body)["passes"].empty());
     auto catalogue = fetch::Catalogue::open(fetch::catalogue_path(config.data_dir));
     EXPECT_EQ(catalogue->messages("gfs", "0p25", cycle_0610())->size(), 12u);
 }
