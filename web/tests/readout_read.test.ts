@@ -9,11 +9,22 @@ const iconEu: ModelInfo = { id: "icon-eu", label: "ICON-EU 0.0625° (Europe)", c
 
 describe("the wind query", () => {
   test.each([
-    [{ lat: 45.1234567, lon: -30, time: Date.UTC(2026, 11, 15, 9, 30), model: "gfs", cycle: Date.UTC(2026, 11, 15, 6) },
-      "/api/wind?lat=45.12346&lon=-30.00000&time=2026-12-15T09:30:00.000Z&cycle=2026121506"],
-    [{ lat: 1, lon: 2, time: 0, model: "icon-eu", cycle: null }, "/api/wind?lat=1.00000&lon=2.00000&time=1970-01-01T00:00:00.000Z&model=icon-eu"],
-    [{ lat: 1, lon: 2, time: 0, model: "gfs", cycle: null, game: { step: 3 } }, "/api/wind?lat=1.00000&lon=2.00000&time=1970-01-01T00:00:00.000Z&wind=game"],
-    [{ lat: 1, lon: 2, time: 0, model: "gfs", cycle: null, game: { step: 1 } }, "/api/wind?lat=1.00000&lon=2.00000&time=1970-01-01T00:00:00.000Z&wind=game&step=1"],
+    [
+      { lat: 45.1234567, lon: -30, time: Date.UTC(2026, 11, 15, 9, 30), model: "gfs", cycle: Date.UTC(2026, 11, 15, 6) },
+      "/api/wind?lat=45.12346&lon=-30.00000&time=2026-12-15T09:30:00.000Z&cycle=2026121506",
+    ],
+    [
+      { lat: 1, lon: 2, time: 0, model: "icon-eu", cycle: null },
+      "/api/wind?lat=1.00000&lon=2.00000&time=1970-01-01T00:00:00.000Z&model=icon-eu",
+    ],
+    [
+      { lat: 1, lon: 2, time: 0, model: "gfs", cycle: null, game: { step: 3 } },
+      "/api/wind?lat=1.00000&lon=2.00000&time=1970-01-01T00:00:00.000Z&wind=game",
+    ],
+    [
+      { lat: 1, lon: 2, time: 0, model: "gfs", cycle: null, game: { step: 1 } },
+      "/api/wind?lat=1.00000&lon=2.00000&time=1970-01-01T00:00:00.000Z&wind=game&step=1",
+    ],
   ])("%o", (q, want) => {
     expect(windPath(q)).toBe(want);
   });

@@ -1,4 +1,5 @@
 import { describe, expect, test } from "vitest";
+import { threeDigits, weatherLine } from "../src/readout/texts";
 import type { Run } from "../src/weather/runs";
 import { askedIndexes, insideCoverage, markedRow, maxAsked, placesAt, rainCell, spread, weatherBody } from "../src/readout/table";
 
@@ -80,5 +81,22 @@ describe("the table's texts", () => {
     expect(markedRow([0, 10, 20], 15)).toBe(1);
     expect(markedRow([0, 10, 20], 20)).toBe(2);
     expect(markedRow([0, 10, 20], -1)).toBe(-1);
+  });
+});
+
+describe("the readout's texts", () => {
+  const base = { speedKt: 15, speedMs: 7.7, direction: 5, u: 0, v: 0, time: "", cycle: "", leadHours: 0 };
+  const units = { speed: "kt", distance: "nm", position: "deg", time: "utc", temp: "c", pressure: "hpa" } as const;
+  test.each([
+    [{ tempC: 27.04, cloudPct: 70.4, rainMmH: 0.04, snow: 0, mslHpa: 1013.2 }, "27.0 °C · 70 % · none · 1013.2 hPa"],
+    [{ tempC: null, cloudPct: null, rainMmH: 2.26, snow: 0.6, mslHpa: null }, "snow 2.3 mm/h"],
+    [{ tempC: null, cloudPct: 0, rainMmH: 12.4, snow: 0, mslHpa: null }, "0 % · 12 mm/h"],
+  ])("%o: %s", (w, want) => {
+    expect(weatherLine({ ...base, ...w }, units)).toBe(want);
+  });
+  test("directions in three digits", () => {
+    expect(threeDigits(5)).toBe("005°");
+    expect(threeDigits(359.7)).toBe("000°");
+    expect(threeDigits(-90)).toBe("270°");
   });
 });

@@ -51,7 +51,11 @@ export function nameAndRegion(m: ModelInfo): { name: string; region: string | nu
 }
 
 // The note that takes the place of a failure off a regional model's grid, else null.
-export function outsideNote(message: string, model: ModelInfo | undefined, say: (key: string, v: Record<string, string>) => string): string | null {
+export function outsideNote(
+  message: string,
+  model: ModelInfo | undefined,
+  say: (key: string, v: Record<string, string>) => string,
+): string | null {
   if (!message.startsWith("outside ") || !model?.coverage) return null;
   const { name, region } = nameAndRegion(model);
   return region ? say("readout.outside", { name, region }) : say("readout.outsideGrid", { name });

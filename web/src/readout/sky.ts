@@ -2,7 +2,11 @@
 
 export type Sky = "clear" | "partly" | "cloudy" | "overcast" | "drizzle" | "rain" | "heavy" | "snow";
 
-export function skyOf(cloudPct: number | null | undefined, rainMmH: number | null | undefined, snow: number | null | undefined): Sky | null {
+export function skyOf(
+  cloudPct: number | null | undefined,
+  rainMmH: number | null | undefined,
+  snow: number | null | undefined,
+): Sky | null {
   const c = cloudPct ?? null;
   const r = rainMmH ?? null;
   if (c === null && r === null) return null;
