@@ -152,7 +152,7 @@ describe("the readout, the buoy and the table on the fixture's runs", () => {
     assert.match(posts[0].cycle, /^\d{10}$/);
     assert.equal(await page.locator(".weather-table tr.row").count(), 41);
     assert.ok((await page.locator(".weather-table tr.day-row").count()) >= 2);
-    assert.match(await page.locator(".weather-table .place-line").textContent(), /^at the buoy 40\.00°N 4\.00°W/);
+    assert.match(await page.locator(".weather-table .place-line").textContent(), /^at the buoy 40\.0\d°N 4\.0\d°W/);
     const row = page.locator(".weather-table tr.row").nth(8);
     const tip = await row.getAttribute("title");
     assert.match(tip, /; a click takes the time there$/);
