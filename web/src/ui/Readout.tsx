@@ -8,6 +8,7 @@ import type { Earth } from "../map/earth";
 import { outsideNote, ReadScheduler, type WindAnswer, windPath } from "../readout/read";
 import { isNight, skyIcons, skyOf, nightIcon } from "../readout/sky";
 import { weatherLine, windLine } from "../readout/texts";
+import { sailShort } from "../polar/sails";
 import { keys, read, write } from "../storage/keys";
 import type { BoatChoice } from "../storage/keys";
 import { position } from "../units/formats";
@@ -171,7 +172,7 @@ export function Readout(p: ReadoutProps) {
       {translate(open ? "readout.foldSection" : "readout.unfoldSection")}
     </button>
   );
-  const sailMark = (s: string | number): string => String(s);
+  const sailMark = (s: string | number): string => (typeof s === "number" ? sailShort(s) : s);
   const at = (speed: number, twa: number, sail: string | number, clamped?: boolean): string =>
     `${translate("readout.at", { speed: showSpeed(speed, u.speed, 2), twa: Math.round(twa) })} ${sailMark(sail)}${clamped ? translate("readout.max") : ""}`;
   const gw = p.gameWind ?? null;
