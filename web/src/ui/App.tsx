@@ -56,6 +56,9 @@ import { TimeControls } from "./TimeControls";
 import { TimeRuler } from "./TimeRuler";
 import { useFrames, useNow, usePlayer, useRuns } from "./use_forecast";
 import { WeatherTab } from "./WeatherTab";
+import { Readout } from "./Readout";
+import { WeatherTable } from "./WeatherTable";
+import { useBuoy } from "./use_buoy";
 import { QuickRoute, RouterTab } from "./router/RouterTab";
 import { RouteButtons } from "./router/ToolbarButtons";
 import { useRouter } from "./router/use_router";
@@ -257,6 +260,14 @@ export function App() {
   }, [weatherReady, view.clip]);
 
   const router = useRouter({ vr: mode === "vr", view, setView, run, now, models, earth, mapReady: facts !== null, setPageError });
+  const removeBuoy = useBuoy({
+    earth,
+    mapReady: facts !== null,
+    buoy: view.buoy,
+    aiming: router.aim !== null,
+    layersAdded: weatherReady,
+    setView,
+  });
 
   // The polar and speeds tabs: asked for only while shown, for a boat of the rules.
   const polarView = usePolarView(view, setView, null);
@@ -502,7 +513,9 @@ export function App() {
       polarTab: togglePolarTab,
       route: router.go,
       quickRoute: () => router.setQuickOpen((o) => !o),
-      escape: router.cancel,
+      escape: () => {
+        if (!router.cancel()) removeBuoy();
+      },
       panelTab: (index) => {
         const t = hudTabsOf(vr)[index];
         if (!t) return;
@@ -535,6 +548,7 @@ export function App() {
       router.go,
       router.setQuickOpen,
       router.cancel,
+      removeBuoy,
       toggleGlyphs,
       togglePolarTab,
     ],
@@ -723,6 +737,24 @@ export function App() {
           pageError={pageError}
           map={facts}
           credits={credits([view.model, view.cmp], models)}
+          readout={
+            <Readout
+              earth={earth}
+              mapReady={facts !== null}
+              buoy={view.buoy}
+              time={time}
+              playing={playing}
+              run={run}
+              model={view.model}
+              models={models}
+              cmp={view.cmp}
+              comparedRun={comparedRun}
+              units={view.units}
+              vr={vr}
+              boat={view.boat}
+              boatIds={boatList?.boats.map((b) => b.id) ?? null}
+            />
+          }
           ruler={run && <TimeRuler run={run} time={time} now={now} zone={view.units.time} onTime={setTime} />}
         />
         <div className="legend-area">
@@ -750,6 +782,19 @@ export function App() {
           height={sideSize.h}
           onSize={(w, h) => setSideSize({ w, h })}
         >
+          {!vr && sideTabShown === "weather" && (
+            <WeatherTable
+              buoy={view.buoy}
+              run={run}
+              model={view.model}
+              models={models}
+              cmp={view.cmp}
+              comparedRun={comparedRun}
+              units={view.units}
+              time={time}
+              onTime={(t) => setTime(clampToRun(t, run))}
+            />
+          )}
           {vr && sideTabShown === "polar" && (
             <PolarTab list={boatList} boat={view.boat} inRules={inRules} units={view.units} pv={polarView} polar={polar} />
           )}

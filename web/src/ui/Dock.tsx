@@ -12,6 +12,7 @@ export function Dock({
   notes,
   map,
   credits,
+  readout,
   ruler,
 }: {
   strip?: ReactNode;
@@ -20,6 +21,7 @@ export function Dock({
   notes?: string[];
   map?: EarthFacts | null;
   credits?: string;
+  readout?: ReactNode;
   ruler?: ReactNode;
 }) {
   const portMoved = app !== null && app.port !== app.wantedPort;
@@ -40,6 +42,7 @@ export function Dock({
           </p>
         ))}
       </div>
+      {readout}
       {ruler}
       {map && (
         <div className="map-info">

@@ -250,15 +250,20 @@ export function useRouter(c: RouterContext) {
     if (!c.vr) setQuickOpen(false);
   }, [c.vr]);
 
-  const cancel = useCallback(() => {
+  // Whether Escape was taken here; when not, the buoy goes.
+  const cancel = useCallback((): boolean => {
     if (aim) {
       setAim(null);
-      return;
+      return true;
     }
     const active = document.activeElement;
-    if (active instanceof HTMLInputElement || active instanceof HTMLTextAreaElement) return;
-    setQuickOpen(false);
-  }, [aim]);
+    if (active instanceof HTMLInputElement || active instanceof HTMLTextAreaElement) return true;
+    if (quickOpen) {
+      setQuickOpen(false);
+      return true;
+    }
+    return false;
+  }, [aim, quickOpen]);
 
   const live = routing.live;
   return useMemo(

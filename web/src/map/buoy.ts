@@ -1,0 +1,218 @@
+// The buoy on the map: its two images, its layer, and the gestures that drop, drag and remove it.
+import type { GeoJSONSource, Map as MapLibreMap, MapMouseEvent } from "maplibre-gl";
+import type { LonLat } from "../hash/view";
+
+const width = 22;
+const height = 32;
+
+// A float on a pole with a flag, or a windmill: drawn at the device's pixel ratio.
+function drawImage(kind: "buoy" | "windmill", ratio: number): ImageData {
+  const canvas = document.createElement("canvas");
+  canvas.width = Math.round(width * ratio);
+  canvas.height = Math.round(height * ratio);
+  const g = canvas.getContext("2d");
+  if (!g) return new ImageData(canvas.width, canvas.height);
+  g.scale(ratio, ratio);
+  g.lineWidth = 1.5;
+  g.strokeStyle = "#1b1b1b";
+  if (kind === "buoy") {
+    g.fillStyle = "#f2c200";
+    g.beginPath();
+    g.moveTo(4, 31);
+    g.lineTo(18, 31);
+    g.lineTo(15, 22);
+    g.lineTo(7, 22);
+    g.closePath();
+    g.fill();
+    g.stroke();
+    g.beginPath();
+    g.moveTo(11, 22);
+    g.lineTo(11, 3);
+    g.stroke();
+    g.fillStyle = "#e03a2f";
+    g.beginPath();
+    g.moveTo(11, 3);
+    g.lineTo(20, 7);
+    g.lineTo(11, 11);
+    g.closePath();
+    g.fill();
+    g.stroke();
+  } else {
+    g.fillStyle = "#d9d2c3";
+    g.beginPath();
+    g.moveTo(7, 31);
+    g.lineTo(15, 31);
+    g.lineTo(13, 13);
+    g.lineTo(9, 13);
+    g.closePath();
+    g.fill();
+    g.stroke();
+    g.fillStyle = "#8a4b2a";
+    for (const a of [0, 90, 180, 270]) {
+      g.save();
+      g.translate(11, 11);
+      g.rotate(((a + 20) * Math.PI) / 180);
+      g.fillRect(-1.5, -10, 3, 10);
+      g.strokeRect(-1.5, -10, 3, 10);
+      g.restore();
+    }
+  }
+  return g.getImageData(0, 0, canvas.width, canvas.height);
+}
+
+export interface BuoyEvents {
+  // Whether a click may drop the buoy (nothing else takes the click).
+  canDrop: (e: MapMouseEvent) => boolean;
+  onSet: (p: LonLat | null) => void;
+  onLand: (lon: number, lat: number) => boolean;
+}
+
+// A point the map can show where it was: it unprojects and projects back within 2 px.
+function mapPoint(map: MapLibreMap, x: number, y: number): LonLat | null {
+  const ll = map.unproject([x, y]);
+  const back = map.project(ll);
+  if (!Number.isFinite(ll.lat) || Math.hypot(back.x - x, back.y - y) > 2) return null;
+  return [((ll.lng + 540) % 360) - 180, ll.lat];
+}
+
+export class BuoyLayer {
+  private point: LonLat | null = null;
+  private dragging: { dx: number; dy: number } | null = null;
+  private dragged = false;
+  private readonly cleanups: (() => void)[] = [];
+
+  constructor(
+    private readonly map: MapLibreMap,
+    private readonly events: BuoyEvents,
+  ) {
+    const ratio = window.devicePixelRatio || 1;
+    for (const kind of ["buoy", "windmill"] as const) {
+      if (!map.hasImage(kind)) map.addImage(kind, drawImage(kind, ratio), { pixelRatio: ratio });
+    }
+    map.addSource("buoy", { type: "geojson", data: { type: "FeatureCollection", features: [] } });
+    map.addLayer({
+      id: "buoy",
+      type: "symbol",
+      source: "buoy",
+      layout: {
+        "icon-image": ["get", "image"],
+        "icon-anchor": "bottom",
+        "icon-allow-overlap": true,
+        "icon-ignore-placement": true,
+      },
+    });
+    const on = <T>(type: string, f: (e: T) => void, layer?: string): void => {
+      if (layer) {
+        map.on(type as never, layer, f as never);
+        this.cleanups.push(() => map.off(type as never, layer, f as never));
+      } else {
+        map.on(type as never, f as never);
+        this.cleanups.push(() => map.off(type as never, f as never));
+      }
+    };
+    const canvas = map.getCanvas();
+    on<MapMouseEvent>(
+      "mouseenter",
+      () => {
+        if (!this.dragging) canvas.style.cursor = "grab";
+      },
+      "buoy",
+    );
+    on<MapMouseEvent>(
+      "mouseleave",
+      () => {
+        if (!this.dragging) canvas.style.cursor = "";
+      },
+      "buoy",
+    );
+    on<MapMouseEvent>("mousedown", (e) => this.press(e), "buoy");
+    on<MapMouseEvent>("touchstart", (e) => this.press(e), "buoy");
+    on<MapMouseEvent>("mousemove", (e) => this.move(e));
+    on<MapMouseEvent>("touchmove", (e) => this.move(e));
+    on<MapMouseEvent>("mouseup", () => this.release());
+    on<MapMouseEvent>("touchend", () => this.release());
+    on<MapMouseEvent>("click", (e) => this.click(e));
+    const leave = (): void => this.release();
+    canvas.addEventListener("mouseleave", leave);
+    window.addEventListener("blur", leave);
+    this.cleanups.push(() => {
+      canvas.removeEventListener("mouseleave", leave);
+      window.removeEventListener("blur", leave);
+    });
+  }
+
+  // The buoy as the page holds it; its image follows the land test at its point.
+  set(p: LonLat | null): void {
+    this.point = p;
+    this.draw();
+  }
+
+  private draw(): void {
+    const p = this.point;
+    const source = this.map.getSource("buoy") as GeoJSONSource | undefined;
+    source?.setData({
+      type: "FeatureCollection",
+      features: p
+        ? [
+            {
+              type: "Feature",
+              properties: { image: this.events.onLand(p[0], p[1]) ? "windmill" : "buoy" },
+              geometry: { type: "Point", coordinates: p },
+            },
+          ]
+        : [],
+    });
+  }
+
+  private hit(e: MapMouseEvent): boolean {
+    return this.map.getLayer("buoy") !== undefined && this.map.queryRenderedFeatures(e.point, { layers: ["buoy"] }).length > 0;
+  }
+
+  private press(e: MapMouseEvent): void {
+    if (!this.point) return;
+    e.preventDefault();
+    const at = this.map.project(this.point);
+    this.dragging = { dx: at.x - e.point.x, dy: at.y - e.point.y };
+    this.dragged = false;
+    this.map.getCanvas().style.cursor = "grabbing";
+  }
+
+  private move(e: MapMouseEvent): void {
+    if (!this.dragging) return;
+    const p = mapPoint(this.map, e.point.x + this.dragging.dx, e.point.y + this.dragging.dy);
+    if (!p) return;
+    this.dragged = true;
+    this.point = p;
+    this.draw();
+  }
+
+  private release(): void {
+    if (!this.dragging) return;
+    this.dragging = null;
+    this.map.getCanvas().style.cursor = "";
+    if (this.dragged && this.point) this.events.onSet(this.point);
+    // The click that may follow this release comes in the same turn; later clicks are clicks.
+    setTimeout(() => {
+      this.dragged = false;
+    }, 0);
+  }
+
+  private click(e: MapMouseEvent): void {
+    // The click that ends a drag is no click of its own.
+    if (this.dragged) {
+      this.dragged = false;
+      return;
+    }
+    if (this.point && this.hit(e)) {
+      this.events.onSet(null);
+      return;
+    }
+    if (!this.events.canDrop(e)) return;
+    const p = mapPoint(this.map, e.point.x, e.point.y);
+    if (p) this.events.onSet(p);
+  }
+
+  dispose(): void {
+    for (const c of this.cleanups) c();
+  }
+}

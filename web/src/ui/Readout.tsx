@@ -1,0 +1,308 @@
+// The readout in the dock: the weather at the pointer, the buoy or the boat at the page's time. It
+// follows the pointer with its own state, so a pointer move renders only this panel.
+import { type RefObject, useEffect, useRef, useState } from "react";
+import { errorText, getJson } from "../api/http";
+import type { LonLat } from "../hash/view";
+import { translate } from "../i18n/messages";
+import type { Earth } from "../map/earth";
+import { outsideNote, ReadScheduler, type WindAnswer, windPath } from "../readout/read";
+import { isNight, skyIcons, skyOf, nightIcon } from "../readout/sky";
+import { weatherLine, windLine } from "../readout/texts";
+import { sailShort } from "../polar/sails";
+import { keys, read, write } from "../storage/keys";
+import type { BoatChoice } from "../storage/keys";
+import { position } from "../units/formats";
+import { cycleShortName } from "../units/formats";
+import { showPressure, showSpeed, showTemp } from "../units/show";
+import type { Units } from "../units/units";
+import { parseCycle, type ModelInfo, type Run, shortName } from "../weather/runs";
+
+export interface BoatSpeed {
+  name: string;
+  legacy?: boolean;
+  top: { speed: number; twa: number; sail: string | number; clamped?: boolean };
+  bestVmg: { upwind: { vmg: number; twa: number; sail: string | number }; downwind: { vmg: number; twa: number; sail: string | number } };
+  penalties: { tack: { seconds: number }; gybe: { seconds: number }; sailChange: { seconds: number } };
+  stamina?: number;
+}
+
+export interface ReadoutProps {
+  earth: RefObject<Earth | null>;
+  mapReady: boolean;
+  buoy: LonLat | null;
+  time: number;
+  playing: boolean;
+  run: Run | null;
+  model: string;
+  models: ModelInfo[] | undefined;
+  cmp: string | null;
+  comparedRun: Run | null;
+  units: Units;
+  vr: boolean;
+  boat: BoatChoice;
+  // The boat ids of the rules, null until known.
+  boatIds: string[] | null;
+  // The seam for the game's wind: its line is drawn when the game link gives one.
+  gameWind?: { speedKt: number; direction: number; at: number } | null;
+}
+
+type Said = { answer: WindAnswer | null; note: string | null; error: string | null };
+const nothing: Said = { answer: null, note: null, error: null };
+
+function said(e: unknown, model: ModelInfo | undefined): Said {
+  const message = errorText(e);
+  const note = outsideNote(message, model, translate);
+  return { answer: null, note, error: note ? null : message };
+}
+
+const speedPath = (boat: BoatChoice, tws: number): string =>
+  `/api/boats/${encodeURIComponent(boat.boat)}/speed?tws=${tws.toFixed(3)}&options=${boat.opt}&stamina=${Math.round(boat.stamina)}`;
+
+const minutes = (s: number): string => `${Math.round(s)} s`;
+
+export function Readout(p: ReadoutProps) {
+  const [pointer, setPointer] = useState<LonLat | null>(null);
+  const [shown, setShown] = useState<Said>(nothing);
+  const [compare, setCompare] = useState<Said>(nothing);
+  const [boat, setBoat] = useState<{ speed: BoatSpeed | null; tws: number; stale: boolean; error: string | null }>({
+    speed: null,
+    tws: 0,
+    stale: false,
+    error: null,
+  });
+  const [collapsed, setCollapsed] = useState(() => read(keys.readoutCollapsed));
+  const [windOpen, setWindOpen] = useState(() => read(keys.readoutWind));
+  const [boatOpen, setBoatOpen] = useState(() => read(keys.readoutBoat));
+
+  const source = p.buoy ? "buoy" : pointer ? "pointer" : null;
+  const point = p.buoy ?? pointer;
+
+  // The pointer's last place on the map: within 85° of latitude and one that projects back.
+  useEffect(() => {
+    const map = p.earth.current?.map;
+    if (!p.mapReady || !map) return;
+    const move = (e: { point: { x: number; y: number }; lngLat: { lng: number; lat: number } }): void => {
+      const { lng, lat } = e.lngLat;
+      if (!Number.isFinite(lat) || Math.abs(lat) > 85) return;
+      const back = map.project([lng, lat]);
+      if (Math.hypot(back.x - e.point.x, back.y - e.point.y) > 2) return;
+      setPointer([((lng + 540) % 360) - 180, lat]);
+    };
+    map.on("mousemove", move);
+    return () => void map.off("mousemove", move);
+  }, [p.mapReady, p.earth]);
+
+  // The inputs of the next read, as they are when it runs.
+  const latest = useRef({ p, point });
+  latest.current = { p, point };
+  const scheduler = useRef<ReadScheduler | null>(null);
+  useEffect(() => {
+    const s = new ReadScheduler((signal) => {
+      const { p: q, point: at } = latest.current;
+      if (!at) return;
+      const modelInfo = q.models?.find((m) => m.id === q.model);
+      void getJson<WindAnswer>(windPath({ lat: at[1], lon: at[0], time: q.time, model: q.model, cycle: q.run?.cycle ?? null }), signal)
+        .then((answer) => {
+          if (signal.aborted) return;
+          setShown({ answer, note: null, error: null });
+          setBoat((b) => ({ ...b, stale: b.speed !== null }));
+          const boatKnown = q.boatIds?.includes(q.boat.boat) ?? false;
+          if (!q.vr || !boatKnown || answer.speedKt === null) return;
+          const tws = answer.speedKt;
+          getJson<BoatSpeed>(speedPath(q.boat, tws), signal)
+            .then((speed) => {
+              if (!signal.aborted) setBoat({ speed, tws, stale: false, error: null });
+            })
+            .catch((e) => {
+              if (!signal.aborted) setBoat((b) => ({ ...b, error: translate("readout.boatError", { error: errorText(e) }) }));
+            });
+        })
+        .catch((e) => {
+          if (!signal.aborted) setShown(said(e, modelInfo));
+        });
+      if (q.cmp) {
+        const cmpInfo = q.models?.find((m) => m.id === q.cmp);
+        getJson<WindAnswer>(windPath({ lat: at[1], lon: at[0], time: q.time, model: q.cmp, cycle: q.comparedRun?.cycle ?? null }), signal)
+          .then((answer) => {
+            if (!signal.aborted) setCompare({ answer, note: null, error: null });
+          })
+          .catch((e) => {
+            if (!signal.aborted) setCompare(said(e, cmpInfo));
+          });
+      } else setCompare(nothing);
+    });
+    scheduler.current = s;
+    return () => s.dispose();
+  }, []);
+
+  const boatKey = p.vr ? `${p.boat.boat}/${p.boat.opt}/${p.boat.stamina}` : "";
+  const readKey = point
+    ? `${point[0]},${point[1]}|${p.time}|${p.model}|${p.run?.cycleText ?? ""}|${p.cmp ?? ""}|${p.comparedRun?.cycleText ?? ""}|${boatKey}`
+    : "";
+  useEffect(() => {
+    if (readKey) scheduler.current?.schedule(latest.current.p.playing);
+  }, [readKey]);
+  // A new pointer place has no wind yet.
+  useEffect(() => {
+    if (source === "pointer") setShown(nothing);
+  }, [source, pointer]);
+
+  if (!point) return null;
+  const u = p.units;
+  const a = shown.answer;
+  const modelName = shortName(p.model, p.models);
+  const main = a ? windLine(a, u.speed) : null;
+  const sky = a ? skyOf(a.cloudPct, a.rainMmH, a.snow) : null;
+  const night = a ? isNight(point[1], point[0], p.time) : false;
+  const toggle = (): void => {
+    write(keys.readoutCollapsed, !collapsed);
+    setCollapsed(!collapsed);
+  };
+  const saidLine = (s: Said): string =>
+    s.answer ? (windLine(s.answer, u.speed) ?? "—") : (s.note ?? s.error ?? translate("readout.waiting"));
+  const section = (open: boolean, set: (v: boolean) => void, key: typeof keys.readoutWind) => (
+    <button
+      type="button"
+      className="fold"
+      onClick={() => {
+        write(key, !open);
+        set(!open);
+      }}
+    >
+      {translate(open ? "readout.foldSection" : "readout.unfoldSection")}
+    </button>
+  );
+  const sailMark = (s: string | number): string => (typeof s === "number" ? sailShort(s) : s);
+  const at = (speed: number, twa: number, sail: string | number, clamped?: boolean): string =>
+    `${translate("readout.at", { speed: showSpeed(speed, u.speed, 2), twa: Math.round(twa) })} ${sailMark(sail)}${clamped ? translate("readout.max") : ""}`;
+  const gw = p.gameWind ?? null;
+  return (
+    <div className="readout panel" data-source={source ?? "none"} data-collapsed={collapsed}>
+      <button type="button" className="readout-head" title={translate(collapsed ? "readout.unfold" : "readout.fold")} onClick={toggle}>
+        <span className="source-icon" title={translate(source === "buoy" ? "readout.sourceBuoy" : "readout.sourcePointer")}>
+          {source === "buoy" ? "⚓" : "⌖"}
+        </span>
+        <span className="where">
+          {position(point[1], "lat", u.position)} {position(point[0], "lon", u.position)}
+        </span>
+        <span className={shown.note ? "what note" : shown.error ? "what error" : "what"}>
+          {main ?? shown.note ?? shown.error ?? translate("readout.waiting")}
+        </span>
+      </button>
+      {p.cmp && (
+        <div className="compare-lines" title={translate("readout.compareTip")}>
+          <div className="line" data-model={p.model}>
+            <span className="name">{modelName}</span> <span>{saidLine(shown)}</span>
+          </div>
+          <div className="line" data-model={p.cmp}>
+            <span className="name">{shortName(p.cmp, p.models)}</span> <span>{saidLine(compare)}</span>
+          </div>
+        </div>
+      )}
+      {gw && a && a.speedKt !== null && a.direction !== null && (
+        <div className="game-line" title={translate("readout.gameTip", { at: cycleShortName(gw.at) })}>
+          <span className="name">{translate("readout.game")}</span> {windLine({ speedKt: gw.speedKt, direction: gw.direction }, u.speed)}{" "}
+          {translate("readout.ours", {
+            speed: `${a.speedKt - gw.speedKt >= 0 ? "+" : ""}${(a.speedKt - gw.speedKt).toFixed(1)}`,
+            direction: `${((a.direction - gw.direction + 540) % 360) - 180 >= 0 ? "+" : ""}${Math.round(((a.direction - gw.direction + 540) % 360) - 180)}°`,
+          })}
+        </div>
+      )}
+      {collapsed && a && (
+        <div className="weather-line" title={translate("readout.weatherTip")}>
+          {sky && (
+            <span className="sky" title={translate(night ? "sky.night" : `sky.${sky}`)}>
+              {night ? nightIcon : skyIcons[sky]}
+            </span>
+          )}{" "}
+          {weatherLine(a, u)}
+        </div>
+      )}
+      {!collapsed && a && (
+        <div className="readout-body">
+          <section className="readout-section" data-section="wind">
+            <header>
+              <span>{translate("readout.wind")}</span>
+              {section(windOpen, setWindOpen, keys.readoutWind)}
+            </header>
+            {windOpen && (
+              <dl>
+                {a.speedMs !== null && (
+                  <>
+                    <dt>{translate("readout.speed")}</dt>
+                    <dd>{a.speedMs.toFixed(2)} m/s</dd>
+                  </>
+                )}
+                {a.u !== null && a.v !== null && (
+                  <>
+                    <dt>{translate("readout.uv")}</dt>
+                    <dd>
+                      {a.u.toFixed(2)}, {a.v.toFixed(2)} m/s
+                    </dd>
+                  </>
+                )}
+                <dt>{translate("readout.mslp")}</dt>
+                <dd>{a.mslHpa !== null ? showPressure(a.mslHpa, u.pressure) : "—"}</dd>
+                {a.cloudPct !== null && (
+                  <>
+                    <dt>{translate("readout.clouds")}</dt>
+                    <dd>{translate("readout.cloud", { n: Math.round(a.cloudPct) })}</dd>
+                  </>
+                )}
+                {a.rainMmH !== null && (
+                  <>
+                    <dt>{translate("readout.rainRow")}</dt>
+                    <dd>{weatherLine({ ...a, tempC: null, cloudPct: null, mslHpa: null }, u)}</dd>
+                  </>
+                )}
+                {a.tempC !== null && (
+                  <>
+                    <dt>{translate("readout.air")}</dt>
+                    <dd>{showTemp(a.tempC, u.temp)}</dd>
+                  </>
+                )}
+                <dt>{translate("readout.run")}</dt>
+                <dd>
+                  {modelName} {cycleShortName(parseCycle(a.cycle))} {translate("readout.lead", { lead: a.leadHours.toFixed(2) })}
+                </dd>
+              </dl>
+            )}
+          </section>
+          {p.vr && (boat.speed || boat.error) && (
+            <section className="readout-section" data-section="boat" data-stale={boat.stale}>
+              <header>
+                <span>
+                  {boat.speed
+                    ? translate("readout.boatTitle", { boat: boat.speed.name, speed: showSpeed(boat.tws, u.speed) }) +
+                      (boat.speed.legacy ? translate("readout.legacy") : "")
+                    : null}
+                </span>
+                {section(boatOpen, setBoatOpen, keys.readoutBoat)}
+              </header>
+              {boat.error && <p className="note error">{boat.error}</p>}
+              {boatOpen && boat.speed && (
+                <dl>
+                  <dt>{translate("readout.top")}</dt>
+                  <dd>{at(boat.speed.top.speed, boat.speed.top.twa, boat.speed.top.sail, boat.speed.top.clamped)}</dd>
+                  <dt>{translate("readout.vmgUp")}</dt>
+                  <dd>{at(boat.speed.bestVmg.upwind.vmg, boat.speed.bestVmg.upwind.twa, boat.speed.bestVmg.upwind.sail)}</dd>
+                  <dt>{translate("readout.vmgDown")}</dt>
+                  <dd>{at(boat.speed.bestVmg.downwind.vmg, boat.speed.bestVmg.downwind.twa, boat.speed.bestVmg.downwind.sail)}</dd>
+                  <dt>{translate("readout.penalties")}</dt>
+                  <dd>
+                    {translate("readout.penaltyLine", {
+                      tack: minutes(boat.speed.penalties.tack.seconds),
+                      gybe: minutes(boat.speed.penalties.gybe.seconds),
+                      sail: minutes(boat.speed.penalties.sailChange.seconds),
+                    })}
+                    {boat.speed.stamina !== undefined ? translate("readout.stamina", { n: Math.round(boat.speed.stamina) }) : ""}
+                  </dd>
+                </dl>
+              )}
+            </section>
+          )}
+        </div>
+      )}
+    </div>
+  );
+}
