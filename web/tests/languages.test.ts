@@ -78,3 +78,21 @@ describe("the page in another language", () => {
     expect(translate("welcome.start")).toBe(start);
   });
 });
+
+describe("the lang-missing tool", () => {
+  it("lists an English key the languages lack and exits 1; exits 0 when none is missing", async () => {
+    const { execFileSync, spawnSync } = await import("node:child_process");
+    const { mkdtempSync, readFileSync, writeFileSync } = await import("node:fs");
+    const { join } = await import("node:path");
+    const { tmpdir } = await import("node:os");
+    const english = readFileSync("src/i18n/en.ts", "utf8");
+    const dir = mkdtempSync(join(tmpdir(), "lang-missing-"));
+    const wider = join(dir, "en.ts");
+    writeFileSync(wider, english.replace("export const en = {", 'export const en = {\n  "ack.title": "With thanks to {name}",'));
+    const behind = spawnSync("node", ["tools/lang-missing.mjs", "--en", wider], { encoding: "utf8" });
+    expect(behind.status).toBe(1);
+    for (const code of others) expect(behind.stdout).toContain(`${code}: 1 missing`);
+    expect(behind.stdout).toContain('missing  ack.title: "With thanks to {name}"');
+    expect(execFileSync("node", ["tools/lang-missing.mjs"], { encoding: "utf8" })).toContain("fr: 0 missing");
+  }, 30_000);
+});
