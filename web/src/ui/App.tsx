@@ -47,6 +47,9 @@ import { WeatherTab } from "./WeatherTab";
 import { QuickRoute, RouterTab } from "./router/RouterTab";
 import { RouteButtons } from "./router/ToolbarButtons";
 import { useRouter } from "./router/use_router";
+import { RoutePopover } from "./router/RoutePopover";
+import { useHeld } from "./router/use_held";
+import { useWays } from "./router/use_ways";
 import { gameBlend } from "../weather/blend";
 import { clickField, disabledReason, fieldFor, fieldKinds, shownFields, type FieldKind } from "../weather/fields";
 import type { WeatherLayers } from "../weather/layers";
@@ -235,6 +238,23 @@ export function App() {
   }, [weatherReady, view.clip]);
 
   const router = useRouter({ vr: mode === "vr", view, setView, run, now, models, earth, mapReady: facts !== null, setPageError });
+  // The open route is shown in VR mode when it belongs to the picked race.
+  const openRecord = router.records.find((r) => r.id === router.openId) ?? null;
+  const openAnswer = router.openAnswer;
+  const openShown = mode === "vr" && openAnswer !== null && (openAnswer.race || null) === (view.race || null) ? openAnswer : null;
+  const openDest = (openRecord?.setup.dest as { lat: number; lon: number } | undefined) ?? null;
+  const held = useHeld({ earth, layer: router.held, answer: openShown, dest: openDest, time, iso: view.iso, zone: view.units.time });
+  const ways = useWays({
+    earth,
+    layer: router.held,
+    routeId: openShown ? router.openId : null,
+    setup: openRecord?.setup ?? null,
+    answer: openShown,
+    shown: held.shown,
+    alt: view.alt,
+    best: view.best,
+    units: view.units,
+  });
   const rowsProps = {
     view,
     setView,
@@ -497,6 +517,25 @@ export function App() {
           onMoveEnd={onMoveEnd}
           onError={setPageError}
         />
+        {ways.reading && <div className="held-note">{translate("held.reading")}</div>}
+        {held.popover && openShown && (
+          <RoutePopover
+            popover={held.popover}
+            size={held.size}
+            context={{
+              start: Date.parse(openShown.start),
+              run: openShown.run,
+              modelName: shortName(openShown.run?.model ?? "gfs", models),
+              foils: openShown.options.includes("f"),
+              units: view.units,
+              zone: view.units.time,
+            }}
+            pinned={held.pinned}
+            onPin={held.setPinned}
+            onEnter={held.stayOpen}
+            onLeave={held.closeSoon}
+          />
+        )}
         <div className="hud">
           <Toolbar
             mode={mode}
