@@ -41,16 +41,46 @@ describe("the held route on the map", () => {
   let context;
   let page;
   let lines;
+  const posts = [];
+  const bestGets = [];
+  const nearGets = [];
   before(async () => {
     [server, browser] = await Promise.all([startProgram({ settings: { welcomed: true } }), launch()]);
     ({ context, page } = await freshPage(browser, server.url, { timezoneId: "UTC" }));
+    page.on("request", (r) => {
+      const u = new URL(r.url());
+      if (r.method() === "POST" && u.pathname === "/api/route") posts.push(JSON.parse(r.postData()));
+      if (/^\/api\/route\/[^/]+\/best$/.test(u.pathname)) bestGets.push(u.pathname);
+      if (/^\/api\/route\/[^/]+\/near$/.test(u.pathname)) nearGets.push(u.pathname + u.search);
+    });
+    // The API has let the route go by the time the page first asks for its best ways.
+    let first = true;
+    await page.route("**/api/route/*/best", (r) => {
+      if (!first) return r.continue();
+      first = false;
+      return r.fulfill({
+        status: 404,
+        contentType: "application/json",
+        body: JSON.stringify({ error: "this route is no longer held (mrv-api restarted, or routed many times since): route again" }),
+      });
+    });
+    // Every note the page shows, however short its stay.
+    await page.addInitScript(() => {
+      window.notes = [];
+      new MutationObserver(() => {
+        for (const n of document.querySelectorAll(".held-note"))
+          if (!window.notes.includes(n.textContent)) window.notes.push(n.textContent);
+      }).observe(document, { childList: true, subtree: true });
+    });
     await page.addInitScript(() => {
       if (sessionStorage.getItem("mrv-test-seeded")) return;
       sessionStorage.setItem("mrv-test-seeded", "1");
       const seed = { "mrv.mode": "vr", "mrv.theme": "dark", "mrv.hud.open": "1", "mrv.hud.tab": "router" };
       for (const [k, v] of Object.entries(seed)) localStorage.setItem(k, v);
     });
-    await page.goto(`/#overlay=0&particles=0&c=-38,40,6&from=-40.0000,40.0000&via=-40.0000,41.5000&dest=-37.5000,41.5000&${nightHash()}`);
+    await page.goto(
+      `/#overlay=0&particles=0&c=-38,40,6&from=-40.0000,40.0000&via=-40.0000,41.5000&dest=-37.5000,41.5000&alt=on&best=on&${nightHash()}`,
+    );
     await page.waitForFunction(() => window.mrv?.map?.loaded() === true, null, { timeout: 90_000 });
     await page.waitForFunction(() => document.querySelector('input[aria-label="length"]')?.disabled === false, null, { timeout: 30_000 });
     await page.locator(".go-bar .go").click();
@@ -144,5 +174,63 @@ describe("the held route on the map", () => {
     await page.locator(".route-popover.line").waitFor({ timeout: 5_000 });
     await page.locator(".route-hover-dot").waitFor();
     assert.match(await page.locator(".route-popover.line .route-popover-title span").textContent(), /\+0 h \d{2} min$/);
+  });
+  test("the best ways once per opening, through a held copy made after the 404", async () => {
+    await page.waitForFunction(() => window.notes.length > 0 && !document.querySelector(".held-note"), null, { timeout: 60_000 });
+    assert.deepEqual(await page.evaluate(() => window.notes), ["reading the route's isochrones again…"]);
+    assert.equal(posts.length, 2, JSON.stringify(posts.map((p) => Object.keys(p))));
+    const [route, copy] = posts;
+    assert.equal(copy.isochrones, "none");
+    assert.equal(copy.night.compare, false);
+    assert.ok(!("live" in copy));
+    assert.deepEqual([copy.from, copy.to, copy.via], [route.from, route.to, route.via]);
+    assert.match(copy.cycle, /^\d{10}$/);
+    assert.match(copy.time, /^\d{4}-\d{2}-\d{2}T/);
+    assert.equal(bestGets.length, 2);
+    assert.notEqual(bestGets[0], bestGets[1]);
+    const ways = (await sourceData(page, "best-ways")).features;
+    for (const w of ways.filter((f) => f.properties.kind === "end"))
+      assert.match(w.properties.label, /^\+\d+ h · \d[\d\u2009]* nm (closer|farther)$/);
+    await settle(page);
+    await shot(page, "held-best");
+  });
+
+  test("the alternative to the isochrone's point under the pointer", async () => {
+    // A point of a drawn isochrone well off the route, on the screen.
+    const target = await page.evaluate(() => {
+      const map = window.mrv.map;
+      const route = map
+        .getSource("route")
+        .serialize()
+        .data.features.flatMap((f) => f.geometry.coordinates)
+        .map((c) => map.project(c));
+      const { width, height } = map.getCanvas().getBoundingClientRect();
+      for (const f of map.getSource("isochrones").serialize().data.features) {
+        for (const line of f.geometry.coordinates) {
+          for (let i = 1; i + 1 < line.length; i++) {
+            const p = map.project(line[i]);
+            if (p.x < 100 || p.y < 120 || p.x > width - 100 || p.y > height - 100) continue;
+            if (route.every((q) => Math.hypot(q.x - p.x, q.y - p.y) > 60)) return { x: p.x, y: p.y, t: f.properties.t };
+          }
+        }
+      }
+      return null;
+    });
+    assert.ok(target, "an isochrone point off the route");
+    const box = await page.locator("#map").boundingBox();
+    await page.mouse.move(box.x + target.x, box.y + target.y);
+    await page.waitForFunction(() => (window.mrv.map.getSource("iso-path").serialize().data.features.length ?? 0) > 1, null, {
+      timeout: 30_000,
+    });
+    assert.ok(nearGets.length >= 1);
+    assert.match(nearGets[0], /\/near\?t=\d{4}-\d{2}-\d{2}T\d{2}%3A\d{2}%3A\d{2}Z&lat=-?\d+\.\d{5}&lon=-?\d+\.\d{5}$/);
+    const path = (await sourceData(page, "iso-path")).features;
+    assert.equal(path.filter((f) => f.properties.kind === "end").length, 1);
+    for (const f of path.filter((f) => f.properties.kind === "line")) assert.ok([...sails, "#ffffff"].includes(f.properties.color));
+    await settle(page);
+    await shot(page, "held-alternative");
+    // Leaving the isochrones clears it.
+    await page.mouse.move(box.x + 20, box.y + box.height - 60);
+    await page.waitForFunction(() => window.mrv.map.getSource("iso-path").serialize().data.features.length === 0, null, { timeout: 5_000 });
   });
 });

@@ -17,8 +17,8 @@ export interface BestMark {
   hours: number;
   t: string;
   route: { left: number; away: number };
-  nearest: { lat: number; lon: number; left: number; path: [number, number][] };
-  farthest: { lat: number; lon: number; away: number; path: [number, number][] };
+  nearest?: { lat: number; lon: number; left: number; path: [number, number][] } | null;
+  farthest?: { lat: number; lon: number; away: number; path: [number, number][] } | null;
 }
 
 export const nearestColour = "#18c7e0";
@@ -44,7 +44,7 @@ const feature = (geometry: GeoJSON.Geometry, properties: Record<string, unknown>
 
 // The alternative: one dashed piece per leg in its sail's colour (white without sails), and its end.
 export function alternativeFeatures(a: NearAnswer): GeoJSON.FeatureCollection {
-  const path = unwrap(a.path);
+  const path = unwrap(Array.isArray(a.path) ? a.path : []);
   const features: GeoJSON.Feature[] = [];
   for (let i = 0; i + 1 < path.length; i++) {
     const sail = a.sails?.[i];
@@ -55,24 +55,38 @@ export function alternativeFeatures(a: NearAnswer): GeoJSON.FeatureCollection {
       ),
     );
   }
-  features.push(feature({ type: "Point", coordinates: [a.lon, a.lat] }, { kind: "end" }));
+  if (Number.isFinite(a.lat) && Number.isFinite(a.lon))
+    features.push(feature({ type: "Point", coordinates: [a.lon, a.lat] }, { kind: "end" }));
   return { type: "FeatureCollection", features };
 }
 
+type Way = { lat: number; lon: number; left?: number; away?: number; path?: [number, number][] };
+const isWay = (w: unknown): w is Way =>
+  typeof w === "object" && w !== null && Number.isFinite((w as Way).lat) && Number.isFinite((w as Way).lon);
+
+// A mark's parts may be missing (no farthest point at that time); this API names the nearest
+// point `near`, the page's own description `nearest`: either is read.
 export function bestFeatures(marks: BestMark[], units: Units): GeoJSON.FeatureCollection {
   const features: GeoJSON.Feature[] = [];
-  const way = (path: [number, number][], end: { lat: number; lon: number }, color: string, label: string, t: string): void => {
+  const way = (w: Way, color: string, label: string, t: string): void => {
+    const path = Array.isArray(w.path) ? w.path : [];
     if (path.length > 1) features.push(feature({ type: "LineString", coordinates: unwrap(path) }, { kind: "line", color, t }));
-    features.push(feature({ type: "Point", coordinates: [end.lon, end.lat] }, { kind: "end", color, label, t }));
+    features.push(feature({ type: "Point", coordinates: [w.lon, w.lat] }, { kind: "end", color, label, t }));
   };
   for (const m of marks) {
-    const closer = m.route.left - m.nearest.left;
-    if (closer >= leastGainNm) {
-      way(m.nearest.path, m.nearest, nearestColour, translate("held.closer", { hours: m.hours, gain: gainText(closer, units) }), m.t);
+    const route = m.route;
+    if (!route) continue;
+    const nearest: unknown = m.nearest ?? (m as { near?: unknown }).near;
+    if (isWay(nearest) && Number.isFinite(nearest.left)) {
+      const closer = route.left - (nearest.left as number);
+      if (closer >= leastGainNm)
+        way(nearest, nearestColour, translate("held.closer", { hours: m.hours, gain: gainText(closer, units) }), m.t);
     }
-    const farther = m.farthest.away - m.route.away;
-    if (farther >= leastGainNm) {
-      way(m.farthest.path, m.farthest, farthestColour, translate("held.farther", { hours: m.hours, gain: gainText(farther, units) }), m.t);
+    const farthest: unknown = m.farthest;
+    if (isWay(farthest) && Number.isFinite(farthest.away)) {
+      const farther = (farthest.away as number) - route.away;
+      if (farther >= leastGainNm)
+        way(farthest, farthestColour, translate("held.farther", { hours: m.hours, gain: gainText(farther, units) }), m.t);
     }
   }
   return { type: "FeatureCollection", features };

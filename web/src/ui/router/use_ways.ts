@@ -64,8 +64,9 @@ export function useWays(c: WaysContext) {
       .then(
         (a) => {
           if (!a || gone) return;
-          bests.current.set(routeId, a.marks ?? []);
-          setMarks(a.marks ?? []);
+          const marks = Array.isArray(a.marks) ? a.marks : [];
+          bests.current.set(routeId, marks);
+          setMarks(marks);
         },
         () => undefined,
       )
