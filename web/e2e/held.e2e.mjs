@@ -75,20 +75,18 @@ describe("the held route on the map", () => {
     await page.addInitScript(() => {
       if (sessionStorage.getItem("mrv-test-seeded")) return;
       sessionStorage.setItem("mrv-test-seeded", "1");
-      const seed = { "mrv.mode": "vr", "mrv.theme": "dark", "mrv.hud.open": "1", "mrv.hud.tab": "router" };
+      const seed = { "mrv.mode": "vr", "mrv.theme": "dark", "mrv.hud.open": "0" };
       for (const [k, v] of Object.entries(seed)) localStorage.setItem(k, v);
     });
     await page.goto(
       `/#overlay=0&particles=0&c=-38,40,6&from=-40.0000,40.0000&via=-40.0000,41.5000&dest=-37.5000,41.5000&alt=on&best=on&${nightHash()}`,
     );
     await page.waitForFunction(() => window.mrv?.map?.loaded() === true, null, { timeout: 90_000 });
-    await page.waitForFunction(() => document.querySelector('input[aria-label="length"]')?.disabled === false, null, { timeout: 30_000 });
-    await page.locator(".go-bar .go").click();
-    await page.waitForFunction(() => document.querySelector(".go-bar .go")?.textContent === "route", null, { timeout: 120_000 });
+    // The toolbar's route button, once the boats and the runs are known (it waits to be enabled).
+    await page.getByRole("button", { name: "route", exact: true }).click({ timeout: 60_000 });
     await page.waitForFunction(() => (window.mrv.map.getSource("route")?.serialize().data.features.length ?? 0) > 0, null, {
-      timeout: 30_000,
+      timeout: 120_000,
     });
-    await page.getByRole("button", { name: "close the panel" }).click();
     lines = (await sourceData(page, "route")).features;
     // Six hours on: the boat stands inside the route, clear of the start pin.
     await page.evaluate(() => document.activeElement?.blur());
