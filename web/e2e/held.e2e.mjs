@@ -158,7 +158,7 @@ describe("the held route on the map", () => {
     assert.match(values[2], /^\d+\.\d kt from \d{3}°$/);
     assert.match(values[4], /^\d+ %/);
     assert.match(await popover.locator(".route-popover-title span").textContent(), /^\w{3} \d{2}\/\d{2} \d{2}:\d{2} \+\d h \d{2} min$/);
-    assert.match(await popover.locator(".route-popover-run").textContent(), /^GFS \d{2}Z \+\d+ h$/);
+    assert.match(await popover.locator(".route-popover-run").textContent(), /^GFS \d{2}Z \+\d+ h( · \d+ newer runs? by then)?$/);
     await shot(page, "held-popover");
 
     // Off the boat and the line: it closes.

@@ -4,6 +4,7 @@ import { nightStretches, routeLines, routeMarks, routePins } from "../src/route/
 import { nearestOnLine, type Screen } from "../src/route/hit";
 import { alongRadius, isMajor, shownIsochrones } from "../src/route/iso_modes";
 import { penaltyText, popoverLines } from "../src/route/popover_text";
+import { newerRunsBy, weatherTicks } from "../src/route/ticks";
 import { breakLength, thinIsochrones, type TimedLines } from "../src/route/thin";
 import { defaultUnits } from "../src/units/units";
 
@@ -274,6 +275,7 @@ describe("the pop-over", () => {
       foils: true,
       units: { ...defaultUnits, speed: "kt", time: "utc" },
       zone: "utc",
+      ticks: [t0 + 5 * 60_000, t0 + 15 * 60_000, t0 + 30 * 60_000],
     });
     expect(text.title).toMatch(/ 12:20 \+0 h 20 min$/);
     expect(Object.fromEntries(text.lines.map((l) => [l.label, l.value]))).toEqual({
@@ -283,6 +285,43 @@ describe("the pop-over", () => {
       sail: "spinnaker · 12.0 kt · foils 50 %",
       stamina: "80 % · penalty 5:00",
     });
-    expect(text.run).toBe("GFS 12Z +0 h");
+    expect(text.run).toBe("GFS 12Z +0 h · 2 newer runs by then");
+  });
+});
+
+describe("where a newer run comes in", () => {
+  const points = [pt(0, 40, -40), pt(60 * 30, 40, -30)];
+  const answer = (run: Record<string, unknown> | null) => ({ points, run }) as unknown as RouteAnswer;
+  const at = (h: number): number => t0 + h * 3_600_000;
+  const cases: [string, Record<string, unknown> | null, number | undefined, number[]][] = [
+    [
+      "every 6-hourly run after the route's, plus the game's delay, inside the route",
+      { cycle: "2026-09-29T06:00:00Z" },
+      5,
+      [at(5), at(11), at(17), at(23), at(29)],
+    ],
+    ["none without the game's delay", { cycle: "2026-09-29T06:00:00Z" }, undefined, []],
+    ["none for another model", { cycle: "2026-09-29T06:00:00Z", model: "ecmwf" }, 5, []],
+    ["none without a run", null, 5, []],
+    [
+      "the route's own switches to later runs, met once with the game's",
+      {
+        cycle: "2026-09-29T06:00:00Z",
+        segments: [
+          { cycle: "2026-09-29T06:00:00Z", from: iso(at(-1)) },
+          { cycle: "2026-09-29T12:00:00Z", from: iso(at(5)) },
+          { cycle: "2026-09-29T18:00:00Z", from: iso(at(10.5)) },
+        ],
+      },
+      5,
+      [at(5), at(10.5), at(11), at(17), at(23), at(29)],
+    ],
+  ];
+  it.each(cases)("%s", (_name, run, delay, want) => {
+    expect(weatherTicks(answer(run), delay)).toEqual(want);
+  });
+
+  it("counts the runs come in by a time", () => {
+    expect([at(4), at(5), at(12)].map((t) => newerRunsBy([at(5), at(11)], t))).toEqual([0, 1, 2]);
   });
 });

@@ -327,6 +327,8 @@ export const en = {
   "held.closer": "+{hours} h · {gain} closer",
   "held.farther": "+{hours} h · {gain} farther",
   "held.reading": "reading the route's isochrones again…",
+  "held.newerRuns.one": "{n} newer run by then",
+  "held.newerRuns.other": "{n} newer runs by then",
   "held.pin": "keep it open",
   "held.unpin": "let it close",
 } as const;

@@ -11,6 +11,7 @@ export const heldSources = [
   "best-ways",
   "route-night",
   "route",
+  "route-weather",
   "route-marks",
   "route-pins",
   "route-boat",
@@ -83,6 +84,14 @@ const images: Record<string, () => ImageData> = {
       c.lineWidth = 1.2;
       c.strokeStyle = "#1b1b1f";
       c.stroke();
+    }),
+  // A short upright bar, turned across the route; a dark edge makes it stand on any sail's colour.
+  "route-tick": () =>
+    icon(6, 16, (c) => {
+      c.fillStyle = "#1b1b1f";
+      c.fillRect(0, 0, 6, 16);
+      c.fillStyle = "#ffffff";
+      c.fillRect(1.5, 1, 3, 14);
     }),
   "route-boat": () =>
     icon(18, 30, (c) => {
@@ -203,6 +212,19 @@ export class HeldRouteLayer {
       },
       under("route-live-path"),
     );
+    map.addLayer({
+      id: "route-weather",
+      type: "symbol",
+      source: "route-weather",
+      layout: {
+        "icon-image": "route-tick",
+        "icon-rotate": ["get", "rotate"],
+        "icon-rotation-alignment": "map",
+        "icon-allow-overlap": true,
+        "icon-ignore-placement": true,
+      },
+      paint: { "icon-opacity": 0.85 },
+    });
     map.addLayer({
       id: "route-marks-hand",
       type: "circle",

@@ -1,9 +1,10 @@
 // The lines of the route's pop-over at one state: time, heading, wind, sail, stamina and the run.
-import { translate } from "../i18n/messages";
+import { plural, translate } from "../i18n/messages";
 import { cycleShortName, shownTime, span, type Zone } from "../units/formats";
 import { showSpeed } from "../units/show";
 import type { Units } from "../units/units";
 import { runAt, sailIndex, type PointState, type RouteRun } from "./answer";
+import { newerRunsBy } from "./ticks";
 
 export interface PopoverLine {
   label: string;
@@ -28,6 +29,8 @@ export interface PopoverContext {
   foils: boolean;
   units: Units;
   zone: Zone;
+  // The times a newer run comes into the route's wind.
+  ticks: number[];
 }
 
 export function popoverLines(s: PointState, c: PopoverContext): { title: string; lines: PopoverLine[]; run: string } {
@@ -54,5 +57,7 @@ export function popoverLines(s: PointState, c: PopoverContext): { title: string;
     const at = Date.parse(cycle);
     run = `${c.modelName} ${cycleShortName(at)} ${translate("held.lead", { lead: Math.floor((s.t - at) / 3_600_000) })}`;
   }
+  const newer = newerRunsBy(c.ticks, s.t);
+  if (newer > 0) run += ` · ${plural("held.newerRuns", newer)}`;
   return { title, lines, run };
 }

@@ -243,7 +243,16 @@ export function App() {
   const openAnswer = router.openAnswer;
   const openShown = mode === "vr" && openAnswer !== null && (openAnswer.race || null) === (view.race || null) ? openAnswer : null;
   const openDest = (openRecord?.setup.dest as { lat: number; lon: number } | undefined) ?? null;
-  const held = useHeld({ earth, layer: router.held, answer: openShown, dest: openDest, time, iso: view.iso, zone: view.units.time });
+  const held = useHeld({
+    earth,
+    layer: router.held,
+    answer: openShown,
+    dest: openDest,
+    time,
+    iso: view.iso,
+    zone: view.units.time,
+    gameDelayHours: answer?.gameDelayHours,
+  });
   const ways = useWays({
     earth,
     layer: router.held,
@@ -529,6 +538,7 @@ export function App() {
               foils: openShown.options.includes("f"),
               units: view.units,
               zone: view.units.time,
+              ticks: held.ticks,
             }}
             pinned={held.pinned}
             onPin={held.setPinned}

@@ -9,6 +9,7 @@ import type { HeldRouteLayer } from "../../route/held_layer";
 import { nearestOnLine, type Screen } from "../../route/hit";
 import { shownIsochrones, type IsoMode } from "../../route/iso_modes";
 import { thinnedOnce } from "../../route/thin";
+import { tickFeatures, weatherTicks } from "../../route/ticks";
 import { unwrap } from "../../map/antimeridian";
 import { weekdayTime, type Zone } from "../../units/formats";
 
@@ -20,6 +21,7 @@ export interface HeldContext {
   time: number;
   iso: IsoMode;
   zone: Zone;
+  gameDelayHours: number | undefined;
 }
 
 export interface Popover {
@@ -67,6 +69,9 @@ export function useHeld(c: HeldContext) {
       ),
     [layer, shown, zone],
   );
+
+  const ticks = useMemo(() => (answer ? weatherTicks(answer, c.gameDelayHours) : []), [answer, c.gameDelayHours]);
+  useEffect(() => layer?.set("route-weather", answer ? tickFeatures(answer, ticks) : empty), [layer, answer, ticks]);
 
   const boat = useMemo(() => boatState(answer, time), [answer, time]);
   useEffect(() => {
@@ -203,6 +208,7 @@ export function useHeld(c: HeldContext) {
   const size = map ? { width: map.getCanvas().clientWidth, height: map.getCanvas().clientHeight } : { width: 0, height: 0 };
   return {
     shown,
+    ticks,
     popover,
     size,
     pinned,
