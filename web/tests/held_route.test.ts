@@ -282,7 +282,7 @@ describe("the pop-over", () => {
       heading: "007°",
       TWA: "+135° starboard",
       TWS: "15.0 kt from 005°",
-      sail: "spinnaker · 12.0 kt · foils 50 %",
+      sail: "Spi · 12.0 kt · foils 50 %",
       stamina: "80 % · penalty 5:00",
     });
     expect(text.run).toBe("GFS 12Z +0 h · 2 newer runs by then");

@@ -3,7 +3,8 @@ import { plural, translate } from "../i18n/messages";
 import { cycleShortName, shownTime, span, type Zone } from "../units/formats";
 import { showSpeed } from "../units/show";
 import type { Units } from "../units/units";
-import { runAt, sailIndex, type PointState, type RouteRun } from "./answer";
+import { sailLabel } from "../polar/info";
+import { runAt, type PointState, type RouteRun } from "./answer";
 import { newerRunsBy } from "./ticks";
 
 export interface PopoverLine {
@@ -36,7 +37,7 @@ export interface PopoverContext {
 export function popoverLines(s: PointState, c: PopoverContext): { title: string; lines: PopoverLine[]; run: string } {
   const title = `${shownTime(s.t, c.zone)} +${span((s.t - c.start) / 60_000)}`;
   const twa = Math.round(s.twa);
-  const sail = [translate(`sail.${sailIndex(s.sail) + 1}`), showSpeed(s.speed, c.units.speed)];
+  const sail = [sailLabel(s.sail), showSpeed(s.speed, c.units.speed)];
   if (c.foils && s.foils !== undefined && s.foils < 1) sail.push(translate("held.foils", { pct: Math.round(s.foils * 100) }));
   const stamina =
     translate("held.staminaValue", { pct: Math.round(s.stamina) }) +

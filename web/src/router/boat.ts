@@ -57,9 +57,17 @@ export function toggleOption(list: BoatsList | null, boat: BoatChoice, letter: s
   return { ...boat, opt, sail };
 }
 
-// The boat shown: the chosen one when the rules have it, else imoca, the first current, the first.
-export function chosenBoat(list: BoatsList | null, id: string): string {
-  if (!list || list.boats.length === 0 || list.boats.some((b) => b.id === id)) return id;
-  if (list.boats.some((b) => b.id === "imoca")) return "imoca";
+// The boat shown: with a picked race whose boats leave the chosen one out, the first of the race's
+// boats in the rules; else the chosen one when the rules have it, else imoca, the first current,
+// the first.
+export function chosenBoat(list: BoatsList | null, id: string, raceBoats: readonly string[] | null = null): string {
+  if (!list || list.boats.length === 0) return id;
+  const inRules = (b: string): boolean => list.boats.some((e) => e.id === b);
+  if (raceBoats && raceBoats.length > 0 && !raceBoats.includes(id)) {
+    const first = raceBoats.find(inRules);
+    if (first !== undefined) return first;
+  }
+  if (inRules(id)) return id;
+  if (inRules("imoca")) return "imoca";
   return (list.boats.find((b) => b.status === "current") ?? list.boats[0]).id;
 }

@@ -1,17 +1,29 @@
-// The boats list, asked once each time VR mode starts.
+// The boats list, asked once each time VR mode starts; a failure is reported and asked again 30 s
+// later.
 import { useEffect, useState } from "react";
 import { errorText, getJson } from "../api/http";
 import type { BoatsList } from "./boat";
+
+export const boatsRetryMs = 30_000;
 
 export function useBoats(vr: boolean, failed: (message: string) => void): BoatsList | null {
   const [list, setList] = useState<BoatsList | null>(null);
   useEffect(() => {
     if (!vr) return;
     const abort = new AbortController();
-    getJson<BoatsList>("/api/boats", abort.signal).then(setList, (e: unknown) => {
-      if (!abort.signal.aborted) failed(errorText(e));
-    });
-    return () => abort.abort();
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const ask = (): void => {
+      getJson<BoatsList>("/api/boats", abort.signal).then(setList, (e: unknown) => {
+        if (abort.signal.aborted) return;
+        failed(errorText(e));
+        timer = setTimeout(ask, boatsRetryMs);
+      });
+    };
+    ask();
+    return () => {
+      abort.abort();
+      clearTimeout(timer);
+    };
   }, [vr, failed]);
   return list;
 }

@@ -15,7 +15,11 @@ import { handleAppEvent, type ShellDialog } from "../shell/app_event";
 import { hasAppMenu, inShell, linkShell, macTitleBar, openMakerPage, postMenu } from "../shell/shell";
 import type { AppInfo, Settings, UpdateStatus } from "../shell/types";
 import { keys, read, write } from "../storage/keys";
-import { WelcomeCard, ModeChooser } from "./Cards";
+import { FirstRunCard, WelcomeCard, ModeChooser } from "./Cards";
+import { DownloadsDialog } from "./DownloadsDialog";
+import { DownloadsStrip, ForecastBar } from "./Downloads";
+import { useFetchStatus } from "./use_downloads";
+import { downloadsStrip, firstRun, firstRunWanted, forecastBar } from "../downloads/status_view";
 import { Dock } from "./Dock";
 import { MainPanel, hudTabsOf, type HudTab } from "./Hud";
 import { MapTab } from "./MapTab";
@@ -50,6 +54,11 @@ import { useRouter } from "./router/use_router";
 import { RoutePopover } from "./router/RoutePopover";
 import { useHeld } from "./router/use_held";
 import { useWays } from "./router/use_ways";
+import { PolarTab } from "./polar/PolarTab";
+import { SpeedsTab } from "./polar/SpeedsTab";
+import { usePolarView } from "./polar/use_polar_view";
+import { usePolar } from "../polar/use_polar";
+import { useTable } from "../polar/use_table";
 import { gameBlend } from "../weather/blend";
 import { clickField, disabledReason, fieldFor, fieldKinds, shownFields, type FieldKind } from "../weather/fields";
 import type { WeatherLayers } from "../weather/layers";
@@ -109,7 +118,10 @@ export function App() {
     }),
     [chooseModel, chooseCompare],
   );
-  const runs = useRuns(view.model, view.cmp, forecastEvents, 0);
+  // The runs are asked again at once when the downloads' passes end.
+  const [runsAsked, setRunsAsked] = useState(0);
+  const fetchState = useFetchStatus(useCallback(() => setRunsAsked((n) => n + 1), []));
+  const runs = useRuns(view.model, view.cmp, forecastEvents, runsAsked);
   const { compared, asking } = runs;
   // An answer of the model shown before the last change is no answer for this one.
   const answer = runs.answer && (runs.answer.model ?? "gfs") === view.model ? runs.answer : null;
@@ -264,6 +276,24 @@ export function App() {
     best: view.best,
     units: view.units,
   });
+
+  // The polar and speeds tabs: asked for only while shown, for a boat of the rules.
+  const polarView = usePolarView(view, setView, null);
+  const boatList = router.boats;
+  const inRules = boatList === null || boatList.boats.some((b) => b.id === view.boat.boat);
+  const shownSide = sideOpen && vr ? (sideTabsOf(vr).includes(sideTab) ? sideTab : null) : null;
+  const askedBoat = boatList !== null && inRules ? view.boat.boat : null;
+  const polar = usePolar(shownSide === "polar" ? askedBoat : null, view.boat.opt, polarView.tws, polarView.curves === "all");
+  const speeds = useTable(shownSide === "speeds" ? askedBoat : null, view.boat.opt);
+  const togglePolarTab = useCallback(() => {
+    const open = sideOpen && sideTab === "polar";
+    write(keys.sideOpen, !open);
+    setSideOpen(!open);
+    if (!open) {
+      write(keys.sideTab, "polar");
+      setSideTab("polar");
+    }
+  }, [sideOpen, sideTab]);
   const rowsProps = {
     view,
     setView,
@@ -412,9 +442,22 @@ export function App() {
     [app, openDialog, exportRoutes],
   );
 
-  // The welcome card, else the mode chooser, take the page.
+  // The welcome card, else the mode chooser, else the first-run card take the page.
   const welcome = app !== null && settings !== null && settings.welcomed === false;
   const chooser = !welcome && mode === null;
+  const [firstRunDismissed, setFirstRunDismissed] = useState(false);
+  const firstRunShown = !welcome && !chooser && !firstRunDismissed && firstRunWanted(fetchState, answer);
+  const firstRunState = firstRun(fetchState, answer);
+  // The land's row stays once shown, to say it is done.
+  const [landSeen, setLandSeen] = useState(false);
+  useEffect(() => {
+    if (firstRunShown && firstRunState.landShown) setLandSeen(true);
+  }, [firstRunShown, firstRunState.landShown]);
+  const downloadFacts = { fetch: fetchState, answer, model: view.model, models, run, vr, now: Date.now() };
+  const bar = forecastBar(downloadFacts);
+  const strip = downloadsStrip(downloadFacts);
+  const openDownloads = useCallback(() => openDialog("downloads"), [openDialog]);
+  const closeDialog = useCallback((d: ShellDialog | "update") => setDialogs((all) => ({ ...all, [d]: false })), []);
 
   const pageKeys = useMemo<PageKeys>(
     () => ({
@@ -445,6 +488,7 @@ export function App() {
       fieldRain: () => pickField("rain"),
       fieldPressure: () => pickField("pressure"),
       zoomOut: () => earth.current?.zoomBy(-1),
+      polarTab: togglePolarTab,
       route: router.go,
       quickRoute: () => router.setQuickOpen((o) => !o),
       escape: router.cancel,
@@ -481,16 +525,17 @@ export function App() {
       router.setQuickOpen,
       router.cancel,
       toggleGlyphs,
+      togglePolarTab,
     ],
   );
   useEffect(() => {
-    if (welcome || chooser || modelsOpen) return;
+    if (welcome || chooser || modelsOpen || firstRunShown || dialogs.downloads) return;
     const listener = (event: KeyboardEvent): void => {
       if (dispatchKey(event, pageKeys, vr)) event.preventDefault();
     };
     window.addEventListener("keydown", listener);
     return () => window.removeEventListener("keydown", listener);
-  }, [pageKeys, vr, welcome, chooser, modelsOpen]);
+  }, [pageKeys, vr, welcome, chooser, modelsOpen, firstRunShown, dialogs.downloads]);
 
   const titleBar = macTitleBar(app?.platform, fullscreen);
   const classes = ["app", narrow ? "vertical" : "", sideOpen ? "side-open" : "", titleBar ? "app-macos" : "", facts?.frame ? "framed" : ""]
@@ -599,6 +644,7 @@ export function App() {
               />
             )}
           </Toolbar>
+          {bar && <ForecastBar bar={bar} onOpen={openDownloads} />}
           {mode === "vr" && router.quickOpen && (
             <QuickRoute {...rowsProps} style={router.quickStyle} onClose={() => router.setQuickOpen(false)} />
           )}
@@ -663,12 +709,14 @@ export function App() {
                     error: router.error,
                     onGo: router.go,
                   }}
+                  polar={{ open: sideOpen && sideTab === "polar", onToggle: togglePolarTab }}
                 />
               ) : null
             }
           </MainPanel>
         </div>
         <Dock
+          strip={<DownloadsStrip strip={strip} onOpen={openDownloads} />}
           app={app}
           pageError={pageError}
           map={facts}
@@ -699,7 +747,22 @@ export function App() {
           width={sideSize.w}
           height={sideSize.h}
           onSize={(w, h) => setSideSize({ w, h })}
-        />
+        >
+          {vr && sideTabShown === "polar" && (
+            <PolarTab list={boatList} boat={view.boat} inRules={inRules} units={view.units} pv={polarView} polar={polar} />
+          )}
+          {vr && sideTabShown === "speeds" && (
+            <SpeedsTab
+              list={boatList}
+              boat={view.boat}
+              inRules={inRules}
+              units={view.units}
+              pv={polarView}
+              table={speeds.table}
+              error={speeds.error}
+            />
+          )}
+        </SidePanel>
       ) : (
         <button type="button" className="side-trigger" aria-label={translate("side.open")} onClick={toggleSide}>
           ‹
@@ -709,6 +772,30 @@ export function App() {
         <WelcomeCard dataDir={app.dataDir} onWelcomed={setSettings} onPrivacy={() => openMakerPage("privacy", app.platform)} />
       )}
       {chooser && <ModeChooser onChoose={chooseMode} />}
+      {firstRunShown && (
+        <FirstRunCard
+          state={firstRunState}
+          landShown={landSeen || firstRunState.landShown}
+          gfsName={shortName("gfs", models)}
+          onContinue={() => setFirstRunDismissed(true)}
+        />
+      )}
+      {dialogs.downloads && (
+        <Dialog name="downloads" title={translate("downloads.title")} onClose={() => closeDialog("downloads")} wide outsideCloses>
+          <DownloadsDialog
+            models={models}
+            zone={view.units.time}
+            onSettings={
+              app
+                ? () => {
+                    closeDialog("downloads");
+                    openDialog("settings");
+                  }
+                : null
+            }
+          />
+        </Dialog>
+      )}
       {modelsOpen && (
         <Dialog name="models" title={translate("model.dialogTitle")} onClose={() => setModelsOpen(false)} wide>
           <ModelsDialog models={models ?? []} shown={view.model} now={now} zone={view.units.time} />

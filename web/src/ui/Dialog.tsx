@@ -15,7 +15,15 @@ export function wrapFocus(box: HTMLElement, backwards: boolean): HTMLElement | n
   return at === -1 || at === items.length - 1 ? items[0] : null;
 }
 
-export function Dialog(p: { name: string; title: string; onClose: () => void; children: ReactNode; wide?: boolean }) {
+export function Dialog(p: {
+  name: string;
+  title: string;
+  onClose: () => void;
+  children: ReactNode;
+  wide?: boolean;
+  // A press on the layer around the dialog closes it too.
+  outsideCloses?: boolean;
+}) {
   const box = useRef<HTMLElement>(null);
   useEffect(() => {
     const before = document.activeElement as HTMLElement | null;
@@ -39,7 +47,13 @@ export function Dialog(p: { name: string; title: string; onClose: () => void; ch
   };
   return (
     // biome-ignore lint/a11y/noStaticElementInteractions: the layer holds the page's keys back while the dialog is open; it is no control.
-    <div className="modal-layer" onKeyDown={keys}>
+    <div
+      className="modal-layer"
+      onKeyDown={keys}
+      onMouseDown={(event) => {
+        if (p.outsideCloses && event.target === event.currentTarget) p.onClose();
+      }}
+    >
       <section
         ref={box}
         className={`dialog panel ${p.name}-dialog${p.wide ? " wide" : ""}`}

@@ -1,11 +1,12 @@
-// The dock at the lower left: the notes (the page's error, the port note, the start's warnings); the downloads strip, the
-// readout, the time ruler and the map info join it with their features.
+// The dock at the lower left: the downloads strip, the notes (the page's error, the port note, the
+// start's warnings); the readout, the time ruler and the map info join it with their features.
 import type { ReactNode } from "react";
 import { translate } from "../i18n/messages";
 import type { EarthFacts } from "../map/earth";
 import type { AppInfo } from "../shell/types";
 
 export function Dock({
+  strip,
   app,
   pageError,
   notes,
@@ -13,6 +14,7 @@ export function Dock({
   credits,
   ruler,
 }: {
+  strip?: ReactNode;
   app: AppInfo | null;
   pageError: string | null;
   notes?: string[];
@@ -23,6 +25,7 @@ export function Dock({
   const portMoved = app !== null && app.port !== app.wantedPort;
   return (
     <div className="dock">
+      {strip}
       <div className="notes" role="status">
         {notes?.map((n) => (
           <p key={n} className="note">

@@ -1,6 +1,6 @@
 // The side panel: its mode's tabs, and a divider that a drag, the arrow keys, Home and a double
 // click resize. Its tabs' bodies come with their features.
-import { useEffect, useState, type KeyboardEvent, type PointerEvent } from "react";
+import { useEffect, useState, type KeyboardEvent, type PointerEvent, type ReactNode } from "react";
 import { translate } from "../i18n/messages";
 import { keys, write } from "../storage/keys";
 import {
@@ -17,6 +17,10 @@ import {
 } from "./layout";
 
 export type SideTab = "route" | "day" | "polar" | "speeds" | "weather";
+const tabTips: Partial<Record<SideTab, () => string>> = {
+  polar: () => translate("side.polarTip"),
+  speeds: () => translate("side.speedsTip"),
+};
 export const sideTabsOf = (vr: boolean): SideTab[] => (vr ? ["route", "day", "polar", "speeds"] : ["weather"]);
 
 function useWindowSize(): { w: number; h: number } {
@@ -36,6 +40,7 @@ export function SidePanel(p: {
   width: number | null;
   height: number | null;
   onSize: (width: number | null, height: number | null) => void;
+  children?: ReactNode;
 }) {
   const win = useWindowSize();
   const narrow = isNarrow(win.w);
@@ -101,12 +106,14 @@ export function SidePanel(p: {
       />
       <div className="side-tabs" role="tablist">
         {tabs.map((t) => (
-          <button key={t} type="button" role="tab" aria-selected={t === p.tab} onClick={() => p.onTab(t)}>
+          <button key={t} type="button" role="tab" aria-selected={t === p.tab} title={tabTips[t]?.()} onClick={() => p.onTab(t)}>
             {translate(`side.${t}`)}
           </button>
         ))}
       </div>
-      <div className="side-body" data-tab={p.tab} />
+      <div className="side-body" data-tab={p.tab}>
+        {p.children}
+      </div>
     </aside>
   );
 }

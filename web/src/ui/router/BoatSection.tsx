@@ -45,7 +45,17 @@ export function boatSummary(list: BoatsList | null, view: View): string {
   return `${entry?.name ?? view.boat.boat} · ${names.length > 0 ? names.join(", ") : translate("router.noOptions")}`;
 }
 
-export function BoatSection({ list, view, setView }: { list: BoatsList | null; view: View; setView: SetView }) {
+export function BoatSection({
+  list,
+  view,
+  setView,
+  polar,
+}: {
+  list: BoatsList | null;
+  view: View;
+  setView: SetView;
+  polar: { open: boolean; onToggle: () => void };
+}) {
   const [old, setOld] = useState(() => read(keys.boatSuperseded));
   const boats = list?.boats ?? [];
   const entry = boats.find((b) => b.id === view.boat.boat);
@@ -103,6 +113,9 @@ export function BoatSection({ list, view, setView }: { list: BoatsList | null; v
             {translate("router.old")}
           </button>
         )}
+        <button type="button" data-action="polar" aria-pressed={polar.open} title={translate("side.polarTip")} onClick={polar.onToggle}>
+          {translate("router.polar")}
+        </button>
       </div>
       {groups.map(([label, names]) => (
         <div className="row" data-row={label.slice(7)} key={label}>

@@ -72,13 +72,14 @@ export interface RouterTabProps extends RowsProps {
   custom: TierRow[] | null;
   onCustom: (rows: TierRow[] | null) => void;
   go: GoBarProps;
+  polar: { open: boolean; onToggle: () => void };
 }
 
 export function RouterTab(p: RouterTabProps) {
   return (
     <div className="router-tab">
       <Section name="boat" title={translate("router.section.boat")} folded={keys.raceBoatFolded} summary={boatSummary(p.boats, p.view)}>
-        <BoatSection list={p.boats} view={p.view} setView={p.setView} />
+        <BoatSection list={p.boats} view={p.view} setView={p.setView} polar={p.polar} />
       </Section>
       <Section name="router" title={translate("router.section.router")} folded={keys.raceRouterFolded} summary="">
         <PositionRow {...p} target="from" />
