@@ -62,6 +62,9 @@ import { useBuoy } from "./use_buoy";
 import { QuickRoute, RouterTab } from "./router/RouterTab";
 import { RouteButtons } from "./router/ToolbarButtons";
 import { useRouter } from "./router/use_router";
+import { RoutePopover } from "./router/RoutePopover";
+import { useHeld } from "./router/use_held";
+import { useWays } from "./router/use_ways";
 import { PolarTab } from "./polar/PolarTab";
 import { SpeedsTab } from "./polar/SpeedsTab";
 import { usePolarView } from "./polar/use_polar_view";
@@ -267,6 +270,32 @@ export function App() {
     aiming: router.aim !== null,
     layersAdded: weatherReady,
     setView,
+  });
+  // The open route is shown in VR mode when it belongs to the picked race.
+  const openRecord = router.records.find((r) => r.id === router.openId) ?? null;
+  const openAnswer = router.openAnswer;
+  const openShown = mode === "vr" && openAnswer !== null && (openAnswer.race || null) === (view.race || null) ? openAnswer : null;
+  const openDest = (openRecord?.setup.dest as { lat: number; lon: number } | undefined) ?? null;
+  const held = useHeld({
+    earth,
+    layer: router.held,
+    answer: openShown,
+    dest: openDest,
+    time,
+    iso: view.iso,
+    zone: view.units.time,
+    gameDelayHours: answer?.gameDelayHours,
+  });
+  const ways = useWays({
+    earth,
+    layer: router.held,
+    routeId: openShown ? router.openId : null,
+    setup: openRecord?.setup ?? null,
+    answer: openShown,
+    shown: held.shown,
+    alt: view.alt,
+    best: view.best,
+    units: view.units,
   });
 
   // The polar and speeds tabs: asked for only while shown, for a boat of the rules.
@@ -603,6 +632,26 @@ export function App() {
           onMoveEnd={onMoveEnd}
           onError={setPageError}
         />
+        {ways.reading && <div className="held-note">{translate("held.reading")}</div>}
+        {held.popover && openShown && (
+          <RoutePopover
+            popover={held.popover}
+            size={held.size}
+            context={{
+              start: Date.parse(openShown.start),
+              run: openShown.run,
+              modelName: shortName(openShown.run?.model ?? "gfs", models),
+              foils: openShown.options.includes("f"),
+              units: view.units,
+              zone: view.units.time,
+              ticks: held.ticks,
+            }}
+            pinned={held.pinned}
+            onPin={held.setPinned}
+            onEnter={held.stayOpen}
+            onLeave={held.closeSoon}
+          />
+        )}
         <div className="hud">
           <Toolbar
             mode={mode}

@@ -13,7 +13,9 @@ import { daysSent, remainingDays } from "../../router/length";
 import { liveText } from "../../router/live";
 import { RouteLiveLayer } from "../../router/live_layer";
 import { recordOf, setupOf } from "../../router/record";
-import { listRoutes, routeColour, saveRoute, type RouteRecord } from "../../router/routes_store";
+import { listRoutes, readRouteData, routeColour, saveRoute, type RouteRecord } from "../../router/routes_store";
+import type { RouteAnswer } from "../../route/answer";
+import { HeldRouteLayer } from "../../route/held_layer";
 import { rowsOf, type TierRow } from "../../router/tiers_editor";
 import { useBoats } from "../../router/use_boats";
 import { useRouting } from "../../router/use_routing";
@@ -101,6 +103,26 @@ export function useRouter(c: RouterContext) {
       () => undefined,
     );
   }, []);
+  // The open route: its answer from memory, else from the page's database.
+  const [openId, setOpenId] = useState<string | null>(() => read(keys.routesOpen));
+  const [openAnswer, setOpenAnswer] = useState<RouteAnswer | null>(null);
+  useEffect(() => {
+    if (!openId) return setOpenAnswer(null);
+    const inMemory = answers.current.get(openId);
+    if (inMemory) return setOpenAnswer(inMemory as RouteAnswer);
+    let gone = false;
+    readRouteData(openId).then(
+      (a) => {
+        if (gone) return;
+        if (a) answers.current.set(openId, a);
+        setOpenAnswer((a as RouteAnswer | undefined) ?? null);
+      },
+      () => undefined,
+    );
+    return () => {
+      gone = true;
+    };
+  }, [openId]);
   const pendingSetup = useRef<Record<string, unknown> | null>(null);
   const finished = useCallback(
     (answer: Record<string, unknown>, color: string) => {
@@ -108,6 +130,7 @@ export function useRouter(c: RouterContext) {
       answers.current.set(record.id, answer);
       setRecords((r) => [record, ...r]);
       write(keys.routesOpen, record.id);
+      setOpenId(record.id);
       write(keys.routesDrawn, [...read(keys.routesDrawn).filter((id) => id !== record.id), record.id]);
       const t0 = performance.now();
       saveRoute(record, answer).then(
@@ -121,6 +144,7 @@ export function useRouter(c: RouterContext) {
 
   // The live layer joins the map once it stands.
   const layer = useRef<RouteLiveLayer | null>(null);
+  const [held, setHeld] = useState<HeldRouteLayer | null>(null);
   const progress = useCallback((live: Parameters<RouteLiveLayer["set"]>[0]) => layer.current?.set(live), []);
   const routing = useRouting({ finished, failed, progress });
   useEffect(() => {
@@ -134,6 +158,10 @@ export function useRouter(c: RouterContext) {
       const l = new RouteLiveLayer();
       l.addTo(map);
       layer.current = l;
+      // The open route's layers go in after the live ones, which they stack around.
+      const h = new HeldRouteLayer();
+      h.addTo(map);
+      setHeld(h);
       const handle = (window as unknown as { mrv?: Record<string, unknown> }).mrv;
       if (handle) handle.routeLive = l;
     };
@@ -281,6 +309,9 @@ export function useRouter(c: RouterContext) {
       liveText: live ? liveText(live, view.units) : null,
       error: routing.error,
       records,
+      openId,
+      openAnswer,
+      held,
       quickOpen,
       setQuickOpen,
       quickButton,
@@ -301,6 +332,9 @@ export function useRouter(c: RouterContext) {
       live,
       view.units,
       records,
+      openId,
+      openAnswer,
+      held,
       quickOpen,
       quickStyle,
       cancel,
