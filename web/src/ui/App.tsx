@@ -51,6 +51,10 @@ import { WeatherTab } from "./WeatherTab";
 import { QuickRoute, RouterTab } from "./router/RouterTab";
 import { RouteButtons } from "./router/ToolbarButtons";
 import { useRouter } from "./router/use_router";
+import { RaceHeader } from "./races/RaceHeader";
+import { RacesDialog } from "./races/RacesDialog";
+import { useRaces } from "./races/use_races";
+import { raceBoats } from "../races/types";
 import { PolarTab } from "./polar/PolarTab";
 import { SpeedsTab } from "./polar/SpeedsTab";
 import { usePolarView } from "./polar/use_polar_view";
@@ -246,7 +250,22 @@ export function App() {
     weather.current?.setSeaOnly(view.clip);
   }, [weatherReady, view.clip]);
 
-  const router = useRouter({ vr: mode === "vr", view, setView, run, now, models, earth, mapReady: facts !== null, setPageError });
+  // The races: their dialog waits while a card or the first downloads screen takes the page.
+  const [covered, setCovered] = useState(true);
+  const races = useRaces({ vr: mode === "vr", view, setView, earth, mapReady: facts !== null, covered, setPageError });
+  const router = useRouter({
+    vr: mode === "vr",
+    view,
+    setView,
+    run,
+    now,
+    models,
+    earth,
+    mapReady: facts !== null,
+    setPageError,
+    race: races.race,
+    passed: races.passed,
+  });
 
   // The polar and speeds tabs: asked for only while shown, for a boat of the rules.
   const polarView = usePolarView(view, setView, null);
@@ -273,6 +292,15 @@ export function App() {
     aim: router.aim,
     onAim: router.setAim,
     onDest: router.setDest,
+    race: {
+      race: races.race,
+      passed: races.passed,
+      onToggle: races.toggle,
+      onFinish: () => {
+        const f = races.race?.finish;
+        if (f) setView((v) => ({ ...v, dest: [f.lon, f.lat], destat: null }));
+      },
+    },
   };
 
   useEffect(() => applyTheme(theme), [theme]);
@@ -419,6 +447,7 @@ export function App() {
   const [firstRunDismissed, setFirstRunDismissed] = useState(false);
   const firstRunShown = !welcome && !chooser && !firstRunDismissed && firstRunWanted(fetchState, answer);
   const firstRunState = firstRun(fetchState, answer);
+  useEffect(() => setCovered(welcome || chooser || firstRunShown), [welcome, chooser, firstRunShown]);
   // The land's row stays once shown, to say it is done.
   const [landSeen, setLandSeen] = useState(false);
   useEffect(() => {
@@ -462,6 +491,7 @@ export function App() {
       polarTab: togglePolarTab,
       route: router.go,
       quickRoute: () => router.setQuickOpen((o) => !o),
+      races: races.showDialog,
       escape: router.cancel,
       panelTab: (index) => {
         const t = hudTabsOf(vr)[index];
@@ -495,6 +525,7 @@ export function App() {
       router.go,
       router.setQuickOpen,
       router.cancel,
+      races.showDialog,
       toggleGlyphs,
       togglePolarTab,
     ],
@@ -594,6 +625,11 @@ export function App() {
                 quickButton={router.quickButton}
               />
             )}
+            {mode === "vr" && (
+              <button type="button" className="races-button" title={translate("races.buttonTip")} onClick={races.showDialog}>
+                {translate("races.button")}
+              </button>
+            )}
           </Toolbar>
           {bar && <ForecastBar bar={bar} onOpen={openDownloads} />}
           {mode === "vr" && router.quickOpen && (
@@ -661,6 +697,18 @@ export function App() {
                     onGo: router.go,
                   }}
                   polar={{ open: sideOpen && sideTab === "polar", onToggle: togglePolarTab }}
+                  header={
+                    <RaceHeader
+                      id={view.race}
+                      race={races.race}
+                      list={races.list}
+                      error={races.error}
+                      boats={router.boats}
+                      units={view.units}
+                      onOpen={races.showDialog}
+                    />
+                  }
+                  raceBoats={races.race ? raceBoats(races.race) : null}
                 />
               ) : null
             }
@@ -746,6 +794,16 @@ export function App() {
             }
           />
         </Dialog>
+      )}
+      {vr && races.open && (
+        <RacesDialog
+          list={races.list}
+          error={races.error}
+          boats={router.boats}
+          zone={view.units.time}
+          onPick={races.pick}
+          onClose={() => races.setOpen(false)}
+        />
       )}
       {modelsOpen && (
         <Dialog name="models" title={translate("model.dialogTitle")} onClose={() => setModelsOpen(false)} wide>
