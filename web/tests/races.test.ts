@@ -4,7 +4,7 @@ import { courseLine, distanceNm, finishCircle, gateLines, greatCircle } from "..
 import { groupName, raceMarks, raceVia, withMissingGroups } from "../src/races/marks";
 import { passedOf, togglePassed } from "../src/races/passed";
 import { nextAsk, RacePoll } from "../src/races/poll";
-import type { Race, RaceGate, RaceList } from "../src/races/types";
+import { readRaceList, type Race, type RaceGate, type RaceList } from "../src/races/types";
 import type { Waypoint } from "../src/hash/view";
 
 const p = (lat: number, lon: number) => ({ lat, lon });
@@ -33,6 +33,7 @@ const race = (extra: Partial<Race> = {}): Race => ({
   course: [],
   zonesFrom: "game",
   courseNm: 600,
+  windGrid: null,
   ...extra,
 });
 
@@ -65,7 +66,10 @@ describe("great-circle legs", () => {
 
   it("the course goes start → gates' marks → finish, or is the race's own, or nothing without length", () => {
     const r = race({ gates: [gate(1, [46.5, -25], [45.5, -25])] });
-    const line = courseLine(r, raceMarks(r).map((m) => m.mark));
+    const line = courseLine(
+      r,
+      raceMarks(r).map((m) => m.mark),
+    );
     expect(line?.[0]).toEqual([-30, 45]);
     expect(line?.some((q) => q[0] === -25 && q[1] === 46.5)).toBe(true);
     expect(line?.[line.length - 1][0]).toBeCloseTo(-15, 9);
@@ -105,7 +109,11 @@ describe("gate lines", () => {
   });
 
   it.each([
-    ["a rhumb flag apart makes two lines", [gate(1, [46, -20], [44, -20]), gate(2, [46, -20], [44, -20], { rhumb: true })], ["gate", "gate"]],
+    [
+      "a rhumb flag apart makes two lines",
+      [gate(1, [46, -20], [44, -20]), gate(2, [46, -20], [44, -20], { rhumb: true })],
+      ["gate", "gate"],
+    ],
     ["an enforced gate displayed nowhere is hidden", [gate(1, [46, -20], [44, -20], { display: "none" })], ["gate-hidden"]],
     ["a buoy keeps its line shown", [gate(1, [46, -20], [44, -20], { display: "buoy" })], ["gate"]],
     [
@@ -173,7 +181,9 @@ describe("the race's marks and via", () => {
 describe("points and passed gates", () => {
   it("a start and a finish 0.3 NM apart make one point 'start · finish'", () => {
     const r = race({ finish: { lat: 45.005, lon: -30, radiusNm: 1 } });
-    const labels = raceFeatures(r, new Set(), "Tue 15/12 00:00").features.map((f) => f.properties?.label).filter(Boolean);
+    const labels = raceFeatures(r, new Set(), "Tue 15/12 00:00")
+      .features.map((f) => f.properties?.label)
+      .filter(Boolean);
     expect(labels).toEqual(["start · finish · Tue 15/12 00:00"]);
   });
 
@@ -264,5 +274,39 @@ describe("asking for the races", () => {
     await vi.advanceTimersByTimeAsync(300_000);
     expect(n).toBe(3);
     poll.stop();
+  });
+});
+
+describe("reading the API's race list", () => {
+  it("takes the state from status and fills what may be null", () => {
+    const list = readRaceList({
+      races: [
+        {
+          id: "779_1",
+          name: "Race",
+          boats: ["imoca"],
+          missing: [],
+          status: "upcoming",
+          start: { lat: 1, lon: 2, time: "2026-12-15T00:00:00Z" },
+          finish: { lat: 3, lon: 4 },
+          waypoints: [],
+          gates: [{ group: 1, name: null, from: p(0, 0), to: p(1, 0), side: "port", display: null, enforced: true, rhumb: false }],
+          zones: [{ name: null, points: [] }],
+          course: [],
+          zonesFrom: null,
+          courseNm: null,
+          windGrid: "0.5",
+        },
+      ],
+    });
+    const r = list.races[0];
+    expect(r.state).toBe("upcoming");
+    expect(r.finish.radiusNm).toBe(0);
+    expect(r.gates[0].name).toBe("");
+    expect(r.gates[0].display).toBe("none");
+    expect(r.courseNm).toBeNull();
+    expect(r.windGrid).toBe(0.5);
+    expect(list).toMatchObject({ saved: null, error: null });
+    expect(readRaceList({}).races).toEqual([]);
   });
 });

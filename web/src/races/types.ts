@@ -28,8 +28,8 @@ export interface Race {
   course: RacePoint[];
   zonesFrom: string | null;
   zonesUpdated?: string | null;
-  courseNm: number;
-  windGrid?: number;
+  courseNm: number | null;
+  windGrid: number | null;
 }
 export interface RaceList {
   races: Race[];
@@ -42,3 +42,28 @@ export const notFetchedYet = (l: RaceList): boolean => l.races.length === 0 && !
 
 // A race's boats for the page: its boats the rules know.
 export const raceBoats = (r: Race): string[] => r.boats.filter((b) => !r.missing.includes(b));
+
+// The API's answer in the page's terms: the race's state is its `status`, and names, display,
+// radius and wind grid may be null or text.
+export function readRaceList(answer: unknown): RaceList {
+  const a = (answer ?? {}) as { races?: unknown[]; saved?: string | null; error?: string | null };
+  const races = (Array.isArray(a.races) ? a.races : []).map((x): Race => {
+    const r = x as Race & { status?: Race["state"]; windGrid?: unknown };
+    const grid = Number(r.windGrid);
+    return {
+      ...r,
+      state: r.status ?? r.state ?? "running",
+      boats: r.boats ?? [],
+      missing: r.missing ?? [],
+      finish: { ...r.finish, radiusNm: r.finish?.radiusNm ?? 0 },
+      waypoints: r.waypoints ?? [],
+      gates: (r.gates ?? []).map((g) => ({ ...g, name: g.name ?? "", display: g.display ?? "none", side: g.side ?? "any" })),
+      zones: (r.zones ?? []).map((z) => ({ name: z.name ?? "", points: z.points ?? [] })),
+      course: r.course ?? [],
+      zonesFrom: r.zonesFrom ?? null,
+      courseNm: typeof r.courseNm === "number" ? r.courseNm : null,
+      windGrid: r.windGrid === null || r.windGrid === undefined || !Number.isFinite(grid) ? null : grid,
+    };
+  });
+  return { races, saved: a.saved ?? null, error: a.error ?? null };
+}

@@ -19,8 +19,8 @@ export function raceLine(r: Race, units: Units, nameOf: (id: string) => string):
         ? translate("races.finishedStarted", { time: t(r.start.time) })
         : translate("races.started", { time: t(r.start.time) });
   out += " · ";
-  if (r.courseNm < 1) out += translate("races.loop");
-  else {
+  if (r.courseNm !== null && r.courseNm < 1) out += translate("races.loop");
+  else if (r.courseNm !== null) {
     const gates = raceMarks(r).length;
     const by =
       gates > 0
@@ -66,13 +66,17 @@ export function RaceHeader(p: {
           title={
             r.zonesFrom === null
               ? translate("races.zonesUnknownTip")
-              : translate("races.zonesFromTip", { time: shownTime(Date.parse(r.zonesUpdated ?? r.zonesFrom), p.units.time as Zone) })
+              : r.zonesUpdated
+                ? translate("races.zonesFromTip", { time: shownTime(Date.parse(r.zonesUpdated), p.units.time as Zone) })
+                : undefined
           }
         >
           {raceLine(r, p.units, nameOf)}
         </div>
       )}
-      {r && (r.windGrid ?? 0) > 0.3 && <div className="race-info note">{translate("races.windGrid", { grid: r.windGrid ?? 0 })}</div>}
+      {r && r.windGrid !== null && r.windGrid > 0.3 && (
+        <div className="race-info note">{translate("races.windGrid", { grid: r.windGrid })}</div>
+      )}
     </div>
   );
 }

@@ -12,7 +12,7 @@ import { passedOf, togglePassed } from "../../races/passed";
 import { RacePoll } from "../../races/poll";
 import { addRaceLayers, gateAt, setRaceData } from "../../races/race_layer";
 import type { Race, RaceList } from "../../races/types";
-import { notFetchedYet } from "../../races/types";
+import { notFetchedYet, readRaceList } from "../../races/types";
 import { keys, read, write } from "../../storage/keys";
 import { shownTime } from "../../units/formats";
 
@@ -42,7 +42,7 @@ export function useRaces(c: RacesContext) {
   useEffect(() => {
     if (!vr) return;
     const p = new RacePoll({
-      get: (signal) => getJson<RaceList>("/api/races", signal),
+      get: (signal) => getJson<unknown>("/api/races", signal).then(readRaceList),
       picked: () => picked.current,
       answer: (l) => {
         setList(l);
