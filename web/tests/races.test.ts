@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { gateTitle } from "../src/ui/router/Rows";
 import { raceFeatures } from "../src/races/features";
 import { courseLine, distanceNm, finishCircle, gateLines, greatCircle } from "../src/races/geometry";
 import { groupName, raceMarks, raceVia, withMissingGroups } from "../src/races/marks";
@@ -308,5 +309,24 @@ describe("reading the API's race list", () => {
     expect(r.windGrid).toBe(0.5);
     expect(list).toMatchObject({ saved: null, error: null });
     expect(readRaceList({}).races).toEqual([]);
+  });
+});
+
+describe("gate chip titles", () => {
+  const r = race({
+    gates: [gate(1, [46, -20], [44, -20], { name: "North" }), gate(2, [40, -20], [39, -20], { side: "any", name: "Two" })],
+  });
+  it.each([
+    [1, false, r, "1, North: the route crosses the gate's line leaving its mark to port; click once the boat has passed it"],
+    [2, false, r, "2, Two: the route crosses the gate's line either way; click once the boat has passed it"],
+    [3, false, null, "3, gate 3: the route crosses the gate's line; click once the boat has passed it"],
+    [
+      1,
+      true,
+      r,
+      "1, North: passed; the route no longer goes through it and does not cross its line back. Click if the boat has not passed it",
+    ],
+  ])("group %d passed %s", (group, passed, rc, title) => {
+    expect(gateTitle(group, group, rc, passed)).toBe(title);
   });
 });

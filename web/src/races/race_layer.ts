@@ -110,6 +110,7 @@ export function addRaceLayers(map: MapLibreMap): void {
         "text-size": 11,
         "text-anchor": "top",
         "text-offset": [0, 0.8],
+        "text-max-width": 20,
         "symbol-sort-key": ["get", "rank"],
       },
       paint: { "text-color": "#ffffff", "text-halo-color": "#101014", "text-halo-width": 1.2 },

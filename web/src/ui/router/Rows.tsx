@@ -36,14 +36,15 @@ export interface RaceChips {
   onFinish: () => void;
 }
 
-// A gate chip's title: how the route crosses its line, or that it is passed.
-export function gateTitle(n: number, group: number, race: Race | null, passed: boolean): string {
+// A gate chip's title: how the route crosses its line, or that it is passed; `game` is what the
+// game's own gate counters add when they disagree.
+export function gateTitle(n: number, group: number, race: Race | null, passed: boolean, game = ""): string {
   const name = race ? groupName(race, group) : `gate ${group}`;
-  if (passed) return translate("races.gatePassed", { n, name });
+  if (passed) return translate("races.gatePassed", { n, name }) + game;
   const mark = race ? raceMarks(race).find((m) => m.group === group) : undefined;
-  if (!mark) return translate("races.gateUnknown", { n, name });
-  if (mark.side === "any") return translate("races.gateAny", { n, name });
-  return translate("races.gateDue", { n, name, side: mark.side });
+  if (!mark) return translate("races.gateUnknown", { n, name }) + game;
+  if (mark.side === "any") return translate("races.gateAny", { n, name }) + game;
+  return translate("races.gateDue", { n, name, side: mark.side }) + game;
 }
 
 export const positionText = (p: LonLat | null, form: View["units"]["position"]): string =>
