@@ -309,6 +309,11 @@ describe("reading the API's race list", () => {
     expect(r.windGrid).toBe(0.5);
     expect(list).toMatchObject({ saved: null, error: null });
     expect(readRaceList({}).races).toEqual([]);
+    expect(readRaceList({ races: [], list: { saved: null, error: "503 from the game" } })).toEqual({
+      races: [],
+      saved: null,
+      error: "503 from the game",
+    });
   });
 });
 

@@ -43,10 +43,11 @@ export const notFetchedYet = (l: RaceList): boolean => l.races.length === 0 && !
 // A race's boats for the page: its boats the rules know.
 export const raceBoats = (r: Race): string[] => r.boats.filter((b) => !r.missing.includes(b));
 
-// The API's answer in the page's terms: the race's state is its `status`, and names, display,
+// The API's answer in the page's terms: the list's state is under `list`, a race's state is its
+// `status`, and names, display,
 // radius and wind grid may be null or text.
 export function readRaceList(answer: unknown): RaceList {
-  const a = (answer ?? {}) as { races?: unknown[]; saved?: string | null; error?: string | null };
+  const a = (answer ?? {}) as { races?: unknown[]; list?: { saved?: string | null; error?: string | null } };
   const races = (Array.isArray(a.races) ? a.races : []).map((x): Race => {
     const r = x as Race & { status?: Race["state"]; windGrid?: unknown };
     const grid = Number(r.windGrid);
@@ -65,5 +66,5 @@ export function readRaceList(answer: unknown): RaceList {
       windGrid: r.windGrid === null || r.windGrid === undefined || !Number.isFinite(grid) ? null : grid,
     };
   });
-  return { races, saved: a.saved ?? null, error: a.error ?? null };
+  return { races, saved: a.list?.saved ?? null, error: a.list?.error ?? null };
 }
