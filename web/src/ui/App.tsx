@@ -62,6 +62,13 @@ import { useBuoy } from "./use_buoy";
 import { QuickRoute, RouterTab } from "./router/RouterTab";
 import { RouteButtons } from "./router/ToolbarButtons";
 import { useRouter } from "./router/use_router";
+import { RoutePopover } from "./router/RoutePopover";
+import { useHeld } from "./router/use_held";
+import { useWays } from "./router/use_ways";
+import { RaceHeader } from "./races/RaceHeader";
+import { RacesDialog } from "./races/RacesDialog";
+import { useRaces } from "./races/use_races";
+import { raceBoats } from "../races/types";
 import { PolarTab } from "./polar/PolarTab";
 import { SpeedsTab } from "./polar/SpeedsTab";
 import { usePolarView } from "./polar/use_polar_view";
@@ -259,7 +266,22 @@ export function App() {
     weather.current?.setSeaOnly(view.clip);
   }, [weatherReady, view.clip]);
 
-  const router = useRouter({ vr: mode === "vr", view, setView, run, now, models, earth, mapReady: facts !== null, setPageError });
+  // The races: their dialog waits while a card or the first downloads screen takes the page.
+  const [covered, setCovered] = useState(true);
+  const races = useRaces({ vr: mode === "vr", view, setView, earth, mapReady: facts !== null, covered, setPageError });
+  const router = useRouter({
+    vr: mode === "vr",
+    view,
+    setView,
+    run,
+    now,
+    models,
+    earth,
+    mapReady: facts !== null,
+    setPageError,
+    race: races.race,
+    passed: races.passed,
+  });
   const removeBuoy = useBuoy({
     earth,
     mapReady: facts !== null,
@@ -267,6 +289,32 @@ export function App() {
     aiming: router.aim !== null,
     layersAdded: weatherReady,
     setView,
+  });
+  // The open route is shown in VR mode when it belongs to the picked race.
+  const openRecord = router.records.find((r) => r.id === router.openId) ?? null;
+  const openAnswer = router.openAnswer;
+  const openShown = mode === "vr" && openAnswer !== null && (openAnswer.race || null) === (view.race || null) ? openAnswer : null;
+  const openDest = (openRecord?.setup.dest as { lat: number; lon: number } | undefined) ?? null;
+  const held = useHeld({
+    earth,
+    layer: router.held,
+    answer: openShown,
+    dest: openDest,
+    time,
+    iso: view.iso,
+    zone: view.units.time,
+    gameDelayHours: answer?.gameDelayHours,
+  });
+  const ways = useWays({
+    earth,
+    layer: router.held,
+    routeId: openShown ? router.openId : null,
+    setup: openRecord?.setup ?? null,
+    answer: openShown,
+    shown: held.shown,
+    alt: view.alt,
+    best: view.best,
+    units: view.units,
   });
 
   // The polar and speeds tabs: asked for only while shown, for a boat of the rules.
@@ -295,6 +343,15 @@ export function App() {
     aim: router.aim,
     onAim: router.setAim,
     onDest: router.setDest,
+    race: {
+      race: races.race,
+      passed: races.passed,
+      onToggle: races.toggle,
+      onFinish: () => {
+        const f = races.race?.finish;
+        if (f) setView((v) => ({ ...v, dest: [f.lon, f.lat], destat: null }));
+      },
+    },
   };
 
   useEffect(() => applyTheme(theme), [theme]);
@@ -462,6 +519,7 @@ export function App() {
   const [firstRunDismissed, setFirstRunDismissed] = useState(false);
   const firstRunShown = !welcome && !chooser && !firstRunDismissed && firstRunWanted(fetchState, answer);
   const firstRunState = firstRun(fetchState, answer);
+  useEffect(() => setCovered(welcome || chooser || firstRunShown), [welcome, chooser, firstRunShown]);
   // The land's row stays once shown, to say it is done.
   const [landSeen, setLandSeen] = useState(false);
   useEffect(() => {
@@ -516,6 +574,7 @@ export function App() {
       escape: () => {
         if (!router.cancel()) removeBuoy();
       },
+      races: races.showDialog,
       panelTab: (index) => {
         const t = hudTabsOf(vr)[index];
         if (!t) return;
@@ -549,6 +608,7 @@ export function App() {
       router.setQuickOpen,
       router.cancel,
       removeBuoy,
+      races.showDialog,
       toggleGlyphs,
       togglePolarTab,
     ],
@@ -603,6 +663,26 @@ export function App() {
           onMoveEnd={onMoveEnd}
           onError={setPageError}
         />
+        {ways.reading && <div className="held-note">{translate("held.reading")}</div>}
+        {held.popover && openShown && (
+          <RoutePopover
+            popover={held.popover}
+            size={held.size}
+            context={{
+              start: Date.parse(openShown.start),
+              run: openShown.run,
+              modelName: shortName(openShown.run?.model ?? "gfs", models),
+              foils: openShown.options.includes("f"),
+              units: view.units,
+              zone: view.units.time,
+              ticks: held.ticks,
+            }}
+            pinned={held.pinned}
+            onPin={held.setPinned}
+            onEnter={held.stayOpen}
+            onLeave={held.closeSoon}
+          />
+        )}
         <div className="hud">
           <Toolbar
             mode={mode}
@@ -656,6 +736,11 @@ export function App() {
                 onQuick={() => router.setQuickOpen((o) => !o)}
                 quickButton={router.quickButton}
               />
+            )}
+            {mode === "vr" && (
+              <button type="button" className="races-button" title={translate("races.buttonTip")} onClick={races.showDialog}>
+                {translate("races.button")}
+              </button>
             )}
           </Toolbar>
           {bar && <ForecastBar bar={bar} onOpen={openDownloads} />}
@@ -724,6 +809,18 @@ export function App() {
                     onGo: router.go,
                   }}
                   polar={{ open: sideOpen && sideTab === "polar", onToggle: togglePolarTab }}
+                  header={
+                    <RaceHeader
+                      id={view.race}
+                      race={races.race}
+                      list={races.list}
+                      error={races.error}
+                      boats={router.boats}
+                      units={view.units}
+                      onOpen={races.showDialog}
+                    />
+                  }
+                  raceBoats={races.race ? raceBoats(races.race) : null}
                 />
               ) : t === "routes" ? (
                 <ImportedList imports={imports} unit={view.units.distance} />
@@ -882,6 +979,16 @@ export function App() {
             }
           />
         </Dialog>
+      )}
+      {vr && races.open && (
+        <RacesDialog
+          list={races.list}
+          error={races.error}
+          boats={router.boats}
+          zone={view.units.time}
+          onPick={races.pick}
+          onClose={() => races.setOpen(false)}
+        />
       )}
       <div
         className="dialogs"

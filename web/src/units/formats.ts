@@ -76,6 +76,12 @@ export function shownTime(ms: number, zone: Zone): string {
   return `${weekdayName(ms, zone)} ${pad2(f.day)}/${pad2(f.month)} ${pad2(f.hour)}:${pad2(f.minute)}`;
 }
 
+// The page's date format less the day and month: "Tue 18:00".
+export function weekdayTime(ms: number, zone: Zone): string {
+  const f = fieldsOf(ms, zone);
+  return `${weekdayName(ms, zone)} ${pad2(f.hour)}:${pad2(f.minute)}`;
+}
+
 export function editableTime(ms: number, zone: Zone): string {
   const f = fieldsOf(ms, zone);
   return `${f.year}-${pad2(f.month)}-${pad2(f.day)} ${pad2(f.hour)}:${pad2(f.minute)}`;

@@ -50,14 +50,17 @@ export function BoatSection({
   view,
   setView,
   polar,
+  raceBoats = null,
 }: {
+  // The picked race's boats: the only ones offered.
+  raceBoats?: readonly string[] | null;
   list: BoatsList | null;
   view: View;
   setView: SetView;
   polar: { open: boolean; onToggle: () => void };
 }) {
   const [old, setOld] = useState(() => read(keys.boatSuperseded));
-  const boats = list?.boats ?? [];
+  const boats = (list?.boats ?? []).filter((b) => !raceBoats || raceBoats.length === 0 || raceBoats.includes(b.id));
   const entry = boats.find((b) => b.id === view.boat.boat);
   const current = boats.filter((b) => b.status === "current");
   const superseded = boats.filter((b) => b.status !== "current");

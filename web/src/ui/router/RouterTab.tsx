@@ -73,13 +73,17 @@ export interface RouterTabProps extends RowsProps {
   onCustom: (rows: TierRow[] | null) => void;
   go: GoBarProps;
   polar: { open: boolean; onToggle: () => void };
+  // The race header's rows, first in the panel.
+  header?: ReactNode;
+  raceBoats?: readonly string[] | null;
 }
 
 export function RouterTab(p: RouterTabProps) {
   return (
     <div className="router-tab">
+      {p.header}
       <Section name="boat" title={translate("router.section.boat")} folded={keys.raceBoatFolded} summary={boatSummary(p.boats, p.view)}>
-        <BoatSection list={p.boats} view={p.view} setView={p.setView} polar={p.polar} />
+        <BoatSection list={p.boats} view={p.view} setView={p.setView} polar={p.polar} raceBoats={p.raceBoats} />
       </Section>
       <Section name="router" title={translate("router.section.router")} folded={keys.raceRouterFolded} summary="">
         <PositionRow {...p} target="from" />

@@ -9,6 +9,8 @@ import { parsePosition } from "../../router/position";
 import { chipsOf, clearFree, moveChip, removeAt, type Chip } from "../../router/via";
 import { position, shownTime, zoneName } from "../../units/formats";
 import type { Run } from "../../weather/runs";
+import { groupName, raceMarks } from "../../races/marks";
+import type { Race } from "../../races/types";
 import { CommitField } from "./fields";
 
 export type Aim = "from" | "dest" | "via";
@@ -22,6 +24,27 @@ export interface RowsProps {
   aim: Aim | null;
   onAim: (a: Aim | null) => void;
   onDest: (p: LonLat) => void;
+  // The picked race's gates for the chips, with their passed state.
+  race?: RaceChips;
+}
+
+export interface RaceChips {
+  race: Race | null;
+  passed: ReadonlySet<number>;
+  onToggle: (group: number) => void;
+  // The race's finish put back as the destination.
+  onFinish: () => void;
+}
+
+// A gate chip's title: how the route crosses its line, or that it is passed; `game` is what the
+// game's own gate counters add when they disagree.
+export function gateTitle(n: number, group: number, race: Race | null, passed: boolean, game = ""): string {
+  const name = race ? groupName(race, group) : `gate ${group}`;
+  if (passed) return translate("races.gatePassed", { n, name }) + game;
+  const mark = race ? raceMarks(race).find((m) => m.group === group) : undefined;
+  if (!mark) return translate("races.gateUnknown", { n, name }) + game;
+  if (mark.side === "any") return translate("races.gateAny", { n, name }) + game;
+  return translate("races.gateDue", { n, name, side: mark.side }) + game;
 }
 
 export const positionText = (p: LonLat | null, form: View["units"]["position"]): string =>
@@ -113,11 +136,44 @@ export function ViaRow(p: RowsProps) {
                 {...dropProps}
               >
                 ⚑ {positionText(v.dest, v.units.position)}
+                {p.race?.race && (
+                  <button
+                    type="button"
+                    className="chip-x"
+                    aria-label={translate("races.finishBack")}
+                    title={translate("races.finishBack")}
+                    onClick={p.race.onFinish}
+                  >
+                    ×
+                  </button>
+                )}
               </span>
             );
           }
           const w = v.via[c];
           number++;
+          if (w.gate !== null) {
+            const group = w.gate;
+            const race = p.race?.race ?? null;
+            const done = p.race?.passed.has(group) ?? false;
+            const title = gateTitle(number, group, race, done);
+            return (
+              <button
+                key={`${c}-gate-${group}`}
+                type="button"
+                className={`chip chip-gate${done ? " passed" : ""}${after ? " after" : ""}`}
+                data-chip={c}
+                data-gate={group}
+                aria-pressed={done}
+                title={after ? `${title}. ${translate("router.afterDest")}` : title}
+                onClick={() => p.race?.onToggle(group)}
+                {...dropProps}
+              >
+                {number} · {race ? groupName(race, group) : `gate ${group}`}
+                {done ? " ✓" : ""}
+              </button>
+            );
+          }
           return (
             // biome-ignore lint/a11y/noStaticElementInteractions: chips are dragged to reorder them; their × and the fields keep the keyboard's way.
             <span

@@ -13,11 +13,14 @@ import { daysSent, remainingDays } from "../../router/length";
 import { liveText } from "../../router/live";
 import { RouteLiveLayer } from "../../router/live_layer";
 import { recordOf, setupOf } from "../../router/record";
-import { listRoutes, routeColour, saveRoute, type RouteRecord } from "../../router/routes_store";
+import { listRoutes, readRouteData, routeColour, saveRoute, type RouteRecord } from "../../router/routes_store";
+import type { RouteAnswer } from "../../route/answer";
+import { HeldRouteLayer } from "../../route/held_layer";
 import { rowsOf, type TierRow } from "../../router/tiers_editor";
 import { useBoats } from "../../router/use_boats";
 import { useRouting } from "../../router/use_routing";
 import { insertAt, insertionIndex } from "../../router/via";
+import { raceBoats, type Race } from "../../races/types";
 import { newId } from "../../storage/ids";
 import { keys, read, write } from "../../storage/keys";
 import { shortName, type ModelInfo, type Run } from "../../weather/runs";
@@ -34,22 +37,29 @@ export interface RouterContext {
   earth: MutableRefObject<Earth | null>;
   mapReady: boolean;
   setPageError: (change: (e: string | null) => string | null) => void;
+  // The picked race and its passed gates.
+  race: Race | null;
+  passed: ReadonlySet<number>;
 }
 
-const noPassed: ReadonlySet<number> = new Set();
 const quickWidth = 390;
 
 export function useRouter(c: RouterContext) {
   const { view, setView, setPageError } = c;
   const boatFailed = useCallback((m: string) => setPageError(() => translate("router.boatApi", { message: m })), [setPageError]);
   const boats = useBoats(c.vr, boatFailed);
+  const shipBoats = useMemo(() => (c.race ? raceBoats(c.race) : null), [c.race]);
   useEffect(() => {
     if (!boats) return;
     setView((v) => {
-      const id = chosenBoat(boats, v.boat.boat);
+      const id = chosenBoat(boats, v.boat.boat, shipBoats);
       return id === v.boat.boat ? v : { ...v, boat: { ...v.boat, boat: id } };
     });
-  }, [boats, setView]);
+  }, [boats, shipBoats, setView]);
+  const passedRef = useRef(c.passed);
+  passedRef.current = c.passed;
+  const finish = useRef<LonLat | null>(null);
+  finish.current = c.race ? [c.race.finish.lon, c.race.finish.lat] : null;
 
   // The custom editor is on at start when the steps are not one of the four presets.
   const [custom, setCustomRows] = useState<TierRow[] | null>(() =>
@@ -101,6 +111,26 @@ export function useRouter(c: RouterContext) {
       () => undefined,
     );
   }, []);
+  // The open route: its answer from memory, else from the page's database.
+  const [openId, setOpenId] = useState<string | null>(() => read(keys.routesOpen));
+  const [openAnswer, setOpenAnswer] = useState<RouteAnswer | null>(null);
+  useEffect(() => {
+    if (!openId) return setOpenAnswer(null);
+    const inMemory = answers.current.get(openId);
+    if (inMemory) return setOpenAnswer(inMemory as RouteAnswer);
+    let gone = false;
+    readRouteData(openId).then(
+      (a) => {
+        if (gone) return;
+        if (a) answers.current.set(openId, a);
+        setOpenAnswer((a as RouteAnswer | undefined) ?? null);
+      },
+      () => undefined,
+    );
+    return () => {
+      gone = true;
+    };
+  }, [openId]);
   const pendingSetup = useRef<Record<string, unknown> | null>(null);
   const finished = useCallback(
     (answer: Record<string, unknown>, color: string) => {
@@ -108,6 +138,7 @@ export function useRouter(c: RouterContext) {
       answers.current.set(record.id, answer);
       setRecords((r) => [record, ...r]);
       write(keys.routesOpen, record.id);
+      setOpenId(record.id);
       write(keys.routesDrawn, [...read(keys.routesDrawn).filter((id) => id !== record.id), record.id]);
       const t0 = performance.now();
       saveRoute(record, answer).then(
@@ -121,6 +152,7 @@ export function useRouter(c: RouterContext) {
 
   // The live layer joins the map once it stands.
   const layer = useRef<RouteLiveLayer | null>(null);
+  const [held, setHeld] = useState<HeldRouteLayer | null>(null);
   const progress = useCallback((live: Parameters<RouteLiveLayer["set"]>[0]) => layer.current?.set(live), []);
   const routing = useRouting({ finished, failed, progress });
   useEffect(() => {
@@ -134,6 +166,10 @@ export function useRouter(c: RouterContext) {
       const l = new RouteLiveLayer();
       l.addTo(map);
       layer.current = l;
+      // The open route's layers go in after the live ones, which they stack around.
+      const h = new HeldRouteLayer();
+      h.addTo(map);
+      setHeld(h);
       const handle = (window as unknown as { mrv?: Record<string, unknown> }).mrv;
       if (handle) handle.routeLive = l;
     };
@@ -175,7 +211,7 @@ export function useRouter(c: RouterContext) {
       nightn: view.nightn,
       staminaOff: view.staminaOff,
       via: view.via,
-      passed: noPassed,
+      passed: c.passed,
       destAfter: view.destat,
       race: view.race,
       departure,
@@ -187,14 +223,20 @@ export function useRouter(c: RouterContext) {
     setPageError((e) => (e?.startsWith(translate("router.note", { error: "" })) ? null : e));
     const name = newId();
     routing.start(routeBody(inputs, name), name, routeColour(records));
-  }, [routing, view, problem, c.run, records, setView, setPageError]);
+  }, [routing, view, problem, c.run, c.passed, records, setView, setPageError]);
 
   // The aimed click: the start, the destination (not on land), or a waypoint at its least detour.
   const [aim, setAim] = useState<Aim | null>(null);
   const setDest = useCallback(
     (p: LonLat) => {
       if (c.earth.current?.landAt(p[0], p[1])) return;
-      setView((v) => ({ ...v, dest: p }));
+      const f = finish.current;
+      // Inside a race a destination of the player's own falls into the race's sequence.
+      setView((v) => {
+        if (!f) return { ...v, dest: p };
+        if (Math.abs(p[0] - f[0]) < 0.001 && Math.abs(p[1] - f[1]) < 0.001) return { ...v, dest: p, destat: null };
+        return { ...v, dest: p, destat: insertionIndex(p, v.from, f, v.via, passedRef.current) };
+      });
     },
     [c.earth, setView],
   );
@@ -204,7 +246,7 @@ export function useRouter(c: RouterContext) {
     else if (aim === "dest") setDest(p);
     else if (aim === "via") {
       setView((v) => {
-        const index = insertionIndex(p, v.from, v.dest, v.via, noPassed);
+        const index = insertionIndex(p, v.from, v.dest, v.via, passedRef.current);
         const next = insertAt({ via: v.via, destAfter: v.destat }, index, { lon: p[0], lat: p[1], gate: null });
         return { ...v, via: next.via, destat: next.destAfter };
       });
@@ -281,6 +323,9 @@ export function useRouter(c: RouterContext) {
       liveText: live ? liveText(live, view.units) : null,
       error: routing.error,
       records,
+      openId,
+      openAnswer,
+      held,
       quickOpen,
       setQuickOpen,
       quickButton,
@@ -301,6 +346,9 @@ export function useRouter(c: RouterContext) {
       live,
       view.units,
       records,
+      openId,
+      openAnswer,
+      held,
       quickOpen,
       quickStyle,
       cancel,
