@@ -530,7 +530,7 @@ const de: Dictionary = {
   "help.keys.d": "das Design: das des Systems, hell oder dunkel",
   "help.keys.help": "diese Hilfe",
   "help.keys.escVr":
-    "ein Zielen abbrechen; einen Dialog, das Kartenmenü oder die Einstellungen der Route schließen; dann das Boot loslassen, die Boje entfernen, die offene Route schließen (das Erste, was zutrifft)",
+    "das Wählen eines Punkts auf der Karte abbrechen; einen Dialog, das Kartenmenü oder die Einstellungen der Route schließen; dann das Boot loslassen, die Boje entfernen, die offene Route schließen (das Erste, was zutrifft)",
   "help.keys.escWeather": "die Boje entfernen; einen Dialog schließen",
   "help.pointer.point": "auf die Karte zeigen",
   "help.pointer.pointDoes": "die Anzeige liest dort das Wetter und behält den zuletzt gelesenen Ort, wenn der Zeiger die Karte verlässt",

@@ -530,7 +530,7 @@ const es: Dictionary = {
   "help.keys.d": "el tema: el del sistema, claro u oscuro",
   "help.keys.help": "esta ayuda",
   "help.keys.escVr":
-    "cancelar un apuntado; cerrar un diálogo, el menú del mapa o los ajustes de la ruta; luego soltar el barco, quitar la boya, cerrar la ruta abierta (lo primero que aplique)",
+    "cancelar la elección de un punto en el mapa; cerrar un diálogo, el menú del mapa o los ajustes de la ruta; luego soltar el barco, quitar la boya, cerrar la ruta abierta (lo primero que aplique)",
   "help.keys.escWeather": "quitar la boya; cerrar un diálogo",
   "help.pointer.point": "apuntar al mapa",
   "help.pointer.pointDoes": "la lectura da la meteo allí, y guarda el último lugar leído cuando el puntero sale del mapa",

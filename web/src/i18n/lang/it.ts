@@ -528,7 +528,7 @@ const it: Dictionary = {
   "help.keys.d": "il tema: quello del sistema, chiaro o scuro",
   "help.keys.help": "questo aiuto",
   "help.keys.escVr":
-    "annulla una mira; chiudi una finestra, il menu della mappa o le impostazioni della rotta; poi lascia la barca, togli la boa, chiudi la rotta aperta (la prima cosa che vale)",
+    "annulla la scelta di un punto sulla mappa; chiudi una finestra, il menu della mappa o le impostazioni della rotta; poi lascia la barca, togli la boa, chiudi la rotta aperta (la prima cosa che vale)",
   "help.keys.escWeather": "togli la boa; chiudi una finestra",
   "help.pointer.point": "punta la mappa",
   "help.pointer.pointDoes": "la lettura legge il meteo lì, e tiene l'ultimo punto letto quando il puntatore lascia la mappa",
@@ -810,7 +810,7 @@ const it: Dictionary = {
   "readout.unfoldSection": "apri",
   "readout.speed": "velocità",
   "readout.uv": "u, v",
-  "readout.mslp": "PMSL",
+  "readout.mslp": "MSLP",
   "readout.clouds": "nuvole",
   "readout.rainRow": "pioggia",
   "readout.air": "aria",
