@@ -20,5 +20,8 @@ export default defineConfig({
     environment: "jsdom",
     include: ["tests/**/*.test.ts", "tests/**/*.test.tsx"],
     setupFiles: ["tests/setup.ts"],
+    // The limit only ends a test that hangs: on two shared cores the heavier suites (the land's
+    // meshes, the particle plans) take several times their quiet time.
+    testTimeout: 30_000,
   },
 });
