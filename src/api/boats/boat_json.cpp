@@ -1,9 +1,9 @@
-#include "api/boat_json.hpp"
+#include "api/boats/boat_json.hpp"
 
 #include <array>
 #include <string_view>
 
-#include "api/boat_numbers.hpp"
+#include "api/boats/boat_numbers.hpp"
 #include "boat/maneuver_penalty.hpp"
 
 namespace mrv::api {

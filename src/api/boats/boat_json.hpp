@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "api/json_out.hpp"
+#include "api/boats/json_out.hpp"
 #include "boat/boat.hpp"
 #include "boat/options.hpp"
 #include "boat/sail.hpp"

@@ -1,4 +1,4 @@
-#include "api/boat_numbers.hpp"
+#include "api/boats/boat_numbers.hpp"
 
 #include <charconv>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "api/boat_params.hpp"
+#include "api/boats/boat_params.hpp"
 
 #include <cctype>
 #include <charconv>

@@ -1,11 +1,11 @@
-#include "api/boat_polar.hpp"
+#include "api/boats/boat_polar.hpp"
 
 #include <array>
 #include <vector>
 
-#include "api/boat_json.hpp"
-#include "api/boat_numbers.hpp"
-#include "api/boat_params.hpp"
+#include "api/boats/boat_json.hpp"
+#include "api/boats/boat_numbers.hpp"
+#include "api/boats/boat_params.hpp"
 #include "boat/speed_model.hpp"
 
 namespace mrv::api {

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "api/boat_params.hpp"
-#include "api/json_out.hpp"
+#include "api/boats/boat_params.hpp"
+#include "api/boats/json_out.hpp"
 #include "boat/best_vmg.hpp"
 #include "boat/rules.hpp"
 #include "boat/sail.hpp"

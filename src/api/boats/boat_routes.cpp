@@ -1,12 +1,12 @@
-#include "api/boat_routes.hpp"
+#include "api/boats/boat_routes.hpp"
 
 #include <string>
 #include <utility>
 
-#include "api/boat_polar.hpp"
-#include "api/boat_speed.hpp"
-#include "api/boat_table.hpp"
-#include "api/boats_list.hpp"
+#include "api/boats/boat_polar.hpp"
+#include "api/boats/boat_speed.hpp"
+#include "api/boats/boat_table.hpp"
+#include "api/boats/boats_list.hpp"
 #include "http/api_error.hpp"
 
 namespace mrv::api {

@@ -1,12 +1,12 @@
-#include "api/boat_speed.hpp"
+#include "api/boats/boat_speed.hpp"
 
 #include <optional>
 
-#include "api/boat_json.hpp"
-#include "api/boat_numbers.hpp"
-#include "api/boat_params.hpp"
-#include "api/boat_polar.hpp"
-#include "api/penalty_json.hpp"
+#include "api/boats/boat_json.hpp"
+#include "api/boats/boat_numbers.hpp"
+#include "api/boats/boat_params.hpp"
+#include "api/boats/boat_polar.hpp"
+#include "api/boats/penalty_json.hpp"
 #include "boat/best_vmg.hpp"
 #include "boat/stamina.hpp"
 

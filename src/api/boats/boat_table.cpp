@@ -1,11 +1,11 @@
-#include "api/boat_table.hpp"
+#include "api/boats/boat_table.hpp"
 
 #include <fmt/format.h>
 
-#include "api/boat_json.hpp"
-#include "api/boat_numbers.hpp"
-#include "api/boat_params.hpp"
-#include "api/json_out.hpp"
+#include "api/boats/boat_json.hpp"
+#include "api/boats/boat_numbers.hpp"
+#include "api/boats/boat_params.hpp"
+#include "api/boats/json_out.hpp"
 #include "boat/speed_model.hpp"
 
 namespace mrv::api {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "api/boat_params.hpp"
+#include "api/boats/boat_params.hpp"
 #include "boat/rules.hpp"
 #include "http/api_error.hpp"
 

@@ -1,13 +1,13 @@
-#include "api/boats_list.hpp"
+#include "api/boats/boats_list.hpp"
 
 #include <cstdint>
 
-#include "api/boat_json.hpp"
-#include "api/boat_numbers.hpp"
-#include "api/boat_params.hpp"
-#include "api/json_out.hpp"
-#include "api/penalty_json.hpp"
-#include "api/polar_text.hpp"
+#include "api/boats/boat_json.hpp"
+#include "api/boats/boat_numbers.hpp"
+#include "api/boats/boat_params.hpp"
+#include "api/boats/json_out.hpp"
+#include "api/boats/penalty_json.hpp"
+#include "api/boats/polar_text.hpp"
 
 namespace mrv::api {
 namespace {

@@ -1,6 +1,6 @@
-#include "api/penalty_json.hpp"
+#include "api/boats/penalty_json.hpp"
 
-#include "api/boat_numbers.hpp"
+#include "api/boats/boat_numbers.hpp"
 
 namespace mrv::api {
 namespace {

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <utility>
 
-#include "api/json_out.hpp"
+#include "api/boats/json_out.hpp"
 #include "boat/boat.hpp"
 #include "boat/maneuver_penalty.hpp"
 #include "boat/options.hpp"

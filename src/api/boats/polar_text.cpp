@@ -1,8 +1,8 @@
-#include "api/polar_text.hpp"
+#include "api/boats/polar_text.hpp"
 
 #include <nlohmann/json.hpp>
 
-#include "api/json_out.hpp"
+#include "api/boats/json_out.hpp"
 
 namespace mrv::api {
 namespace {

@@ -1,4 +1,4 @@
-#include "api/lab_plugins.hpp"
+#include "api/files/lab_plugins.hpp"
 
 #include <algorithm>
 #include <system_error>

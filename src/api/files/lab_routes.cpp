@@ -1,8 +1,8 @@
-#include "api/lab_routes.hpp"
+#include "api/files/lab_routes.hpp"
 
 #include <nlohmann/json.hpp>
 
-#include "api/lab_plugins.hpp"
+#include "api/files/lab_plugins.hpp"
 #include "http/api_error.hpp"
 #include "http/blocking_pool.hpp"
 #include "http/file_answer.hpp"

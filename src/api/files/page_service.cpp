@@ -1,4 +1,4 @@
-#include "api/page_service.hpp"
+#include "api/files/page_service.hpp"
 
 #include <system_error>
 #include <utility>

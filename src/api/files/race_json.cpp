@@ -1,4 +1,4 @@
-#include "api/race_json.hpp"
+#include "api/files/race_json.hpp"
 
 #include <cmath>
 

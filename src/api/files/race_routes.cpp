@@ -1,4 +1,4 @@
-#include "api/race_routes.hpp"
+#include "api/files/race_routes.hpp"
 
 #include <chrono>
 #include <fstream>
@@ -7,8 +7,8 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "api/race_json.hpp"
-#include "api/zones_post.hpp"
+#include "api/files/race_json.hpp"
+#include "api/files/zones_post.hpp"
 #include "base/ascii_case.hpp"
 #include "base/log.hpp"
 #include "base/text_forms.hpp"

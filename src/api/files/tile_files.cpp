@@ -1,9 +1,9 @@
-#include "api/tile_files.hpp"
+#include "api/files/tile_files.hpp"
 
 #include <string>
 #include <system_error>
 
-#include "api/coast_archives.hpp"
+#include "api/files/coast_archives.hpp"
 #include "http/file_answer.hpp"
 
 namespace mrv::api {

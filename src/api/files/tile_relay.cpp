@@ -1,4 +1,4 @@
-#include "api/tile_relay.hpp"
+#include "api/files/tile_relay.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -7,7 +7,7 @@
 #include <curl/curl.h>
 #include <fmt/format.h>
 
-#include "api/coast_archives.hpp"
+#include "api/files/coast_archives.hpp"
 #include "base/ascii_case.hpp"
 #include "base/log.hpp"
 #include "fetch/http_client.hpp"

@@ -1,4 +1,4 @@
-#include "api/game_fleet.hpp"
+#include "api/game/game_fleet.hpp"
 
 #include <algorithm>
 #include <cmath>

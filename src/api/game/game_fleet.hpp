@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "api/game_link.hpp"
+#include "api/game/game_link.hpp"
 #include "http/api_error.hpp"
 
 namespace mrv::api {

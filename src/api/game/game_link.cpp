@@ -1,4 +1,4 @@
-#include "api/game_link.hpp"
+#include "api/game/game_link.hpp"
 
 #include <arpa/inet.h>
 

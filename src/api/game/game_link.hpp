@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "api/game_state.hpp"
+#include "api/game/game_state.hpp"
 #include "http/api_error.hpp"
 
 namespace mrv::api {

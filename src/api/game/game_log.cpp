@@ -1,4 +1,4 @@
-#include "api/game_log.hpp"
+#include "api/game/game_log.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "api/game_records.hpp"
+#include "api/game/game_records.hpp"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "api/game_routes.hpp"
+#include "api/game/game_routes.hpp"
 
 #include <memory>
 #include <optional>
@@ -7,9 +7,9 @@
 #include <fmt/format.h>
 #include <utility>
 
-#include "api/game_fleet.hpp"
-#include "api/game_link.hpp"
-#include "api/game_wind.hpp"
+#include "api/game/game_fleet.hpp"
+#include "api/game/game_link.hpp"
+#include "api/game/game_wind.hpp"
 #include "http/request_reading.hpp"
 
 namespace mrv::api {

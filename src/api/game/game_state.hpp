@@ -6,8 +6,8 @@
 #include <optional>
 #include <utility>
 
-#include "api/game_records.hpp"
-#include "api/sail_check.hpp"
+#include "api/game/game_records.hpp"
+#include "api/game/sail_check.hpp"
 #include "base/time_forms.hpp"
 
 namespace mrv::api {

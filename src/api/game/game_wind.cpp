@@ -1,4 +1,4 @@
-#include "api/game_wind.hpp"
+#include "api/game/game_wind.hpp"
 
 #include <chrono>
 

@@ -3,7 +3,7 @@
 // have, which posted pair replaces the held one, and the object GET /api/runs reports.
 #include <optional>
 
-#include "api/game_link.hpp"
+#include "api/game/game_link.hpp"
 #include "http/api_error.hpp"
 
 namespace mrv::api {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "api/game_records.hpp"
+#include "api/game/game_records.hpp"
 #include "base/time_forms.hpp"
 #include "boat/boat.hpp"
 

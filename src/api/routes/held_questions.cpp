@@ -1,8 +1,8 @@
-#include "api/held_questions.hpp"
+#include "api/routes/held_questions.hpp"
 
 #include <cmath>
 
-#include "api/route_answer.hpp"
+#include "api/routes/route_answer.hpp"
 #include "api/time_text.hpp"
 #include "geometry/geodesy.hpp"
 #include "geometry/wrap.hpp"

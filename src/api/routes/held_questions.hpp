@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "api/held_route.hpp"
+#include "api/routes/held_route.hpp"
 
 namespace mrv::api {
 

@@ -1,4 +1,4 @@
-#include "api/held_route.hpp"
+#include "api/routes/held_route.hpp"
 
 #include <atomic>
 #include <bit>

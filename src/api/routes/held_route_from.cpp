@@ -1,4 +1,4 @@
-#include "api/held_route_from.hpp"
+#include "api/routes/held_route_from.hpp"
 
 #include <fmt/format.h>
 

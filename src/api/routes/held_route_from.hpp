@@ -2,7 +2,7 @@
 // A held route taken up again from an instant: the rest a programme or a sail starts from.
 #include <optional>
 
-#include "api/held_route.hpp"
+#include "api/routes/held_route.hpp"
 #include "http/api_error.hpp"
 #include "plans/route_from.hpp"
 

@@ -1,11 +1,11 @@
-#include "api/held_wind.hpp"
+#include "api/routes/held_wind.hpp"
 
 #include <fmt/format.h>
 
 #include "api/request_params.hpp"
-#include "api/run_cycles.hpp"
-#include "api/run_for_request.hpp"
-#include "api/state_lookup.hpp"
+#include "api/weather/run_cycles.hpp"
+#include "api/weather/run_for_request.hpp"
+#include "api/weather/state_lookup.hpp"
 
 namespace mrv::api {
 namespace {

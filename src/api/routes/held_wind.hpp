@@ -1,7 +1,7 @@
 #pragma once
 // The wind a held route was computed on, found again for sailing it anew.
-#include "api/held_route.hpp"
 #include "api/others_store.hpp"
+#include "api/routes/held_route.hpp"
 #include "feed/feed_state.hpp"
 #include "http/api_error.hpp"
 #include "wind/wind_source.hpp"

@@ -1,9 +1,9 @@
-#include "api/live_routes.hpp"
+#include "api/routes/live_routes.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-#include "api/route_answer.hpp"
+#include "api/routes/route_answer.hpp"
 #include "api/time_text.hpp"
 
 namespace mrv::api {

@@ -10,8 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "api/route_queue.hpp"
 #include "api/route_store.hpp"
+#include "api/routes/route_queue.hpp"
 #include "http/api_error.hpp"
 #include "search/live_progress.hpp"
 

@@ -1,4 +1,4 @@
-#include "api/night_rule.hpp"
+#include "api/routes/night_rule.hpp"
 
 #include <fmt/format.h>
 

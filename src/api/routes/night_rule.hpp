@@ -1,6 +1,6 @@
 #pragma once
 // The night rule of a route request: the windows in which the route may give few orders.
-#include "api/route_body.hpp"
+#include "api/routes/route_body.hpp"
 #include "http/api_error.hpp"
 #include "search/search_start.hpp"
 

@@ -1,4 +1,4 @@
-#include "api/program_body.hpp"
+#include "api/routes/program_body.hpp"
 
 namespace mrv::api {
 

@@ -1,8 +1,8 @@
-#include "api/program_run.hpp"
+#include "api/routes/program_run.hpp"
 
 #include <limits>
 
-#include "api/route_answer.hpp"
+#include "api/routes/route_answer.hpp"
 #include "api/time_text.hpp"
 #include "boat/options.hpp"
 #include "search/boat_setup.hpp"

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "api/held_route.hpp"
+#include "api/routes/held_route.hpp"
 #include "plans/program_fit.hpp"
 #include "plans/replay.hpp"
 #include "plans/route_from.hpp"

@@ -1,4 +1,4 @@
-#include "api/projections_body.hpp"
+#include "api/routes/projections_body.hpp"
 
 namespace mrv::api {
 

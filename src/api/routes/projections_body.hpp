@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "api/route_body.hpp"
+#include "api/routes/route_body.hpp"
 #include "base/json_reader.hpp"
 #include "http/http.hpp"
 #include "http/request_reading.hpp"

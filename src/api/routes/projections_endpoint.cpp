@@ -1,17 +1,17 @@
-#include "api/projections_endpoint.hpp"
+#include "api/routes/projections_endpoint.hpp"
 
 #include <cmath>
 #include <utility>
 
 #include <fmt/format.h>
 
-#include "api/chosen_wind.hpp"
-#include "api/request_boat.hpp"
-#include "api/request_land.hpp"
 #include "api/request_params.hpp"
-#include "api/route_answer.hpp"
-#include "api/start_wind.hpp"
+#include "api/routes/request_boat.hpp"
+#include "api/routes/request_land.hpp"
+#include "api/routes/route_answer.hpp"
+#include "api/routes/start_wind.hpp"
 #include "api/time_text.hpp"
+#include "api/weather/chosen_wind.hpp"
 #include "base/text_forms.hpp"
 #include "geometry/geodesy.hpp"
 #include "geometry/wrap.hpp"

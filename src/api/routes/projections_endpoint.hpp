@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "api/others_store.hpp"
-#include "api/projections_body.hpp"
+#include "api/routes/projections_body.hpp"
 #include "boat/rules.hpp"
 #include "feed/feed_state.hpp"
 #include "http/api_error.hpp"

@@ -1,4 +1,4 @@
-#include "api/request_boat.hpp"
+#include "api/routes/request_boat.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "api/parse_side.hpp"
+#include "api/routes/parse_side.hpp"
 #include "base/text_forms.hpp"
 #include "base/unicode_trim.hpp"
 #include "boat/sail.hpp"

@@ -1,4 +1,4 @@
-#include "api/request_land.hpp"
+#include "api/routes/request_land.hpp"
 
 #include <string>
 

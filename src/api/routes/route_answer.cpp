@@ -1,4 +1,4 @@
-#include "api/route_answer.hpp"
+#include "api/routes/route_answer.hpp"
 
 #include <cmath>
 

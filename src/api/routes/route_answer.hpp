@@ -8,9 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "api/chosen_wind.hpp"
-#include "api/route_marks.hpp"
-#include "api/route_request.hpp"
+#include "api/routes/route_marks.hpp"
+#include "api/routes/route_request.hpp"
+#include "api/weather/chosen_wind.hpp"
 #include "boat/boat.hpp"
 #include "gates/zone_set.hpp"
 #include "land/land_index.hpp"

@@ -1,4 +1,4 @@
-#include "api/route_body.hpp"
+#include "api/routes/route_body.hpp"
 
 namespace mrv::api {
 

@@ -1,21 +1,21 @@
-#include "api/route_endpoint.hpp"
+#include "api/routes/route_endpoint.hpp"
 
 #include <exception>
 #include <utility>
 
 #include <fmt/format.h>
 
-#include "api/game_link.hpp"
-#include "api/held_route.hpp"
-#include "api/live_routes.hpp"
-#include "api/request_land.hpp"
-#include "api/route_answer.hpp"
-#include "api/route_body.hpp"
-#include "api/route_queue.hpp"
-#include "api/route_request.hpp"
-#include "api/route_run.hpp"
-#include "api/run_for_request.hpp"
-#include "api/state_lookup.hpp"
+#include "api/game/game_link.hpp"
+#include "api/routes/held_route.hpp"
+#include "api/routes/live_routes.hpp"
+#include "api/routes/request_land.hpp"
+#include "api/routes/route_answer.hpp"
+#include "api/routes/route_body.hpp"
+#include "api/routes/route_queue.hpp"
+#include "api/routes/route_request.hpp"
+#include "api/routes/route_run.hpp"
+#include "api/weather/run_for_request.hpp"
+#include "api/weather/state_lookup.hpp"
 #include "base/allocator.hpp"
 #include "feed/race_list.hpp"
 #include "http/blocking_pool.hpp"

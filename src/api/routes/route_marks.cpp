@@ -1,4 +1,4 @@
-#include "api/route_marks.hpp"
+#include "api/routes/route_marks.hpp"
 
 #include <cmath>
 

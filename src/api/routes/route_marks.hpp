@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "api/route_body.hpp"
+#include "api/routes/route_body.hpp"
 #include "boat/race.hpp"
 #include "gates/search_mark.hpp"
 #include "http/api_error.hpp"

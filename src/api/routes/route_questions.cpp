@@ -1,16 +1,16 @@
-#include "api/route_questions.hpp"
+#include "api/routes/route_questions.hpp"
 
 #include <string>
 #include <utility>
 
 #include <fmt/format.h>
 
-#include "api/held_questions.hpp"
-#include "api/held_route_from.hpp"
-#include "api/held_wind.hpp"
-#include "api/program_body.hpp"
-#include "api/program_run.hpp"
 #include "api/request_params.hpp"
+#include "api/routes/held_questions.hpp"
+#include "api/routes/held_route_from.hpp"
+#include "api/routes/held_wind.hpp"
+#include "api/routes/program_body.hpp"
+#include "api/routes/program_run.hpp"
 #include "api/time_text.hpp"
 #include "base/text_forms.hpp"
 #include "http/pool_answer.hpp"

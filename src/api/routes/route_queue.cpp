@@ -1,4 +1,4 @@
-#include "api/route_queue.hpp"
+#include "api/routes/route_queue.hpp"
 
 #include <algorithm>
 

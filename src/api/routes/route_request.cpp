@@ -1,12 +1,12 @@
-#include "api/route_request.hpp"
+#include "api/routes/route_request.hpp"
 
 #include <cmath>
 
 #include <fmt/format.h>
 
-#include "api/night_rule.hpp"
 #include "api/request_params.hpp"
-#include "api/settings_request.hpp"
+#include "api/routes/night_rule.hpp"
+#include "api/routes/settings_request.hpp"
 #include "api/time_text.hpp"
 #include "base/text_forms.hpp"
 #include "base/unicode_trim.hpp"

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "api/request_boat.hpp"
-#include "api/route_body.hpp"
-#include "api/route_marks.hpp"
+#include "api/routes/request_boat.hpp"
+#include "api/routes/route_body.hpp"
+#include "api/routes/route_marks.hpp"
 #include "boat/race.hpp"
 #include "boat/rules.hpp"
 #include "feed/feed_state.hpp"

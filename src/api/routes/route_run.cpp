@@ -1,4 +1,4 @@
-#include "api/route_run.hpp"
+#include "api/routes/route_run.hpp"
 
 #include <utility>
 

@@ -7,7 +7,7 @@
 #include <stop_token>
 #include <vector>
 
-#include "api/held_route.hpp"
+#include "api/routes/held_route.hpp"
 #include "base/error.hpp"
 #include "boat/boat.hpp"
 #include "search/live_progress.hpp"

@@ -1,4 +1,4 @@
-#include "api/routing_map.hpp"
+#include "api/routes/routing_map.hpp"
 
 #include <random>
 

@@ -1,4 +1,4 @@
-#include "api/sail_body.hpp"
+#include "api/routes/sail_body.hpp"
 
 namespace mrv::api {
 

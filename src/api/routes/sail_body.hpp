@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "api/route_body.hpp"
+#include "api/routes/route_body.hpp"
 #include "base/json_reader.hpp"
 #include "http/http.hpp"
 #include "http/request_reading.hpp"

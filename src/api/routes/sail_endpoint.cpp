@@ -1,22 +1,22 @@
-#include "api/sail_endpoint.hpp"
+#include "api/routes/sail_endpoint.hpp"
 
 #include <cmath>
 #include <utility>
 
 #include <fmt/format.h>
 
-#include "api/chosen_wind.hpp"
-#include "api/held_route.hpp"
-#include "api/held_route_from.hpp"
-#include "api/held_wind.hpp"
-#include "api/request_boat.hpp"
-#include "api/request_land.hpp"
 #include "api/request_params.hpp"
-#include "api/route_answer.hpp"
-#include "api/sail_points.hpp"
-#include "api/sail_simulation.hpp"
-#include "api/start_wind.hpp"
+#include "api/routes/held_route.hpp"
+#include "api/routes/held_route_from.hpp"
+#include "api/routes/held_wind.hpp"
+#include "api/routes/request_boat.hpp"
+#include "api/routes/request_land.hpp"
+#include "api/routes/route_answer.hpp"
+#include "api/routes/sail_points.hpp"
+#include "api/routes/sail_simulation.hpp"
+#include "api/routes/start_wind.hpp"
 #include "api/time_text.hpp"
+#include "api/weather/chosen_wind.hpp"
 #include "base/text_forms.hpp"
 #include "plans/route_from.hpp"
 

@@ -5,7 +5,7 @@
 
 #include "api/others_store.hpp"
 #include "api/route_store.hpp"
-#include "api/sail_body.hpp"
+#include "api/routes/sail_body.hpp"
 #include "boat/rules.hpp"
 #include "feed/feed_state.hpp"
 #include "http/api_error.hpp"

@@ -1,4 +1,4 @@
-#include "api/sail_points.hpp"
+#include "api/routes/sail_points.hpp"
 
 #include <chrono>
 #include <cmath>

@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "api/sail_body.hpp"
+#include "api/routes/sail_body.hpp"
 #include "base/time_forms.hpp"
 #include "http/api_error.hpp"
 #include "plans/program_order.hpp"

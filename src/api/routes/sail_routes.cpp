@@ -1,9 +1,9 @@
-#include "api/sail_routes.hpp"
+#include "api/routes/sail_routes.hpp"
 
 #include <utility>
 
-#include "api/projections_endpoint.hpp"
-#include "api/sail_endpoint.hpp"
+#include "api/routes/projections_endpoint.hpp"
+#include "api/routes/sail_endpoint.hpp"
 #include "http/pool_answer.hpp"
 
 namespace mrv::api {

@@ -1,9 +1,9 @@
-#include "api/sail_simulation.hpp"
+#include "api/routes/sail_simulation.hpp"
 
 #include <cmath>
 #include <limits>
 
-#include "api/route_answer.hpp"
+#include "api/routes/route_answer.hpp"
 #include "api/time_text.hpp"
 #include "base/fatal.hpp"
 #include "boat/options.hpp"

@@ -1,11 +1,11 @@
-#include "api/start_wind.hpp"
+#include "api/routes/start_wind.hpp"
 
 #include <utility>
 
 #include "api/request_params.hpp"
-#include "api/run_for_request.hpp"
-#include "api/state_lookup.hpp"
 #include "api/time_text.hpp"
+#include "api/weather/run_for_request.hpp"
+#include "api/weather/state_lookup.hpp"
 
 namespace mrv::api {
 

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string_view>
 
-#include "api/chosen_wind.hpp"
 #include "api/others_store.hpp"
+#include "api/weather/chosen_wind.hpp"
 #include "feed/feed_state.hpp"
 #include "fetch/model.hpp"
 #include "http/api_error.hpp"

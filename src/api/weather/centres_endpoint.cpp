@@ -1,15 +1,15 @@
-#include "api/centres_endpoint.hpp"
+#include "api/weather/centres_endpoint.hpp"
 
 #include <cmath>
 
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 
-#include "api/field_context.hpp"
-#include "api/grid_tag.hpp"
 #include "api/request_params.hpp"
-#include "api/run_lead.hpp"
-#include "api/state_lookup.hpp"
+#include "api/weather/field_context.hpp"
+#include "api/weather/grid_tag.hpp"
+#include "api/weather/run_lead.hpp"
+#include "api/weather/state_lookup.hpp"
 #include "fields/pressure_centres.hpp"
 
 namespace mrv::api {

@@ -1,4 +1,4 @@
-#include "api/chosen_wind.hpp"
+#include "api/weather/chosen_wind.hpp"
 
 #include "api/time_text.hpp"
 

@@ -1,12 +1,12 @@
-#include "api/downloads_endpoint.hpp"
+#include "api/weather/downloads_endpoint.hpp"
 
 #include <array>
 #include <filesystem>
 #include <system_error>
 #include <utility>
 
-#include "api/coast_archives.hpp"
-#include "api/downloads_json.hpp"
+#include "api/files/coast_archives.hpp"
+#include "api/weather/downloads_json.hpp"
 #include "base/time_forms.hpp"
 #include "feed/land_index_task.hpp"
 #include "feed/on_demand_worker.hpp"

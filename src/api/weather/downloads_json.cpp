@@ -1,4 +1,4 @@
-#include "api/downloads_json.hpp"
+#include "api/weather/downloads_json.hpp"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "api/fetch_route.hpp"
+#include "api/weather/fetch_route.hpp"
 
 #include <utility>
 

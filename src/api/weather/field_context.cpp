@@ -1,4 +1,4 @@
-#include "api/field_context.hpp"
+#include "api/weather/field_context.hpp"
 
 #include <utility>
 

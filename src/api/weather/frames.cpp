@@ -1,11 +1,11 @@
-#include "api/frames.hpp"
+#include "api/weather/frames.hpp"
 
 #include <chrono>
 #include <limits>
 
-#include "api/chosen_wind.hpp"
 #include "api/request_params.hpp"
-#include "api/run_for_request.hpp"
+#include "api/weather/chosen_wind.hpp"
+#include "api/weather/run_for_request.hpp"
 #include "wind/run_window.hpp"
 
 namespace mrv::api {

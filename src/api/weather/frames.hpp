@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "api/run_lookup.hpp"
+#include "api/weather/run_lookup.hpp"
 #include "http/api_error.hpp"
 #include "wind/run_blend.hpp"
 

@@ -1,4 +1,4 @@
-#include "api/grid_answer.hpp"
+#include "api/weather/grid_answer.hpp"
 
 #include <bit>
 #include <cmath>
@@ -9,7 +9,7 @@
 #include <fmt/format.h>
 #include <spng.h>
 
-#include "api/grid_json.hpp"
+#include "api/weather/grid_json.hpp"
 #include "base/text_forms.hpp"
 #include "base/time_forms.hpp"
 #include "fields/field_kind.hpp"

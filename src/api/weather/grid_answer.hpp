@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "api/grid_layer.hpp"
+#include "api/weather/grid_layer.hpp"
 #include "fetch/cycle.hpp"
 #include "fields/grid_window.hpp"
 #include "http/api_error.hpp"

@@ -1,4 +1,4 @@
-#include "api/grid_endpoint.hpp"
+#include "api/weather/grid_endpoint.hpp"
 
 #include <cmath>
 #include <exception>
@@ -6,12 +6,12 @@
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 
-#include "api/field_context.hpp"
-#include "api/grid_answer.hpp"
-#include "api/grid_tag.hpp"
 #include "api/request_params.hpp"
-#include "api/run_lead.hpp"
-#include "api/state_lookup.hpp"
+#include "api/weather/field_context.hpp"
+#include "api/weather/grid_answer.hpp"
+#include "api/weather/grid_tag.hpp"
+#include "api/weather/run_lead.hpp"
+#include "api/weather/state_lookup.hpp"
 #include "base/text_forms.hpp"
 #include "fields/grid_window.hpp"
 #include "http/pool_answer.hpp"

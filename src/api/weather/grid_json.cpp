@@ -1,4 +1,4 @@
-#include "api/grid_json.hpp"
+#include "api/weather/grid_json.hpp"
 
 #include <array>
 #include <bit>

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "api/grid_layer.hpp"
+#include "api/weather/grid_layer.hpp"
 
 namespace mrv::api {
 

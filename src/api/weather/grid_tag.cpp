@@ -1,4 +1,4 @@
-#include "api/grid_tag.hpp"
+#include "api/weather/grid_tag.hpp"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // The one run a request names by its model and cycle.
 #include "api/request_params.hpp"
-#include "api/run_errors.hpp"
-#include "api/run_lookup.hpp"
+#include "api/weather/run_errors.hpp"
+#include "api/weather/run_lookup.hpp"
 
 namespace mrv::api {
 

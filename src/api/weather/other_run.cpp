@@ -2,8 +2,8 @@
 // decode per run however many requests miss it.
 #include <exception>
 
-#include "api/run_lookup.hpp"
-#include "api/runs_body.hpp"
+#include "api/weather/run_lookup.hpp"
+#include "api/weather/runs_body.hpp"
 #include "base/log.hpp"
 #include "fetch/wind_catalogue.hpp"
 

@@ -1,11 +1,11 @@
-#include "api/point_routes.hpp"
+#include "api/weather/point_routes.hpp"
 
 #include <utility>
 
-#include "api/centres_endpoint.hpp"
-#include "api/runs_endpoint.hpp"
-#include "api/weather_endpoint.hpp"
-#include "api/wind_readout.hpp"
+#include "api/weather/centres_endpoint.hpp"
+#include "api/weather/runs_endpoint.hpp"
+#include "api/weather/weather_endpoint.hpp"
+#include "api/weather/wind_readout.hpp"
 #include "http/pool_answer.hpp"
 #include "http/request_reading.hpp"
 

@@ -1,4 +1,4 @@
-#include "api/reload.hpp"
+#include "api/weather/reload.hpp"
 
 #include "fetch/wind_catalogue.hpp"
 #include "wind/run_loading.hpp"

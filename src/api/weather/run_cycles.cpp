@@ -1,4 +1,4 @@
-#include "api/run_cycles.hpp"
+#include "api/weather/run_cycles.hpp"
 
 #include <algorithm>
 

@@ -1,12 +1,12 @@
-#include "api/run_for_request.hpp"
+#include "api/weather/run_for_request.hpp"
 
 #include <algorithm>
 #include <cmath>
 
 #include <fmt/format.h>
 
-#include "api/run_cycles.hpp"
 #include "api/time_text.hpp"
+#include "api/weather/run_cycles.hpp"
 #include "wind/run_window.hpp"
 
 namespace mrv::api {

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "api/chosen_wind.hpp"
-#include "api/run_lookup.hpp"
+#include "api/weather/chosen_wind.hpp"
+#include "api/weather/run_lookup.hpp"
 #include "base/error.hpp"
 #include "http/api_error.hpp"
 #include "wind/wind_source.hpp"

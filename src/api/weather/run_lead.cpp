@@ -1,4 +1,4 @@
-#include "api/run_lead.hpp"
+#include "api/weather/run_lead.hpp"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "api/others_cache.hpp"
+#include "api/weather/others_cache.hpp"
 #include "base/named_lock.hpp"
 #include "base/time_forms.hpp"
 #include "fetch/cycle.hpp"

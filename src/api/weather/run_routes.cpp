@@ -1,10 +1,10 @@
-#include "api/run_routes.hpp"
+#include "api/weather/run_routes.hpp"
 
 #include <utility>
 
-#include "api/frames.hpp"
-#include "api/reload.hpp"
-#include "api/state_lookup.hpp"
+#include "api/weather/frames.hpp"
+#include "api/weather/reload.hpp"
+#include "api/weather/state_lookup.hpp"
 #include "http/api_error.hpp"
 #include "http/pool_answer.hpp"
 #include "http/request_reading.hpp"

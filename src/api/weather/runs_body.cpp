@@ -1,4 +1,4 @@
-#include "api/runs_body.hpp"
+#include "api/weather/runs_body.hpp"
 
 #include <algorithm>
 

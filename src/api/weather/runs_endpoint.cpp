@@ -1,11 +1,11 @@
-#include "api/runs_endpoint.hpp"
+#include "api/weather/runs_endpoint.hpp"
 
 #include <chrono>
 #include <vector>
 
-#include "api/game_wind.hpp"
+#include "api/game/game_wind.hpp"
 #include "api/request_params.hpp"
-#include "api/state_lookup.hpp"
+#include "api/weather/state_lookup.hpp"
 #include "base/time_forms.hpp"
 #include "feed/fetch_status.hpp"
 #include "fields/display_kinds.hpp"

@@ -1,4 +1,4 @@
-#include "api/state_lookup.hpp"
+#include "api/weather/state_lookup.hpp"
 
 namespace mrv::api {
 

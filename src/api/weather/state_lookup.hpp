@@ -3,8 +3,8 @@
 #include <optional>
 
 #include "api/others_store.hpp"
-#include "api/run_lookup.hpp"
-#include "api/runs_body.hpp"
+#include "api/weather/run_lookup.hpp"
+#include "api/weather/runs_body.hpp"
 #include "feed/feed_state.hpp"
 
 namespace mrv::api {

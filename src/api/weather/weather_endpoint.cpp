@@ -1,4 +1,4 @@
-#include "api/weather_endpoint.hpp"
+#include "api/weather/weather_endpoint.hpp"
 
 #include <chrono>
 #include <cmath>
@@ -6,12 +6,12 @@
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 
-#include "api/chosen_wind.hpp"
-#include "api/field_context.hpp"
 #include "api/request_params.hpp"
-#include "api/run_for_request.hpp"
-#include "api/state_lookup.hpp"
 #include "api/time_text.hpp"
+#include "api/weather/chosen_wind.hpp"
+#include "api/weather/field_context.hpp"
+#include "api/weather/run_for_request.hpp"
+#include "api/weather/state_lookup.hpp"
 #include "base/text_forms.hpp"
 #include "feed/on_demand_worker.hpp"
 #include "wind/run_blend.hpp"

@@ -12,7 +12,7 @@
 
 #include "api/field_store.hpp"
 #include "api/others_store.hpp"
-#include "api/weather_series.hpp"
+#include "api/weather/weather_series.hpp"
 #include "feed/feed_state.hpp"
 #include "http/api_error.hpp"
 #include "http/http.hpp"

@@ -1,4 +1,4 @@
-#include "api/weather_series.hpp"
+#include "api/weather/weather_series.hpp"
 
 #include <algorithm>
 #include <chrono>

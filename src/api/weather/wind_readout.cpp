@@ -1,4 +1,4 @@
-#include "api/wind_readout.hpp"
+#include "api/weather/wind_readout.hpp"
 
 #include <chrono>
 #include <cmath>
@@ -6,13 +6,13 @@
 
 #include <fmt/format.h>
 
-#include "api/chosen_wind.hpp"
-#include "api/field_context.hpp"
 #include "api/request_params.hpp"
-#include "api/run_errors.hpp"
-#include "api/run_for_request.hpp"
-#include "api/state_lookup.hpp"
 #include "api/time_text.hpp"
+#include "api/weather/chosen_wind.hpp"
+#include "api/weather/field_context.hpp"
+#include "api/weather/run_errors.hpp"
+#include "api/weather/run_for_request.hpp"
+#include "api/weather/state_lookup.hpp"
 #include "fields/field_sampling.hpp"
 #include "geometry/geodesy.hpp"
 
