@@ -21,7 +21,7 @@
 #include <nlohmann/json.hpp>
 
 #include "api/health.hpp"
-#include "api/route_queue.hpp"
+#include "api/routes/route_queue.hpp"
 #include "bench/route_api/api_scene.hpp"
 #include "http/server.hpp"
 #include "support/http_client.hpp"

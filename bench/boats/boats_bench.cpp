@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "api/boat_routes.hpp"
+#include "api/boats/boat_routes.hpp"
 #include "boat/rules.hpp"
 #include "http/server.hpp"
 

@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "api/build_state.hpp"
-#include "api/race_routes.hpp"
+#include "api/files/race_routes.hpp"
 #include "bench/figures.hpp"
 #include "feed/race_list.hpp"
 

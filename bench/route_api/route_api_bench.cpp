@@ -17,8 +17,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "api/state_lookup.hpp"
 #include "api/time_text.hpp"
+#include "api/weather/state_lookup.hpp"
 #include "base/allocator.hpp"
 #include "bench/figures.hpp"
 #include "bench/process_usage.hpp"

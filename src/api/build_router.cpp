@@ -2,22 +2,22 @@
 
 #include <utility>
 
-#include "api/boat_routes.hpp"
-#include "api/downloads_endpoint.hpp"
-#include "api/fetch_route.hpp"
-#include "api/game_routes.hpp"
-#include "api/grid_endpoint.hpp"
+#include "api/boats/boat_routes.hpp"
+#include "api/files/lab_routes.hpp"
+#include "api/files/page_service.hpp"
+#include "api/files/race_routes.hpp"
+#include "api/files/tile_files.hpp"
+#include "api/files/tile_relay.hpp"
+#include "api/game/game_routes.hpp"
 #include "api/health.hpp"
-#include "api/lab_routes.hpp"
-#include "api/page_service.hpp"
-#include "api/point_routes.hpp"
-#include "api/race_routes.hpp"
-#include "api/route_endpoint.hpp"
-#include "api/route_questions.hpp"
-#include "api/run_routes.hpp"
-#include "api/sail_routes.hpp"
-#include "api/tile_files.hpp"
-#include "api/tile_relay.hpp"
+#include "api/routes/route_endpoint.hpp"
+#include "api/routes/route_questions.hpp"
+#include "api/routes/sail_routes.hpp"
+#include "api/weather/downloads_endpoint.hpp"
+#include "api/weather/fetch_route.hpp"
+#include "api/weather/grid_endpoint.hpp"
+#include "api/weather/point_routes.hpp"
+#include "api/weather/run_routes.hpp"
 
 namespace mrv::api {
 

@@ -10,7 +10,7 @@
 #include <fmt/ranges.h>
 
 #include "api/non_blank.hpp"
-#include "api/run_cycles.hpp"
+#include "api/weather/run_cycles.hpp"
 #include "base/log.hpp"
 #include "feed/land_loading.hpp"
 #include "feed/on_demand_worker.hpp"

@@ -1,7 +1,7 @@
 #pragma once
 // The runs of other models kept for requests, beside their lock. The route work, the map's
 // readouts and the supply (which says which runs the archive dropped) share it.
-#include "api/others_cache.hpp"
+#include "api/weather/others_cache.hpp"
 #include "base/named_lock.hpp"
 
 namespace mrv::api {

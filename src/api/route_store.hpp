@@ -1,8 +1,8 @@
 #pragma once
 // The routes of the route endpoints: those answered and kept for later questions, and those
 // under way by their live name, each beside its lock.
-#include "api/held_routes.hpp"
-#include "api/routing_map.hpp"
+#include "api/routes/held_routes.hpp"
+#include "api/routes/routing_map.hpp"
 #include "base/named_lock.hpp"
 
 namespace mrv::api {

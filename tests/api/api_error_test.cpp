@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "api/run_errors.hpp"
+#include "api/weather/run_errors.hpp"
 #include "http/api_error.hpp"
 
 namespace mrv::api {

@@ -1,10 +1,10 @@
-#include "api/boat_numbers.hpp"
+#include "api/boats/boat_numbers.hpp"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
-#include "api/json_out.hpp"
+#include "api/boats/json_out.hpp"
 
 namespace mrv::api {
 namespace {

@@ -1,5 +1,5 @@
-#include "api/boat_params.hpp"
-#include "api/boat_speed.hpp"
+#include "api/boats/boat_params.hpp"
+#include "api/boats/boat_speed.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "api/boat_polar.hpp"
+#include "api/boats/boat_polar.hpp"
 
 #include <gtest/gtest.h>
 

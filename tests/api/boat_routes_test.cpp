@@ -1,6 +1,6 @@
 // The boats endpoints through a real server on loopback: the answers, their JSON refusals (a
 // repeated key included) and the path id as the page sends it.
-#include "api/boat_routes.hpp"
+#include "api/boats/boat_routes.hpp"
 
 #include <gtest/gtest.h>
 

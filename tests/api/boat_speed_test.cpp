@@ -1,4 +1,4 @@
-#include "api/boat_speed.hpp"
+#include "api/boats/boat_speed.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "api/boat_table.hpp"
+#include "api/boats/boat_table.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "api/boats_list.hpp"
+#include "api/boats/boats_list.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 #include <nlohmann/json.hpp>
 
 #include "api/build_state.hpp"
-#include "api/downloads_endpoint.hpp"
-#include "api/downloads_json.hpp"
 #include "api/state_fixture.hpp"
+#include "api/weather/downloads_endpoint.hpp"
+#include "api/weather/downloads_json.hpp"
 #include "fetch/cycle.hpp"
 
 namespace mrv::api::test {

@@ -2,9 +2,9 @@
 // fallback, and paths that try to leave their folder.
 #include <gtest/gtest.h>
 
-#include "api/page_service.hpp"
+#include "api/files/page_service.hpp"
+#include "api/files/tile_files.hpp"
 #include "api/temp_dir.hpp"
-#include "api/tile_files.hpp"
 #include "http/file_answer.hpp"
 #include "http/request_path.hpp"
 #include "support/http_client.hpp"

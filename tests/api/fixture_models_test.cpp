@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "api/build_state.hpp"
-#include "api/run_lookup.hpp"
-#include "api/state_lookup.hpp"
+#include "api/weather/run_lookup.hpp"
+#include "api/weather/state_lookup.hpp"
 #include "api_times.hpp"
 #include "fixture_options.hpp"
 #include "fixture_writer.hpp"

@@ -1,4 +1,4 @@
-#include "api/frames.hpp"
+#include "api/weather/frames.hpp"
 
 #include <gtest/gtest.h>
 

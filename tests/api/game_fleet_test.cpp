@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "api/game_fleet.hpp"
+#include "api/game/game_fleet.hpp"
 #include "game_fixture.hpp"
 
 namespace mrv::api::test {

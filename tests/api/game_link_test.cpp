@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "api/game_link.hpp"
+#include "api/game/game_link.hpp"
 
 namespace mrv::api {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "api/game_log.hpp"
+#include "api/game/game_log.hpp"
 #include "game_fixture.hpp"
 
 namespace mrv::api::test {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "api/game_records.hpp"
+#include "api/game/game_records.hpp"
 
 namespace mrv::api {
 namespace {

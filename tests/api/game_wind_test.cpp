@@ -2,7 +2,7 @@
 // posted pair is held, and what GET /api/runs will report of it.
 #include <gtest/gtest.h>
 
-#include "api/game_wind.hpp"
+#include "api/game/game_wind.hpp"
 #include "game_fixture.hpp"
 
 namespace mrv::api::test {

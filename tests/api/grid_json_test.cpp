@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "api/grid_json.hpp"
+#include "api/weather/grid_json.hpp"
 #include "support/non_finite.hpp"
 
 namespace mrv::api {

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "api/grid_answer.hpp"
-#include "api/grid_endpoint.hpp"
+#include "api/weather/grid_answer.hpp"
+#include "api/weather/grid_endpoint.hpp"
 #include "fields/grid_scales.hpp"
 #include "fields/grid_window.hpp"
 #include "support/field_fixture.hpp"

@@ -1,5 +1,5 @@
 // The held route's answers to near and best, on fronts drawn by hand.
-#include "api/held_questions.hpp"
+#include "api/routes/held_questions.hpp"
 
 #include <cmath>
 #include <limits>

@@ -11,8 +11,8 @@
 
 #include "api/api_state.hpp"
 #include "api/build_state.hpp"
-#include "api/held_route.hpp"
-#include "api/live_routes.hpp"
+#include "api/routes/held_route.hpp"
+#include "api/routes/live_routes.hpp"
 #include "api_times.hpp"
 #include "geometry/geodesy.hpp"
 #include "state_fixture.hpp"

@@ -1,4 +1,4 @@
-#include "api/json_out.hpp"
+#include "api/boats/json_out.hpp"
 
 #include <gtest/gtest.h>
 

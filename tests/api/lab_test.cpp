@@ -1,4 +1,4 @@
-#include "api/lab_plugins.hpp"
+#include "api/files/lab_plugins.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -16,8 +16,8 @@
 
 #include <gtest/gtest.h>
 
-#include "api/others_cache.hpp"
-#include "api/run_lookup.hpp"
+#include "api/weather/others_cache.hpp"
+#include "api/weather/run_lookup.hpp"
 #include "fetch/catalogue.hpp"
 #include "fetch/model.hpp"
 #include "fetch/shared_catalogue.hpp"

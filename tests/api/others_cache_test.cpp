@@ -1,4 +1,4 @@
-#include "api/others_cache.hpp"
+#include "api/weather/others_cache.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "api/parse_side.hpp"
+#include "api/routes/parse_side.hpp"
 
 #include <gtest/gtest.h>
 

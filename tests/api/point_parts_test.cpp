@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "api/runs_endpoint.hpp"
-#include "api/weather_series.hpp"
-#include "api/wind_readout.hpp"
+#include "api/weather/runs_endpoint.hpp"
+#include "api/weather/weather_series.hpp"
+#include "api/weather/wind_readout.hpp"
 #include "base/log_capture.hpp"
 #include "fields/field_sampling.hpp"
 #include "fields/pressure_centres.hpp"

@@ -1,12 +1,12 @@
 // The programme's answer in its outcome forms, and the held route taken up from an instant.
-#include "api/program_run.hpp"
+#include "api/routes/program_run.hpp"
 
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "api/held_route_from.hpp"
+#include "api/routes/held_route_from.hpp"
 #include "api_times.hpp"
 
 namespace mrv::api {

@@ -1,12 +1,12 @@
-#include "api/race_routes.hpp"
+#include "api/files/race_routes.hpp"
 
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "api/files/zones_post.hpp"
 #include "api/game_fixture.hpp"
 #include "api/race_fixture.hpp"
-#include "api/zones_post.hpp"
 #include "base/text_file.hpp"
 #include "fixture_races.hpp"
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "api/build_state.hpp"
-#include "api/request_land.hpp"
+#include "api/routes/request_land.hpp"
 #include "land_writer.hpp"
 #include "state_fixture.hpp"
 

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "api/route_answer.hpp"
+#include "api/routes/route_answer.hpp"
 #include "api/time_text.hpp"
 #include "api_times.hpp"
 #include "boats_fixture.hpp"

@@ -14,9 +14,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "api/held_route.hpp"
-#include "api/live_routes.hpp"
-#include "api/route_queue.hpp"
+#include "api/routes/held_route.hpp"
+#include "api/routes/live_routes.hpp"
+#include "api/routes/route_queue.hpp"
 #include "api/served_router.hpp"
 #include "api_times.hpp"
 #include "support/http_client.hpp"

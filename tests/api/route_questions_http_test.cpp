@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "api/held_route.hpp"
+#include "api/routes/held_route.hpp"
 #include "api/served_router.hpp"
 #include "api/time_text.hpp"
 #include "api_times.hpp"

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "api/route_queue.hpp"
+#include "api/routes/route_queue.hpp"
 
 namespace mrv::api::test {
 namespace {

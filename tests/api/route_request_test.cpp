@@ -8,10 +8,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "api/night_rule.hpp"
-#include "api/route_body.hpp"
-#include "api/route_marks.hpp"
-#include "api/route_request.hpp"
+#include "api/routes/night_rule.hpp"
+#include "api/routes/route_body.hpp"
+#include "api/routes/route_marks.hpp"
+#include "api/routes/route_request.hpp"
 #include "api/time_text.hpp"
 #include "boats_fixture.hpp"
 #include "gates/gate_line.hpp"

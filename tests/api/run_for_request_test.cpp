@@ -1,4 +1,4 @@
-#include "api/run_for_request.hpp"
+#include "api/weather/run_for_request.hpp"
 
 #include <cmath>
 

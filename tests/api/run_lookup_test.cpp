@@ -1,4 +1,4 @@
-#include "api/run_lookup.hpp"
+#include "api/weather/run_lookup.hpp"
 
 #include <atomic>
 #include <future>

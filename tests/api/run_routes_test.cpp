@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "api/served_router.hpp"
-#include "api/state_lookup.hpp"
+#include "api/weather/state_lookup.hpp"
 #include "api_times.hpp"
 #include "support/http_client.hpp"
 

@@ -1,9 +1,9 @@
-#include "api/runs_body.hpp"
+#include "api/weather/runs_body.hpp"
 
 #include <gtest/gtest.h>
 
 #include "api/lookup_fixture.hpp"
-#include "api/run_cycles.hpp"
+#include "api/weather/run_cycles.hpp"
 #include "fetch/lead_list.hpp"
 #include "fields/display_kinds.hpp"
 

@@ -1,4 +1,4 @@
-#include "api/sail_check.hpp"
+#include "api/game/sail_check.hpp"
 
 #include <chrono>
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "api/sail_points.hpp"
+#include "api/routes/sail_points.hpp"
 #include "api/time_text.hpp"
 #include "api_times.hpp"
 

@@ -1,4 +1,4 @@
-#include "api/settings_request.hpp"
+#include "api/routes/settings_request.hpp"
 
 #include <limits>
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "api/routing_map.hpp"
+#include "api/routes/routing_map.hpp"
 #include "feed/utc_clock.hpp"
 #include "feed/wake_signal.hpp"
 

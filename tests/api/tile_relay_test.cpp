@@ -1,4 +1,4 @@
-#include "api/tile_relay.hpp"
+#include "api/files/tile_relay.hpp"
 
 #include <gtest/gtest.h>
 

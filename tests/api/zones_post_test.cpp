@@ -1,4 +1,4 @@
-#include "api/zones_post.hpp"
+#include "api/files/zones_post.hpp"
 
 #include <chrono>
 #include <string>

@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "api/build_state.hpp"
-#include "api/fetch_route.hpp"
-#include "api/field_context.hpp"
 #include "api/state_fixture.hpp"
+#include "api/weather/fetch_route.hpp"
+#include "api/weather/field_context.hpp"
 #include "feed/on_demand_job.hpp"
 #include "feed_models.hpp"
 #include "fetch/catalogue.hpp"
