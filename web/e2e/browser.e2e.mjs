@@ -47,6 +47,8 @@ test("an empty storage opens on the mode chooser, without the shell's menu or up
 test("the mode chooser: arrows move the focus round the cards, Escape does nothing, a click chooses", async () => {
   const { context, page } = await freshPage(browser, server.url);
   await stubShell(page);
+  // "No race" chosen before: the races dialog does not open by itself over VR mode here.
+  await page.addInitScript(() => localStorage.setItem("mrv.race.none", "1"));
   await page.goto("/");
   await page.getByText("What are you here for?").waitFor();
   const focused = () => page.evaluate(() => document.activeElement?.querySelector("strong")?.textContent);
@@ -86,7 +88,10 @@ test("the page's hash: the default view is written, and a stored view reopens at
 test("the toolbar's tooltip shows 350 ms after the pointer enters, 6 px below its button", async () => {
   const { context, page } = await freshPage(browser, server.url);
   await stubShell(page);
-  await page.addInitScript(() => localStorage.setItem("mrv.mode", "vr"));
+  await page.addInitScript(() => {
+    localStorage.setItem("mrv.mode", "vr");
+    localStorage.setItem("mrv.race.none", "1");
+  });
   await page.goto("/");
   const help = page.getByRole("button", { name: "help", exact: true });
   await help.waitFor();
@@ -119,7 +124,11 @@ test("the toolbar's tooltip shows 350 ms after the pointer enters, 6 px below it
 test("a click on a toolbar button leaves a text field without the focus", async () => {
   const { context, page } = await freshPage(browser, server.url);
   await stubShell(page);
-  await page.addInitScript(() => localStorage.setItem("mrv.mode", "vr"));
+  // "No race" chosen before: the races dialog does not open by itself over these checks.
+  await page.addInitScript(() => {
+    localStorage.setItem("mrv.mode", "vr");
+    localStorage.setItem("mrv.race.none", "1");
+  });
   await page.goto("/");
   await page.evaluate(() => {
     const input = document.createElement("input");
@@ -136,7 +145,11 @@ test("a click on a toolbar button leaves a text field without the focus", async 
 test("the side panel: t opens it, its divider resizes it by keys and stores the width; 640 px is the narrow layout", async () => {
   const { context, page } = await freshPage(browser, server.url);
   await stubShell(page);
-  await page.addInitScript(() => localStorage.setItem("mrv.mode", "vr"));
+  // "No race" chosen before: the races dialog does not open by itself over these checks.
+  await page.addInitScript(() => {
+    localStorage.setItem("mrv.mode", "vr");
+    localStorage.setItem("mrv.race.none", "1");
+  });
   await page.goto("/");
   await page.getByRole("toolbar").waitFor();
   await page.keyboard.press("t");

@@ -34,7 +34,7 @@ describe("the settings dialog and the help", { skip: !desktop && "the desktop pr
   let page;
   const calls = [];
   before(async () => {
-    ({ context, page } = await inShell({ "mrv.mode": "vr" }));
+    ({ context, page } = await inShell({ "mrv.mode": "vr", "mrv.race.none": "1" }));
     // The dialogs need no map: with the page's clock standing still the map does not draw, and the
     // page answers at once on a busy machine.
     const t0 = Date.parse("2026-12-15T12:00:00Z");

@@ -83,7 +83,7 @@ describe("the routes backup", () => {
       window.__MRV_APP__ = true;
       if (sessionStorage.getItem("seeded")) return;
       sessionStorage.setItem("seeded", "1");
-      const seed = { "mrv.mode": "vr", "mrv.hud.open": "1", "mrv.hud.tab": "router" };
+      const seed = { "mrv.mode": "vr", "mrv.race.none": "1", "mrv.hud.open": "1", "mrv.hud.tab": "router" };
       for (const [k, v] of Object.entries(seed)) localStorage.setItem(k, v);
     });
     await stubShell(page);

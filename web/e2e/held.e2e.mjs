@@ -75,7 +75,7 @@ describe("the held route on the map", () => {
     await page.addInitScript(() => {
       if (sessionStorage.getItem("mrv-test-seeded")) return;
       sessionStorage.setItem("mrv-test-seeded", "1");
-      const seed = { "mrv.mode": "vr", "mrv.theme": "dark", "mrv.hud.open": "0" };
+      const seed = { "mrv.mode": "vr", "mrv.race.none": "1", "mrv.theme": "dark", "mrv.hud.open": "0" };
       for (const [k, v] of Object.entries(seed)) localStorage.setItem(k, v);
     });
     await page.goto(

@@ -37,6 +37,7 @@ before(async () => {
     sessionStorage.setItem("mrv-test-seeded", "1");
     const seed = {
       "mrv.mode": "vr",
+      "mrv.race.none": "1",
       "mrv.theme": "dark",
       "mrv.hud.open": "1",
       "mrv.hud.tab": "router",

@@ -202,7 +202,7 @@ describe("the boat in VR mode", () => {
       await page.addInitScript(() => {
         if (sessionStorage.getItem("mrv-test-seeded")) return;
         sessionStorage.setItem("mrv-test-seeded", "1");
-        for (const [k, v] of Object.entries({ "mrv.mode": "vr", "mrv.theme": "dark", "mrv.readout.collapsed": "0" }))
+        for (const [k, v] of Object.entries({ "mrv.mode": "vr", "mrv.race.none": "1", "mrv.theme": "dark", "mrv.readout.collapsed": "0" }))
           localStorage.setItem(k, v);
       });
       await page.goto("/#overlay=0&particles=0&c=-30,40,3");

@@ -25,6 +25,7 @@ async function openVr(page, hash = "", storage = {}, center = "-30,35,3", waitMa
     sessionStorage.setItem("mrv-test-seeded", "1");
     const seed = {
       "mrv.mode": "vr",
+      "mrv.race.none": "1",
       "mrv.theme": "dark",
       "mrv.hud.open": "1",
       "mrv.hud.tab": "router",

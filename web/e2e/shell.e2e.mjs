@@ -101,7 +101,11 @@ test("the app menu lists its 14 entries, and Copy the log posts its id", async (
 
 test("the port note shows when the API runs on another port; a fullscreen of 'yes' changes nothing", async () => {
   const { context, page } = await inShell({ app: appInfo({ port: 8084, wantedPort: 8083 }) });
-  await page.addInitScript(() => localStorage.setItem("mrv.mode", "vr"));
+  // "No race" chosen before: the races dialog does not open by itself over these checks.
+  await page.addInitScript(() => {
+    localStorage.setItem("mrv.mode", "vr");
+    localStorage.setItem("mrv.race.none", "1");
+  });
   await page.goto("/");
   const note = page.locator(".port-note");
   await note.waitFor();
@@ -119,7 +123,11 @@ test("the start's warnings show in the dock, each as the shell wrote it", async 
     "the settings file cannot be written, so changes to the settings will not be kept: moving a to b: Operation not permitted (os error 1)",
   ];
   const { context, page } = await inShell({ app: appInfo({ warnings }) });
-  await page.addInitScript(() => localStorage.setItem("mrv.mode", "vr"));
+  // "No race" chosen before: the races dialog does not open by itself over these checks.
+  await page.addInitScript(() => {
+    localStorage.setItem("mrv.mode", "vr");
+    localStorage.setItem("mrv.race.none", "1");
+  });
   await page.goto("/");
   const notes = page.locator(".start-warning");
   await notes.first().waitFor();
@@ -135,7 +143,11 @@ test("the macOS title bar shows on macos in the shell, not in full screen, never
     ["linux", false, false],
   ]) {
     const { context, page } = await inShell({ app: appInfo({ platform, fullscreen }) });
-    await page.addInitScript(() => localStorage.setItem("mrv.mode", "vr"));
+    // "No race" chosen before: the races dialog does not open by itself over these checks.
+    await page.addInitScript(() => {
+      localStorage.setItem("mrv.mode", "vr");
+      localStorage.setItem("mrv.race.none", "1");
+    });
     const drags = [];
     await page.route("**/api/app/drag", (route) => {
       drags.push(1);
@@ -163,7 +175,11 @@ test("the macOS title bar shows on macos in the shell, not in full screen, never
 
 test("an update status pushed before the start's own answer is not put back by it", async () => {
   const { context, page } = await inShell();
-  await page.addInitScript(() => localStorage.setItem("mrv.mode", "vr"));
+  // "No race" chosen before: the races dialog does not open by itself over these checks.
+  await page.addInitScript(() => {
+    localStorage.setItem("mrv.mode", "vr");
+    localStorage.setItem("mrv.race.none", "1");
+  });
   // The start's status request is held until the shell has pushed a newer one.
   let release;
   const pushed = new Promise((resolve) => (release = resolve));
@@ -191,7 +207,11 @@ test("an update status pushed before the start's own answer is not put back by i
 
 test("a detail open=help and an update detail reach the page", async () => {
   const { context, page } = await inShell();
-  await page.addInitScript(() => localStorage.setItem("mrv.mode", "vr"));
+  // "No race" chosen before: the races dialog does not open by itself over these checks.
+  await page.addInitScript(() => {
+    localStorage.setItem("mrv.mode", "vr");
+    localStorage.setItem("mrv.race.none", "1");
+  });
   await page.goto("/");
   await page.getByRole("toolbar").waitFor();
   await page.evaluate(() =>

@@ -1,5 +1,5 @@
 // The buoy's layer on the map, kept in step with the view's buoy; returns the way to remove it.
-import { type Dispatch, type RefObject, type SetStateAction, useCallback, useEffect, useRef } from "react";
+import { type Dispatch, type RefObject, type SetStateAction, useCallback, useEffect, useRef, useState } from "react";
 import type { LonLat, View } from "../hash/view";
 import { BuoyLayer } from "../map/buoy";
 import type { Earth } from "../map/earth";
@@ -18,25 +18,37 @@ export function useBuoy(c: {
   const aiming = useRef(c.aiming);
   aiming.current = c.aiming;
   const { earth, mapReady, setView } = c;
+  const [made, setMade] = useState(false);
   useEffect(() => {
     const e = earth.current;
     if (!mapReady || !e) return;
-    const l = new BuoyLayer(e.map, {
-      canDrop: () => !aiming.current,
-      onSet: (p) => setView((v) => ({ ...v, buoy: p })),
-      onLand: (lon, lat) => e.landAt(lon, lat),
-    });
-    layer.current = l;
+    const map = e.map;
+    // The map reports its facts before its style has loaded, and a source added then throws (and
+    // took the whole page down on a slow machine): the layer waits for the style.
+    const add = (): void => {
+      if (layer.current || !map.isStyleLoaded()) return;
+      map.off("idle", add);
+      layer.current = new BuoyLayer(map, {
+        canDrop: () => !aiming.current,
+        onSet: (p) => setView((v) => ({ ...v, buoy: p })),
+        onLand: (lon, lat) => e.landAt(lon, lat),
+      });
+      setMade(true);
+    };
+    add();
+    if (!layer.current) map.on("idle", add);
     return () => {
-      l.dispose();
+      map.off("idle", add);
+      layer.current?.dispose();
       layer.current = null;
+      setMade(false);
     };
   }, [mapReady, earth, setView]);
   useEffect(() => {
-    if (c.layersAdded && earth.current?.map.getLayer("buoy")) earth.current.map.moveLayer("buoy");
-  }, [c.layersAdded, earth]);
+    if (made && c.layersAdded && earth.current?.map.getLayer("buoy")) earth.current.map.moveLayer("buoy");
+  }, [made, c.layersAdded, earth]);
   useEffect(() => {
-    layer.current?.set(c.buoy);
-  }, [c.buoy, mapReady]);
+    if (made) layer.current?.set(c.buoy);
+  }, [c.buoy, made]);
   return useCallback(() => setView((v) => (v.buoy ? { ...v, buoy: null } : v)), [setView]);
 }
