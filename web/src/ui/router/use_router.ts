@@ -132,6 +132,10 @@ export function useRouter(c: RouterContext) {
     };
   }, [openId]);
   const pendingSetup = useRef<Record<string, unknown> | null>(null);
+  const open = useCallback((id: string) => {
+    write(keys.routesOpen, id);
+    setOpenId(id);
+  }, []);
   const finished = useCallback(
     (answer: Record<string, unknown>, color: string) => {
       const record = recordOf(answer, newId(), Date.now(), color, pendingSetup.current ?? {});
@@ -325,6 +329,7 @@ export function useRouter(c: RouterContext) {
       records,
       openId,
       openAnswer,
+      open,
       held,
       quickOpen,
       setQuickOpen,
@@ -348,6 +353,7 @@ export function useRouter(c: RouterContext) {
       records,
       openId,
       openAnswer,
+      open,
       held,
       quickOpen,
       quickStyle,
