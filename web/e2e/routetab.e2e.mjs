@@ -54,6 +54,9 @@ describe("the route tab", () => {
     assert.match(facts[4], /^\d+ gybes?$/);
     assert.match(facts[5], /^\d+ sail changes?$/);
     assert.match(facts.at(-1), /^routed in \d+\.\d s$/);
+    assert.match(facts.at(-2), /^GFS \d{4}-\d\d-\d\d \d\dZ/);
+    const settings = await page.locator(".route-settings").textContent();
+    assert.match(settings, /^steps .+ · search box \d+° · resolution [A-Z]+ \(\d+ sectors\) · stamina (on|off) · boat config .+ \/ .+$/);
     // The picker shows the open route.
     const picked = await page.locator(".route-picker select").evaluate((s) => s.selectedOptions[0].textContent);
     assert.match(picked, /^[A-Z][a-z]{2} \d\d\/\d\d \d\d:\d\d · /);

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { RouteAnswer, RoutePoint } from "../src/route/answer";
+import { nightLine, runText, settingsLine } from "../src/route/summary_text";
 import { countTexts, inNight, noteOf, penaltySpans, rowIndexes, sinceStart } from "../src/route/table_rows";
 import { summaryTexts } from "../src/ui/router/RouteTab";
 import { defaultUnits } from "../src/units/units";
@@ -161,4 +162,96 @@ describe("the summary", () => {
     expect(summaryTexts(a, units)).toEqual({ times, facts });
   });
   it("no summary, no counts", () => expect(countTexts(answer([pt(0)]))).toEqual([]));
+});
+
+describe("the run and the night of the summary", () => {
+  const units = { ...defaultUnits, time: "utc" as const };
+  it.each([
+    ["no run", null, ""],
+    ["one cycle", { cycle: "2026092906" }, "GFS 2026-09-29 06Z"],
+    [
+      "newer cycles from their start, an older one left out",
+      {
+        cycle: "2026092912",
+        model: "gfs",
+        segments: [
+          { cycle: "2026092906", from: iso(t0) },
+          { cycle: "2026092912", from: iso(t0 + 95 * 60_000) },
+          { cycle: "2026092906", from: iso(t0 + 200 * 60_000) },
+          { cycle: "2026092918", from: iso(t0 + 7 * 3600_000) },
+        ],
+      },
+      "GFS 2026-09-29 06Z, 12Z from 13:35, 18Z from 19:00",
+    ],
+  ] as const)("%s", (_, run, text) => expect(runText(run as RouteAnswer["run"], "utc")).toBe(text));
+
+  const window = { from: iso(t0 + 8 * 3600_000), to: iso(t0 + 14 * 3600_000) };
+  const night = (extra: Record<string, unknown>) =>
+    answer([pt(0)], { night: { windows: [window], ordersInside: 3, sailChangesInside: 1, ...extra } as RouteAnswer["night"] });
+  it.each([
+    ["no cost", {}, "☾ 20:00 → 02:00"],
+    [
+      "does not arrive, orders counted",
+      { orders: 2, cost: { arrives: false, toGo: 12.34 } },
+      "☾ 20:00 → 02:00 · with the night this route does not get there: it ends 12.3 nm short of where it would with you at the helm — try a night with more orders",
+    ],
+    [
+      "does not arrive, any orders",
+      { cost: { arrives: false, toGo: 5 } },
+      "☾ 20:00 → 02:00 · with the night this route does not get there: it ends 5.0 nm short of where it would with you at the helm",
+    ],
+    ["costs time", { cost: { arrives: true, minutes: 95 } }, "☾ 20:00 → 02:00 · the night costs 1 h 35 min"],
+    [
+      "faster",
+      { cost: { arrives: true, minutes: -30 } },
+      "☾ 20:00 → 02:00 · the route with the night came out 0 h 30 min faster: the search's own luck, not a gain",
+    ],
+    ["within a minute", { cost: { arrives: true, minutes: 0.8 } }, "☾ 20:00 → 02:00 · the night costs nothing here"],
+    [
+      "further from the finish",
+      { cost: { arrives: true, toGo: 3.2 } },
+      "☾ 20:00 → 02:00 · the night leaves it 3.2 nm further from the finish",
+    ],
+    ["a hair further", { cost: { arrives: true, toGo: 0.05 } }, "☾ 20:00 → 02:00 · the night costs nothing here"],
+  ])("%s", (_, extra, text) => {
+    expect(nightLine(night(extra), units)).toEqual({ text, title: "3 orders left programmed in the nights, 1 sail changes there" });
+  });
+  it("no night, no line", () => expect(nightLine(answer([pt(0)]), units)).toBeNull());
+});
+
+describe("the settings line", () => {
+  const words = (s: string): string => `<${s}>`;
+  it.each([
+    [
+      "the defaults",
+      { steps: "progressive", boat: { sail: "auto", tack: "auto" } },
+      "steps <progressive> · search box 20° · resolution L (6000 sectors) · stamina on · boat config auto / auto",
+    ],
+    [
+      "everything set",
+      {
+        steps: "5m",
+        substep: 10,
+        windStep: 1,
+        box: 180,
+        resolution: "xl",
+        newestWind: true,
+        night: { from: 1320, to: 360, orders: 2 },
+        staminaOff: true,
+        boat: { sail: "code0", tack: "starboard" },
+        fromHere: true,
+      },
+      "steps <5m> · steps sailed in pieces of 10 min · GFS's hourly steps · search box none · resolution XL (12000 sectors) · wind: the newest run whole · night 22:00 → 06:00, 2 orders · stamina off · boat config Code 0 / starboard · from a point of the map",
+    ],
+    [
+      "a night with any orders, another with none",
+      { steps: "10m", box: 5, night: { from: 0, to: 300, orders: null }, boat: { sail: "auto", tack: "port" } },
+      "steps <10m> · search box 5° · resolution L (6000 sectors) · night 00:00 → 05:00, any orders · stamina on · boat config auto / port",
+    ],
+    [
+      "no order in the night, an unknown resolution read as the default",
+      { steps: "10m", resolution: "zz", night: { from: 60, to: 120, orders: 0 } },
+      "steps <10m> · search box 20° · resolution L (6000 sectors) · night 01:00 → 02:00, no order · stamina on · boat config auto / auto",
+    ],
+  ])("%s", (_, setup, text) => expect(settingsLine(setup, words)).toBe(text));
 });

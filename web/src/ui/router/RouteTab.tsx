@@ -3,12 +3,14 @@
 import { Fragment, useEffect, useRef, useState } from "react";
 import { translate } from "../../i18n/messages";
 import { pointTimes, sailColour, sailName, type RouteAnswer } from "../../route/answer";
+import { nightLine, runText, settingsLine } from "../../route/summary_text";
 import { countTexts, inNight, noteOf, rowIndexes, sinceStart, type TableMode } from "../../route/table_rows";
 import type { RouteRecord } from "../../router/routes_store";
 import { keys, read, write } from "../../storage/keys";
 import { fieldsOf, shownTime, span, type Zone } from "../../units/formats";
 import { showDistance, showSpeed } from "../../units/show";
 import { unitLabelKey, type Units } from "../../units/units";
+import { stepsWords } from "./SearchSection";
 
 const pad2 = (n: number): string => String(n).padStart(2, "0");
 const pad3 = (n: number): string => String(Math.round(((n % 360) + 360) % 360) % 360).padStart(3, "0");
@@ -24,6 +26,8 @@ export function summaryTexts(a: RouteAnswer, units: Units): { times: string; fac
       : translate("details.short", { dist: showDistance(a.toGo * 1852, units.distance), span: spanText });
   const facts = [a.boat, a.options || translate("details.noOptions")];
   if (a.summary) facts.push(showDistance(a.summary.distance * 1852, units.distance), ...countTexts(a));
+  const run = runText(a.run, units.time);
+  if (run) facts.push(run);
   if (a.stats?.millis !== undefined) facts.push(translate("details.routedIn", { s: (a.stats.millis / 1000).toFixed(1) }));
   return { times: `${shownTime(start, units.time)} → ${shownTime(end, units.time)} · ${outcome}`, facts: facts.join(" · ") };
 }
@@ -87,7 +91,7 @@ export function RouteTab(p: {
         </div>
       )}
       {!a && <p className="route-none">{translate("details.none")}</p>}
-      {a && !folded && <Summary a={a} units={p.units} />}
+      {a && !folded && <Summary a={a} units={p.units} setup={p.records.find((r) => r.id === p.openId)?.setup ?? null} />}
       {a && (
         <>
           <div className="route-show">
@@ -176,12 +180,23 @@ export function RouteTab(p: {
   );
 }
 
-function Summary(p: { a: RouteAnswer; units: Units }) {
+function Summary(p: { a: RouteAnswer; units: Units; setup: Record<string, unknown> | null }) {
   const s = summaryTexts(p.a, p.units);
+  const night = nightLine(p.a, p.units);
   return (
     <div className="route-summary">
       <div className="route-times">{s.times}</div>
       <div className="route-facts">{s.facts}</div>
+      {night && (
+        <div className="route-night" title={night.title}>
+          {night.text}
+        </div>
+      )}
+      {p.setup && (
+        <div className="route-settings" title={translate("details.set.title")}>
+          {settingsLine(p.setup, stepsWords)}
+        </div>
+      )}
     </div>
   );
 }
