@@ -60,6 +60,10 @@ describe("the route tab", () => {
     // The picker shows the open route.
     const picked = await page.locator(".route-picker select").evaluate((s) => s.selectedOptions[0].textContent);
     assert.match(picked, /^[A-Z][a-z]{2} \d\d\/\d\d \d\d:\d\d · /);
+    // The star marks the open route in the picker.
+    await page.locator(".route-star").click();
+    await page.waitForFunction(() => document.querySelector(".route-picker select").selectedOptions[0].textContent.startsWith("★ "));
+    assert.equal(await page.locator(".route-star").textContent(), "★");
   });
 
   test("steps: every point a row, day rows where the date changes, notes for the waypoint and the arrival", async () => {

@@ -907,6 +907,7 @@ export function App() {
                 setDetailsMode(m);
               }}
               onOpen={router.open}
+              onMark={router.toggleMark}
               onRow={(t, lon, lat) => {
                 setTime(clampToRun(t, run));
                 earth.current?.map.easeTo({ center: [lon, lat], duration: 500 });

@@ -51,11 +51,13 @@ export function RouteTab(p: {
   mode: TableMode;
   onMode: (m: TableMode) => void;
   onOpen: (id: string) => void;
+  onMark: (id: string) => void;
   onRow: (t: number, lon: number, lat: number) => void;
 }) {
   const drawn = read(keys.routesDrawn);
   const shown = p.records.filter((r) => drawn.includes(r.id) || r.id === p.openId);
   const a = p.answer && p.openId ? p.answer : null;
+  const open = p.records.find((r) => r.id === p.openId) ?? null;
   const zone = p.units.time;
   const [unfolded, setUnfolded] = useState(() => read(keys.detailsSummary));
   const folded = !unfolded;
@@ -85,13 +87,24 @@ export function RouteTab(p: {
               </option>
             ))}
           </select>
+          {open && (
+            <button
+              type="button"
+              className="route-star"
+              aria-pressed={Boolean(open.marked)}
+              title={translate("details.star")}
+              onClick={() => p.onMark(open.id)}
+            >
+              {open.marked ? "★" : "☆"}
+            </button>
+          )}
           <button type="button" className="route-fold" title={translate("details.fold")} onClick={() => setFolded(!folded)}>
             {folded ? "▸" : "▾"}
           </button>
         </div>
       )}
       {!a && <p className="route-none">{translate("details.none")}</p>}
-      {a && !folded && <Summary a={a} units={p.units} setup={p.records.find((r) => r.id === p.openId)?.setup ?? null} />}
+      {a && !folded && <Summary a={a} units={p.units} setup={open?.setup ?? null} />}
       {a && (
         <>
           <div className="route-show">
