@@ -84,7 +84,11 @@ describe("the route tab", () => {
     );
     assert.match(notes.at(-1), /arrival/);
     assert.equal(rows.at(-2).kind, "route-note");
-    // Times since the start grow.
+    // The route set out moments ago: the row nearest the time now is one of its first.
+    const nowRows = page.locator(".route-row[data-now]");
+    assert.equal(await nowRows.count(), 1);
+    assert.ok(Number(await nowRows.getAttribute("data-point")) <= 1);
+    // The first row starts the clock.
     const since = rows.filter((r) => r.kind === "route-row").map((r) => r.text);
     assert.match(since[0], /^\d\d:\d\d\+0:00/);
   });

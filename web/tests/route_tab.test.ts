@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { RouteAnswer, RoutePoint } from "../src/route/answer";
 import { nightLine, runText, settingsLine } from "../src/route/summary_text";
-import { countTexts, inNight, noteOf, penaltySpans, rowIndexes, sinceStart } from "../src/route/table_rows";
+import { countTexts, inNight, nearestRow, noteOf, penaltySpans, rowIndexes, sinceStart } from "../src/route/table_rows";
 import { summaryTexts } from "../src/ui/router/RouteTab";
 import { defaultUnits } from "../src/units/units";
 
@@ -254,4 +254,15 @@ describe("the settings line", () => {
       "steps <10m> · search box 20° · resolution L (6000 sectors) · night 01:00 → 02:00, no order · stamina on · boat config auto / auto",
     ],
   ])("%s", (_, setup, text) => expect(settingsLine(setup, words)).toBe(text));
+});
+
+describe("the row nearest the time now", () => {
+  it.each([
+    [[], 5, -1],
+    [[10], -100, 0],
+    [[0, 10, 20], 14, 1],
+    [[0, 10, 20], 15, 1],
+    [[0, 10, 20], 16, 2],
+    [[0, 10, 20], 99, 2],
+  ])("%j at %i: %i", (times, t, row) => expect(nearestRow(times, t)).toBe(row));
 });

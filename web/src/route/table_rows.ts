@@ -96,3 +96,10 @@ export function countTexts(answer: RouteAnswer): string[] {
   if (s.orders !== undefined) out.push(plural("details.summary.orders", s.orders));
   return out;
 }
+
+// The index of the row time nearest t (the earlier on a tie), or -1 without rows.
+export function nearestRow(times: number[], t: number): number {
+  let best = -1;
+  for (let i = 0; i < times.length; i++) if (best < 0 || Math.abs(times[i] - t) < Math.abs(times[best] - t)) best = i;
+  return best;
+}

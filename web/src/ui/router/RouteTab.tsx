@@ -4,7 +4,7 @@ import { Fragment, useEffect, useRef, useState } from "react";
 import { translate } from "../../i18n/messages";
 import { pointTimes, sailColour, sailName, type RouteAnswer } from "../../route/answer";
 import { nightLine, runText, settingsLine } from "../../route/summary_text";
-import { countTexts, inNight, noteOf, rowIndexes, sinceStart, type TableMode } from "../../route/table_rows";
+import { countTexts, inNight, nearestRow, noteOf, rowIndexes, sinceStart, type TableMode } from "../../route/table_rows";
 import type { RouteRecord } from "../../router/routes_store";
 import { keys, read, write } from "../../storage/keys";
 import { fieldsOf, shownTime, span, type Zone } from "../../units/formats";
@@ -73,6 +73,13 @@ export function RouteTab(p: {
     body.current?.querySelector(".route-row[data-current]")?.scrollIntoView({ block: "nearest" });
   }, [current]);
   const rows = a ? rowIndexes(a, p.mode) : [];
+  const nowRow =
+    rows[
+      nearestRow(
+        rows.map((i) => at[i]),
+        Date.now(),
+      )
+    ];
   const foils = a?.points.some((q) => q.foils !== undefined) ?? false;
   let lastDay = "";
   return (
@@ -158,6 +165,7 @@ export function RouteTab(p: {
                       className="route-row"
                       data-point={i}
                       data-current={i === current ? "" : undefined}
+                      data-now={i === nowRow ? "" : undefined}
                       data-night={night ? "" : undefined}
                       title={night ? translate("details.night") : undefined}
                       onClick={take}
