@@ -61,6 +61,7 @@ import { WeatherTable } from "./WeatherTable";
 import { useBuoy } from "./use_buoy";
 import { QuickRoute, RouterTab } from "./router/RouterTab";
 import { RouteButtons } from "./router/ToolbarButtons";
+import { RouteTab } from "./router/RouteTab";
 import { useRouter } from "./router/use_router";
 import { RoutePopover } from "./router/RoutePopover";
 import { useHeld } from "./router/use_held";
@@ -112,6 +113,7 @@ export function App() {
   const [hudTab, setHudTab] = useState<HudTab>(() => read(keys.hudTab));
   const [sideOpen, setSideOpen] = useState(() => read(keys.sideOpen));
   const [sideTab, setSideTab] = useState<SideTab>(() => read(keys.sideTab));
+  const [detailsMode, setDetailsMode] = useState(() => read(keys.detailsMode));
   const [sideSize, setSideSize] = useState(() => ({ w: read(keys.sideWidth), h: read(keys.sideHeight) }));
   const [narrow, setNarrow] = useState(() => isNarrow(window.innerWidth));
 
@@ -890,6 +892,26 @@ export function App() {
               units={view.units}
               time={time}
               onTime={(t) => setTime(clampToRun(t, run))}
+            />
+          )}
+          {vr && sideTabShown === "route" && (
+            <RouteTab
+              records={router.records}
+              openId={router.openId}
+              answer={openAnswer}
+              units={view.units}
+              time={time}
+              mode={detailsMode === "programme" ? "steps" : detailsMode}
+              onMode={(m) => {
+                write(keys.detailsMode, m);
+                setDetailsMode(m);
+              }}
+              onOpen={router.open}
+              onMark={router.toggleMark}
+              onRow={(t, lon, lat) => {
+                setTime(clampToRun(t, run));
+                earth.current?.map.easeTo({ center: [lon, lat], duration: 500 });
+              }}
             />
           )}
           {vr && sideTabShown === "polar" && (

@@ -13,7 +13,7 @@ import { daysSent, remainingDays } from "../../router/length";
 import { liveText } from "../../router/live";
 import { RouteLiveLayer } from "../../router/live_layer";
 import { recordOf, setupOf } from "../../router/record";
-import { listRoutes, readRouteData, routeColour, saveRoute, type RouteRecord } from "../../router/routes_store";
+import { listRoutes, readRouteData, routeColour, saveRoute, updateRecord, type RouteRecord } from "../../router/routes_store";
 import type { RouteAnswer } from "../../route/answer";
 import { HeldRouteLayer } from "../../route/held_layer";
 import { rowsOf, type TierRow } from "../../router/tiers_editor";
@@ -132,6 +132,21 @@ export function useRouter(c: RouterContext) {
     };
   }, [openId]);
   const pendingSetup = useRef<Record<string, unknown> | null>(null);
+  const open = useCallback((id: string) => {
+    write(keys.routesOpen, id);
+    setOpenId(id);
+  }, []);
+  // Marks or unmarks a route, in the list at once and in the database after.
+  const toggleMark = useCallback(
+    (id: string) => {
+      const record = records.find((r) => r.id === id);
+      if (!record) return;
+      const next = { ...record, marked: !record.marked };
+      setRecords((list) => list.map((r) => (r.id === id ? next : r)));
+      updateRecord(next).catch((e: unknown) => setPageError(() => translate("router.starNotKept", { message: errorText(e) })));
+    },
+    [records, setPageError],
+  );
   const finished = useCallback(
     (answer: Record<string, unknown>, color: string) => {
       const record = recordOf(answer, newId(), Date.now(), color, pendingSetup.current ?? {});
@@ -325,6 +340,8 @@ export function useRouter(c: RouterContext) {
       records,
       openId,
       openAnswer,
+      open,
+      toggleMark,
       held,
       quickOpen,
       setQuickOpen,
@@ -348,6 +365,8 @@ export function useRouter(c: RouterContext) {
       records,
       openId,
       openAnswer,
+      open,
+      toggleMark,
       held,
       quickOpen,
       quickStyle,
