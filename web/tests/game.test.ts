@@ -144,8 +144,8 @@ describe("the start carried forward", () => {
 describe("the game's track", () => {
   it("one line unwrapped across the antimeridian, the boat appended when newer, orders as points", () => {
     const points = [
-      { ts: "2026-09-10T16:00:00Z", lat: 10, lon: 179, tag: "twa" },
-      { ts: "2026-09-10T17:00:00Z", lat: 10, lon: -179 },
+      { ts: Date.parse("2026-09-10T16:00:00Z"), lat: 10, lon: 179, tag: "twa" },
+      { ts: Date.parse("2026-09-10T17:00:00Z"), lat: 10, lon: -179 },
     ];
     const f = trackFeatures(points, boat({ lat: 10, lon: -178 }));
     expect(f.features[0].geometry).toEqual({

@@ -29,7 +29,7 @@ export function trackFeatures(points: TrackPoint[] | null, boat: GameBoat | null
       features.push({ type: "Feature", properties: { kind: "order" }, geometry: { type: "Point", coordinates: at } });
   }
   const last = points[points.length - 1];
-  if (boat && Date.parse(boat.calcTime) > Date.parse(last.ts)) put(boat.lon, boat.lat);
+  if (boat && Date.parse(boat.calcTime) > last.ts) put(boat.lon, boat.lat);
   if (line.length > 1)
     features.unshift({ type: "Feature", properties: { kind: "line" }, geometry: { type: "LineString", coordinates: line } });
   return { type: "FeatureCollection", features };

@@ -44,7 +44,8 @@ export function useGameLink(vr: boolean): GameLink {
 }
 
 export interface TrackPoint {
-  ts: string;
+  // Milliseconds since 1970, as the game stamps its points.
+  ts: number;
   lat: number;
   lon: number;
   tag?: string;
