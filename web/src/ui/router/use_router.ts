@@ -2,6 +2,8 @@
 // request and its live layer, the saved routes, the quick route panel, and what is kept of them.
 import { useCallback, useEffect, useMemo, useRef, useState, type CSSProperties, type MutableRefObject } from "react";
 import { errorText } from "../../api/http";
+import { carriedStart } from "../../game/follow";
+import type { GameBoat } from "../../game/link";
 import { parseSteps } from "../../hash/steps";
 import type { LonLat, View } from "../../hash/view";
 import { translate } from "../../i18n/messages";
@@ -40,6 +42,8 @@ export interface RouterContext {
   // The picked race and its passed gates.
   race: Race | null;
   passed: ReadonlySet<number>;
+  // The game's boat while the router follows it.
+  game: GameBoat | null;
 }
 
 const quickWidth = 390;
@@ -212,9 +216,13 @@ export function useRouter(c: RouterContext) {
       setView((v) => ({ ...v, dep: null }));
     }
     const days = daysSent(view.days, remainingDays(c.run, departure, now));
+    // A start that is still the game's boat leaves from where the boat is now, not where the
+    // game last put it.
+    const g = c.game;
+    const from = g && view.from[0] === g.lon && view.from[1] === g.lat ? carriedStart(g, now) : view.from;
     const inputs: RouteInputs = {
       boat: view.boat,
-      from: view.from,
+      from,
       dest: view.dest,
       days,
       steps: view.steps,
@@ -238,7 +246,7 @@ export function useRouter(c: RouterContext) {
     setPageError((e) => (e?.startsWith(translate("router.note", { error: "" })) ? null : e));
     const name = newId();
     routing.start(routeBody(inputs, name), name, routeColour(records));
-  }, [routing, view, problem, c.run, c.passed, records, setView, setPageError]);
+  }, [routing, view, problem, c.run, c.passed, c.game, records, setView, setPageError]);
 
   // The aimed click: the start, the destination (not on land), or a waypoint at its least detour.
   const [aim, setAim] = useState<Aim | null>(null);
