@@ -58,6 +58,7 @@ export interface RouteAnswer {
   via?: { point: number | null; gate?: number; name?: string; t: string | null; passed?: boolean; lat: number; lon: number }[];
   night?: { windows: { from: string; to: string }[] };
   race?: string | null;
+  stats?: { millis?: number };
 }
 
 // The state at one instant: the earlier point's settings, the weather and the boat's reserves

@@ -61,7 +61,9 @@ import { WeatherTable } from "./WeatherTable";
 import { useBuoy } from "./use_buoy";
 import { QuickRoute, RouterTab } from "./router/RouterTab";
 import { RouteButtons } from "./router/ToolbarButtons";
+import { RouteTab } from "./router/RouteTab";
 import { useRouter } from "./router/use_router";
+import { useFollow } from "./game/use_follow";
 import { RoutePopover } from "./router/RoutePopover";
 import { useHeld } from "./router/use_held";
 import { useWays } from "./router/use_ways";
@@ -112,6 +114,7 @@ export function App() {
   const [hudTab, setHudTab] = useState<HudTab>(() => read(keys.hudTab));
   const [sideOpen, setSideOpen] = useState(() => read(keys.sideOpen));
   const [sideTab, setSideTab] = useState<SideTab>(() => read(keys.sideTab));
+  const [detailsMode, setDetailsMode] = useState(() => read(keys.detailsMode));
   const [sideSize, setSideSize] = useState(() => ({ w: read(keys.sideWidth), h: read(keys.sideHeight) }));
   const [narrow, setNarrow] = useState(() => isNarrow(window.innerWidth));
 
@@ -269,7 +272,9 @@ export function App() {
   // The races: their dialog waits while a card or the first downloads screen takes the page.
   const [covered, setCovered] = useState(true);
   const races = useRaces({ vr: mode === "vr", view, setView, earth, mapReady: facts !== null, covered, setPageError });
+  const game = useFollow({ vr: mode === "vr", view, setView, earth, mapReady: facts !== null, now });
   const router = useRouter({
+    game: game.following ? game.link.boat : null,
     vr: mode === "vr",
     view,
     setView,
@@ -336,6 +341,7 @@ export function App() {
   }, [sideOpen, sideTab]);
   const imports = useImports(earth, facts !== null);
   const rowsProps = {
+    locked: game.locked,
     view,
     setView,
     now,
@@ -571,6 +577,7 @@ export function App() {
       polarTab: togglePolarTab,
       route: router.go,
       quickRoute: () => router.setQuickOpen((o) => !o),
+      follow: game.toggle,
       escape: () => {
         if (!router.cancel()) removeBuoy();
       },
@@ -738,12 +745,22 @@ export function App() {
               />
             )}
             {mode === "vr" && (
+              <button type="button" className="follow-button" aria-pressed={game.following} title={game.buttonTitle} onClick={game.toggle}>
+                {translate("game.followButton")}
+              </button>
+            )}
+            {mode === "vr" && (
               <button type="button" className="races-button" title={translate("races.buttonTip")} onClick={races.showDialog}>
                 {translate("races.button")}
               </button>
             )}
           </Toolbar>
           {bar && <ForecastBar bar={bar} onOpen={openDownloads} />}
+          {mode === "vr" && game.note && (
+            <div className={`game-note${game.note.error ? " error" : ""}`} role="status">
+              {game.note.text}
+            </div>
+          )}
           {mode === "vr" && router.quickOpen && (
             <QuickRoute {...rowsProps} style={router.quickStyle} onClose={() => router.setQuickOpen(false)} />
           )}
@@ -890,6 +907,26 @@ export function App() {
               units={view.units}
               time={time}
               onTime={(t) => setTime(clampToRun(t, run))}
+            />
+          )}
+          {vr && sideTabShown === "route" && (
+            <RouteTab
+              records={router.records}
+              openId={router.openId}
+              answer={openAnswer}
+              units={view.units}
+              time={time}
+              mode={detailsMode === "programme" ? "steps" : detailsMode}
+              onMode={(m) => {
+                write(keys.detailsMode, m);
+                setDetailsMode(m);
+              }}
+              onOpen={router.open}
+              onMark={router.toggleMark}
+              onRow={(t, lon, lat) => {
+                setTime(clampToRun(t, run));
+                earth.current?.map.easeTo({ center: [lon, lat], duration: 500 });
+              }}
             />
           )}
           {vr && sideTabShown === "polar" && (

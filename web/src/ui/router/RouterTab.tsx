@@ -5,7 +5,7 @@ import type { BoatsList } from "../../router/boat";
 import type { TierRow } from "../../router/tiers_editor";
 import { keys, read, write, type KeyDef } from "../../storage/keys";
 import { BoatSection, boatSummary } from "./BoatSection";
-import { DepartureRow, LengthRow, PositionRow, ViaRow, type RowsProps } from "./Rows";
+import { DepartureRow, LengthRow, Locked, PositionRow, ViaRow, type RowsProps } from "./Rows";
 import { SearchSection, searchSummary } from "./SearchSection";
 import { BoatConfigRow, NightRow, StaminaRow } from "./SettingsRows";
 
@@ -83,16 +83,26 @@ export function RouterTab(p: RouterTabProps) {
     <div className="router-tab">
       {p.header}
       <Section name="boat" title={translate("router.section.boat")} folded={keys.raceBoatFolded} summary={boatSummary(p.boats, p.view)}>
-        <BoatSection list={p.boats} view={p.view} setView={p.setView} polar={p.polar} raceBoats={p.raceBoats} />
+        <Locked title={p.locked?.other}>
+          <BoatSection list={p.boats} view={p.view} setView={p.setView} polar={p.polar} raceBoats={p.raceBoats} />
+        </Locked>
       </Section>
       <Section name="router" title={translate("router.section.router")} folded={keys.raceRouterFolded} summary="">
-        <PositionRow {...p} target="from" />
+        <Locked title={p.locked?.from}>
+          <PositionRow {...p} target="from" />
+        </Locked>
         <PositionRow {...p} target="dest" />
         <ViaRow {...p} />
         <LengthRow {...p} />
-        <DepartureRow {...p} />
-        <BoatConfigRow list={p.boats} view={p.view} setView={p.setView} />
-        <StaminaRow view={p.view} setView={p.setView} />
+        <Locked title={p.locked?.other}>
+          <DepartureRow {...p} />
+        </Locked>
+        <Locked title={p.locked ? `${p.locked.sail} · ${p.locked.tack}` : undefined}>
+          <BoatConfigRow list={p.boats} view={p.view} setView={p.setView} />
+        </Locked>
+        <Locked title={p.locked?.other}>
+          <StaminaRow view={p.view} setView={p.setView} />
+        </Locked>
         <NightRow view={p.view} setView={p.setView} />
       </Section>
       <Section name="search" title={translate("router.section.search")} folded={keys.raceSearchFolded} summary={searchSummary(p.view)}>

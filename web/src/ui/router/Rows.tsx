@@ -1,6 +1,6 @@
 // The router's rows: the boat's position, the destination, the waypoints, the length and the
 // departure (the quick route panel shows the first four of these too).
-import { useState } from "react";
+import { useState, type ReactNode } from "react";
 import type { LonLat, View } from "../../hash/view";
 import { translate } from "../../i18n/messages";
 import { readDeparture, hasPassed, hourEarlier, hourLater, nowButton, stepDeparture } from "../../router/departure";
@@ -26,6 +26,25 @@ export interface RowsProps {
   onDest: (p: LonLat) => void;
   // The picked race's gates for the chips, with their passed state.
   race?: RaceChips;
+  // The rows the game sets while the router follows it, with their titles.
+  locked?: Locks | null;
+}
+
+export interface Locks {
+  from: string;
+  sail: string;
+  tack: string;
+  other: string;
+}
+
+// Rows set by the game are shown but cannot be changed while the router follows it.
+export function Locked(p: { title: string | undefined; children: ReactNode }) {
+  if (p.title === undefined) return <>{p.children}</>;
+  return (
+    <fieldset className="locked" disabled title={p.title} data-locked="">
+      {p.children}
+    </fieldset>
+  );
 }
 
 export interface RaceChips {

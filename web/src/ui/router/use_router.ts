@@ -2,6 +2,8 @@
 // request and its live layer, the saved routes, the quick route panel, and what is kept of them.
 import { useCallback, useEffect, useMemo, useRef, useState, type CSSProperties, type MutableRefObject } from "react";
 import { errorText } from "../../api/http";
+import { carriedStart } from "../../game/follow";
+import type { GameBoat } from "../../game/link";
 import { parseSteps } from "../../hash/steps";
 import type { LonLat, View } from "../../hash/view";
 import { translate } from "../../i18n/messages";
@@ -13,7 +15,7 @@ import { daysSent, remainingDays } from "../../router/length";
 import { liveText } from "../../router/live";
 import { RouteLiveLayer } from "../../router/live_layer";
 import { recordOf, setupOf } from "../../router/record";
-import { listRoutes, readRouteData, routeColour, saveRoute, type RouteRecord } from "../../router/routes_store";
+import { listRoutes, readRouteData, routeColour, saveRoute, updateRecord, type RouteRecord } from "../../router/routes_store";
 import type { RouteAnswer } from "../../route/answer";
 import { HeldRouteLayer } from "../../route/held_layer";
 import { rowsOf, type TierRow } from "../../router/tiers_editor";
@@ -40,6 +42,8 @@ export interface RouterContext {
   // The picked race and its passed gates.
   race: Race | null;
   passed: ReadonlySet<number>;
+  // The game's boat while the router follows it.
+  game: GameBoat | null;
 }
 
 const quickWidth = 390;
@@ -132,6 +136,21 @@ export function useRouter(c: RouterContext) {
     };
   }, [openId]);
   const pendingSetup = useRef<Record<string, unknown> | null>(null);
+  const open = useCallback((id: string) => {
+    write(keys.routesOpen, id);
+    setOpenId(id);
+  }, []);
+  // Marks or unmarks a route, in the list at once and in the database after.
+  const toggleMark = useCallback(
+    (id: string) => {
+      const record = records.find((r) => r.id === id);
+      if (!record) return;
+      const next = { ...record, marked: !record.marked };
+      setRecords((list) => list.map((r) => (r.id === id ? next : r)));
+      updateRecord(next).catch((e: unknown) => setPageError(() => translate("router.starNotKept", { message: errorText(e) })));
+    },
+    [records, setPageError],
+  );
   const finished = useCallback(
     (answer: Record<string, unknown>, color: string) => {
       const record = recordOf(answer, newId(), Date.now(), color, pendingSetup.current ?? {});
@@ -197,9 +216,13 @@ export function useRouter(c: RouterContext) {
       setView((v) => ({ ...v, dep: null }));
     }
     const days = daysSent(view.days, remainingDays(c.run, departure, now));
+    // A start that is still the game's boat leaves from where the boat is now, not where the
+    // game last put it.
+    const g = c.game;
+    const from = g && view.from[0] === g.lon && view.from[1] === g.lat ? carriedStart(g, now) : view.from;
     const inputs: RouteInputs = {
       boat: view.boat,
-      from: view.from,
+      from,
       dest: view.dest,
       days,
       steps: view.steps,
@@ -223,7 +246,7 @@ export function useRouter(c: RouterContext) {
     setPageError((e) => (e?.startsWith(translate("router.note", { error: "" })) ? null : e));
     const name = newId();
     routing.start(routeBody(inputs, name), name, routeColour(records));
-  }, [routing, view, problem, c.run, c.passed, records, setView, setPageError]);
+  }, [routing, view, problem, c.run, c.passed, c.game, records, setView, setPageError]);
 
   // The aimed click: the start, the destination (not on land), or a waypoint at its least detour.
   const [aim, setAim] = useState<Aim | null>(null);
@@ -325,6 +348,8 @@ export function useRouter(c: RouterContext) {
       records,
       openId,
       openAnswer,
+      open,
+      toggleMark,
       held,
       quickOpen,
       setQuickOpen,
@@ -348,6 +373,8 @@ export function useRouter(c: RouterContext) {
       records,
       openId,
       openAnswer,
+      open,
+      toggleMark,
       held,
       quickOpen,
       quickStyle,
