@@ -88,11 +88,11 @@ describe("the lang-missing tool", () => {
     const english = readFileSync("src/i18n/en.ts", "utf8");
     const dir = mkdtempSync(join(tmpdir(), "lang-missing-"));
     const wider = join(dir, "en.ts");
-    writeFileSync(wider, english.replace("export const en = {", 'export const en = {\n  "ack.title": "With thanks to {name}",'));
+    writeFileSync(wider, english.replace("export const en = {", 'export const en = {\n  "tool.check": "With thanks to {name}",'));
     const behind = spawnSync("node", ["tools/lang-missing.mjs", "--en", wider], { encoding: "utf8" });
     expect(behind.status).toBe(1);
     for (const code of others) expect(behind.stdout).toContain(`${code}: 1 missing`);
-    expect(behind.stdout).toContain('missing  ack.title: "With thanks to {name}"');
+    expect(behind.stdout).toContain('missing  tool.check: "With thanks to {name}"');
     expect(execFileSync("node", ["tools/lang-missing.mjs"], { encoding: "utf8" })).toContain("fr: 0 missing");
   }, 30_000);
 });
