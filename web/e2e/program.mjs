@@ -126,9 +126,22 @@ export async function startProgram({ fixture = [], settings = {}, coast = false,
   const root = mkdtempSync(join(tmpdir(), "mrv-e2e-"));
   const options = { fixture, settings, coast, env };
   const started = program === "marovane" ? await startMarovane(root, options) : await startHeadless(root, options);
+  // A program that ends under the tests says how, with the end of what it wrote: the checks that
+  // follow only see a refused connection.
+  let stopping = false;
+  let tail = "";
+  const keep = (chunk) => {
+    tail = (tail + chunk.toString()).slice(-4000);
+  };
+  started.child.stdout.on("data", keep);
+  started.child.stderr.on("data", keep);
+  started.child.once("exit", (code, signal) => {
+    if (!stopping) console.error(`${program} ended under the tests (code ${code}, signal ${signal}):\n${tail}`);
+  });
   return {
     ...started,
     async stop() {
+      stopping = true;
       if (started.child.exitCode === null) {
         const ended = new Promise((r) => started.child.once("exit", r));
         started.child.kill("SIGTERM");
