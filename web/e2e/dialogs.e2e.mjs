@@ -191,7 +191,7 @@ describe("the settings dialog and the help", { skip: !desktop && "the desktop pr
     assert.equal(await ack.locator("iframe").getAttribute("src"), "/licences/libraries.html");
     await page.keyboard.press("Escape");
   });
-  test("a language picked in the settings reloads the page at once; one without its module keeps English", async () => {
+  test("a language picked in the settings reloads the page at once, in that language", async () => {
     await appEvent(page, { open: "settings" });
     const dialog = page.getByRole("dialog", { name: "Settings" });
     await dialog.waitFor();
@@ -201,7 +201,7 @@ describe("the settings dialog and the help", { skip: !desktop && "the desktop pr
     await reloaded;
     assert.equal(await page.evaluate(() => localStorage.getItem("mrv.language")), "it");
     await page.getByRole("toolbar").waitFor();
-    assert.equal(await page.evaluate(() => document.documentElement.lang), "en");
+    assert.equal(await page.evaluate(() => document.documentElement.lang), "it");
     assert.equal(await page.getByRole("dialog").count(), 0);
     const now = await (await fetch(`${server.url}/api/settings`)).json();
     assert.notEqual(now.keepDays, 7, "the change not saved is lost");

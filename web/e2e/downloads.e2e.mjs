@@ -37,6 +37,19 @@ async function countReached(times, n, ms = 30_000) {
 
 const gaps = (times) => times.slice(1).map((t, i) => t - times[i]);
 
+// When the page sent its /api/fetch requests, from its own resource timings: the test's request
+// events reach it late on a loaded machine. The test's own times stand in if the page has fewer.
+async function fetchStarts(page, fallback) {
+  const starts = await page.evaluate(() =>
+    performance
+      .getEntriesByType("resource")
+      .filter((e) => new URL(e.name).pathname === "/api/fetch")
+      .map((e) => e.startTime)
+      .sort((a, b) => a - b),
+  );
+  return starts.length >= fallback.length ? starts : fallback;
+}
+
 describe("the fixture's runs", () => {
   let server;
   let context;
@@ -47,6 +60,7 @@ describe("the fixture's runs", () => {
   before(async () => {
     server = await startProgram({ settings: { welcomed: true } });
     ({ context, page } = await freshPage(browser, server.url));
+    await page.addInitScript(() => performance.setResourceTimingBufferSize(100_000));
     const runs = await (await fetch(`${server.url}/api/runs`)).json();
     shownCycle = Date.parse(runs.loaded[runs.loaded.length - 1].cycle);
     newer = shownCycle + 6 * 3_600_000;
@@ -71,7 +85,8 @@ describe("the fixture's runs", () => {
     // Counted once the map stands: while it loads, the page's timers run late.
     const idle = fetchTimes.length;
     await countReached(fetchTimes, idle + 3);
-    for (const g of gaps(fetchTimes.slice(idle, idle + 3))) assert.ok(g >= 4900 && g < 7500, `idle gap ${g}`);
+    const idleStarts = await fetchStarts(page, fetchTimes);
+    for (const g of gaps(idleStarts.slice(idle, idle + 3))) assert.ok(g >= 4900 && g < 7500, `idle gap ${g}`);
 
     const since = iso(Date.now() - 20_000);
     const passes = [
@@ -88,7 +103,8 @@ describe("the fixture's runs", () => {
     });
     const from = fetchTimes.length;
     await countReached(fetchTimes, from + 4);
-    for (const g of gaps(fetchTimes.slice(from, from + 4)).slice(1)) assert.ok(g >= 1900 && g < 3500, `running gap ${g}`);
+    const runningStarts = await fetchStarts(page, fetchTimes);
+    for (const g of gaps(runningStarts.slice(from, from + 4)).slice(1)) assert.ok(g >= 1900 && g < 3500, `running gap ${g}`);
 
     // The wind pass of the newer cycle is the forecast bar's; the strip has the others, the shown
     // model's first, then the land's, and the warning that a newer run is out.
