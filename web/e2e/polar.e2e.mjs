@@ -94,7 +94,9 @@ describe("the polar and speeds tabs", () => {
     assert.equal(after.length, 1, JSON.stringify(after));
     assert.equal(after[0].path, "/api/boats/imoca/polar?tws=18.0&options=lhrfp");
     const wait = after[0].at - last;
-    assert.ok(wait >= 100 && wait < 1500, `asked ${wait} ms after the last move`);
+    // Not before its 120 ms wait; the upper bound only rules out a request tied to something else:
+    // a page drawing in software on a loaded machine runs its timers whole frames late.
+    assert.ok(wait >= 100 && wait < 5000, `asked ${wait} ms after the last move`);
     const shown = await page.locator(".polar-tws").textContent();
     assert.equal(shown, `${new URL(after[0].path, server.url).searchParams.get("tws")} kt`);
   });

@@ -64,7 +64,9 @@ describe("the readout, the buoy and the table on the fixture's runs", () => {
     assert.equal(calls.length, 1, calls.map((c) => c.url).join(" "));
     assert.match(calls[0].url, /^\/api\/wind\?lat=42\.\d{5}&lon=-35\.\d{5}&time=\d{4}-\d\d-\d\dT\d\d:\d\d:00\.000Z&cycle=\d{10}$/);
     const delay = calls[0].at - moved;
-    assert.ok(delay >= 20 && delay < 400, `read ${delay} ms after the move`);
+    // Not before its 30 ms wait; the upper bound only rules out a read tied to something else: a
+    // page drawing in software on a loaded machine runs its timers whole frames late.
+    assert.ok(delay >= 20 && delay < 5000, `read ${delay} ms after the move`);
     assert.match(await page.locator(".readout .what").textContent(), /^15\.0 kt from 270°$/);
     await shot(page, "readout-folded");
 
