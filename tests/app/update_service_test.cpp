@@ -300,7 +300,7 @@ TEST_F(UpdateService, InstallKeepsTheVerifiedPackage) {
         "Marovane 1.3.3 is downloaded and verified in {}: install it from there, then start Marovane again.",
         kept.string());
     // A staged package is no failure: the status says where it is and carries no error.
-    EXPECT_FALSE(status.error.has_value()) << *status.error;
+    EXPECT_FALSE(status.error.has_value()) << status.error.value_or("");
     EXPECT_EQ(status.staged, kept.string());
     EXPECT_EQ(pushes().back()["staged"], kept.string());
     EXPECT_TRUE(pushes().back()["error"].is_null());
