@@ -63,22 +63,7 @@ export interface RouteAnswer {
 
 // The state at one instant: the earlier point's settings, the weather and the boat's reserves
 // carried across the leg.
-export interface PointState {
-  t: number;
-  lat: number;
-  lon: number;
-  heading: number;
-  twa: number;
-  steer?: "twa" | "heading";
-  tack: "port" | "starboard";
-  sail: number;
-  speed: number;
-  foils?: number;
-  twd: number;
-  tws: number;
-  stamina: number;
-  penalty: number;
-}
+export type PointState = Omit<RoutePoint, "t" | "charged" | "maneuvers"> & { t: number };
 
 const times = new WeakMap<RoutePoint[], number[]>();
 
