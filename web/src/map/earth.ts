@@ -65,6 +65,7 @@ export class Earth {
   // The centres this map reported at its moves' ends: the view echoes each back, at times only
   // after a newer move has begun, and following such an echo would jump the map back.
   private readonly reported = new WeakSet<object>();
+  private loaded = false;
 
   private constructor(
     readonly map: MapLibreMap,
@@ -136,6 +137,7 @@ export class Earth {
     });
     landMask.onChange = () => map.triggerRepaint();
     map.on("load", () => {
+      this.loaded = true;
       const gl = (map.painter as unknown as { context: { gl: WebGL2RenderingContext } } | undefined)?.context?.gl;
       if (gl) landMask.attach(gl);
       this.maybeLoadDetail();
@@ -191,14 +193,20 @@ export class Earth {
         setSky: () => this.map.setSky(sky()),
       });
     };
-    if (this.map.isStyleLoaded()) apply();
+    this.whenLoaded(apply);
+  }
+
+  // Runs `apply` now if the map's first load is over, else at it. Not `isStyleLoaded()`: that is
+  // false again while any source loads tiles, and a "load" waited for then never comes, so a
+  // projection or palette switched during a tile load was lost.
+  private whenLoaded(apply: () => void): void {
+    if (this.loaded) apply();
     else this.map.once("load", apply);
   }
 
   setProjection(projection: "globe" | "mercator"): void {
     const apply = (): void => void this.map.setProjection({ type: projection });
-    if (this.map.isStyleLoaded()) apply();
-    else this.map.once("load", apply);
+    this.whenLoaded(apply);
   }
 
   setVisible(visible: Record<LayerGroup, boolean>): void {
@@ -209,8 +217,7 @@ export class Earth {
       }
       this.report();
     };
-    if (this.map.isStyleLoaded()) apply();
-    else this.map.once("load", apply);
+    this.whenLoaded(apply);
   }
 
   setUnits(units: Units): void {
