@@ -7,7 +7,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <fstream>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -33,19 +36,22 @@ inline int bound_socket(std::uint16_t port) {
 
 }  // namespace free_ports_detail
 
-// The first of `count` consecutive ports that are all free now: the system names a free port,
-// the ones after it are tried, and another is asked for when one of them is taken.
+// The first of `count` consecutive ports that are all free now. They are drawn at random from
+// below the system's ephemeral range: a port the system hands out (to another test's bind to 0, or
+// to any outgoing connection) can then never be the one after ours between asking and using.
 inline std::uint16_t free_ports(int count = 1) {
     using free_ports_detail::bound_socket;
-    for (int attempt = 0; attempt < 200; ++attempt) {
-        std::vector<int> held{bound_socket(0)};
-        if (held.front() < 0) break;
-        sockaddr_in address{};
-        socklen_t length = sizeof address;
-        ::getsockname(held.front(), reinterpret_cast<sockaddr*>(&address), &length);
-        const int first = ntohs(address.sin_port);
-        bool all = first + count - 1 <= 65535;
-        for (int k = 1; all && k < count; ++k) {
+    int ephemeral_low = 32768;
+    if (std::ifstream range("/proc/sys/net/ipv4/ip_local_port_range"); range) range >> ephemeral_low;
+    const int low = 10000;
+    const int high = std::max(low + count, ephemeral_low) - count;
+    std::mt19937 draw{std::random_device{}()};
+    std::uniform_int_distribution<int> pick(low, high);
+    for (int attempt = 0; attempt < 500; ++attempt) {
+        const int first = pick(draw);
+        std::vector<int> held;
+        bool all = true;
+        for (int k = 0; all && k < count; ++k) {
             held.push_back(bound_socket(static_cast<std::uint16_t>(first + k)));
             all = held.back() >= 0;
         }
