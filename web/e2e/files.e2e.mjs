@@ -103,13 +103,15 @@ describe("the routes backup", () => {
     assert.equal(routes.length, 1);
     assert.equal(routes[0].route.status, "arrived");
     assert.ok(routes[0].route.points.length > 2);
-    const name = `marovane-routes-${await localDate(page)}.json`;
+    const before = await localDate(page);
 
     const started = Date.now() - 1000;
     const fallback = page.waitForEvent("download");
     await exportRoutes(page);
     const first = await downloaded(await fallback);
-    assert.equal(first.name, name);
+    // The name carries the export's local date, which may turn over at midnight during the test.
+    const name = [before, await localDate(page)].map((d) => `marovane-routes-${d}.json`).find((n) => n === first.name);
+    assert.ok(name, `${first.name} is named for the day of the export (from ${before})`);
     checkBackup(JSON.parse(first.text), routes, started);
 
     let downloads = 0;
