@@ -60,7 +60,10 @@ import { Readout } from "./Readout";
 import { WeatherTable } from "./WeatherTable";
 import { useBuoy } from "./use_buoy";
 import { QuickRoute, RouterTab } from "./router/RouterTab";
-import { RouteButtons } from "./router/ToolbarButtons";
+import { VrButtons } from "./router/ToolbarButtons";
+import { pageLab, setLabTimeMover, useLab } from "../lab/page_lab";
+import { LabDialogs } from "./lab/LabDialogs";
+import { LabTools } from "./lab/LabTools";
 import { RouteTab } from "./router/RouteTab";
 import { useRouter } from "./router/use_router";
 import { useFollow } from "./game/use_follow";
@@ -360,6 +363,46 @@ export function App() {
     },
   };
 
+  // The lab: its plugins loaded once, the page's state published to them at every render.
+  const lab = useLab();
+  useEffect(() => void pageLab.start(), []);
+  useEffect(() => {
+    setLabTimeMover((t) => {
+      setPlaying(false);
+      setView((v) => ({ ...v, time: floorMinute(clampToRun(t, run)) }));
+    });
+  }, [run]);
+  const labRace = view.race ? { id: view.race, name: races.race?.name ?? view.race } : null;
+  useEffect(() => {
+    pageLab.publish({
+      race: labRace,
+      boat: game.link.boat,
+      routes: router.records
+        .filter((r) => (r.setup.race ?? null) === (view.race ?? null))
+        .map(({ id, name, color }) => ({ id, name, color })),
+      openRoute: openRecord
+        ? {
+            id: openRecord.id,
+            serverId: openAnswer?.id ?? null,
+            request: openRecord.setup,
+            response: openAnswer,
+            model: openRecord.model,
+            cycle: openRecord.cycle,
+          }
+        : null,
+      time: new Date(time).toISOString(),
+      theme,
+      units: view.units,
+      model: view.model,
+      cycle: run?.cycleText ?? null,
+      boatOptions: openAnswer?.options ?? view.boat.opt,
+      mode: vr ? "vr" : "weather",
+    });
+  });
+  const centreOnBoat = useCallback(() => {
+    if (view.from) earth.current?.map.easeTo({ center: view.from, duration: 600 });
+  }, [view.from]);
+
   useEffect(() => applyTheme(theme), [theme]);
   useEffect(() => watchSystemTheme(setSystem), []);
   useEffect(() => {
@@ -582,6 +625,7 @@ export function App() {
         if (!router.cancel()) removeBuoy();
       },
       races: races.showDialog,
+      centre: centreOnBoat,
       panelTab: (index) => {
         const t = hudTabsOf(vr)[index];
         if (!t) return;
@@ -616,6 +660,7 @@ export function App() {
       router.cancel,
       removeBuoy,
       races.showDialog,
+      centreOnBoat,
       toggleGlyphs,
       togglePolarTab,
     ],
@@ -705,6 +750,7 @@ export function App() {
             onUpdate={() => openDialog("update")}
             beer={beerShown}
             onBeer={() => openDialog("beer")}
+            lab={<LabTools tools={lab.tools} />}
           >
             <TimeControls
               time={time}
@@ -734,7 +780,14 @@ export function App() {
               />
             )}
             {mode === "vr" && (
-              <RouteButtons
+              <VrButtons
+                raceId={view.race}
+                raceName={races.race?.name ?? null}
+                onRaces={races.showDialog}
+                following={game.following}
+                gameBoat={game.link.boat !== null}
+                followTitle={game.buttonTitle}
+                onFollow={game.toggle}
                 routing={router.routing}
                 canRoute={router.canRoute}
                 goTitle={router.goTitle}
@@ -742,17 +795,9 @@ export function App() {
                 quickOpen={router.quickOpen}
                 onQuick={() => router.setQuickOpen((o) => !o)}
                 quickButton={router.quickButton}
+                hasStart={view.from !== null}
+                onCentre={centreOnBoat}
               />
-            )}
-            {mode === "vr" && (
-              <button type="button" className="follow-button" aria-pressed={game.following} title={game.buttonTitle} onClick={game.toggle}>
-                {translate("game.followButton")}
-              </button>
-            )}
-            {mode === "vr" && (
-              <button type="button" className="races-button" title={translate("races.buttonTip")} onClick={races.showDialog}>
-                {translate("races.button")}
-              </button>
             )}
           </Toolbar>
           {bar && <ForecastBar bar={bar} onOpen={openDownloads} />}
@@ -973,6 +1018,7 @@ export function App() {
           onSettings={setSettings}
           onDownloads={() => openDialog("downloads")}
           onClose={() => closeDialog("settings")}
+          lab={lab}
         />
       )}
       {dialogs.update && app && update?.available && (
@@ -998,6 +1044,7 @@ export function App() {
               : null
           }
           onClose={() => closeDialog("help")}
+          lab={lab}
         />
       )}
       {/* Over the settings, which open it. */}
@@ -1027,6 +1074,7 @@ export function App() {
           onClose={() => races.setOpen(false)}
         />
       )}
+      <LabDialogs lab={pageLab} dialogs={lab.dialogs} />
       <div
         className="dialogs"
         data-open={Object.entries(dialogs)

@@ -953,6 +953,30 @@ const fr: Dictionary = {
   "game.lockSail": "la voile du jeu tant que le routeur le suit : {sail}",
   "game.lockSailAuto": "la voile du jeu tant que le routeur le suit : {sail} en voile auto",
   "game.lockTack": "l'amure du jeu tant que le routeur le suit : {tack}",
+  // The lab plugins and the toolbar's sailing controls.
+  "lab.group": "plugins du labo",
+  "lab.toolTipKey": "{title}, du plugin du labo {plugin} ({key})",
+  "lab.toolTip": "{title}, du plugin du labo {plugin}",
+  "lab.loading": "chargement…",
+  "lab.loaded": "chargé",
+  "lab.failed": "échec : {message}",
+  "lab.host": "demande l'hôte {wanted}, cette app a {host}",
+  "lab.note":
+    "Vos propres plugins, pris dans le dossier lab de cet ordinateur et chargés au démarrage de la page. Après une installation ou une suppression, rechargez la page ({how}).",
+  "lab.reloadMac": "⌘R dans l'app",
+  "lab.reloadOther": "Recharger dans le menu de l'app",
+  "lab.dialogFailed": "le plugin n'a pas pu dessiner sa fenêtre : {message}",
+  "help.section.lab": "Labo",
+  "help.lab.1":
+    "Les plugins du labo sont des programmes que vous placez vous-même dans le dossier lab. Ils tournent dans la page avec tous ses droits : ils lisent ce qu'elle montre, appellent l'API de l'app, peuvent changer vos routes et vos réglages, et dessinent leur propre balisage. N'installez que des plugins que vous avez écrits ou auxquels vous faites confiance.",
+  "app.settings.lab": "Labo",
+  "toolbar.racesTip": "les courses : les courses ouvertes du jeu et celles à venir ; en ce moment {race} (e)",
+  "toolbar.racesTipNone": "les courses : les courses ouvertes du jeu et celles à venir ; en ce moment aucune course (e)",
+  "toolbar.follow": "suivre le jeu",
+  "toolbar.followTip": "{title} (f)",
+  "toolbar.centre": "centrer",
+  "toolbar.centreTip": "centrer la carte sur le bateau (c)",
+  "toolbar.centreOff": "centrer la carte sur le bateau (c) : placez d'abord le bateau",
 };
 
 export default fr;
