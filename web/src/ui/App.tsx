@@ -668,7 +668,7 @@ export function App() {
   const dialogShown =
     dialogs.help ||
     dialogs.acknowledgements ||
-    (dialogs.beer && app !== null && app.platform !== "ios") ||
+    (dialogs.beer && inShell() && app !== null && app.platform !== "ios") ||
     (dialogs.settings && app !== null && settings !== null) ||
     (dialogs.update && app !== null && update?.available != null);
   useEffect(() => {
@@ -681,7 +681,8 @@ export function App() {
   }, [pageKeys, vr, welcome, chooser, modelsOpen, firstRunShown, dialogs.downloads, dialogShown]);
 
   const titleBar = macTitleBar(app?.platform, fullscreen);
-  const beerShown = app !== null && app.platform !== "ios";
+  // The donation badge is the shell's: a browser on the same computer also gets the app info.
+  const beerShown = inShell() && app !== null && app.platform !== "ios";
   const classes = ["app", narrow ? "vertical" : "", sideOpen ? "side-open" : "", titleBar ? "app-macos" : "", facts?.frame ? "framed" : ""]
     .filter(Boolean)
     .join(" ");
