@@ -117,10 +117,13 @@ describe("the toolbar in a plain browser", () => {
 });
 
 test("in the shell: the app menu and the donation badge; on a touch screen: no tooltip", async () => {
-  const inShell = await openPage({ shell: true });
-  await inShell.page.locator(".tb-menu").waitFor();
-  await inShell.page.getByRole("button", { name: "buy me a beer" }).waitFor();
-  await inShell.context.close();
+  // The shell's endpoints are the desktop program's.
+  if (program === "marovane") {
+    const inShell = await openPage({ shell: true });
+    await inShell.page.locator(".tb-menu").waitFor();
+    await inShell.page.getByRole("button", { name: "buy me a beer" }).waitFor();
+    await inShell.context.close();
+  }
 
   const { context, page } = await openPage({ touch: true });
   assert.equal(await page.evaluate(() => matchMedia("(hover: none)").matches), true, "the touch screen has no hover");

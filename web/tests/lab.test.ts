@@ -242,7 +242,7 @@ describe("the state snapshot", () => {
     const s3 = b.offer(inputs({ openRoute: open({ boat: "class40" }), theme: "light" })).snapshot;
     expect(s3.openRoute).not.toBe(s1.openRoute);
     expect(s3.openRoute?.response).toBe(s1.openRoute?.response);
-    expect(Object.isFrozen((s3.openRoute?.response as typeof response).points[0])).toBe(true);
+    expect(Object.isFrozen((s3.openRoute as { response: typeof response }).response.points[0])).toBe(true);
   });
 
   it("state() answers the same object twice; moving the time calls the time and state listeners, other changes only state", () => {
