@@ -968,6 +968,17 @@ export const en = {
   "toolbar.centre": "centre",
   "toolbar.centreTip": "centre the map on the boat (c)",
   "toolbar.centreOff": "centre the map on the boat (c): set the boat's position first",
+  "run.downloading":
+    "The weather is downloaded from the weather centre's public servers; the map and the router take the run once its hours are in.",
+  "run.asking": "asking mrv-api for its runs",
+  "run.none": "no run",
+  "run.noneTip": "no run loaded in mrv-api",
+  "run.gameBehind": "; the game still sails {hour}",
+  "run.gameAhead": "; the game sails {hour}, not fetched yet",
+  "run.blending": " · the game blends {active} into its wind now: {share} % of it, {from} the rest",
+  "run.loadingModel": " (loading {model}…)",
+  "run.loadingWind": " (loading the wind…)",
+  "run.tip": "{model} {hour}: the run on the map, in the readout and routed on{note}{loading}",
 } as const;
 
 export type MessageKey = keyof typeof en;

@@ -210,7 +210,7 @@ export function App() {
     const next = fieldFor(view.field, view.cmp !== null, modelInfo);
     if (next !== view.field) setView((v) => ({ ...v, field: next }));
   }, [view.field, view.cmp, modelInfo]);
-  const label = runLabel({ run, answer, models, blend, asking, downloading: false, loadingWind: false });
+  const label = runLabel({ run, answer, models, blend, asking, downloading: fetchState.passes.length > 0, loadingWind: false });
 
   // The weather layers join the map once it stands.
   const weather = useRef<WeatherLayers | null>(null);

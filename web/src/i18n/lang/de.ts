@@ -977,6 +977,17 @@ const de: Dictionary = {
   "toolbar.centre": "zentrieren",
   "toolbar.centreTip": "die Karte auf das Boot zentrieren (c)",
   "toolbar.centreOff": "die Karte auf das Boot zentrieren (c): zuerst die Position des Boots setzen",
+  "run.downloading":
+    "Das Wetter wird von den öffentlichen Servern des Wetterdienstes geladen; Karte und Router nehmen den Lauf, sobald seine Stunden da sind.",
+  "run.asking": "mrv-api wird nach seinen Läufen gefragt",
+  "run.none": "kein Lauf",
+  "run.noneTip": "kein Lauf in mrv-api geladen",
+  "run.gameBehind": "; das Spiel segelt noch mit {hour}",
+  "run.gameAhead": "; das Spiel segelt mit {hour}, noch nicht geladen",
+  "run.blending": " · das Spiel mischt {active} gerade in seinen Wind: {share} % davon, {from} der Rest",
+  "run.loadingModel": " ({model} wird geladen…)",
+  "run.loadingWind": " (der Wind wird geladen…)",
+  "run.tip": "{model} {hour}: der Lauf auf der Karte, in der Anzeige und im Routing{note}{loading}",
 };
 
 export default de;

@@ -977,6 +977,17 @@ const es: Dictionary = {
   "toolbar.centre": "centrar",
   "toolbar.centreTip": "centrar el mapa en el barco (c)",
   "toolbar.centreOff": "centrar el mapa en el barco (c): primero fija la posición del barco",
+  "run.downloading":
+    "El tiempo se descarga de los servidores públicos del centro meteorológico; el mapa y el router toman la pasada en cuanto llegan sus horas.",
+  "run.asking": "pidiendo sus pasadas a mrv-api",
+  "run.none": "sin pasada",
+  "run.noneTip": "ninguna pasada cargada en mrv-api",
+  "run.gameBehind": "; el juego aún navega con {hour}",
+  "run.gameAhead": "; el juego navega con {hour}, aún no descargada",
+  "run.blending": " · el juego mezcla ahora {active} en su viento: {share} % de él, {from} el resto",
+  "run.loadingModel": " (cargando {model}…)",
+  "run.loadingWind": " (cargando el viento…)",
+  "run.tip": "{model} {hour}: la pasada del mapa, de la lectura y del enrutado{note}{loading}",
 };
 
 export default es;

@@ -977,6 +977,17 @@ const fr: Dictionary = {
   "toolbar.centre": "centrer",
   "toolbar.centreTip": "centrer la carte sur le bateau (c)",
   "toolbar.centreOff": "centrer la carte sur le bateau (c) : placez d'abord le bateau",
+  "run.downloading":
+    "La météo est téléchargée depuis les serveurs publics du centre météo ; la carte et le routeur prennent le run dès que ses heures sont là.",
+  "run.asking": "demande de ses runs à mrv-api",
+  "run.none": "aucun run",
+  "run.noneTip": "aucun run chargé dans mrv-api",
+  "run.gameBehind": " ; le jeu navigue encore sur {hour}",
+  "run.gameAhead": " ; le jeu navigue sur {hour}, pas encore téléchargé",
+  "run.blending": " · le jeu mêle {active} à son vent en ce moment : {share} % du vent, {from} pour le reste",
+  "run.loadingModel": " (chargement de {model}…)",
+  "run.loadingWind": " (chargement du vent…)",
+  "run.tip": "{model} {hour} : le run de la carte, de la lecture et du routage{note}{loading}",
 };
 
 export default fr;

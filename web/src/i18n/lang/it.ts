@@ -975,6 +975,17 @@ const it: Dictionary = {
   "toolbar.centre": "centra",
   "toolbar.centreTip": "centra la mappa sulla barca (c)",
   "toolbar.centreOff": "centra la mappa sulla barca (c): prima imposta la posizione della barca",
+  "run.downloading":
+    "Il meteo viene scaricato dai server pubblici del centro meteorologico; la mappa e il router prendono la corsa appena arrivano le sue ore.",
+  "run.asking": "richiesta delle corse a mrv-api",
+  "run.none": "nessuna corsa",
+  "run.noneTip": "nessuna corsa caricata in mrv-api",
+  "run.gameBehind": "; il gioco naviga ancora con {hour}",
+  "run.gameAhead": "; il gioco naviga con {hour}, non ancora scaricata",
+  "run.blending": " · il gioco mescola ora {active} nel suo vento: {share} % del vento, {from} il resto",
+  "run.loadingModel": " (caricamento di {model}…)",
+  "run.loadingWind": " (caricamento del vento…)",
+  "run.tip": "{model} {hour}: la corsa sulla mappa, nella lettura e nel routing{note}{loading}",
 };
 
 export default it;
