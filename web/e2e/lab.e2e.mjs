@@ -77,7 +77,9 @@ describe("the lab plugins", { skip: program !== "marovane" && "the desktop progr
     writeLab(server.home);
     browser = await launch();
     ({ context, page } = await freshPage(browser, server.url));
+    // In the shell, for the settings' Lab row.
     await page.addInitScript(() => {
+      window.__MRV_APP__ = true;
       localStorage.setItem("mrv.mode", "vr");
       localStorage.setItem("mrv.race.none", "1");
     });
@@ -145,6 +147,15 @@ describe("the lab plugins", { skip: program !== "marovane" && "the desktop progr
     await shot(page, "lab-help");
     await page.keyboard.press("Escape");
     await help.waitFor({ state: "detached" });
+
+    await page.evaluate(() => window.dispatchEvent(new CustomEvent("mrv:app", { detail: { open: "settings" } })));
+    const settings = page.getByRole("dialog", { name: "Settings" });
+    const row = settings.locator('[data-row="lab"]');
+    await row.waitFor();
+    assert.equal(await row.locator("li").count(), 4);
+    assert.match(await row.textContent(), /reload the page \(Reload in the app's menu\)/);
+    await page.keyboard.press("Escape");
+    await settings.waitFor({ state: "detached" });
   });
 
   test("a tool's key, its dialog and its clean-up; a dialog that fails to draw says why", async () => {
