@@ -72,6 +72,7 @@ describe("the lab plugins", { skip: program !== "marovane" && "the desktop progr
   let page;
   const calls = [];
   const warnings = [];
+  const pageErrors = [];
   before(async () => {
     server = await startProgram({ settings: { welcomed: true } });
     writeLab(server.home);
@@ -91,6 +92,7 @@ describe("the lab plugins", { skip: program !== "marovane" && "the desktop progr
       const u = new URL(r.url());
       if (u.pathname.startsWith("/api/")) calls.push({ call: `${r.method()} ${u.pathname}`, body: r.postData() });
     });
+    page.on("pageerror", (e) => pageErrors.push(String(e)));
     page.on("console", (m) => {
       if (m.text().startsWith("lab plugin")) warnings.push(`${m.type()} ${m.text()}`);
     });
@@ -207,5 +209,7 @@ describe("the lab plugins", { skip: program !== "marovane" && "the desktop progr
     await page.locator(".tb-time-text", { hasText: hhmm }).waitFor();
     assert.equal(await page.getByRole("button", { name: "now" }).getAttribute("aria-pressed"), "false");
     assert.ok((await page.evaluate(() => window.__lab.times)) > timesBefore);
+    // The failing plugins, module and dialog alike, left the page without an error of its own.
+    assert.deepEqual(pageErrors, []);
   });
 });

@@ -15,7 +15,8 @@ export const pageLab = new Lab({
   importModule: (url) => import(/* @vite-ignore */ url),
   console,
   setTime: (t) => moveTime(t),
-  keyCounts,
+  // The page's key rules, and no tool's key while a dialog holds the page.
+  keyCounts: (event) => keyCounts(event) && document.querySelector('[aria-modal="true"]') === null,
   window,
 });
 

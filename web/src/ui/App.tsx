@@ -218,18 +218,30 @@ export function App() {
   useEffect(() => {
     if (!facts || weatherReady || !earth.current) return;
     let gone = false;
+    let stopWaiting = (): void => undefined;
     void Promise.all([import("../weather/layers"), import("../map/earth")]).then(([{ WeatherLayers }, { landMask }]) => {
       const e = earth.current;
       if (gone || !e || weather.current) return;
-      const w = new WeatherLayers(setPageError);
-      w.addTo(e.map, landMask);
-      weather.current = w;
-      const handle = (window as unknown as { mrv?: { weather?: WeatherLayers } }).mrv;
-      if (handle) handle.weather = w;
-      setWeatherReady(true);
+      // The map reports its facts before its style has loaded, and a layer added then throws and
+      // left the map without weather: the layers wait for the style.
+      const add = (): void => {
+        if (gone || weather.current || !e.map.isStyleLoaded()) return;
+        stopWaiting();
+        const w = new WeatherLayers(setPageError);
+        w.addTo(e.map, landMask);
+        weather.current = w;
+        const handle = (window as unknown as { mrv?: { weather?: WeatherLayers } }).mrv;
+        if (handle) handle.weather = w;
+        setWeatherReady(true);
+      };
+      add();
+      if (weather.current) return;
+      e.map.on("idle", add);
+      stopWaiting = () => e.map.off("idle", add);
     });
     return () => {
       gone = true;
+      stopWaiting();
     };
   }, [facts, weatherReady]);
   useEffect(() => () => weather.current?.dispose(), []);
