@@ -45,10 +45,15 @@ function entries(bytes: Uint8Array): Entry[] {
   return out;
 }
 
+// Broken deflate data is a broken archive: the player is told so, not the inflater's own words.
 async function inflateRaw(data: Uint8Array<ArrayBuffer>): Promise<string> {
   const body = new Response(data).body;
   if (!body) return "";
-  return new Response(body.pipeThrough(new DecompressionStream("deflate-raw"))).text();
+  try {
+    return await new Response(body.pipeThrough(new DecompressionStream("deflate-raw"))).text();
+  } catch {
+    throw notZip();
+  }
 }
 
 // The KML text of a KMZ: doc.kml in any folder and any case, else the first .kml.
