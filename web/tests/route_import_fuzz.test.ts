@@ -97,6 +97,27 @@ async function outcome(file: FileLike): Promise<string> {
   return Promise.race([read, hang]);
 }
 
+describe("a KMZ's offsets and lengths outside the file", () => {
+  const zip = zipSync({ "doc.kml": strToU8(kml("")) }, { level: 0 });
+  const end = zip.length - 22;
+  const directory = new DataView(zip.buffer).getUint32(end + 16, true);
+  it.each([
+    ["the directory's offset", end + 16, 4, zip.length],
+    ["the directory's offset, into the end record", end + 16, 4, end - 10],
+    ["an entry's name length", directory + 28, 2, 0xffff],
+    ["an entry's local header offset", directory + 42, 4, zip.length - 10],
+    ["an entry's compressed size", directory + 20, 4, zip.length],
+    ["the local header's name length", 26, 2, 0xffff],
+    ["the local header's extra length", 28, 2, zip.length],
+  ])("%s", async (_case, at, size, value) => {
+    const bad = Uint8Array.from(zip);
+    const view = new DataView(bad.buffer);
+    if (size === 2) view.setUint16(at, value, true);
+    else view.setUint32(at, value, true);
+    await expect(readRouteFile(fileOf("x.kmz", bad))).rejects.toThrow(new Error(translate("files.notZip")));
+  });
+});
+
 describe("random and mutated files", () => {
   it("each seed reads whole", async () => {
     for (const [name, bytes] of seeds) expect(await outcome(fileOf(name, bytes)), name).toBe("read");
