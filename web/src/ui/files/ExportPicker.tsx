@@ -16,6 +16,7 @@ export function ExportPicker(p: { route: RouteToWrite; platform: Platform | null
   const [saving, setSaving] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const answer = p.route.answer;
+  // Another route starts without the last one's failure.
   useEffect(() => {
     if (answer) setError(null);
   }, [answer]);
