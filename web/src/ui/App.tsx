@@ -62,6 +62,7 @@ import { useBuoy } from "./use_buoy";
 import { QuickRoute, RouterTab } from "./router/RouterTab";
 import { RouteButtons } from "./router/ToolbarButtons";
 import { RouteTab } from "./router/RouteTab";
+import { ExportPicker } from "./files/ExportPicker";
 import { useRouter } from "./router/use_router";
 import { useFollow } from "./game/use_follow";
 import { RoutePopover } from "./router/RoutePopover";
@@ -923,6 +924,14 @@ export function App() {
               }}
               onOpen={router.open}
               onMark={router.toggleMark}
+              exporter={
+                openShown && openRecord ? (
+                  <ExportPicker
+                    route={{ answer: openShown, name: openRecord.name, modelName: shortName(openShown.run?.model ?? "gfs", models) }}
+                    platform={app?.platform}
+                  />
+                ) : null
+              }
               onRow={(t, lon, lat) => {
                 setTime(clampToRun(t, run));
                 earth.current?.map.easeTo({ center: [lon, lat], duration: 500 });
