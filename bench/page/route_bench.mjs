@@ -72,6 +72,8 @@ try {
   await page.route("**/api/routing/**", (r) => r.fulfill({ contentType: "application/json", body: progress }));
   await page.addInitScript(() => {
     localStorage.setItem("mrv.mode", "vr");
+    // No race chosen, and none asked for: the races dialog would cover the map.
+    localStorage.setItem("mrv.race.none", "1");
     localStorage.setItem("mrv.hud.open", "1");
     localStorage.setItem("mrv.hud.tab", "router");
   });

@@ -102,5 +102,27 @@ TEST(DesktopStart, ABrokenSettingsFileShowsItsTextInADialogThenEndsWithOne) {
     EXPECT_TRUE(windows_named(kDialogTitle, true).empty());
 }
 
+// Nobody at the display: the dialog closes by itself after a minute and the program still ends
+// with status 1, so a start from a menu on an unattended machine does not stay for ever.
+TEST(DesktopStart, ABrokenSettingsDialogLeftAloneClosesAfterAMinute) {
+    TempDir dir("mrv-desktop-failure-alone");
+    const Home home{dir.path()};
+    write_bytes(home.settings(), "{\n  \"port\": \"8083\"\n}\n");
+    const auto spawned = std::chrono::steady_clock::now();
+    FailingProgram program(home, window_environment(home));
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(eventually([&] { return !windows_named(kDialogTitle, true).empty() || program.ended(); }))
+        << program.err();
+    ASSERT_FALSE(program.ended()) << program.err();
+    // Half the limit after the start, the dialog still waits for a person.
+    std::this_thread::sleep_until(spawned + std::chrono::seconds(30));
+    EXPECT_FALSE(program.ended()) << "closed before its minute";
+    EXPECT_EQ(windows_named(kDialogTitle, true).size(), 1u);
+    // Twice the limit is room enough for a loaded machine.
+    ASSERT_TRUE(eventually([&] { return program.ended(); }, 1200)) << "the dialog left alone never closed";
+    EXPECT_EQ(program.exit_code(), 1);
+    EXPECT_TRUE(windows_named(kDialogTitle, true).empty());
+}
+
 }  // namespace
 }  // namespace mrv::app::test

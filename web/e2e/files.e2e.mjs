@@ -172,6 +172,9 @@ describe("the routes backup", () => {
     assert.deepEqual(await list.locator(".import-name").allTextContents(), ["the KML", "the north"]);
     assert.deepEqual(await list.locator(".import-kind").allTextContents(), ["route", "trace"]);
     assert.equal(await list.locator(".section-summary").textContent(), "2 · 2 drawn");
+    // The error line, the two rows, and on the map the KML's dashed route and the GPX's trace.
+    await mapIdle(page);
+    await shot(page, "files-imports-three");
 
     // One file: the map fits its line, and the error lines of the import before are gone.
     const moved = page.evaluate(() => new Promise((resolve) => window.mrv.map.once("moveend", resolve)));

@@ -48,6 +48,17 @@ describe("the written files as other tools see them", () => {
     expect(test.status).toBe(0);
     const names = run("unzip", ["-Z1", path]).stdout.trim().split("\n");
     expect(names).toHaveLength(5);
+    // Each part stored, as the workbook's writer lays them: no compression.
+    const listing = run("unzip", ["-lv", path]).stdout.split("\n");
+    expect(
+      names.map(
+        (name) =>
+          listing
+            .find((row) => row.endsWith(` ${name}`))
+            ?.trim()
+            .split(/\s+/)[1],
+      ),
+    ).toEqual(Array(5).fill("Stored"));
     for (const name of names) {
       const part = execFileSync("unzip", ["-p", path, name.replaceAll("[", "[[]")]);
       expect(spawnSync("xmllint", ["--noout", "--nonet", "-"], { input: part }).status, name).toBe(0);

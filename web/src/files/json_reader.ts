@@ -60,8 +60,17 @@ export function findGameTrack(root: Json): GamePoint[] | null {
   return visit(root, 1);
 }
 
+// A text that is no JSON at all is none of the files the import reads, rather than a parser's message.
+function parse(text: string): Json {
+  try {
+    return JSON.parse(text);
+  } catch {
+    throw new Error(translate("files.unknown"));
+  }
+}
+
 export function readJson(text: string): ReadRoute {
-  const top: Json = JSON.parse(text);
+  const top = parse(text);
   if (isObject(top) && typeof top.type === "string" && geoJsonTypes.has(top.type)) return readGeoJson(top);
   const found = findGameTrack(top);
   if (!found) throw new Error(translate("files.noLine"));

@@ -29,11 +29,13 @@ function entries(bytes: Uint8Array): Entry[] {
   if (end < 0) throw notZip();
   const count = view.getUint16(end + 10, true);
   let at = view.getUint32(end + 16, true);
+  // A directory or a name that would lie outside the file: the end record is not a ZIP's.
+  if (count > 0 && at + 46 > end) throw notZip();
   const names = new TextDecoder();
   const out: Entry[] = [];
   for (let i = 0; i < count && at + 46 <= bytes.length && view.getUint32(at, true) === entrySignature; i++) {
     const nameLength = view.getUint16(at + 28, true);
-    if (at + 46 + nameLength > bytes.length) break;
+    if (at + 46 + nameLength > bytes.length) throw notZip();
     out.push({
       method: view.getUint16(at + 10, true),
       size: view.getUint32(at + 20, true),
@@ -45,10 +47,15 @@ function entries(bytes: Uint8Array): Entry[] {
   return out;
 }
 
+// Broken deflate data is a broken archive: the player is told so, not the inflater's own words.
 async function inflateRaw(data: Uint8Array<ArrayBuffer>): Promise<string> {
   const body = new Response(data).body;
   if (!body) return "";
-  return new Response(body.pipeThrough(new DecompressionStream("deflate-raw"))).text();
+  try {
+    return await new Response(body.pipeThrough(new DecompressionStream("deflate-raw"))).text();
+  } catch {
+    throw notZip();
+  }
 }
 
 // The KML text of a KMZ: doc.kml in any folder and any case, else the first .kml.

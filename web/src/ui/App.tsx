@@ -65,6 +65,7 @@ import { pageLab, setLabTimeMover, useLab } from "../lab/page_lab";
 import { LabDialogs } from "./lab/LabDialogs";
 import { LabTools } from "./lab/LabTools";
 import { RouteTab } from "./router/RouteTab";
+import { ExportPicker } from "./files/ExportPicker";
 import { useRouter } from "./router/use_router";
 import { useFollow } from "./game/use_follow";
 import { RoutePopover } from "./router/RoutePopover";
@@ -981,6 +982,14 @@ export function App() {
               }}
               onOpen={router.open}
               onMark={router.toggleMark}
+              exporter={
+                openShown && openRecord ? (
+                  <ExportPicker
+                    route={{ answer: openShown, name: openRecord.name, modelName: shortName(openShown.run?.model ?? "gfs", models) }}
+                    platform={app?.platform}
+                  />
+                ) : null
+              }
               onRow={(t, lon, lat) => {
                 setTime(clampToRun(t, run));
                 earth.current?.map.easeTo({ center: [lon, lat], duration: 500 });

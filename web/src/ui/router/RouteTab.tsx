@@ -1,6 +1,6 @@
 // The side panel's route tab: the picker of the drawn routes, the open route's summary and its table
 // of steps or orders. A row's click takes its time.
-import { Fragment, useEffect, useRef, useState } from "react";
+import { Fragment, type ReactNode, useEffect, useRef, useState } from "react";
 import { translate } from "../../i18n/messages";
 import { pointTimes, sailColour, sailName, type RouteAnswer } from "../../route/answer";
 import { nightLine, runText, settingsLine } from "../../route/summary_text";
@@ -53,6 +53,8 @@ export function RouteTab(p: {
   onOpen: (id: string) => void;
   onMark: (id: string) => void;
   onRow: (t: number, lon: number, lat: number) => void;
+  // The export picker of the open route, heading the summary; none for a route out of the race scope.
+  exporter?: ReactNode;
 }) {
   const drawn = read(keys.routesDrawn);
   const shown = p.records.filter((r) => drawn.includes(r.id) || r.id === p.openId);
@@ -111,6 +113,7 @@ export function RouteTab(p: {
         </div>
       )}
       {!a && <p className="route-none">{translate("details.none")}</p>}
+      {a && !folded && p.exporter}
       {a && !folded && <Summary a={a} units={p.units} setup={open?.setup ?? null} />}
       {a && (
         <>
