@@ -96,7 +96,7 @@ describe("following the game", () => {
       await page.waitForResponse((r) => new URL(r.url()).pathname === "/api/game/boat", { timeout: 15_000 });
     const gap = boatReads.at(-1) - boatReads.at(-2);
     assert.ok(gap > 9_000 && gap < 12_000, `${gap} ms between reads`);
-    assert.equal(await page.locator(".follow-button").getAttribute("title"), notOpenTip);
+    assert.equal(await page.locator(".follow-button").getAttribute("data-tip"), `${notOpenTip} (f)`);
     assert.equal(await page.locator(".page-error").count(), 0);
     assert.equal(await page.locator(".game-boat").count(), 0);
   });
@@ -121,7 +121,7 @@ describe("following the game", () => {
     });
     await readBoatNow();
     await page.waitForFunction(() =>
-      document.querySelector(".follow-button")?.title.startsWith("follow the game: each of its calculations"),
+      document.querySelector(".follow-button")?.dataset.tip?.startsWith("follow the game: each of its calculations"),
     );
     await page.keyboard.press("f");
     await page.locator(".game-boat").waitFor();

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { en } from "../src/i18n/en";
-import { helpSections, keyRows, pointerRows, sectionRead, shownIn } from "../src/ui/help_tables";
+import { helpSections, keyRows, pointerRows, sectionRead, sectionsOf, shownIn } from "../src/ui/help_tables";
 
 const capsText = (mac: boolean, text: string): string[] =>
   keyRows(mac)
@@ -44,7 +44,7 @@ describe("the help's tables", () => {
     expect(named.filter((k) => !(k in dictionary))).toEqual([]);
     // No prose beyond what the sections show.
     const prose = Object.keys(dictionary).filter((k) => /^help\.[a-z]+\.\d+$/.test(k));
-    expect(prose.length).toBe(helpSections.reduce((n, s) => n + s.prose, 0));
+    expect(prose.length).toBe(sectionsOf(false, true).reduce((n, s) => n + s.prose, 0));
   });
 
   it("lists the sections in order, the game's four in VR only", () => {
@@ -74,6 +74,17 @@ describe("the help's tables", () => {
       "slow",
       "support",
     ]);
+  });
+
+  it.each<[boolean, boolean, string | undefined, number]>([
+    [false, true, "lab", 14],
+    [true, true, "lab", 10],
+    [false, false, "support", 13],
+    [true, false, "support", 9],
+  ])("weather mode %s, plugins %s: the last section is %s of %i", (weather, lab, last, count) => {
+    const shown = sectionsOf(weather, lab);
+    expect(shown.at(-1)?.id).toBe(last);
+    expect(shown).toHaveLength(count);
   });
 });
 

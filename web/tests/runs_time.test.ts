@@ -217,3 +217,38 @@ describe("the runs table", () => {
     expect(rows[2].state).toBe("not fetched");
   });
 });
+
+describe("the run label without a shown run", () => {
+  const empty: RunsAnswer = { loaded: [] };
+  // [case, answer, asking, downloading, text, tip, no run]
+  it.each<[string, RunsAnswer | null, boolean, boolean, string, string, boolean]>([
+    ["before the first answer", null, false, false, "…", "asking mrv-api for its runs", false],
+    ["while the runs are asked", empty, true, false, "…", "asking mrv-api for its runs", false],
+    [
+      "while a download pass runs",
+      empty,
+      false,
+      true,
+      "…",
+      "The weather is downloaded from the weather centre's public servers; the map and the router take the run once its hours are in.",
+      false,
+    ],
+    ["with no run and no pass", empty, false, false, "no run", "no run loaded in mrv-api", true],
+  ])("%s", (_, answer, asking, downloading, text, tip, noRun) => {
+    const label = runLabel({ run: null, answer, models: undefined, blend: null, asking, downloading, loadingWind: false });
+    expect(label).toEqual({ text, tip, share: null, placeholder: true, noRun });
+  });
+
+  it("names the shown run, the game's and the loading", () => {
+    const label = runLabel({
+      run: run12,
+      answer: { loaded: [], gameActiveCycle: "2026092706" },
+      models: undefined,
+      blend: null,
+      asking: true,
+      downloading: false,
+      loadingWind: false,
+    });
+    expect(label.tip).toBe("GFS 12Z: the run on the map, in the readout and routed on; the game still sails 06Z (loading GFS…)");
+  });
+});

@@ -948,6 +948,41 @@ export const en = {
   "game.lockSail": "the game's sail while the router follows it: {sail}",
   "game.lockSailAuto": "the game's sail while the router follows it: {sail} on autosail",
   "game.lockTack": "the game's tack while the router follows it: {tack}",
+  // The lab plugins and the toolbar's sailing controls.
+  "lab.group": "lab plugins",
+  "lab.toolTipKey": "{title}, from the lab plugin {plugin} ({key})",
+  "lab.toolTip": "{title}, from the lab plugin {plugin}",
+  "lab.loading": "loading…",
+  "lab.loaded": "loaded",
+  "lab.failed": "failed: {message}",
+  "lab.host": "needs host {wanted}, this app has {host}",
+  "lab.note":
+    "Plugins of your own from the lab folder on this computer, loaded when the page starts. After an install or a removal, reload the page ({how}).",
+  "lab.reloadMac": "⌘R in the app",
+  "lab.reloadOther": "Reload in the app's menu",
+  "lab.dialogFailed": "the plugin failed to draw its dialog: {message}",
+  "help.section.lab": "Lab",
+  "help.lab.1":
+    "Lab plugins are programs you put in the lab folder yourself. They run inside the page with all of its rights: they read what the page shows, call the app's API, can change your routes and settings, and draw their own markup. Install only plugins you wrote or trust.",
+  "app.settings.lab": "Lab",
+  "toolbar.racesTip": "the races: the game's open races and the coming ones; now {race} (e)",
+  "toolbar.racesTipNone": "the races: the game's open races and the coming ones; now no race (e)",
+  "toolbar.follow": "follow the game",
+  "toolbar.followTip": "{title} (f)",
+  "toolbar.centre": "centre",
+  "toolbar.centreTip": "centre the map on the boat (c)",
+  "toolbar.centreOff": "centre the map on the boat (c): set the boat's position first",
+  "run.downloading":
+    "The weather is downloaded from the weather centre's public servers; the map and the router take the run once its hours are in.",
+  "run.asking": "asking mrv-api for its runs",
+  "run.none": "no run",
+  "run.noneTip": "no run loaded in mrv-api",
+  "run.gameBehind": "; the game still sails {hour}",
+  "run.gameAhead": "; the game sails {hour}, not fetched yet",
+  "run.blending": " · the game blends {active} into its wind now: {share} % of it, {from} the rest",
+  "run.loadingModel": " (loading {model}…)",
+  "run.loadingWind": " (loading the wind…)",
+  "run.tip": "{model} {hour}: the run on the map, in the readout and routed on{note}{loading}",
 } as const;
 
 export type MessageKey = keyof typeof en;

@@ -60,7 +60,10 @@ import { Readout } from "./Readout";
 import { WeatherTable } from "./WeatherTable";
 import { useBuoy } from "./use_buoy";
 import { QuickRoute, RouterTab } from "./router/RouterTab";
-import { RouteButtons } from "./router/ToolbarButtons";
+import { VrButtons } from "./router/ToolbarButtons";
+import { pageLab, setLabTimeMover, useLab } from "../lab/page_lab";
+import { LabDialogs } from "./lab/LabDialogs";
+import { LabTools } from "./lab/LabTools";
 import { RouteTab } from "./router/RouteTab";
 import { ExportPicker } from "./files/ExportPicker";
 import { useRouter } from "./router/use_router";
@@ -208,7 +211,7 @@ export function App() {
     const next = fieldFor(view.field, view.cmp !== null, modelInfo);
     if (next !== view.field) setView((v) => ({ ...v, field: next }));
   }, [view.field, view.cmp, modelInfo]);
-  const label = runLabel({ run, answer, models, blend, asking, downloading: false, loadingWind: false });
+  const label = runLabel({ run, answer, models, blend, asking, downloading: fetchState.passes.length > 0, loadingWind: false });
 
   // The weather layers join the map once it stands.
   const weather = useRef<WeatherLayers | null>(null);
@@ -216,18 +219,30 @@ export function App() {
   useEffect(() => {
     if (!facts || weatherReady || !earth.current) return;
     let gone = false;
+    let stopWaiting = (): void => undefined;
     void Promise.all([import("../weather/layers"), import("../map/earth")]).then(([{ WeatherLayers }, { landMask }]) => {
       const e = earth.current;
       if (gone || !e || weather.current) return;
-      const w = new WeatherLayers(setPageError);
-      w.addTo(e.map, landMask);
-      weather.current = w;
-      const handle = (window as unknown as { mrv?: { weather?: WeatherLayers } }).mrv;
-      if (handle) handle.weather = w;
-      setWeatherReady(true);
+      // The map reports its facts before its style has loaded, and a layer added then throws and
+      // left the map without weather: the layers wait for the style.
+      const add = (): void => {
+        if (gone || weather.current || !e.map.isStyleLoaded()) return;
+        stopWaiting();
+        const w = new WeatherLayers(setPageError);
+        w.addTo(e.map, landMask);
+        weather.current = w;
+        const handle = (window as unknown as { mrv?: { weather?: WeatherLayers } }).mrv;
+        if (handle) handle.weather = w;
+        setWeatherReady(true);
+      };
+      add();
+      if (weather.current) return;
+      e.map.on("idle", add);
+      stopWaiting = () => e.map.off("idle", add);
     });
     return () => {
       gone = true;
+      stopWaiting();
     };
   }, [facts, weatherReady]);
   useEffect(() => () => weather.current?.dispose(), []);
@@ -360,6 +375,46 @@ export function App() {
       },
     },
   };
+
+  // The lab: its plugins loaded once, the page's state published to them at every render.
+  const lab = useLab();
+  useEffect(() => void pageLab.start(), []);
+  useEffect(() => {
+    setLabTimeMover((t) => {
+      setPlaying(false);
+      setView((v) => ({ ...v, time: floorMinute(clampToRun(t, run)) }));
+    });
+  }, [run]);
+  const labRace = view.race ? { id: view.race, name: races.race?.name ?? view.race } : null;
+  useEffect(() => {
+    pageLab.publish({
+      race: labRace,
+      boat: game.link.boat,
+      routes: router.records
+        .filter((r) => (r.setup.race ?? null) === (view.race ?? null))
+        .map(({ id, name, color }) => ({ id, name, color })),
+      openRoute: openRecord
+        ? {
+            id: openRecord.id,
+            serverId: openAnswer?.id ?? null,
+            request: openRecord.setup,
+            response: openAnswer,
+            model: openRecord.model,
+            cycle: openRecord.cycle,
+          }
+        : null,
+      time: new Date(time).toISOString(),
+      theme,
+      units: view.units,
+      model: view.model,
+      cycle: run?.cycleText ?? null,
+      boatOptions: openAnswer?.options ?? view.boat.opt,
+      mode: vr ? "vr" : "weather",
+    });
+  });
+  const centreOnBoat = useCallback(() => {
+    if (view.from) earth.current?.map.easeTo({ center: view.from, duration: 600 });
+  }, [view.from]);
 
   useEffect(() => applyTheme(theme), [theme]);
   useEffect(() => watchSystemTheme(setSystem), []);
@@ -583,6 +638,7 @@ export function App() {
         if (!router.cancel()) removeBuoy();
       },
       races: races.showDialog,
+      centre: centreOnBoat,
       panelTab: (index) => {
         const t = hudTabsOf(vr)[index];
         if (!t) return;
@@ -617,6 +673,7 @@ export function App() {
       router.cancel,
       removeBuoy,
       races.showDialog,
+      centreOnBoat,
       toggleGlyphs,
       togglePolarTab,
     ],
@@ -624,7 +681,7 @@ export function App() {
   const dialogShown =
     dialogs.help ||
     dialogs.acknowledgements ||
-    (dialogs.beer && app !== null && app.platform !== "ios") ||
+    (dialogs.beer && inShell() && app !== null && app.platform !== "ios") ||
     (dialogs.settings && app !== null && settings !== null) ||
     (dialogs.update && app !== null && update?.available != null);
   useEffect(() => {
@@ -637,7 +694,8 @@ export function App() {
   }, [pageKeys, vr, welcome, chooser, modelsOpen, firstRunShown, dialogs.downloads, dialogShown]);
 
   const titleBar = macTitleBar(app?.platform, fullscreen);
-  const beerShown = app !== null && app.platform !== "ios";
+  // The donation badge is the shell's: a browser on the same computer also gets the app info.
+  const beerShown = inShell() && app !== null && app.platform !== "ios";
   const classes = ["app", narrow ? "vertical" : "", sideOpen ? "side-open" : "", titleBar ? "app-macos" : "", facts?.frame ? "framed" : ""]
     .filter(Boolean)
     .join(" ");
@@ -706,6 +764,7 @@ export function App() {
             onUpdate={() => openDialog("update")}
             beer={beerShown}
             onBeer={() => openDialog("beer")}
+            lab={<LabTools tools={lab.tools} />}
           >
             <TimeControls
               time={time}
@@ -735,7 +794,14 @@ export function App() {
               />
             )}
             {mode === "vr" && (
-              <RouteButtons
+              <VrButtons
+                raceId={view.race}
+                raceName={races.race?.name ?? null}
+                onRaces={races.showDialog}
+                following={game.following}
+                gameBoat={game.link.boat !== null}
+                followTitle={game.buttonTitle}
+                onFollow={game.toggle}
                 routing={router.routing}
                 canRoute={router.canRoute}
                 goTitle={router.goTitle}
@@ -743,17 +809,9 @@ export function App() {
                 quickOpen={router.quickOpen}
                 onQuick={() => router.setQuickOpen((o) => !o)}
                 quickButton={router.quickButton}
+                hasStart={view.from !== null}
+                onCentre={centreOnBoat}
               />
-            )}
-            {mode === "vr" && (
-              <button type="button" className="follow-button" aria-pressed={game.following} title={game.buttonTitle} onClick={game.toggle}>
-                {translate("game.followButton")}
-              </button>
-            )}
-            {mode === "vr" && (
-              <button type="button" className="races-button" title={translate("races.buttonTip")} onClick={races.showDialog}>
-                {translate("races.button")}
-              </button>
             )}
           </Toolbar>
           {bar && <ForecastBar bar={bar} onOpen={openDownloads} />}
@@ -982,6 +1040,7 @@ export function App() {
           onSettings={setSettings}
           onDownloads={() => openDialog("downloads")}
           onClose={() => closeDialog("settings")}
+          lab={lab}
         />
       )}
       {dialogs.update && app && update?.available && (
@@ -1007,6 +1066,7 @@ export function App() {
               : null
           }
           onClose={() => closeDialog("help")}
+          lab={lab}
         />
       )}
       {/* Over the settings, which open it. */}
@@ -1036,6 +1096,7 @@ export function App() {
           onClose={() => races.setOpen(false)}
         />
       )}
+      <LabDialogs lab={pageLab} dialogs={lab.dialogs} />
       <div
         className="dialogs"
         data-open={Object.entries(dialogs)

@@ -2,9 +2,11 @@
 // clicked; or, from a tab's help button, that tab's section alone.
 import { Fragment, useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { rich, translate } from "../i18n/messages";
+import type { LabRecord } from "../lab/lab";
 import type { Platform } from "../shell/types";
+import { LabList } from "./lab/LabList";
 import { Dialog } from "./Dialog";
-import { helpSections, keyRows, onMac, pointerRows, sectionRead, shownIn, type Cap, type HelpSection } from "./help_tables";
+import { keyRows, onMac, pointerRows, sectionRead, sectionsOf, shownIn, type Cap, type HelpSection } from "./help_tables";
 
 const marks = {
   kbd: (content: string, i: number) => <kbd key={i}>{content}</kbd>,
@@ -66,8 +68,8 @@ function PointerTable({ weatherMode }: { weatherMode: boolean }) {
   );
 }
 
-function SectionBody({ id, weatherMode, mac }: { id: HelpSection; weatherMode: boolean; mac: boolean }) {
-  const prose = helpSections.find((s) => s.id === id)?.prose ?? 0;
+function SectionBody({ id, weatherMode, mac, lab }: { id: HelpSection; weatherMode: boolean; mac: boolean; lab?: LabRecord }) {
+  const prose = sectionsOf(false, true).find((s) => s.id === id)?.prose ?? 0;
   return (
     <>
       {Array.from({ length: prose }, (_, i) => (
@@ -75,6 +77,7 @@ function SectionBody({ id, weatherMode, mac }: { id: HelpSection; weatherMode: b
       ))}
       {id === "keys" && <KeysTable weatherMode={weatherMode} mac={mac} />}
       {id === "pointer" && <PointerTable weatherMode={weatherMode} />}
+      {id === "lab" && lab?.plugins && <LabList plugins={lab.plugins} tools={lab.tools} mac={mac} />}
     </>
   );
 }
@@ -87,9 +90,11 @@ export function HelpDialog(p: {
   onFeedback: () => void;
   onSettings?: (() => void) | null;
   onClose: () => void;
+  lab?: LabRecord;
 }) {
   const mac = onMac(p.platform);
-  const sections = useMemo(() => shownIn(helpSections, p.weatherMode), [p.weatherMode]);
+  const withLab = (p.lab?.plugins?.length ?? 0) > 0;
+  const sections = useMemo(() => sectionsOf(p.weatherMode, withLab), [p.weatherMode, withLab]);
   const view = useRef<HTMLDivElement>(null);
   const refs = useRef<(HTMLElement | null)[]>([]);
   const [read, setRead] = useState(0);
@@ -135,7 +140,7 @@ export function HelpDialog(p: {
     return (
       <Dialog name="help" title={translate(`help.section.${p.only}`)} onClose={p.onClose} actions={actions}>
         <section className="help-section" data-section={p.only}>
-          <SectionBody id={p.only} weatherMode={p.weatherMode} mac={mac} />
+          <SectionBody id={p.only} weatherMode={p.weatherMode} mac={mac} lab={p.lab} />
         </section>
       </Dialog>
     );
@@ -162,7 +167,7 @@ export function HelpDialog(p: {
               }}
             >
               <h3>{translate(`help.section.${s.id}`)}</h3>
-              <SectionBody id={s.id} weatherMode={p.weatherMode} mac={mac} />
+              <SectionBody id={s.id} weatherMode={p.weatherMode} mac={mac} lab={p.lab} />
             </section>
           ))}
         </div>

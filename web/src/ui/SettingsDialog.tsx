@@ -28,7 +28,10 @@ import { postMenu } from "../shell/shell";
 import type { AppInfo, Settings, SettingsReply } from "../shell/types";
 import { keys, read, write } from "../storage/keys";
 import { shortName, type ModelInfo, type RunsAnswer } from "../weather/runs";
+import type { LabRecord } from "../lab/lab";
 import { Dialog } from "./Dialog";
+import { onMac } from "./help_tables";
+import { LabList } from "./lab/LabList";
 
 function Row({ label, children, name }: { label?: string; children: ReactNode; name: string }) {
   return (
@@ -108,7 +111,9 @@ export function SettingsDialog(p: {
   onSettings: (s: Settings) => void;
   onDownloads: () => void;
   onClose: () => void;
+  lab?: LabRecord;
 }) {
+  const lab = p.lab ?? { plugins: null, tools: [], dialogs: [] };
   const [copy, setCopy] = useState<Settings>(() => copyOf(p.settings));
   const [state, setState] = useState<SaveState>({ kind: "idle" });
   const [invalid, setInvalid] = useState<Record<string, boolean>>({});
@@ -333,6 +338,11 @@ export function SettingsDialog(p: {
           <Note>{translate("app.settings.telemetryNote")}</Note>
         </Row>
         <Note>{translate("app.settings.when")}</Note>
+        {lab.plugins && lab.plugins.length > 0 && (
+          <Row name="lab" label={translate("app.settings.lab")}>
+            <LabList plugins={lab.plugins} tools={lab.tools} mac={onMac(app.platform)} />
+          </Row>
+        )}
       </div>
     </Dialog>
   );

@@ -104,7 +104,7 @@ export function TimeControls(p: TimeControlsProps) {
       <Group name="tb-time">
         <TimeField time={p.time} zone={p.zone} onTime={p.onTime} />
         <span
-          className={`run-label${p.label.placeholder ? " placeholder" : ""}${p.label.text === "no run" ? " no-run" : ""}${p.loading ? " loading" : ""}`}
+          className={`run-label${p.label.placeholder ? " placeholder" : ""}${p.label.noRun ? " no-run" : ""}${p.loading ? " loading" : ""}`}
           data-tip={p.label.tip}
         >
           {p.label.text}

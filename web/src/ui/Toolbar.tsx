@@ -60,6 +60,9 @@ export interface ToolbarProps {
   onUpdate: () => void;
   beer?: boolean;
   onBeer?: () => void;
+  // After the other groups: the lab plugins' tools, then the wrong-sail alarm's chip in VR mode.
+  lab?: ReactNode;
+  alarm?: { state: "ringing" | "stopped" | "snoozed"; chip: ReactNode } | null;
   children?: ReactNode;
 }
 
@@ -69,8 +72,15 @@ export function Toolbar(p: ToolbarProps) {
   const vr = p.mode !== "weather";
   const themeTip = { auto: "toolbar.themeAuto", light: "toolbar.themeLight", dark: "toolbar.themeDark" }[p.theme];
   const available = p.update?.available;
+  const alarm = vr && p.mode !== null ? p.alarm : null;
   return (
-    <div ref={bar} className="toolbar panel" role="toolbar" aria-label={translate("toolbar.name")} onPointerDown={keepFocus}>
+    <div
+      ref={bar}
+      className={`toolbar panel${alarm ? ` alarm-${alarm.state}` : ""}`}
+      role="toolbar"
+      aria-label={translate("toolbar.name")}
+      onPointerDown={keepFocus}
+    >
       {p.appMenu && (
         <Group name="tb-menu">
           <AppMenu onChoose={p.onMenu} />
@@ -146,6 +156,8 @@ export function Toolbar(p: ToolbarProps) {
           </button>
         )}
       </Group>
+      {p.lab}
+      {alarm?.chip}
       <TooltipView shown={tip} />
     </div>
   );

@@ -22,6 +22,9 @@ function tipped(target: EventTarget | null, root: HTMLElement): HTMLElement | nu
   return null;
 }
 
+// A touch screen without hover never shows tooltips.
+export const canHover = (): boolean => typeof window.matchMedia !== "function" || !window.matchMedia("(hover: none)").matches;
+
 export function useTooltip(root: RefObject<HTMLElement | null>): Shown | null {
   const [shown, setShown] = useState<Shown | null>(null);
   const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
@@ -46,7 +49,7 @@ export function useTooltip(root: RefObject<HTMLElement | null>): Shown | null {
       setShown({ element, text: element.dataset.tip, left, top: box.bottom + gap });
     };
     const over = (event: PointerEvent): void => {
-      if (event.pointerType !== "mouse" && event.pointerType !== "pen") return;
+      if ((event.pointerType !== "mouse" && event.pointerType !== "pen") || !canHover()) return;
       const element = tipped(event.target, container);
       if (element === hovered.current) return;
       hovered.current = element;

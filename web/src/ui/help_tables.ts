@@ -3,12 +3,30 @@
 import type { Platform } from "../shell/types";
 
 export type HelpSection =
-  "toolbar" | "pointer" | "keys" | "panels" | "game" | "alarm" | "weather" | "map" | "router" | "routes" | "side" | "slow" | "support";
+  | "toolbar"
+  | "pointer"
+  | "keys"
+  | "panels"
+  | "game"
+  | "alarm"
+  | "weather"
+  | "map"
+  | "router"
+  | "routes"
+  | "side"
+  | "slow"
+  | "support"
+  | "lab";
 
 type Shown = "both" | "vr" | "weather";
 
 // In order; the prose of each is its numbered help keys.
-export const helpSections: { id: HelpSection; shown: Shown; prose: number }[] = [
+export interface SectionDef {
+  id: HelpSection;
+  shown: Shown;
+  prose: number;
+}
+export const helpSections: SectionDef[] = [
   { id: "toolbar", shown: "both", prose: 3 },
   { id: "pointer", shown: "both", prose: 0 },
   { id: "keys", shown: "both", prose: 0 },
@@ -23,6 +41,12 @@ export const helpSections: { id: HelpSection; shown: Shown; prose: number }[] = 
   { id: "slow", shown: "both", prose: 2 },
   { id: "support", shown: "both", prose: 1 },
 ];
+// Last, and only while the lab lists plugins.
+const labSection: SectionDef = { id: "lab", shown: "both", prose: 1 };
+
+export function sectionsOf(weatherMode: boolean, withLab: boolean): SectionDef[] {
+  return [...shownIn(helpSections, weatherMode), ...(withLab ? [labSection] : [])];
+}
 
 // A key cap: a name the dictionary gives (Shift, Esc, space, Ctrl) or the key's own sign.
 export type Cap = { named: "shift" | "esc" | "space" | "ctrl" } | { sign: string };

@@ -1,4 +1,5 @@
 // The toolbar's run label and its tooltip.
+import { translate } from "../i18n/messages";
 import { cycleShortName } from "../units/formats";
 import type { GameBlend } from "./blend";
 import { parseCycle, shortName, type ModelInfo, type Run, type RunsAnswer } from "./runs";
@@ -8,6 +9,8 @@ export interface RunLabel {
   tip: string;
   share: number | null;
   placeholder: boolean;
+  // "no run", in small red: the runs are known, none is loaded and no download pass runs.
+  noRun: boolean;
 }
 
 export function runLabel(o: {
@@ -23,32 +26,36 @@ export function runLabel(o: {
     if (o.asking || o.downloading || !o.answer) {
       return {
         text: "…",
-        tip: o.downloading
-          ? "The weather is downloaded from the weather centre's public servers; the map and the router take the run once its hours are in."
-          : "asking mrv-api for its runs",
+        tip: translate(o.downloading ? "run.downloading" : "run.asking"),
         share: null,
         placeholder: true,
+        noRun: false,
       };
     }
-    return { text: "no run", tip: "no run loaded in mrv-api", share: null, placeholder: true };
+    return { text: translate("run.none"), tip: translate("run.noneTip"), share: null, placeholder: true, noRun: true };
   }
   const model = shortName(o.run.model, o.models);
   const hour = cycleShortName(o.run.cycle);
   let note = "";
   const game = o.answer?.gameActiveCycle ? parseCycle(o.answer.gameActiveCycle) : null;
   if (game !== null && o.run.model === "gfs") {
-    if (game < o.run.cycle) note = `; the game still sails ${cycleShortName(game)}`;
-    else if (game > o.run.cycle) note = `; the game sails ${cycleShortName(game)}, not fetched yet`;
+    if (game < o.run.cycle) note = translate("run.gameBehind", { hour: cycleShortName(game) });
+    else if (game > o.run.cycle) note = translate("run.gameAhead", { hour: cycleShortName(game) });
   }
   const blending = o.blend && o.blend.from !== null && o.blend.share < 1 ? o.blend : null;
   if (blending) {
-    note += ` · the game blends ${cycleShortName(blending.active)} into its wind now: ${Math.round(blending.share * 100)} % of it, ${cycleShortName(blending.from as number)} the rest`;
+    note += translate("run.blending", {
+      active: cycleShortName(blending.active),
+      share: Math.round(blending.share * 100),
+      from: cycleShortName(blending.from as number),
+    });
   }
-  const loading = o.asking ? ` (loading ${model}…)` : o.loadingWind ? " (loading the wind…)" : "";
+  const loading = o.asking ? translate("run.loadingModel", { model }) : o.loadingWind ? translate("run.loadingWind") : "";
   return {
     text: hour,
-    tip: `${model} ${hour}: the run on the map, in the readout and routed on${note}${loading}`,
+    tip: translate("run.tip", { model, hour, note, loading }),
     share: blending ? blending.share : null,
     placeholder: false,
+    noRun: false,
   };
 }

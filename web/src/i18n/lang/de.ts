@@ -957,6 +957,41 @@ const de: Dictionary = {
   "game.lockSail": "das Segel des Spiels, solange der Router ihm folgt: {sail}",
   "game.lockSailAuto": "das Segel des Spiels, solange der Router ihm folgt: {sail} mit Autosail",
   "game.lockTack": "der Bug des Spiels, solange der Router ihm folgt: {tack}",
+  // The lab plugins and the toolbar's sailing controls.
+  "lab.group": "Lab-Plugins",
+  "lab.toolTipKey": "{title}, vom Lab-Plugin {plugin} ({key})",
+  "lab.toolTip": "{title}, vom Lab-Plugin {plugin}",
+  "lab.loading": "wird geladen…",
+  "lab.loaded": "geladen",
+  "lab.failed": "fehlgeschlagen: {message}",
+  "lab.host": "braucht Host {wanted}, diese App hat {host}",
+  "lab.note":
+    "Eigene Plugins aus dem Lab-Ordner dieses Computers, geladen beim Start der Seite. Nach einer Installation oder einem Entfernen die Seite neu laden ({how}).",
+  "lab.reloadMac": "⌘R in der App",
+  "lab.reloadOther": "Neu laden im Menü der App",
+  "lab.dialogFailed": "das Plugin konnte seinen Dialog nicht zeichnen: {message}",
+  "help.section.lab": "Lab",
+  "help.lab.1":
+    "Lab-Plugins sind Programme, die du selbst in den Lab-Ordner legst. Sie laufen in der Seite mit all ihren Rechten: Sie lesen, was die Seite zeigt, rufen die API der App auf, können deine Routen und Einstellungen ändern und zeichnen ihr eigenes Markup. Installiere nur Plugins, die du selbst geschrieben hast oder denen du vertraust.",
+  "app.settings.lab": "Lab",
+  "toolbar.racesTip": "die Regatten: die offenen Regatten des Spiels und die kommenden; jetzt {race} (e)",
+  "toolbar.racesTipNone": "die Regatten: die offenen Regatten des Spiels und die kommenden; jetzt keine Regatta (e)",
+  "toolbar.follow": "dem Spiel folgen",
+  "toolbar.followTip": "{title} (f)",
+  "toolbar.centre": "zentrieren",
+  "toolbar.centreTip": "die Karte auf das Boot zentrieren (c)",
+  "toolbar.centreOff": "die Karte auf das Boot zentrieren (c): zuerst die Position des Boots setzen",
+  "run.downloading":
+    "Das Wetter wird von den öffentlichen Servern des Wetterdienstes geladen; Karte und Router nehmen den Lauf, sobald seine Stunden da sind.",
+  "run.asking": "mrv-api wird nach seinen Läufen gefragt",
+  "run.none": "kein Lauf",
+  "run.noneTip": "kein Lauf in mrv-api geladen",
+  "run.gameBehind": "; das Spiel segelt noch mit {hour}",
+  "run.gameAhead": "; das Spiel segelt mit {hour}, noch nicht geladen",
+  "run.blending": " · das Spiel mischt {active} gerade in seinen Wind: {share} % davon, {from} der Rest",
+  "run.loadingModel": " ({model} wird geladen…)",
+  "run.loadingWind": " (der Wind wird geladen…)",
+  "run.tip": "{model} {hour}: der Lauf auf der Karte, in der Anzeige und im Routing{note}{loading}",
 };
 
 export default de;

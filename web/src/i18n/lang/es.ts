@@ -957,6 +957,41 @@ const es: Dictionary = {
   "game.lockSail": "la vela del juego mientras el enrutador lo sigue: {sail}",
   "game.lockSailAuto": "la vela del juego mientras el enrutador lo sigue: {sail} en vela automática",
   "game.lockTack": "la amura del juego mientras el enrutador lo sigue: {tack}",
+  // The lab plugins and the toolbar's sailing controls.
+  "lab.group": "plugins del laboratorio",
+  "lab.toolTipKey": "{title}, del plugin del laboratorio {plugin} ({key})",
+  "lab.toolTip": "{title}, del plugin del laboratorio {plugin}",
+  "lab.loading": "cargando…",
+  "lab.loaded": "cargado",
+  "lab.failed": "falló: {message}",
+  "lab.host": "necesita el host {wanted}, esta app tiene {host}",
+  "lab.note":
+    "Plugins propios de la carpeta lab de este ordenador, cargados al iniciar la página. Tras instalar o quitar uno, recarga la página ({how}).",
+  "lab.reloadMac": "⌘R en la app",
+  "lab.reloadOther": "Recargar en el menú de la app",
+  "lab.dialogFailed": "el plugin no pudo dibujar su diálogo: {message}",
+  "help.section.lab": "Laboratorio",
+  "help.lab.1":
+    "Los plugins del laboratorio son programas que tú mismo pones en la carpeta lab. Se ejecutan dentro de la página con todos sus permisos: leen lo que la página muestra, llaman a la API de la app, pueden cambiar tus rutas y ajustes y dibujan su propio marcado. Instala solo plugins que hayas escrito tú o en los que confíes.",
+  "app.settings.lab": "Laboratorio",
+  "toolbar.racesTip": "las regatas: las regatas abiertas del juego y las próximas; ahora {race} (e)",
+  "toolbar.racesTipNone": "las regatas: las regatas abiertas del juego y las próximas; ahora ninguna regata (e)",
+  "toolbar.follow": "seguir el juego",
+  "toolbar.followTip": "{title} (f)",
+  "toolbar.centre": "centrar",
+  "toolbar.centreTip": "centrar el mapa en el barco (c)",
+  "toolbar.centreOff": "centrar el mapa en el barco (c): primero fija la posición del barco",
+  "run.downloading":
+    "El tiempo se descarga de los servidores públicos del centro meteorológico; el mapa y el router toman la pasada en cuanto llegan sus horas.",
+  "run.asking": "pidiendo sus pasadas a mrv-api",
+  "run.none": "sin pasada",
+  "run.noneTip": "ninguna pasada cargada en mrv-api",
+  "run.gameBehind": "; el juego aún navega con {hour}",
+  "run.gameAhead": "; el juego navega con {hour}, aún no descargada",
+  "run.blending": " · el juego mezcla ahora {active} en su viento: {share} % de él, {from} el resto",
+  "run.loadingModel": " (cargando {model}…)",
+  "run.loadingWind": " (cargando el viento…)",
+  "run.tip": "{model} {hour}: la pasada del mapa, de la lectura y del enrutado{note}{loading}",
 };
 
 export default es;

@@ -957,6 +957,41 @@ const fr: Dictionary = {
   "game.lockSail": "la voile du jeu tant que le routeur le suit : {sail}",
   "game.lockSailAuto": "la voile du jeu tant que le routeur le suit : {sail} en voile auto",
   "game.lockTack": "l'amure du jeu tant que le routeur le suit : {tack}",
+  // The lab plugins and the toolbar's sailing controls.
+  "lab.group": "plugins du labo",
+  "lab.toolTipKey": "{title}, du plugin du labo {plugin} ({key})",
+  "lab.toolTip": "{title}, du plugin du labo {plugin}",
+  "lab.loading": "chargement…",
+  "lab.loaded": "chargé",
+  "lab.failed": "échec : {message}",
+  "lab.host": "demande l'hôte {wanted}, cette app a {host}",
+  "lab.note":
+    "Vos propres plugins, pris dans le dossier lab de cet ordinateur et chargés au démarrage de la page. Après une installation ou une suppression, rechargez la page ({how}).",
+  "lab.reloadMac": "⌘R dans l'app",
+  "lab.reloadOther": "Recharger dans le menu de l'app",
+  "lab.dialogFailed": "le plugin n'a pas pu dessiner sa fenêtre : {message}",
+  "help.section.lab": "Labo",
+  "help.lab.1":
+    "Les plugins du labo sont des programmes que vous placez vous-même dans le dossier lab. Ils tournent dans la page avec tous ses droits : ils lisent ce qu'elle montre, appellent l'API de l'app, peuvent changer vos routes et vos réglages, et dessinent leur propre balisage. N'installez que des plugins que vous avez écrits ou auxquels vous faites confiance.",
+  "app.settings.lab": "Labo",
+  "toolbar.racesTip": "les courses : les courses ouvertes du jeu et celles à venir ; en ce moment {race} (e)",
+  "toolbar.racesTipNone": "les courses : les courses ouvertes du jeu et celles à venir ; en ce moment aucune course (e)",
+  "toolbar.follow": "suivre le jeu",
+  "toolbar.followTip": "{title} (f)",
+  "toolbar.centre": "centrer",
+  "toolbar.centreTip": "centrer la carte sur le bateau (c)",
+  "toolbar.centreOff": "centrer la carte sur le bateau (c) : placez d'abord le bateau",
+  "run.downloading":
+    "La météo est téléchargée depuis les serveurs publics du centre météo ; la carte et le routeur prennent le run dès que ses heures sont là.",
+  "run.asking": "demande de ses runs à mrv-api",
+  "run.none": "aucun run",
+  "run.noneTip": "aucun run chargé dans mrv-api",
+  "run.gameBehind": " ; le jeu navigue encore sur {hour}",
+  "run.gameAhead": " ; le jeu navigue sur {hour}, pas encore téléchargé",
+  "run.blending": " · le jeu mêle {active} à son vent en ce moment : {share} % du vent, {from} pour le reste",
+  "run.loadingModel": " (chargement de {model}…)",
+  "run.loadingWind": " (chargement du vent…)",
+  "run.tip": "{model} {hour} : le run de la carte, de la lecture et du routage{note}{loading}",
 };
 
 export default fr;

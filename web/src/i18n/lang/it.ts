@@ -955,6 +955,41 @@ const it: Dictionary = {
   "game.lockSail": "la vela del gioco mentre il router lo segue: {sail}",
   "game.lockSailAuto": "la vela del gioco mentre il router lo segue: {sail} in vela automatica",
   "game.lockTack": "le mure del gioco mentre il router lo segue: {tack}",
+  // The lab plugins and the toolbar's sailing controls.
+  "lab.group": "plugin del laboratorio",
+  "lab.toolTipKey": "{title}, dal plugin del laboratorio {plugin} ({key})",
+  "lab.toolTip": "{title}, dal plugin del laboratorio {plugin}",
+  "lab.loading": "caricamento…",
+  "lab.loaded": "caricato",
+  "lab.failed": "non riuscito: {message}",
+  "lab.host": "richiede l'host {wanted}, questa app ha {host}",
+  "lab.note":
+    "Plugin tuoi dalla cartella lab di questo computer, caricati all'avvio della pagina. Dopo un'installazione o una rimozione, ricarica la pagina ({how}).",
+  "lab.reloadMac": "⌘R nell'app",
+  "lab.reloadOther": "Ricarica nel menu dell'app",
+  "lab.dialogFailed": "il plugin non è riuscito a disegnare la sua finestra: {message}",
+  "help.section.lab": "Laboratorio",
+  "help.lab.1":
+    "I plugin del laboratorio sono programmi che metti tu stesso nella cartella lab. Girano nella pagina con tutti i suoi diritti: leggono ciò che la pagina mostra, chiamano l'API dell'app, possono cambiare le tue rotte e impostazioni e disegnano il proprio markup. Installa solo plugin scritti da te o di cui ti fidi.",
+  "app.settings.lab": "Laboratorio",
+  "toolbar.racesTip": "le regate: le regate aperte del gioco e quelle in arrivo; ora {race} (e)",
+  "toolbar.racesTipNone": "le regate: le regate aperte del gioco e quelle in arrivo; ora nessuna regata (e)",
+  "toolbar.follow": "segui il gioco",
+  "toolbar.followTip": "{title} (f)",
+  "toolbar.centre": "centra",
+  "toolbar.centreTip": "centra la mappa sulla barca (c)",
+  "toolbar.centreOff": "centra la mappa sulla barca (c): prima imposta la posizione della barca",
+  "run.downloading":
+    "Il meteo viene scaricato dai server pubblici del centro meteorologico; la mappa e il router prendono la corsa appena arrivano le sue ore.",
+  "run.asking": "richiesta delle corse a mrv-api",
+  "run.none": "nessuna corsa",
+  "run.noneTip": "nessuna corsa caricata in mrv-api",
+  "run.gameBehind": "; il gioco naviga ancora con {hour}",
+  "run.gameAhead": "; il gioco naviga con {hour}, non ancora scaricata",
+  "run.blending": " · il gioco mescola ora {active} nel suo vento: {share} % del vento, {from} il resto",
+  "run.loadingModel": " (caricamento di {model}…)",
+  "run.loadingWind": " (caricamento del vento…)",
+  "run.tip": "{model} {hour}: la corsa sulla mappa, nella lettura e nel routing{note}{loading}",
 };
 
 export default it;

@@ -1,14 +1,39 @@
-// The toolbar's route controls in VR mode: route (or stop) and the quick route panel.
-import type { Ref } from "react";
+// The toolbar's sailing controls in VR mode, in their order: the races, following the game, the
+// fleet, the route (or its stop), the quick route panel, the projections where a pointer can hover,
+// and centring on the boat.
+import type { ReactNode, Ref } from "react";
 import { translate } from "../../i18n/messages";
 import { Group, Icon } from "../Toolbar";
+import { canHover } from "../Tooltip";
 
 const icons = {
+  races: "M4 14V2M4 2h8l-2 3 2 3H4",
+  follow: "M8 2l5 12-5-3-5 3z",
   route: "M3 13c2-6 4-1 6-6s3-3 4-4M3 13h.01M13 3h.01",
   settings: "M3 4h10M3 8h10M3 12h10M6 2.5v3M10 6.5v3M5 10.5v3",
+  centre: "M8 1v3M8 12v3M1 8h3M12 8h3M8 5a3 3 0 1 0 0 6 3 3 0 0 0 0-6z",
 };
 
-export function RouteButtons(p: {
+export function racesTip(raceId: string | null, raceName: string | null): string {
+  if (!raceId) return translate("toolbar.racesTipNone");
+  return translate("toolbar.racesTip", { race: raceName ?? raceId });
+}
+
+export function centreTip(hasStart: boolean): string {
+  return translate(hasStart ? "toolbar.centreTip" : "toolbar.centreOff");
+}
+
+export function VrButtons(p: {
+  raceId: string | null;
+  raceName: string | null;
+  onRaces: () => void;
+  following: boolean;
+  gameBoat: boolean;
+  followTitle: string;
+  onFollow: () => void;
+  // The fleet's and the projections' buttons, from the features that own them.
+  fleet?: ReactNode;
+  projections?: ReactNode;
   routing: boolean;
   canRoute: boolean;
   goTitle: string;
@@ -16,9 +41,31 @@ export function RouteButtons(p: {
   quickOpen: boolean;
   onQuick: () => void;
   quickButton: Ref<HTMLButtonElement>;
+  hasStart: boolean;
+  onCentre: () => void;
 }) {
   return (
-    <Group name="tb-route">
+    <Group name="tb-vr">
+      <button
+        type="button"
+        className="icon races-button"
+        aria-label={translate("races.button")}
+        data-tip={racesTip(p.raceId, p.raceName)}
+        onClick={p.onRaces}
+      >
+        <Icon d={icons.races} />
+      </button>
+      <button
+        type="button"
+        className={`icon follow-button${p.following && !p.gameBoat ? " warning" : ""}`}
+        aria-label={translate("toolbar.follow")}
+        aria-pressed={p.following}
+        data-tip={translate("toolbar.followTip", { title: p.followTitle })}
+        onClick={p.onFollow}
+      >
+        <Icon d={icons.follow} />
+      </button>
+      {p.fleet}
       <button
         type="button"
         className={`icon${p.routing ? " pulsing" : ""}`}
@@ -40,6 +87,17 @@ export function RouteButtons(p: {
         onClick={p.onQuick}
       >
         <Icon d={icons.settings} />
+      </button>
+      {canHover() && p.projections}
+      <button
+        type="button"
+        className="icon"
+        aria-label={translate("toolbar.centre")}
+        disabled={!p.hasStart}
+        data-tip={centreTip(p.hasStart)}
+        onClick={p.onCentre}
+      >
+        <Icon d={icons.centre} />
       </button>
     </Group>
   );
