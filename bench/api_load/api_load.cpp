@@ -23,8 +23,8 @@
 #include "api/health.hpp"
 #include "api/routes/route_queue.hpp"
 #include "bench/route_api/api_scene.hpp"
-#include "http/server.hpp"
 #include "support/http_client.hpp"
+#include "support/served_router.hpp"
 
 extern char** environ;
 
@@ -73,17 +73,17 @@ bool searching(std::uint16_t port, const std::string& name) {
 int idle_health(const std::string& seconds) {
     mrv::http::Router router;
     mrv::api::add_health_route(router, [] { return std::optional<std::string>("Natural Earth 1:10m"); });
-    auto server = mrv::http::Server::start(std::make_shared<const mrv::http::Router>(std::move(router)), {});
-    if (!server) {
-        std::fprintf(stderr, "api_load: %s\n", server.error().chain().c_str());
+    auto served = mrv::test_support::ServedRouter::start(std::move(router));
+    if (!served) {
+        std::fprintf(stderr, "api_load: %s\n", served.error().chain().c_str());
         return 1;
     }
-    const std::string url = "http://127.0.0.1:" + std::to_string((*server)->port()) + "/api/health";
+    const std::string url = served->url("/api/health");
     return run_wrk(seconds, paced_script(), url, {"MRV_FIGURE=api_health"});
 }
 
 int while_routing(const std::string& seconds, const mrv::bench::ApiScene& scene) {
-    const std::uint16_t port = scene.server->port();
+    const std::uint16_t port = scene.server.port();
     std::vector<std::jthread> routes;
     for (const char* name : {"bench1", "bench2"}) {
         routes.emplace_back(
@@ -124,7 +124,7 @@ int while_routing(const std::string& seconds, const mrv::bench::ApiScene& scene)
 // while four search and sixteen wait; then every route is stopped by name.
 int while_crowded(const std::string& seconds, const mrv::bench::ApiScene& scene) {
     constexpr int kRoutes = 80;
-    const std::uint16_t port = scene.server->port();
+    const std::uint16_t port = scene.server.port();
     std::vector<long> statuses(kRoutes, 0);
     std::atomic<int> answered{0};
     std::vector<std::jthread> routes;

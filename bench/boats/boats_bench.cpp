@@ -1,57 +1,45 @@
 // Times the boats endpoints through a real server on 127.0.0.1, one kept-alive connection, and
 // prints the median of 50 requests of each: figure: boat_polar_ms, boat_speed_ms,
 // boat_table_max_ms (the largest table allowed, 20 000 cells or just under).
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "api/boats/boat_routes.hpp"
 #include "boat/rules.hpp"
-#include "http/server.hpp"
+#include "support/http_client.hpp"
+#include "support/served_router.hpp"
 
 namespace {
 
 constexpr int kRuns = 50;
 constexpr int kWarmUp = 5;
 
-std::size_t keep_body(char* data, std::size_t size, std::size_t count, void* out) {
-    static_cast<std::string*>(out)->append(data, size * count);
-    return size * count;
-}
-
+// GETs on one kept-alive connection, the last answer's body kept.
 class Client {
 public:
-    explicit Client(std::uint16_t port) : port_(port), curl_(curl_easy_init()) {
-        curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, keep_body);
-        curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &body_);
-        curl_easy_setopt(curl_, CURLOPT_NOPROXY, "*");
-    }
-    Client(const Client&) = delete;
-    Client& operator=(const Client&) = delete;
-    ~Client() { curl_easy_cleanup(curl_); }
+    explicit Client(std::uint16_t port) : connection_(port) {}
 
     // The status of a GET, its body kept.
     long get(const std::string& path) {
-        body_.clear();
-        const std::string url = "http://127.0.0.1:" + std::to_string(port_) + path;
-        curl_easy_setopt(curl_, CURLOPT_URL, url.c_str());
-        if (curl_easy_perform(curl_) != CURLE_OK) return 0;
-        long status = 0;
-        curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status);
-        return status;
+        mrv::test_support::Call call;
+        call.path = path;
+        call.decoded = decoded_;
+        mrv::test_support::Answer answer = connection_.fetch(call);
+        body_ = std::move(answer.body);
+        return answer.status;
     }
     [[nodiscard]] const std::string& body() const { return body_; }
     // Asks for any compression curl can undo, as a browser does.
-    void accept_compression() { curl_easy_setopt(curl_, CURLOPT_ACCEPT_ENCODING, ""); }
+    void accept_compression() { decoded_ = true; }
 
 private:
-    std::uint16_t port_;
-    CURL* curl_;
+    mrv::test_support::Connection connection_;
+    bool decoded_ = false;
     std::string body_;
 };
 
@@ -76,7 +64,6 @@ double median_ms(Client& client, const std::string& path) {
 }  // namespace
 
 int main() {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
     auto rules = mrv::boat::load_rules(std::string(MRV_SOURCE_DIR) + "/rules", std::nullopt);
     if (!rules) {
         std::fprintf(stderr, "%s\n", rules.error().chain().c_str());
@@ -84,12 +71,12 @@ int main() {
     }
     mrv::http::Router router;
     mrv::api::add_boat_routes(router, std::make_shared<const mrv::boat::Rules>(std::move(*rules)));
-    auto server = mrv::http::Server::start(std::make_shared<const mrv::http::Router>(std::move(router)), {});
-    if (!server) {
-        std::fprintf(stderr, "%s\n", server.error().chain().c_str());
+    auto served = mrv::test_support::ServedRouter::start(std::move(router));
+    if (!served) {
+        std::fprintf(stderr, "%s\n", served.error().chain().c_str());
         return 1;
     }
-    Client client((*server)->port());
+    Client client(served->port());
     const double polar = median_ms(client, "/api/boats/imoca/polar?tws=16&options=all&sail=jib");
     const double speed = median_ms(client, "/api/boats/imoca/speed?tws=16&twa=120&options=all&sail=jib");
     // 181 angles by 110 speeds: 19 910 cells, just under the bound of 20 000.
@@ -101,6 +88,5 @@ int main() {
     std::printf("figure: boat_polar_ms %.3f ms\n", polar);
     std::printf("figure: boat_speed_ms %.3f ms\n", speed);
     std::printf("figure: boat_table_max_ms %.3f ms\n", table);
-    curl_global_cleanup();
     return polar < 0 || speed < 0 || table < 0 ? 1 : 0;
 }

@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include <curl/curl.h>
 #include <fmt/format.h>
 
 #include "api/build_router.hpp"
@@ -17,7 +17,8 @@
 #include "base/allocator.hpp"
 #include "base/time_forms.hpp"
 #include "bench/figures.hpp"
-#include "http/server.hpp"
+#include "support/http_client.hpp"
+#include "support/served_router.hpp"
 
 namespace {
 
@@ -55,39 +56,25 @@ std::string fleet_body() {
     return body + "]}";
 }
 
-std::size_t keep(char* data, std::size_t size, std::size_t count, void* out) {
-    static_cast<std::string*>(out)->append(data, size * count);
-    return size * count;
-}
-
 struct Asked {
     long status = 0;
     std::string body;
     double ms = 0;
 };
 
-// One request on a handle kept across requests, so its connection is reused as a client's is.
-Asked ask(CURL* curl, const std::string& url, const std::string* body) {
-    Asked out;
-    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
-    // No "Expect: 100-continue" pause before a large body: a browser sends none.
-    headers = curl_slist_append(headers, "Expect:");
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+// One request on a connection kept across requests, as a client's is; a JSON body when given.
+Asked ask(mrv::test_support::Connection& connection, const std::string& path, const std::string* body) {
+    mrv::test_support::Call call;
+    call.path = path;
     if (body) {
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body->data());
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
-    } else {
-        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+        call.method = "POST";
+        call.headers.emplace_back("Content-Type: application/json");
+        call.body = *body;
     }
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, keep);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &out.body);
     const auto start = Clock::now();
-    if (curl_easy_perform(curl) == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &out.status);
-    out.ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    curl_slist_free_all(headers);
-    return out;
+    mrv::test_support::Answer answer = connection.fetch(call);
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    return {.status = answer.status, .body = std::move(answer.body), .ms = ms};
 }
 
 }  // namespace
@@ -105,15 +92,12 @@ int main() {
     if (!built) return std::fprintf(stderr, "%s\n", built.error().chain().c_str()), 1;
     auto router = mrv::api::build_router(built->state, std::nullopt);
     if (!router) return std::fprintf(stderr, "%s\n", router.error().chain().c_str()), 1;
-    auto server = mrv::http::Server::start(std::make_shared<const mrv::http::Router>(std::move(*router)), {});
-    if (!server) return std::fprintf(stderr, "%s\n", server.error().chain().c_str()), 1;
-    const std::string root = fmt::format("http://127.0.0.1:{}", (*server)->port());
-
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    CURL* curl = curl_easy_init();
+    auto served = mrv::test_support::ServedRouter::start(std::move(*router));
+    if (!served) return std::fprintf(stderr, "%s\n", served.error().chain().c_str()), 1;
+    mrv::test_support::Connection connection(served->port());
     // The player's boat, current for the whole run, so that the fleet is read back whole.
     const std::string boat = fmt::format(R"({{"lat":45,"lon":-30,"calcTime":"{}"}})", mrv::rfc3339(kNow));
-    if (const Asked a = ask(curl, root + "/api/game/boat", &boat); a.status != 200) {
+    if (const Asked a = ask(connection, "/api/game/boat", &boat); a.status != 200) {
         return std::fprintf(stderr, "the boat's post answered %ld: %s\n", a.status, a.body.c_str()), 1;
     }
     const std::string fleet = fleet_body();
@@ -122,12 +106,12 @@ int main() {
     std::vector<double> gets;
     std::size_t read_back = 0;
     for (int run = 0; run < kRuns; ++run) {
-        const Asked posted = ask(curl, root + "/api/game/fleet", &fleet);
+        const Asked posted = ask(connection, "/api/game/fleet", &fleet);
         if (posted.status != 200) {
             return std::fprintf(stderr, "the fleet's post answered %ld: %s\n", posted.status, posted.body.c_str()), 1;
         }
         posts.push_back(posted.ms);
-        const Asked got = ask(curl, root + "/api/game/fleet", nullptr);
+        const Asked got = ask(connection, "/api/game/fleet", nullptr);
         if (got.status != 200 || !got.body.starts_with(R"({"on":true)")) {
             return std::fprintf(stderr, "the fleet's read answered %ld: %.200s\n", got.status, got.body.c_str()), 1;
         }
@@ -135,10 +119,9 @@ int main() {
         read_back = got.body.size();
     }
     std::printf("fleet read back: %zu bytes\n", read_back);
-    curl_easy_cleanup(curl);
     mrv::bench::print_figure("fleet_post_ms", mrv::bench::Spread::of(posts), "ms");
     mrv::bench::print_figure("fleet_get_ms", mrv::bench::Spread::of(gets), "ms");
-    server->reset();
+    served->stop();
     std::error_code ec;
     fs::remove_all(dir, ec);
     return 0;

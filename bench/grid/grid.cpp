@@ -1,8 +1,7 @@
 // Answer times of GET /api/grid for a whole 0.25° globe at lead 0: the fixture's GFS runs written
 // to a temporary folder, the API's state and router served in this program, each request sent
-// 20 times over loopback with libcurl, the median printed as a figure
+// 20 times over loopback on one kept connection, the median printed as a figure
 // with the fastest and slowest.
-#include <curl/curl.h>
 #include <stdlib.h>
 
 #include <chrono>
@@ -18,7 +17,8 @@
 #include "base/allocator.hpp"
 #include "bench/figures.hpp"
 #include "fixture_writer.hpp"
-#include "http/server.hpp"
+#include "support/http_client.hpp"
+#include "support/served_router.hpp"
 
 namespace {
 
@@ -27,28 +27,16 @@ namespace fs = std::filesystem;
 
 constexpr int kRounds = 20;
 
-std::size_t keep(char* data, std::size_t size, std::size_t count, void* out) {
-    static_cast<std::string*>(out)->append(data, size * count);
-    return size * count;
-}
-
 // Milliseconds of one request, the body counted; -1 when it failed.
-double timed_get(CURL* curl, const std::string& url, bool gzip, std::size_t& bytes) {
-    std::string body;
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, keep);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-    curl_slist* headers = nullptr;
-    if (gzip) headers = curl_slist_append(headers, "Accept-Encoding: gzip");
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+double timed_get(mrv::test_support::Connection& connection, const std::string& path, bool gzip, std::size_t& bytes) {
+    mrv::test_support::Call call;
+    call.path = path;
+    if (gzip) call.headers.emplace_back("Accept-Encoding: gzip");
     const auto began = steady_clock::now();
-    const CURLcode code = curl_easy_perform(curl);
+    const mrv::test_support::Answer answer = connection.fetch(call);
     const duration<double, std::milli> took = steady_clock::now() - began;
-    curl_slist_free_all(headers);
-    long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    bytes = body.size();
-    return code == CURLE_OK && status == 200 ? took.count() : -1;
+    bytes = answer.body.size();
+    return answer.status == 200 ? took.count() : -1;
 }
 
 }  // namespace
@@ -76,13 +64,10 @@ int main() {
     auto state = built->state;
     auto router = mrv::api::build_router(state, std::nullopt);
     if (!router) return 1;
-    auto server = mrv::http::Server::start(std::make_shared<const mrv::http::Router>(std::move(*router)), {});
-    if (!server) return 1;
-    const std::string base = "http://127.0.0.1:" + std::to_string((*server)->port()) + "/api/grid?lead=0";
-
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    CURL* curl = curl_easy_init();
-    curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
+    auto served = mrv::test_support::ServedRouter::start(std::move(*router));
+    if (!served) return 1;
+    const std::string base = "/api/grid?lead=0";
+    mrv::test_support::Connection connection(served->port());
     struct Figure {
         const char* name;
         std::string query;
@@ -107,7 +92,7 @@ int main() {
         std::size_t bytes = 0;
         for (int i = 0; i < kRounds; ++i) {
             if (f.before) f.before();
-            const double ms = timed_get(curl, base + f.query, f.gzip, bytes);
+            const double ms = timed_get(connection, base + f.query, f.gzip, bytes);
             if (ms < 0) {
                 std::fprintf(stderr, "grid: %s failed\n", f.name);
                 return 1;
@@ -117,7 +102,6 @@ int main() {
         std::printf("%s: %zu bytes\n", f.name, bytes);
         spreads.emplace_back(f.name, mrv::bench::Spread::of(std::move(times)));
     }
-    curl_easy_cleanup(curl);
     for (const auto& [name, spread] : spreads) mrv::bench::print_figure(name, spread, "ms", 1);
     std::error_code ec;
     fs::remove_all(root, ec);

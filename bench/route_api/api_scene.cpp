@@ -43,9 +43,9 @@ std::optional<ApiScene> serve_scene(const std::filesystem::path& self) {
     if (!built) return std::fprintf(stderr, "%s\n", built.error().chain().c_str()), std::nullopt;
     auto router = api::build_router(built->state, std::nullopt);
     if (!router) return std::fprintf(stderr, "%s\n", router.error().chain().c_str()), std::nullopt;
-    auto server = http::Server::start(std::make_shared<const http::Router>(std::move(*router)), {});
-    if (!server) return std::fprintf(stderr, "%s\n", server.error().chain().c_str()), std::nullopt;
-    return ApiScene{built->state, std::move(*server), kSceneCycle + std::chrono::hours(1)};
+    auto served = test_support::ServedRouter::start(std::move(*router));
+    if (!served) return std::fprintf(stderr, "%s\n", served.error().chain().c_str()), std::nullopt;
+    return ApiScene{built->state, std::move(*served), kSceneCycle + std::chrono::hours(1)};
 }
 
 std::string scene_route_body(const ApiScene& scene, const std::string& live) {

@@ -11,7 +11,7 @@
 
 #include "api/api_state.hpp"
 #include "base/time_forms.hpp"
-#include "http/server.hpp"
+#include "support/served_router.hpp"
 
 namespace mrv::bench {
 
@@ -21,7 +21,7 @@ inline constexpr double kSceneDays = 10;
 
 struct ApiScene {
     std::shared_ptr<api::ApiState> state;
-    std::unique_ptr<http::Server> server;
+    test_support::ServedRouter server;
     Instant start{};  // the route's start: an hour after the run's cycle
 };
 

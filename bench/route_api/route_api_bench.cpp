@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
     std::string last_answer;
     for (int r = 0; r < repetitions; ++r) {
         const auto t0 = Clock::now();
-        std::string answer = post_route(scene->server->port(), body);
+        std::string answer = post_route(scene->server.port(), body);
         const double api = std::chrono::duration<double>(Clock::now() - t0).count();
         if (answer.empty()) return 1;
         const auto t1 = Clock::now();
@@ -115,8 +115,10 @@ int main(int argc, char** argv) {
     // Four heavy routes at once, then the memory the process keeps once they have ended.
     bench::reset_peak();
     {
+        const std::uint16_t port = scene->server.port();
         std::vector<std::jthread> four;
-        for (int i = 0; i < 4; ++i) four.emplace_back([&] { (void)post_route(scene->server->port(), body); });
+        four.reserve(4);
+        for (int i = 0; i < 4; ++i) four.emplace_back([&] { (void)post_route(port, body); });
     }
     // The route's thread gives memory back just after its answer has gone.
     std::this_thread::sleep_for(std::chrono::seconds(1));

@@ -1,36 +1,17 @@
 #include "bench/route_questions/question_scene.hpp"
 
-#include <curl/curl.h>
-
 #include <cstdio>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
+#include "support/http_client.hpp"
+
 namespace mrv::bench {
-namespace {
-
-std::size_t on_body(char* data, std::size_t size, std::size_t count, void* out) {
-    static_cast<std::string*>(out)->append(data, size * count);
-    return size * count;
-}
-
-}  // namespace
-
 Posted post_json(std::uint16_t port, const std::string& path, const std::string& body) {
-    Posted out;
-    CURL* curl = curl_easy_init();
-    if (curl == nullptr) return std::fprintf(stderr, "curl_easy_init failed\n"), out;
-    const std::string url = "http://127.0.0.1:" + std::to_string(port) + path;
-    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &out.body);
-    if (curl_easy_perform(curl) == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &out.status);
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
+    test_support::Answer answer = test_support::fetch(
+        port, {.method = "POST", .path = path, .headers = {"Content-Type: application/json"}, .body = body});
+    Posted out{.status = answer.status, .body = std::move(answer.body)};
     if (out.status != 200)
         std::fprintf(stderr, "POST %s answered %ld: %s\n", path.c_str(), out.status, out.body.substr(0, 300).c_str());
     return out;
@@ -39,7 +20,7 @@ Posted post_json(std::uint16_t port, const std::string& path, const std::string&
 std::optional<QuestionScene> serve_question_scene(const std::filesystem::path& self) {
     auto api = serve_scene(self);
     if (!api) return std::nullopt;
-    const std::string answer = post_route(api->server->port(), scene_route_body(*api));
+    const std::string answer = post_route(api->server.port(), scene_route_body(*api));
     if (answer.empty()) return std::nullopt;
     const auto parsed = nlohmann::ordered_json::parse(answer);
     std::printf("route: %s after %.1f h, %zu points\n", parsed["status"].get<std::string>().c_str(),

@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
     auto scene = serve_question_scene(std::filesystem::canonical("/proc/self/exe"));
     if (!scene) return 1;
-    const std::uint16_t port = scene->api.server->port();
+    const std::uint16_t port = scene->api.server.port();
     const std::string path = "/api/route/" + scene->route_id + "/program";
 
     Posted last;

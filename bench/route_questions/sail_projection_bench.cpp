@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
     const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
     auto scene = serve_scene(fs::canonical("/proc/self/exe"));
     if (!scene) return 1;
-    const std::uint16_t port = scene->server->port();
+    const std::uint16_t port = scene->server.port();
     const std::string route = post_route(port, scene_route_body(*scene));
     if (route.empty()) return 1;
     const auto held = nlohmann::ordered_json::parse(route);

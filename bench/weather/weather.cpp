@@ -1,11 +1,10 @@
 // Answer times of the weather at points on the 0.25° fixture (one low and one high, display
 // fields at every lead of the 06Z run), the API's state and router served in this program,
-// requests sent over loopback with libcurl, the median of each printed as a figure
+// requests sent over loopback on one kept connection, the median of each printed as a figure
 // with the fastest and slowest:
 //   weather_500_ms    POST /api/weather, 500 points along a 5-day track at hourly times, nothing cached
 //   wind_readout_ms   GET /api/wind at one point, its display fields cached
 //   centres_cold_ms   GET /api/pressure/centres of a whole globe, the field cache empty
-#include <curl/curl.h>
 #include <stdlib.h>
 
 #include <chrono>
@@ -27,7 +26,8 @@
 #include "fetch/catalogue.hpp"
 #include "fixture_runs.hpp"
 #include "fixture_writer.hpp"
-#include "http/server.hpp"
+#include "support/http_client.hpp"
+#include "support/served_router.hpp"
 
 namespace {
 
@@ -36,34 +36,21 @@ namespace fs = std::filesystem;
 
 constexpr int kRounds = 15;
 
-std::size_t keep(char* data, std::size_t size, std::size_t count, void* out) {
-    static_cast<std::string*>(out)->append(data, size * count);
-    return size * count;
-}
-
 // Milliseconds of one request; -1 when it failed or was not answered 200.
-double timed(CURL* curl, const std::string& url, const std::optional<std::string>& body) {
-    std::string answer;
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, keep);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer);
-    curl_slist* headers = nullptr;
+double timed(mrv::test_support::Connection& connection, const std::string& path,
+             const std::optional<std::string>& body) {
+    mrv::test_support::Call call;
+    call.path = path;
     if (body) {
-        headers = curl_slist_append(headers, "Content-Type: application/json");
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body->c_str());
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(body->size()));
-    } else {
-        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+        call.method = "POST";
+        call.headers.emplace_back("Content-Type: application/json");
+        call.body = body;
     }
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     const auto began = steady_clock::now();
-    const CURLcode code = curl_easy_perform(curl);
+    const mrv::test_support::Answer answer = connection.fetch(call);
     const duration<double, std::milli> took = steady_clock::now() - began;
-    curl_slist_free_all(headers);
-    long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    if (code != CURLE_OK || status != 200) {
-        std::fprintf(stderr, "weather: %s answered %ld: %.200s\n", url.c_str(), status, answer.c_str());
+    if (answer.status != 200) {
+        std::fprintf(stderr, "weather: %s answered %ld: %.200s\n", path.c_str(), answer.status, answer.body.c_str());
         return -1;
     }
     return took.count();
@@ -129,13 +116,9 @@ int main() {
     auto state = built->state;
     auto router = mrv::api::build_router(state, std::nullopt);
     if (!router) return 1;
-    auto server = mrv::http::Server::start(std::make_shared<const mrv::http::Router>(std::move(*router)), {});
-    if (!server) return 1;
-    const std::string base = "http://127.0.0.1:" + std::to_string((*server)->port());
-
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    CURL* curl = curl_easy_init();
-    curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
+    auto served = mrv::test_support::ServedRouter::start(std::move(*router));
+    if (!served) return 1;
+    mrv::test_support::Connection connection(served->port());
     auto empty_cache = [&] {
         auto held = state->fields.fields_lock.lock();
         state->fields.cache.fields.clear();
@@ -155,18 +138,17 @@ int main() {
         {"centres_cold_ms", "/api/pressure/centres?lead=0", std::nullopt, empty_cache},
     };
     for (const Figure& f : figures) {
-        if (f.warm && timed(curl, base + f.path, f.body) < 0) return 1;
+        if (f.warm && timed(connection, f.path, f.body) < 0) return 1;
         std::vector<double> times;
         for (int i = 0; i < kRounds; ++i) {
             if (f.before) f.before();
-            const double ms = timed(curl, base + f.path, f.body);
+            const double ms = timed(connection, f.path, f.body);
             if (ms < 0) return 1;
             times.push_back(ms);
         }
         mrv::bench::print_figure(f.name, mrv::bench::Spread::of(std::move(times)), "ms", 1);
         std::fflush(stdout);
     }
-    curl_easy_cleanup(curl);
     std::error_code ec;
     fs::remove_all(root, ec);
     return 0;

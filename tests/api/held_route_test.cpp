@@ -3,6 +3,7 @@
 // course), and the live progress answer.
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -219,7 +220,11 @@ TEST(LiveGuardTest, ASharedNameStaysWithTheLaterRoute) {
     second.reset();
     EXPECT_EQ(route_progress(state->routes, "r1", std::nullopt, std::nullopt).error().message,
               "no route under way by this name: it has ended, or not begun yet");
-    EXPECT_EQ(stop_routing(state->routes, "r1")->status, 404);
+    if (const std::optional<http::ApiError> refused = stop_routing(state->routes, "r1")) {
+        EXPECT_EQ(refused->status, 404);
+    } else {
+        ADD_FAILURE() << "stopping a route that has ended is refused";
+    }
 }
 
 }  // namespace

@@ -50,16 +50,24 @@ std::optional<std::string> Answer::header(std::string name) const {
     return std::nullopt;
 }
 
-Answer fetch(std::uint16_t port, const Call& call) {
+Connection::Connection(std::uint16_t port) : port_(port), curl_(curl_easy_init()) {
+    if (!curl_) throw std::runtime_error("curl_easy_init");
+}
+
+Connection::~Connection() { curl_easy_cleanup(curl_); }
+
+Answer Connection::fetch(const Call& call) {
     Answer answer;
-    CURL* curl = curl_easy_init();
-    if (!curl) throw std::runtime_error("curl_easy_init");
-    const std::string url = "http://127.0.0.1:" + std::to_string(port) + call.path;
+    CURL* curl = curl_;
+    // The options of the call before go; the open connection stays.
+    curl_easy_reset(curl);
+    const std::string url = "http://127.0.0.1:" + std::to_string(port_) + call.path;
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
     curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, call.method.c_str());
     if (call.method == "HEAD") curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
     if (call.path_as_is) curl_easy_setopt(curl, CURLOPT_PATH_AS_IS, 1L);
+    if (call.decoded) curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
     curl_slist* list = nullptr;
     for (const auto& h : call.headers) list = curl_slist_append(list, h.c_str());
     // No "Expect: 100-continue" pause before large bodies.
@@ -77,9 +85,10 @@ Answer fetch(std::uint16_t port, const Call& call) {
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &answer.status);
     }
     curl_slist_free_all(list);
-    curl_easy_cleanup(curl);
     return answer;
 }
+
+Answer fetch(std::uint16_t port, const Call& call) { return Connection(port).fetch(call); }
 
 Answer get(std::uint16_t port, std::string path, std::vector<std::string> headers) {
     Call call;

@@ -26,9 +26,30 @@ struct Call {
     std::vector<std::string> headers;  // "Name: value"; "Name:" removes curl's own
     std::optional<std::string> body;
     bool path_as_is = false;  // sent without curl folding "../"
+    // Asks for any encoding curl can undo, and undoes it, as a browser does; off by default, so
+    // that a test sees the bytes as sent.
+    bool decoded = false;
 };
 
-// Sends the call to 127.0.0.1:port and gives the answer; the status is 0 when no answer came.
+// Calls to 127.0.0.1:port on one libcurl handle, whose connection stays open between calls as a
+// browser's does: what benchmarks that time calls one after another use.
+class Connection {
+public:
+    explicit Connection(std::uint16_t port);
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    ~Connection();
+
+    // Sends the call and gives the answer; the status is 0 when no answer came.
+    Answer fetch(const Call& call);
+
+private:
+    std::uint16_t port_;
+    void* curl_;  // CURL*
+};
+
+// Sends the call to 127.0.0.1:port on a connection of its own and gives the answer; the status
+// is 0 when no answer came.
 Answer fetch(std::uint16_t port, const Call& call);
 Answer get(std::uint16_t port, std::string path, std::vector<std::string> headers = {});
 

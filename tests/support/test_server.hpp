@@ -1,10 +1,12 @@
 #pragma once
-// A server on a free loopback port, answering through the router it is given.
+// A server on a free loopback port, answering through the router it is given; a failure to
+// start fails the test.
 #include <memory>
+#include <optional>
 
 #include <gtest/gtest.h>
 
-#include "http/server.hpp"
+#include "support/served_router.hpp"
 
 namespace mrv::test_support {
 
@@ -14,19 +16,19 @@ public:
         : TestServer(std::make_shared<const http::Router>(std::move(router)), threads) {}
     // Answers through a router the test also asks in process.
     explicit TestServer(std::shared_ptr<const http::Router> router, std::size_t threads = 2) {
-        auto started = http::Server::start(std::move(router), {.port = 0, .threads = threads});
+        auto started = ServedRouter::start(std::move(router), threads);
         if (!started) {
             ADD_FAILURE() << started.error().chain();
             return;
         }
-        server_ = std::move(*started);
+        served_ = std::move(*started);
     }
-    [[nodiscard]] std::uint16_t port() const { return server_ ? server_->port() : 0; }
+    [[nodiscard]] std::uint16_t port() const { return served_ ? served_->port() : 0; }
     // "Host: 127.0.0.1:PORT", as curl sends it.
     [[nodiscard]] std::string host() const { return "127.0.0.1:" + std::to_string(port()); }
 
 private:
-    std::unique_ptr<http::Server> server_;
+    std::optional<ServedRouter> served_;
 };
 
 }  // namespace mrv::test_support

@@ -180,8 +180,8 @@ http::Response post_zones(feed::FeedState& feed, const boat::Rules& rules, std::
     return http::json_answer(answer);
 }
 
-void add_race_routes(http::Router& router, std::shared_ptr<feed::FeedState> feed,
-                     std::shared_ptr<const boat::Rules> rules) {
+void add_race_routes(http::Router& router, const std::shared_ptr<feed::FeedState>& feed,
+                     const std::shared_ptr<const boat::Rules>& rules) {
     router.add(http::Method::get, "/api/races",
                http::answer_now([feed, rules](const http::Request&) { return get_races(*feed, *rules); }));
     router.add(http::Method::post, "/api/races/{id}/zones",

@@ -26,7 +26,7 @@ http::Response get_races(feed::FeedState& feed, const boat::Rules& rules);
 http::Response post_zones(feed::FeedState& feed, const boat::Rules& rules, std::string_view id,
                           const http::Request& request);
 
-void add_race_routes(http::Router& router, std::shared_ptr<feed::FeedState> feed,
-                     std::shared_ptr<const boat::Rules> rules);
+void add_race_routes(http::Router& router, const std::shared_ptr<feed::FeedState>& feed,
+                     const std::shared_ptr<const boat::Rules>& rules);
 
 }  // namespace mrv::api

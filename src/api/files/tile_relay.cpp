@@ -155,7 +155,7 @@ void relay_tiles(const std::optional<std::string>& files_url, std::string_view n
     up.reply(std::move(response));
 }
 
-void add_tile_relay(http::Router& router, std::shared_ptr<const feed::FeedState> feed) {
+void add_tile_relay(http::Router& router, const std::shared_ptr<const feed::FeedState>& feed) {
     router.add(
         http::Method::get, "/tiles/{name}",
         [feed](http::Request request, http::Reply reply) {

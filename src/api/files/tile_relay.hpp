@@ -28,6 +28,6 @@ bool is_tile_archive(std::string_view name);
 void relay_tiles(const std::optional<std::string>& files_url, std::string_view name,
                  std::optional<std::string_view> range, http::Reply reply);
 
-void add_tile_relay(http::Router& router, std::shared_ptr<const feed::FeedState> feed);
+void add_tile_relay(http::Router& router, const std::shared_ptr<const feed::FeedState>& feed);
 
 }  // namespace mrv::api

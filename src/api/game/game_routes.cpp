@@ -188,8 +188,8 @@ http::Response read_game(GameStore& game, const feed::UtcClock& clock, Build bui
 
 }  // namespace
 
-void add_game_routes(http::Router& router, std::shared_ptr<GameStore> game, std::shared_ptr<feed::FeedState> feed,
-                     std::shared_ptr<const boat::Rules> rules) {
+void add_game_routes(http::Router& router, const std::shared_ptr<GameStore>& game,
+                     const std::shared_ptr<feed::FeedState>& feed, const std::shared_ptr<const boat::Rules>& rules) {
     router.add(http::Method::get, "/api/game/boat",
                http::answer_now([game, feed](const http::Request&) { return get_game_boat(*game, feed->clock); }));
     router.add(http::Method::post, "/api/game/boat",

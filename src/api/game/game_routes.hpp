@@ -11,7 +11,7 @@
 namespace mrv::api {
 
 // The supply gives the clock and the races (a posted boat's sail is checked on its race's boat).
-void add_game_routes(http::Router& router, std::shared_ptr<GameStore> game, std::shared_ptr<feed::FeedState> feed,
-                     std::shared_ptr<const boat::Rules> rules);
+void add_game_routes(http::Router& router, const std::shared_ptr<GameStore>& game,
+                     const std::shared_ptr<feed::FeedState>& feed, const std::shared_ptr<const boat::Rules>& rules);
 
 }  // namespace mrv::api

@@ -8,11 +8,11 @@
 
 namespace mrv::api {
 
-void add_sail_routes(http::Router& router, std::shared_ptr<feed::FeedState> feed,
-                     std::shared_ptr<const boat::Rules> rules, std::shared_ptr<OthersStore> others,
-                     std::shared_ptr<RouteStore> routes) {
+void add_sail_routes(http::Router& router, const std::shared_ptr<feed::FeedState>& feed,
+                     const std::shared_ptr<const boat::Rules>& rules, const std::shared_ptr<OthersStore>& others,
+                     const std::shared_ptr<RouteStore>& routes) {
     router.add(http::Method::post, "/api/sail",
-               [feed, rules, others, routes](http::Request request, http::Reply reply) {
+               [feed, rules, others, routes](const http::Request& request, http::Reply reply) {
                    auto body = read_sail_body(request);
                    if (!body) return reply(http::refusal_answer(body.error(), http::Family::page));
                    http::answer_from_pool(std::move(reply), "the way's thread",
@@ -20,13 +20,14 @@ void add_sail_routes(http::Router& router, std::shared_ptr<feed::FeedState> feed
                                               return post_sail(*feed, *rules, *others, *routes, b);
                                           });
                });
-    router.add(http::Method::post, "/api/projections", [feed, rules, others](http::Request request, http::Reply reply) {
-        auto body = read_projections_body(request);
-        if (!body) return reply(http::refusal_answer(body.error(), http::Family::page));
-        http::answer_from_pool(
-            std::move(reply), "the projections' thread",
-            [feed, rules, others, b = std::move(*body)] { return post_projections(*feed, *rules, *others, b); });
-    });
+    router.add(
+        http::Method::post, "/api/projections", [feed, rules, others](const http::Request& request, http::Reply reply) {
+            auto body = read_projections_body(request);
+            if (!body) return reply(http::refusal_answer(body.error(), http::Family::page));
+            http::answer_from_pool(
+                std::move(reply), "the projections' thread",
+                [feed, rules, others, b = std::move(*body)] { return post_projections(*feed, *rules, *others, b); });
+        });
 }
 
 }  // namespace mrv::api

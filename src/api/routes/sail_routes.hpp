@@ -10,8 +10,8 @@
 
 namespace mrv::api {
 
-void add_sail_routes(http::Router& router, std::shared_ptr<feed::FeedState> feed,
-                     std::shared_ptr<const boat::Rules> rules, std::shared_ptr<OthersStore> others,
-                     std::shared_ptr<RouteStore> routes);
+void add_sail_routes(http::Router& router, const std::shared_ptr<feed::FeedState>& feed,
+                     const std::shared_ptr<const boat::Rules>& rules, const std::shared_ptr<OthersStore>& others,
+                     const std::shared_ptr<RouteStore>& routes);
 
 }  // namespace mrv::api

@@ -187,8 +187,9 @@ http::ApiResult<http::Response> get_grid(feed::FeedState& feed, OthersStore& oth
     return response;
 }
 
-void add_grid_route(http::Router& router, std::shared_ptr<feed::FeedState> feed, std::shared_ptr<OthersStore> others,
-                    std::shared_ptr<FieldStore> fields, std::int64_t start) {
+void add_grid_route(http::Router& router, const std::shared_ptr<feed::FeedState>& feed,
+                    const std::shared_ptr<OthersStore>& others, const std::shared_ptr<FieldStore>& fields,
+                    std::int64_t start) {
     router.add(
         http::Method::get, "/api/grid",
         [feed, others, fields, start](http::Request request, http::Reply reply) {

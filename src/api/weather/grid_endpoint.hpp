@@ -38,7 +38,8 @@ http::ApiResult<http::Response> get_grid(feed::FeedState& feed, OthersStore& oth
                                          std::int64_t start, const http::Headers& headers, const GridQuery& query);
 
 // `start` is the state's start, part of every tag: a restarted API answers anew.
-void add_grid_route(http::Router& router, std::shared_ptr<feed::FeedState> feed, std::shared_ptr<OthersStore> others,
-                    std::shared_ptr<FieldStore> fields, std::int64_t start);
+void add_grid_route(http::Router& router, const std::shared_ptr<feed::FeedState>& feed,
+                    const std::shared_ptr<OthersStore>& others, const std::shared_ptr<FieldStore>& fields,
+                    std::int64_t start);
 
 }  // namespace mrv::api

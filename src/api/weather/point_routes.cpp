@@ -40,29 +40,31 @@ const json::Record<CentresQuery>& centres_query_record() {
 
 }  // namespace
 
-void add_point_routes(http::Router& router, std::shared_ptr<feed::FeedState> feed, std::shared_ptr<OthersStore> others,
-                      std::shared_ptr<FieldStore> fields, std::shared_ptr<GameStore> game, std::int64_t start) {
-    router.add(http::Method::get, "/api/runs", [feed, others, game](http::Request request, http::Reply reply) {
+void add_point_routes(http::Router& router, const std::shared_ptr<feed::FeedState>& feed,
+                      const std::shared_ptr<OthersStore>& others, const std::shared_ptr<FieldStore>& fields,
+                      const std::shared_ptr<GameStore>& game, std::int64_t start) {
+    router.add(http::Method::get, "/api/runs", [feed, others, game](const http::Request& request, http::Reply reply) {
         auto query = http::query_or_answer(request, runs_query_record(), http::Family::plain_text);
         if (!query) return reply(std::move(query.error()));
         http::answer_from_pool(std::move(reply), "runs task", [feed, others, game, q = std::move(*query)] {
             return get_runs(*feed, *others, *game, q);
         });
     });
-    router.add(http::Method::get, "/api/wind", [feed, others, fields](http::Request request, http::Reply reply) {
+    router.add(http::Method::get, "/api/wind", [feed, others, fields](const http::Request& request, http::Reply reply) {
         auto query = http::query_or_answer(request, wind_query_record(), http::Family::plain_text);
         if (!query) return reply(std::move(query.error()));
         http::answer_from_pool(std::move(reply), "readout task", [feed, others, fields, q = std::move(*query)] {
             return get_wind(*feed, *others, *fields, q);
         });
     });
-    router.add(http::Method::post, "/api/weather", [feed, others, fields](http::Request request, http::Reply reply) {
-        auto body = read_weather_body(request);
-        if (!body) return reply(http::refusal_answer(body.error(), http::Family::page));
-        http::answer_from_pool(std::move(reply), "weather task", [feed, others, fields, b = std::move(*body)] {
-            return post_weather(*feed, *others, *fields, b);
+    router.add(
+        http::Method::post, "/api/weather", [feed, others, fields](const http::Request& request, http::Reply reply) {
+            auto body = read_weather_body(request);
+            if (!body) return reply(http::refusal_answer(body.error(), http::Family::page));
+            http::answer_from_pool(std::move(reply), "weather task", [feed, others, fields, b = std::move(*body)] {
+                return post_weather(*feed, *others, *fields, b);
+            });
         });
-    });
     router.add(http::Method::get, "/api/pressure/centres",
                [feed, others, fields, start](http::Request request, http::Reply reply) {
                    auto query = http::query_or_answer(request, centres_query_record(), http::Family::plain_text);

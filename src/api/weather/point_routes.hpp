@@ -14,7 +14,8 @@
 namespace mrv::api {
 
 // `start` is the state's start, part of the centres' tag.
-void add_point_routes(http::Router& router, std::shared_ptr<feed::FeedState> feed, std::shared_ptr<OthersStore> others,
-                      std::shared_ptr<FieldStore> fields, std::shared_ptr<GameStore> game, std::int64_t start);
+void add_point_routes(http::Router& router, const std::shared_ptr<feed::FeedState>& feed,
+                      const std::shared_ptr<OthersStore>& others, const std::shared_ptr<FieldStore>& fields,
+                      const std::shared_ptr<GameStore>& game, std::int64_t start);
 
 }  // namespace mrv::api

@@ -25,15 +25,16 @@ const json::Record<FramesQuery>& frames_query_record() {
 
 }  // namespace
 
-void add_run_routes(http::Router& router, std::shared_ptr<feed::FeedState> feed, std::shared_ptr<OthersStore> others) {
-    router.add(http::Method::get, "/api/frames", [feed, others](http::Request request, http::Reply reply) {
+void add_run_routes(http::Router& router, const std::shared_ptr<feed::FeedState>& feed,
+                    const std::shared_ptr<OthersStore>& others) {
+    router.add(http::Method::get, "/api/frames", [feed, others](const http::Request& request, http::Reply reply) {
         auto query = http::query_or_answer(request, frames_query_record(), http::Family::plain_text);
         if (!query) return reply(std::move(query.error()));
         http::answer_from_pool(std::move(reply), "frames task", [feed, others, q = std::move(*query)] {
             return get_frames(run_lookup(*feed, *others), q);
         });
     });
-    router.add(http::Method::post, "/api/reload", [feed, others](http::Request, http::Reply reply) {
+    router.add(http::Method::post, "/api/reload", [feed, others](const http::Request&, http::Reply reply) {
         http::answer_from_pool(std::move(reply), "reload task", [feed, others] { return post_reload(*feed, *others); });
     });
 }

@@ -9,6 +9,7 @@
 
 namespace mrv::api {
 
-void add_run_routes(http::Router& router, std::shared_ptr<feed::FeedState> feed, std::shared_ptr<OthersStore> others);
+void add_run_routes(http::Router& router, const std::shared_ptr<feed::FeedState>& feed,
+                    const std::shared_ptr<OthersStore>& others);
 
 }  // namespace mrv::api

@@ -1,6 +1,7 @@
 #include "api/weather/runs_endpoint.hpp"
 
 #include <chrono>
+#include <optional>
 #include <vector>
 
 #include "api/game/game_wind.hpp"
@@ -84,8 +85,8 @@ http::ApiResult<Json> get_runs(feed::FeedState& feed, OthersStore& others, GameS
     } else {
         auto cycle = complete_cycles(feed, model);
         if (!cycle) return std::unexpected(std::move(cycle.error()));
-        if (*cycle) {
-            auto run = load_other_run(run_lookup(feed, others), model, **cycle);
+        if (const std::optional<fetch::Cycle>& complete = *cycle) {
+            auto run = load_other_run(run_lookup(feed, others), model, *complete);
             if (!run) return std::unexpected(std::move(run.error()));
             runs.push_back(*run);
             active = std::move(*run);
