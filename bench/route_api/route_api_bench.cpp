@@ -112,7 +112,10 @@ int main(int argc, char** argv) {
     bench::print_figure("route_api_overhead_pct", bench::Spread::of(overhead), "%", 1);
     bench::print_figure("route_answer_mb", bench::Spread::of(answer_mb), "MB", 2);
 
-    // Four heavy routes at once, then the memory the process keeps once they have ended.
+    // Four heavy routes at once, then the memory the process keeps once they have ended; what it
+    // held before them (the loaded run, land, the scene) says how much of that the routes left.
+    const double before_mb = double(bench::status_kb("VmRSS")) / 1024;
+    std::printf("resident before the four routes (the run and land loaded): %.0f MB\n", before_mb);
     bench::reset_peak();
     {
         const std::uint16_t port = scene->server.port();
@@ -123,6 +126,8 @@ int main(int argc, char** argv) {
     // The route's thread gives memory back just after its answer has gone.
     std::this_thread::sleep_for(std::chrono::seconds(1));
     std::printf("four routes at once: resident at most %.0f MB\n", double(bench::status_kb("VmHWM")) / 1024);
-    bench::print_figure("route_rss_after_mb", double(bench::status_kb("VmRSS")) / 1024, "MB", 0);
+    const double after_mb = double(bench::status_kb("VmRSS")) / 1024;
+    bench::print_figure("route_rss_after_mb", after_mb, "MB", 0);
+    bench::print_figure("route_rss_left_mb", after_mb - before_mb, "MB", 0);
     return 0;
 }
