@@ -916,7 +916,7 @@ export function App() {
               answer={openAnswer}
               units={view.units}
               time={time}
-              mode={detailsMode === "programme" ? "steps" : detailsMode}
+              mode={detailsMode}
               onMode={(m) => {
                 write(keys.detailsMode, m);
                 setDetailsMode(m);

@@ -1,0 +1,171 @@
+// The route tab's programme against the real program on the fixture's runs (a west wind of 15 kt
+// everywhere): the body it sends before and inside the route, its first row, a change of pack or
+// span aborting the pending request, the explanation dialog, and its failures. One page: the map
+// loads once.
+import assert from "node:assert/strict";
+import { after, before, describe, test } from "node:test";
+import { freshPage, launch, shot } from "./browser.mjs";
+import { startProgram } from "./program.mjs";
+
+const isRoute = (url) => new URL(url).pathname === "/api/route";
+const isProgram = (url) => /^\/api\/route\/[^/]+\/program$/.test(new URL(url).pathname);
+const hashTime = (ms) => `${new Date(ms).toISOString().slice(0, 16)}Z`;
+
+describe("the programme", () => {
+  let server;
+  let browser;
+  let context;
+  let page;
+  let routeStart;
+  const bodies = [];
+  before(async () => {
+    [server, browser] = await Promise.all([startProgram({ settings: { welcomed: true } }), launch()]);
+    ({ context, page } = await freshPage(browser, server.url, { timezoneId: "UTC" }));
+    await page.addInitScript(() => {
+      // The programme requests the page gave up on, by body.
+      window.aborted = [];
+      const fetch0 = window.fetch;
+      window.fetch = (input, init) => {
+        const url = typeof input === "string" ? input : input.url;
+        if (init?.signal && /\/program$/.test(url)) init.signal.addEventListener("abort", () => window.aborted.push(JSON.parse(init.body)));
+        return fetch0(input, init);
+      };
+      if (sessionStorage.getItem("mrv-test-seeded")) return;
+      sessionStorage.setItem("mrv-test-seeded", "1");
+      const seed = {
+        "mrv.mode": "vr",
+        "mrv.theme": "dark",
+        "mrv.hud.open": "0",
+        "mrv.side.open": "1",
+        "mrv.side.tab": "route",
+        "mrv.side.width": "460",
+        "mrv.race.none": "1",
+      };
+      for (const [k, v] of Object.entries(seed)) localStorage.setItem(k, v);
+    });
+    page.on("request", (r) => {
+      if (r.method() === "POST" && isProgram(r.url())) bodies.push(JSON.parse(r.postData()));
+    });
+    await page.goto("/#overlay=0&particles=0&c=-38,40,6&from=-40.0000,40.0000&dest=-37.0000,41.5000&days=2");
+    await page.waitForFunction(() => window.mrv?.map?.loaded() === true, null, { timeout: 90_000 });
+    await page.getByRole("button", { name: "route", exact: true }).click({ timeout: 60_000 });
+    await page.locator(".route-table .route-row").first().waitFor({ timeout: 120_000 });
+    // The route's start: its first row's time, read back from the hash once the row is clicked.
+    await page.locator(".route-table .route-row").first().click();
+    await page.waitForFunction(() => /[&#]t=\d{4}-/.test(location.hash));
+    const t = await page.evaluate(() => decodeURIComponent(location.hash).match(/[&#]t=([^&]+)/)[1]);
+    routeStart = Date.parse(t.replace(/Z$/, ":00Z"));
+  });
+  after(async () => {
+    await context?.close();
+    await browser?.close();
+    await server?.stop();
+  });
+
+  const setTime = (ms) =>
+    page.evaluate((t) => {
+      location.hash = location.hash.replace(/([&#])t=[^&]*/, `$1t=${t}`);
+    }, hashTime(ms));
+  const firstNote = () => page.locator(".programme-table .route-row").first().locator(".programme-note").textContent();
+  const answered = () => page.waitForFunction(() => !document.querySelector(".programme-asking"), null, { timeout: 30_000 });
+
+  test("before the route's start: no from, the first row set at the start", async () => {
+    await setTime(routeStart - 3600_000);
+    await page.getByRole("button", { name: "programme", exact: true }).click();
+    await page.locator(".programme-table .route-row").first().waitFor({ timeout: 30_000 });
+    await answered();
+    assert.deepEqual(bodies.at(-1), { points: 15, hours: 24 });
+    assert.equal(await firstNote(), "set at the start");
+    const first = await page.locator(".programme-table .route-row").first().locator("td").nth(2).textContent();
+    assert.match(first, /^(HDG \d{3}°|TWA -?\d+°)$/);
+    assert.match(await page.locator(".programme-reach").textContent(), /^\d+ programmed points? over 24 h, /);
+    assert.equal(await page.evaluate(() => localStorage.getItem("mrv.details.mode")), "programme");
+    await shot(page, "programme-table");
+  });
+
+  test("an hour into the route: a new request with from, the first row set now", async () => {
+    const before = bodies.length;
+    await setTime(routeStart + 3600_000);
+    await page.waitForFunction(() => document.querySelector(".programme-table .programme-note")?.textContent === "set now", null, {
+      timeout: 30_000,
+    });
+    const body = bodies.at(-1);
+    assert.ok(bodies.length > before);
+    assert.deepEqual(Object.keys(body), ["points", "hours", "from"]);
+    assert.equal(Date.parse(body.from), Math.floor((routeStart + 3600_000) / 60_000) * 60_000);
+    const rows = page.locator(".programme-table .route-row");
+    assert.match(await rows.first().locator("td").first().textContent(), new RegExp(`^${hashTime(routeStart + 3600_000).slice(11, 16)}$`));
+  });
+
+  test("the explanation dialog tells the pack's reach and its cost", async () => {
+    await page.getByRole("button", { name: "The programme", exact: true }).click();
+    const dialog = page.getByRole("dialog", { name: "The programme" });
+    await dialog.waitFor();
+    const text = await dialog.textContent();
+    assert.match(text, /\d+ programmed points? over 24 h, (one per order|each order within ±\d+(\.\d+)?° of the route's)/);
+    assert.match(
+      text,
+      /Sailed at the game's minute, at [A-Z][a-z]{2} \d\d:\d\d it is (level with|\d+(\.\d)? nm (behind|ahead of)) the route's full programme/,
+    );
+    await shot(page, "programme-dialog");
+    await page.keyboard.press("Escape");
+    await dialog.waitFor({ state: "detached" });
+  });
+
+  test("a change of pack then of span aborts the pending requests and asks for the last", async () => {
+    // The answers are held back a second so that the requests are still pending.
+    await page.route(isProgram, async (route) => {
+      await new Promise((r) => setTimeout(r, 1000));
+      await route.continue().catch(() => undefined);
+    });
+    const before = bodies.length;
+    await page.getByRole("button", { name: "9 points", exact: true }).click();
+    await page.getByRole("button", { name: "6 h", exact: true }).click();
+    await answered();
+    await page.unroute(isProgram);
+    const asked = bodies.slice(before);
+    assert.deepEqual(
+      asked.map((b) => [b.points, b.hours]),
+      [
+        [9, 24],
+        [9, 6],
+      ],
+    );
+    const aborted = await page.evaluate(() => window.aborted);
+    assert.ok(
+      aborted.some((b) => b.points === 9 && b.hours === 24),
+      JSON.stringify(aborted),
+    );
+    assert.match(await page.locator(".programme-reach").textContent(), / over 6 h, /);
+    assert.equal(await page.evaluate(() => localStorage.getItem("mrv.program.pack")), "9");
+  });
+
+  test("failures show their message, the route and its summary staying", async () => {
+    const run409 = "the route's run, GFS 2026-01-01 00Z, is no longer loaded: route again";
+    await page.route(isProgram, (route) =>
+      route.fulfill({ status: 409, contentType: "application/json", body: JSON.stringify({ error: run409 }) }),
+    );
+    await page.getByRole("button", { name: "12 h", exact: true }).click();
+    await page.locator(".programme-error").filter({ hasText: run409 }).waitFor({ timeout: 30_000 });
+    assert.equal(await page.locator(".route-summary").count(), 1);
+    // The held route gone and no copy to be made.
+    await page.route(isProgram, (route) =>
+      route.fulfill({
+        status: 404,
+        contentType: "application/json",
+        body: JSON.stringify({ error: "this route is no longer held (x): route again" }),
+      }),
+    );
+    await page.route(isRoute, (route) =>
+      route.fulfill({ status: 503, contentType: "application/json", body: JSON.stringify({ error: "busy" }) }),
+    );
+    await page.getByRole("button", { name: "24 h", exact: true }).click();
+    await page
+      .locator(".programme-error")
+      .filter({ hasText: "the router no longer holds this route and could not route it again" })
+      .waitFor({ timeout: 30_000 });
+    assert.equal(await page.locator(".route-summary").count(), 1);
+    await page.unroute(isProgram);
+    await page.unroute(isRoute);
+  });
+});
