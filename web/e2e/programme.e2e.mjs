@@ -66,6 +66,11 @@ describe("the programme", () => {
     page.evaluate((t) => {
       location.hash = location.hash.replace(/([&#])t=[^&]*/, `$1t=${t}`);
     }, hashTime(ms));
+  const canvasBox = () =>
+    page.evaluate(() => {
+      const r = window.mrv.map.getCanvas().getBoundingClientRect();
+      return { x: r.left, y: r.top, width: r.width, height: r.height };
+    });
   const firstNote = () => page.locator(".programme-table .route-row").first().locator(".programme-note").textContent();
   const answered = () => page.waitForFunction(() => !document.querySelector(".programme-asking"), null, { timeout: 30_000 });
 
@@ -167,5 +172,110 @@ describe("the programme", () => {
     assert.equal(await page.locator(".route-summary").count(), 1);
     await page.unroute(isProgram);
     await page.unroute(isRoute);
+  });
+
+  test("projections: a sweep asks one at a time and ends with the last position; the body's keys in order", async () => {
+    const isProjections = (r) => r.method() === "POST" && new URL(r.url()).pathname === "/api/projections";
+    const asked = [];
+    let running = 0;
+    let most = 0;
+    const done = (r) => {
+      if (isProjections(r)) running--;
+    };
+    page.on("request", (r) => {
+      if (!isProjections(r)) return;
+      asked.push(JSON.parse(r.postData()));
+      most = Math.max(most, ++running);
+    });
+    page.on("requestfinished", done);
+    page.on("requestfailed", done);
+    await page.getByRole("button", { name: "projections", exact: true }).click();
+    await page.waitForFunction(() => /[&#]projections=on/.test(location.hash));
+    // The boat on the route at the displayed time, on screen.
+    const box = await canvasBox();
+    // The route's start on screen; the boat an hour on is a few pixels north-east of it.
+    const boat = await page.evaluate(() => {
+      const p = window.mrv.map.project([-40, 40]);
+      return { x: p.x, y: p.y };
+    });
+    await page.mouse.move(box.x + boat.x + 40, box.y + boat.y + 60);
+    await page.mouse.move(box.x + boat.x + 260, box.y + boat.y - 40, { steps: 25 });
+    const end = { x: boat.x + 260, y: boat.y - 40 };
+    await page.locator(".projections-popover .projections-row").first().waitFor({ timeout: 30_000 });
+    // Let the last request land.
+    await page.waitForFunction(() => document.querySelectorAll(".projections-row").length === 3);
+    await new Promise((r) => {
+      const wait = () => (running === 0 ? r() : setTimeout(wait, 50));
+      wait();
+    });
+    assert.equal(most, 1, `${most} projections requests ran at once`);
+    assert.ok(asked.length >= 1 && asked.length < 26, `${asked.length} requests`);
+    const last = asked.at(-1);
+    const want = await page.evaluate(({ x, y }) => window.mrv.map.unproject([x, y]), end);
+    assert.ok(Math.abs(last.to.lat - want.lat) < 1e-6 && Math.abs(last.to.lon - want.lng) < 1e-6, JSON.stringify([last.to, want]));
+    assert.deepEqual(Object.keys(last), ["boat", "options", "sail", "tack", "stamina", "from", "to", "time"]);
+    assert.match(last.sail, /^[1-7]$/);
+    const rows = await page.$$eval(".projections-row", (rs) =>
+      rs.map((r) => ({ kind: r.dataset.kind, text: r.textContent, end: r.querySelector(".projections-end")?.textContent ?? null })),
+    );
+    assert.deepEqual(
+      rows.map((r) => r.kind),
+      ["heading", "twa", "greatCircle"],
+    );
+    assert.match(rows[0].text, /^HDG \d{3}°/);
+    assert.match(rows[2].text, /^to here/);
+    // The lines are drawn in their three colours.
+    await page.waitForFunction(() => window.mrv.map.querySourceFeatures("projections").length > 0);
+    const colours = await page.evaluate(() => [
+      ...new Set(
+        window.mrv.map
+          .querySourceFeatures("projections")
+          .filter((f) => f.geometry.type.endsWith("LineString"))
+          .map((f) => f.properties.colour),
+      ),
+    ]);
+    assert.deepEqual(colours.sort(), ["#4ee6c8", "#b9a2ff", "#ffa04d"]);
+    await shot(page, "projections");
+  });
+
+  test("projections: a line ashore reads so, a full length none, a failure its message", async () => {
+    const line = (kind, end) => ({
+      kind,
+      points: [
+        [-39, 40],
+        [-38, 40.5],
+      ],
+      hours: 24,
+      distance: 300,
+      end,
+      off: 0,
+      marks: [{ hours: 6, lat: 40.2, lon: -38.6, heading: 80 }],
+    });
+    await page.route("**/api/projections", (route) =>
+      route.fulfill({
+        status: 200,
+        contentType: "application/json",
+        body: JSON.stringify({
+          heading: 80,
+          twa: -100,
+          lines: [line("heading", "land"), line("twa", "length"), line("greatCircle", "wind")],
+        }),
+      }),
+    );
+    const box = await canvasBox();
+    await page.mouse.move(box.x + box.width / 2 - 150, box.y + 150);
+    await page.locator(".projections-row .projections-end").first().waitFor();
+    const ends = await page.$$eval(".projections-row", (rs) => rs.map((r) => r.querySelector(".projections-end")?.textContent ?? null));
+    assert.deepEqual(ends, ["ashore", null, "run ends"]);
+    await page.route("**/api/projections", (route) =>
+      route.fulfill({ status: 400, contentType: "application/json", body: JSON.stringify({ error: "the wind at the boat: none" }) }),
+    );
+    await page.mouse.move(box.x + box.width / 2 - 120, box.y + 160);
+    await page.locator(".projections-error").filter({ hasText: "the wind at the boat: none" }).waitFor();
+    assert.equal(await page.locator(".projections-row").count(), 0);
+    await page.unroute("**/api/projections");
+    // Leaving the map clears everything.
+    await page.mouse.move(1, box.y + box.height + 5);
+    await page.locator(".projections-popover").waitFor({ state: "detached" });
   });
 });

@@ -67,6 +67,9 @@ import { useFollow } from "./game/use_follow";
 import { RoutePopover } from "./router/RoutePopover";
 import { useHeld } from "./router/use_held";
 import { useWays } from "./router/use_ways";
+import { canHover, useProjections } from "./router/use_projections";
+import { ProjectionsPopover } from "./router/ProjectionsPopover";
+import { startFromPanel, startFromRoute } from "../route/projections";
 import { RaceHeader } from "./races/RaceHeader";
 import { RacesDialog } from "./races/RacesDialog";
 import { useRaces } from "./races/use_races";
@@ -322,6 +325,26 @@ export function App() {
     units: view.units,
   });
 
+  // The projections towards the pointer, from the open route's boat or the router's start.
+  const [hover] = useState(canHover);
+  const projectionStart = useMemo(
+    () =>
+      openShown
+        ? startFromRoute(openShown, time)
+        : startFromPanel({
+            from: view.from,
+            dep: view.dep,
+            boat: view.boat,
+            staminaOff: view.staminaOff,
+            model: view.model,
+            wstep: view.wstep,
+          }),
+    [openShown, time, view.from, view.dep, view.boat, view.staminaOff, view.model, view.wstep],
+  );
+  const projectionsOn = vr && hover && view.projections;
+  const projections = useProjections({ earth, held: router.held, active: projectionsOn && router.aim === null, start: projectionStart });
+  const toggleProjections = useCallback(() => setView((v) => ({ ...v, projections: !v.projections })), []);
+
   // The polar and speeds tabs: asked for only while shown, for a boat of the rules.
   const polarView = usePolarView(view, setView, null);
   const boatList = router.boats;
@@ -552,6 +575,9 @@ export function App() {
       sidePanel: toggleSide,
       help: () => openHelp(),
       projection: toggleProjection,
+      projections: () => {
+        if (hover) toggleProjections();
+      },
       zoomIn: () => earth.current?.zoomBy(1),
       timeBack3h: () => setTime(stepTime(time, -3, run)),
       timeOn3h: () => setTime(stepTime(time, 3, run)),
@@ -601,6 +627,8 @@ export function App() {
       openHudTab,
       closeHud,
       toggleProjection,
+      toggleProjections,
+      hover,
       time,
       run,
       setTime,
@@ -690,6 +718,9 @@ export function App() {
             onLeave={held.closeSoon}
           />
         )}
+        {projections && projectionsOn && (
+          <ProjectionsPopover shown={projections} start={projectionStart} earth={earth} units={view.units} />
+        )}
         <div className="hud">
           <Toolbar
             mode={mode}
@@ -742,6 +773,7 @@ export function App() {
                 quickOpen={router.quickOpen}
                 onQuick={() => router.setQuickOpen((o) => !o)}
                 quickButton={router.quickButton}
+                projections={hover ? { on: view.projections, hasStart: projectionStart !== null, onToggle: toggleProjections } : undefined}
               />
             )}
             {mode === "vr" && (
