@@ -46,7 +46,10 @@ describe("the programme", () => {
     page.on("request", (r) => {
       if (r.method() === "POST" && isProgram(r.url())) bodies.push(JSON.parse(r.postData()));
     });
-    await page.goto("/#overlay=0&particles=0&c=-38,40,6&from=-40.0000,40.0000&dest=-37.0000,41.5000&days=2");
+    // A night from 2 to 4 hours after the departure, for the day chart's shading.
+    const hhmm = (ms) => new Date(ms).toISOString().slice(11, 16).replace(":", "");
+    const night = `${hhmm(Date.now() + 2 * 3600_000)}-${hhmm(Date.now() + 4 * 3600_000)}`;
+    await page.goto(`/#overlay=0&particles=0&c=-38,40,6&from=-40.0000,40.0000&dest=-37.0000,41.5000&days=2&night=${night}&nightn=any`);
     await page.waitForFunction(() => window.mrv?.map?.loaded() === true, null, { timeout: 90_000 });
     await page.getByRole("button", { name: "route", exact: true }).click({ timeout: 60_000 });
     await page.locator(".route-table .route-row").first().waitFor({ timeout: 120_000 });
@@ -277,5 +280,74 @@ describe("the programme", () => {
     // Leaving the map clears everything.
     await page.mouse.move(1, box.y + box.height + 5);
     await page.locator(".projections-popover").waitFor({ state: "detached" });
+  });
+
+  test("the day chart: six bands, the night shaded, and 2 h before the end the bands stop at the end line", async () => {
+    await page.getByRole("button", { name: "projections", exact: true }).click();
+    // The route's end: its last step's time, taken by a click on its row.
+    await page.getByRole("button", { name: "steps", exact: true }).click();
+    await page.locator(".route-table .route-row").last().click();
+    await page.waitForFunction((t) => !location.hash.includes(`t=${t}`), hashTime(routeStart + 3600_000));
+    const t = await page.evaluate(() => decodeURIComponent(location.hash).match(/[&#]t=([^&]+)/)[1]);
+    const routeEnd = Date.parse(t.replace(/Z$/, ":00Z"));
+    await setTime(routeStart + 3600_000);
+    await page.getByRole("tab", { name: "day" }).click();
+    await page.locator(".day-summary").waitFor();
+    const titles = await page.$$eval(".day-title", (ts) => ts.map((e) => e.textContent));
+    assert.deepEqual(titles, ["Wind, kt", "Boat speed, kt", "TWA, °", "Stamina, %", "Sails", "Maneuvers"]);
+    // The night, two hours after the departure, shades every band.
+    assert.equal(await page.locator(".day-night").count(), 6);
+    assert.match(
+      await page.locator(".day-summary").textContent(),
+      / · \d+ tacks? · \d+ gybes? · \d+ sail changes? · \d+ min of penalty · stamina \d+ % at the route's end$/,
+    );
+    await shot(page, "day-chart");
+
+    await setTime(routeEnd - 2 * 3600_000);
+    await page.waitForFunction(
+      (from) => document.querySelector(".day-summary")?.textContent.startsWith(from),
+      await page.evaluate(
+        (ms) => {
+          const d = new Date(ms);
+          return `${d.toLocaleDateString("en", { weekday: "short", timeZone: "UTC" })} ${String(d.getUTCDate()).padStart(2, "0")}/${String(d.getUTCMonth() + 1).padStart(2, "0")} ${d.toISOString().slice(11, 16)}`;
+        },
+        routeEnd - 2 * 3600_000,
+      ),
+    );
+    assert.match(await page.locator(".day-summary").textContent(), /stamina \d+ % at the route's end$/);
+    assert.equal(await page.locator(".day-end-label").textContent(), "arrived");
+    // Every series stops at the end line, a twelfth of the way along the 24 hours.
+    const ends = await page.evaluate(() => {
+      const endX = Number(document.querySelector(".day-end").getAttribute("x1"));
+      const lastX = (sel) => {
+        const d = document.querySelector(sel).getAttribute("d");
+        const xs = [...d.matchAll(/[MLH](-?[\d.]+)/g)].map((m) => Number(m[1]));
+        return xs.at(-1);
+      };
+      const band = document.querySelector(".day-band");
+      return {
+        endX,
+        share: (endX - Number(band.getAttribute("x"))) / Number(band.getAttribute("width")),
+        wind: lastX(".day-wind"),
+        speed: lastX(".day-speed"),
+        twa: lastX(".day-twa"),
+        stamina: lastX(".day-stamina"),
+      };
+    });
+    assert.ok(Math.abs(ends.share - 2 / 24) < 0.01, JSON.stringify(ends));
+    for (const k of ["wind", "speed", "twa", "stamina"]) assert.ok(Math.abs(ends[k] - ends.endX) < 0.5, `${k} ${JSON.stringify(ends)}`);
+    // Hovering shows the state there; a click takes its time.
+    const svg = await page.locator(".day-svg").boundingBox();
+    const band = await page.evaluate(() => Number(document.querySelector(".day-band").getAttribute("x")));
+    await page.mouse.move(svg.x + band + 10, svg.y + 60);
+    await page.locator(".day-popover").waitFor();
+    const rows = await page.$$eval(".day-popover-row span:first-child", (ss) => ss.map((e) => e.textContent));
+    assert.deepEqual(
+      rows.filter((r) => r !== "foils"),
+      ["wind", "TWA", "sail", "speed", "stamina"],
+    );
+    assert.match(await page.locator(".day-popover-row").first().textContent(), /^wind\d+\.\d kt from \d{3}°$/);
+    await page.mouse.click(svg.x + band + 10, svg.y + 60);
+    await page.waitForFunction((t) => !location.hash.includes(`t=${t}`), hashTime(routeEnd - 2 * 3600_000));
   });
 });

@@ -69,6 +69,8 @@ import { useHeld } from "./router/use_held";
 import { useWays } from "./router/use_ways";
 import { canHover, useProjections } from "./router/use_projections";
 import { ProjectionsPopover } from "./router/ProjectionsPopover";
+import { DayChart } from "./router/DayChart";
+import { stateAt } from "../route/answer";
 import { startFromPanel, startFromRoute } from "../route/projections";
 import { RaceHeader } from "./races/RaceHeader";
 import { RacesDialog } from "./races/RacesDialog";
@@ -353,15 +355,20 @@ export function App() {
   const askedBoat = boatList !== null && inRules ? view.boat.boat : null;
   const polar = usePolar(shownSide === "polar" ? askedBoat : null, view.boat.opt, polarView.tws, polarView.curves === "all");
   const speeds = useTable(shownSide === "speeds" ? askedBoat : null, view.boat.opt);
-  const togglePolarTab = useCallback(() => {
-    const open = sideOpen && sideTab === "polar";
-    write(keys.sideOpen, !open);
-    setSideOpen(!open);
-    if (!open) {
-      write(keys.sideTab, "polar");
-      setSideTab("polar");
-    }
-  }, [sideOpen, sideTab]);
+  const toggleSideTab = useCallback(
+    (tab: SideTab) => {
+      const open = sideOpen && sideTab === tab;
+      write(keys.sideOpen, !open);
+      setSideOpen(!open);
+      if (!open) {
+        write(keys.sideTab, tab);
+        setSideTab(tab);
+      }
+    },
+    [sideOpen, sideTab],
+  );
+  const togglePolarTab = useCallback(() => toggleSideTab("polar"), [toggleSideTab]);
+  const toggleDayTab = useCallback(() => toggleSideTab("day"), [toggleSideTab]);
   const imports = useImports(earth, facts !== null);
   const rowsProps = {
     locked: game.locked,
@@ -601,6 +608,7 @@ export function App() {
       fieldPressure: () => pickField("pressure"),
       zoomOut: () => earth.current?.zoomBy(-1),
       polarTab: togglePolarTab,
+      dayTab: toggleDayTab,
       route: router.go,
       quickRoute: () => router.setQuickOpen((o) => !o),
       follow: game.toggle,
@@ -646,6 +654,7 @@ export function App() {
       races.showDialog,
       toggleGlyphs,
       togglePolarTab,
+      toggleDayTab,
     ],
   );
   const dialogShown =
@@ -958,6 +967,19 @@ export function App() {
               onRow={(t, lon, lat) => {
                 setTime(clampToRun(t, run));
                 earth.current?.map.easeTo({ center: [lon, lat], duration: 500 });
+              }}
+            />
+          )}
+          {vr && sideTabShown === "day" && (
+            <DayChart
+              answer={openShown}
+              time={time}
+              units={view.units}
+              onTime={(t) => {
+                setTime(clampToRun(t, run));
+                if (!openShown) return;
+                const s = stateAt(openShown.points, t);
+                if (s) earth.current?.map.easeTo({ center: [s.lon, s.lat], duration: 500 });
               }}
             />
           )}
