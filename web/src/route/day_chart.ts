@@ -1,7 +1,7 @@
 // The day chart's series: the open route's next 24 hours from the displayed time, cut at its end,
 // as the six bands draw them. Built once per route and window, never on a pointer move.
 import { pointTimes, stateAt, type RouteAnswer } from "./answer";
-import { penaltySpans } from "./table_rows";
+import { penaltySpans } from "./penalty_spans";
 
 export const dayMs = 24 * 3600_000;
 const windStepMs = 10 * 60_000;

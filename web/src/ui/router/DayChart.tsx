@@ -2,6 +2,7 @@
 // (wind, boat speed, TWA, stamina, sails, maneuvers), with the nights, an hour grid and the route's
 // end. Hovering shows a cross-hair and the state there; a click takes that time.
 import { memo, useEffect, useMemo, useRef, useState, type MouseEvent } from "react";
+import { flushSync } from "react-dom";
 import { plural, translate } from "../../i18n/messages";
 import { sailColour, sailName, stateAt, type RouteAnswer } from "../../route/answer";
 import { dayMs, dayStatus, daySeries, downwind, maneuverLanes, penaltySpeedShare, type DaySeries } from "../../route/day_chart";
@@ -119,7 +120,8 @@ function Chart(p: { series: DaySeries; answer: RouteAnswer; width: number; units
         aria-label={translate("side.dayTip")}
         onMouseMove={(e) => {
           const at = pick(e);
-          setHover(at ? { x: at.px, y: at.py, t: at.t, maneuver: at.maneuver } : null);
+          // Drawn within the move itself: the cross-hair keeps up with the pointer.
+          flushSync(() => setHover(at ? { x: at.px, y: at.py, t: at.t, maneuver: at.maneuver } : null));
         }}
         onMouseLeave={() => setHover(null)}
         onClick={(e) => {
