@@ -1,8 +1,10 @@
 // The route tab's table: which points are rows in each view, their notes, the penalty spans and the
 // night windows they fall in.
 import { plural, translate } from "../i18n/messages";
-import { pointTimes, type RouteAnswer, type RoutePoint } from "./answer";
+import type { RouteAnswer, RoutePoint } from "./answer";
 import { penaltyText } from "./popover_text";
+
+export { penaltySpans } from "./penalty_spans";
 
 export type TableMode = "steps" | "orders";
 
@@ -61,22 +63,6 @@ export function noteOf(answer: RouteAnswer, i: number): string {
   const charged = p.penalty + p.charged;
   if (charged > 0) text += `${text ? " " : ""}+${penaltyText(charged)}`;
   return text;
-}
-
-// The spans a penalty slows the boat, overlapping ones merged, in milliseconds.
-export function penaltySpans(points: RoutePoint[]): [number, number][] {
-  const at = pointTimes(points);
-  const spans = points
-    .map((p, i): [number, number] => [at[i], at[i] + (p.penalty + p.charged) * 1000])
-    .filter((_, i) => points[i].penalty > 0 || points[i].charged > 0)
-    .sort((a, b) => a[0] - b[0]);
-  const merged: [number, number][] = [];
-  for (const s of spans) {
-    const last = merged.at(-1);
-    if (last && s[0] <= last[1]) last[1] = Math.max(last[1], s[1]);
-    else merged.push([s[0], s[1]]);
-  }
-  return merged;
 }
 
 // Whether an instant lies in one of the night's windows.

@@ -71,6 +71,11 @@ import { useFollow } from "./game/use_follow";
 import { RoutePopover } from "./router/RoutePopover";
 import { useHeld } from "./router/use_held";
 import { useWays } from "./router/use_ways";
+import { canHover, useProjections } from "./router/use_projections";
+import { ProjectionsPopover } from "./router/ProjectionsPopover";
+import { DayChart } from "./router/DayChart";
+import { stateAt } from "../route/answer";
+import { startFromPanel, startFromRoute } from "../route/projections";
 import { RaceHeader } from "./races/RaceHeader";
 import { RacesDialog } from "./races/RacesDialog";
 import { useRaces } from "./races/use_races";
@@ -338,6 +343,26 @@ export function App() {
     units: view.units,
   });
 
+  // The projections towards the pointer, from the open route's boat or the router's start.
+  const [hover] = useState(canHover);
+  const projectionStart = useMemo(
+    () =>
+      openShown
+        ? startFromRoute(openShown, time)
+        : startFromPanel({
+            from: view.from,
+            dep: view.dep,
+            boat: view.boat,
+            staminaOff: view.staminaOff,
+            model: view.model,
+            wstep: view.wstep,
+          }),
+    [openShown, time, view.from, view.dep, view.boat, view.staminaOff, view.model, view.wstep],
+  );
+  const projectionsOn = vr && hover && view.projections;
+  const projections = useProjections({ earth, held: router.held, active: projectionsOn && router.aim === null, start: projectionStart });
+  const toggleProjections = useCallback(() => setView((v) => ({ ...v, projections: !v.projections })), []);
+
   // The polar and speeds tabs: asked for only while shown, for a boat of the rules.
   const polarView = usePolarView(view, setView, null);
   const boatList = router.boats;
@@ -346,15 +371,20 @@ export function App() {
   const askedBoat = boatList !== null && inRules ? view.boat.boat : null;
   const polar = usePolar(shownSide === "polar" ? askedBoat : null, view.boat.opt, polarView.tws, polarView.curves === "all");
   const speeds = useTable(shownSide === "speeds" ? askedBoat : null, view.boat.opt);
-  const togglePolarTab = useCallback(() => {
-    const open = sideOpen && sideTab === "polar";
-    write(keys.sideOpen, !open);
-    setSideOpen(!open);
-    if (!open) {
-      write(keys.sideTab, "polar");
-      setSideTab("polar");
-    }
-  }, [sideOpen, sideTab]);
+  const toggleSideTab = useCallback(
+    (tab: SideTab) => {
+      const open = sideOpen && sideTab === tab;
+      write(keys.sideOpen, !open);
+      setSideOpen(!open);
+      if (!open) {
+        write(keys.sideTab, tab);
+        setSideTab(tab);
+      }
+    },
+    [sideOpen, sideTab],
+  );
+  const togglePolarTab = useCallback(() => toggleSideTab("polar"), [toggleSideTab]);
+  const toggleDayTab = useCallback(() => toggleSideTab("day"), [toggleSideTab]);
   const imports = useImports(earth, facts !== null);
   const rowsProps = {
     locked: game.locked,
@@ -608,6 +638,9 @@ export function App() {
       sidePanel: toggleSide,
       help: () => openHelp(),
       projection: toggleProjection,
+      projections: () => {
+        if (hover) toggleProjections();
+      },
       zoomIn: () => earth.current?.zoomBy(1),
       timeBack3h: () => setTime(stepTime(time, -3, run)),
       timeOn3h: () => setTime(stepTime(time, 3, run)),
@@ -631,6 +664,7 @@ export function App() {
       fieldPressure: () => pickField("pressure"),
       zoomOut: () => earth.current?.zoomBy(-1),
       polarTab: togglePolarTab,
+      dayTab: toggleDayTab,
       route: router.go,
       quickRoute: () => router.setQuickOpen((o) => !o),
       follow: game.toggle,
@@ -658,6 +692,8 @@ export function App() {
       openHudTab,
       closeHud,
       toggleProjection,
+      toggleProjections,
+      hover,
       time,
       run,
       setTime,
@@ -676,6 +712,7 @@ export function App() {
       centreOnBoat,
       toggleGlyphs,
       togglePolarTab,
+      toggleDayTab,
     ],
   );
   const dialogShown =
@@ -749,6 +786,9 @@ export function App() {
             onLeave={held.closeSoon}
           />
         )}
+        {projections && projectionsOn && (
+          <ProjectionsPopover shown={projections} start={projectionStart} earth={earth} units={view.units} />
+        )}
         <div className="hud">
           <Toolbar
             mode={mode}
@@ -811,6 +851,7 @@ export function App() {
                 quickButton={router.quickButton}
                 hasStart={view.from !== null}
                 onCentre={centreOnBoat}
+                projections={hover ? { on: view.projections, hasStart: projectionStart !== null, onToggle: toggleProjections } : undefined}
               />
             )}
           </Toolbar>
@@ -975,7 +1016,7 @@ export function App() {
               answer={openAnswer}
               units={view.units}
               time={time}
-              mode={detailsMode === "programme" ? "steps" : detailsMode}
+              mode={detailsMode}
               onMode={(m) => {
                 write(keys.detailsMode, m);
                 setDetailsMode(m);
@@ -993,6 +1034,19 @@ export function App() {
               onRow={(t, lon, lat) => {
                 setTime(clampToRun(t, run));
                 earth.current?.map.easeTo({ center: [lon, lat], duration: 500 });
+              }}
+            />
+          )}
+          {vr && sideTabShown === "day" && (
+            <DayChart
+              answer={openShown}
+              time={time}
+              units={view.units}
+              onTime={(t) => {
+                setTime(clampToRun(t, run));
+                if (!openShown) return;
+                const s = stateAt(openShown.points, t);
+                if (s) earth.current?.map.easeTo({ center: [s.lon, s.lat], duration: 500 });
               }}
             />
           )}

@@ -18,6 +18,8 @@ import {
 
 export type SideTab = "route" | "day" | "polar" | "speeds" | "weather";
 const tabTips: Partial<Record<SideTab, () => string>> = {
+  route: () => translate("side.routeTip"),
+  day: () => translate("side.dayTip"),
   polar: () => translate("side.polarTip"),
   speeds: () => translate("side.speedsTip"),
 };

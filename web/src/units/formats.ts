@@ -67,8 +67,18 @@ export function dayHourUtc(ms: number): string {
   return `${pad2(f.day)}/${pad2(f.month)}/${f.year} ${pad2(f.hour)}Z`;
 }
 
+// Making a formatter costs far more than using one: one is kept a language and zone.
+const weekdayFormats = new Map<string, Intl.DateTimeFormat>();
+
 function weekdayName(ms: number, zone: Zone): string {
-  return new Intl.DateTimeFormat(pageLanguage(), { weekday: "short", timeZone: zone === "utc" ? "UTC" : undefined }).format(new Date(ms));
+  const language = pageLanguage();
+  const key = `${language}|${zone}`;
+  let format = weekdayFormats.get(key);
+  if (!format) {
+    format = new Intl.DateTimeFormat(language, { weekday: "short", timeZone: zone === "utc" ? "UTC" : undefined });
+    weekdayFormats.set(key, format);
+  }
+  return format.format(new Date(ms));
 }
 
 export function shownTime(ms: number, zone: Zone): string {

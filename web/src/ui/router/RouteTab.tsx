@@ -10,8 +10,12 @@ import { keys, read, write } from "../../storage/keys";
 import { fieldsOf, shownTime, span, type Zone } from "../../units/formats";
 import { showDistance, showSpeed } from "../../units/show";
 import { unitLabelKey, type Units } from "../../units/units";
+import { ProgrammeView } from "./ProgrammeView";
 import { stepsWords } from "./SearchSection";
 
+export type RouteTabMode = TableMode | "programme";
+
+const noSetup: Record<string, unknown> = {};
 const pad2 = (n: number): string => String(n).padStart(2, "0");
 const pad3 = (n: number): string => String(Math.round(((n % 360) + 360) % 360) % 360).padStart(3, "0");
 
@@ -48,8 +52,8 @@ export function RouteTab(p: {
   answer: RouteAnswer | null;
   units: Units;
   time: number;
-  mode: TableMode;
-  onMode: (m: TableMode) => void;
+  mode: RouteTabMode;
+  onMode: (m: RouteTabMode) => void;
   onOpen: (id: string) => void;
   onMark: (id: string) => void;
   onRow: (t: number, lon: number, lat: number) => void;
@@ -74,7 +78,8 @@ export function RouteTab(p: {
   useEffect(() => {
     body.current?.querySelector(".route-row[data-current]")?.scrollIntoView({ block: "nearest" });
   }, [current]);
-  const rows = a ? rowIndexes(a, p.mode) : [];
+  const tableMode: TableMode = p.mode === "orders" ? "orders" : "steps";
+  const rows = a && p.mode !== "programme" ? rowIndexes(a, tableMode) : [];
   const nowRow =
     rows[
       nearestRow(
@@ -119,85 +124,98 @@ export function RouteTab(p: {
         <>
           <div className="route-show">
             {translate("details.show")}
-            {(["steps", "orders"] as const).map((m) => (
+            {(["steps", "orders", "programme"] as const).map((m) => (
               <button key={m} type="button" aria-pressed={p.mode === m} onClick={() => p.onMode(m)}>
                 {translate(`details.${m}`)}
               </button>
             ))}
           </div>
-          <table className="route-table" data-mode={p.mode}>
-            <thead>
-              <tr>
-                <th>{translate("details.col.time")}</th>
-                <th>{translate("details.col.since")}</th>
-                <th>{translate("details.col.hdg")}</th>
-                <th>{translate("details.col.twa")}</th>
-                <th>{translate("details.col.sail")}</th>
-                <th>{translate(unitLabelKey(p.units.speed))}</th>
-                {foils && <th />}
-                <th>{translate("details.col.tws")}</th>
-                <th>{translate("details.col.twd")}</th>
-                <th>{translate("details.col.sta")}</th>
-              </tr>
-            </thead>
-            <tbody ref={body}>
-              {rows.map((i) => {
-                const q = a.points[i];
-                const t = at[i];
-                const day = dayKey(t, zone);
-                const newDay = day !== lastDay;
-                lastDay = day;
-                const note = noteOf(a, i);
-                const since = sinceStart(t - at[0]);
-                const night = inNight(a, t);
-                const take = (): void => p.onRow(t, q.lon, q.lat);
-                const locked = p.mode === "orders" ? q.steer : undefined;
-                return (
-                  <Fragment key={i}>
-                    {newDay && (
-                      <tr className="route-day">
-                        <td colSpan={foils ? 10 : 9}>{dayText(t, zone)}</td>
-                      </tr>
-                    )}
-                    {note && (
-                      <tr className="route-note" onClick={take}>
-                        <td colSpan={foils ? 10 : 9}>{note}</td>
-                      </tr>
-                    )}
-                    <tr
-                      className="route-row"
-                      data-point={i}
-                      data-current={i === current ? "" : undefined}
-                      data-now={i === nowRow ? "" : undefined}
-                      data-night={night ? "" : undefined}
-                      title={night ? translate("details.night") : undefined}
-                      onClick={take}
-                    >
-                      <td>
-                        {night ? "☾ " : ""}
-                        {hhmm(t, zone)}
-                      </td>
-                      <td title={since.title}>{since.text}</td>
-                      <td data-locked={locked === "heading" ? "" : undefined}>{pad3(q.heading)}°</td>
-                      <td data-locked={locked === "twa" ? "" : undefined}>{Math.round(q.twa)}</td>
-                      <td>
-                        <span className="sail-chip" style={{ background: sailColour(q.sail) }}>
-                          {sailName(q.sail)}
-                        </span>
-                      </td>
-                      <td>{showSpeed(q.speed, p.units.speed).split(" ")[0]}</td>
-                      {foils && (
-                        <td>{(q.foils ?? 0) >= 0.01 ? <span style={{ opacity: (q.foils ?? 0) < 1 ? 0.5 : 1 }}>⛵</span> : null}</td>
+          {p.mode === "programme" && p.openId && (
+            <ProgrammeView
+              key={p.openId}
+              routeId={p.openId}
+              setup={open?.setup ?? noSetup}
+              route={a}
+              units={p.units}
+              time={p.time}
+              onRow={p.onRow}
+            />
+          )}
+          {p.mode !== "programme" && (
+            <table className="route-table" data-mode={p.mode}>
+              <thead>
+                <tr>
+                  <th>{translate("details.col.time")}</th>
+                  <th>{translate("details.col.since")}</th>
+                  <th>{translate("details.col.hdg")}</th>
+                  <th>{translate("details.col.twa")}</th>
+                  <th>{translate("details.col.sail")}</th>
+                  <th>{translate(unitLabelKey(p.units.speed))}</th>
+                  {foils && <th />}
+                  <th>{translate("details.col.tws")}</th>
+                  <th>{translate("details.col.twd")}</th>
+                  <th>{translate("details.col.sta")}</th>
+                </tr>
+              </thead>
+              <tbody ref={body}>
+                {rows.map((i) => {
+                  const q = a.points[i];
+                  const t = at[i];
+                  const day = dayKey(t, zone);
+                  const newDay = day !== lastDay;
+                  lastDay = day;
+                  const note = noteOf(a, i);
+                  const since = sinceStart(t - at[0]);
+                  const night = inNight(a, t);
+                  const take = (): void => p.onRow(t, q.lon, q.lat);
+                  const locked = p.mode === "orders" ? q.steer : undefined;
+                  return (
+                    <Fragment key={i}>
+                      {newDay && (
+                        <tr className="route-day">
+                          <td colSpan={foils ? 10 : 9}>{dayText(t, zone)}</td>
+                        </tr>
                       )}
-                      <td>{showSpeed(q.tws, p.units.speed).split(" ")[0]}</td>
-                      <td>{pad3(q.twd)}</td>
-                      <td>{Math.round(q.stamina)}</td>
-                    </tr>
-                  </Fragment>
-                );
-              })}
-            </tbody>
-          </table>
+                      {note && (
+                        <tr className="route-note" onClick={take}>
+                          <td colSpan={foils ? 10 : 9}>{note}</td>
+                        </tr>
+                      )}
+                      <tr
+                        className="route-row"
+                        data-point={i}
+                        data-current={i === current ? "" : undefined}
+                        data-now={i === nowRow ? "" : undefined}
+                        data-night={night ? "" : undefined}
+                        title={night ? translate("details.night") : undefined}
+                        onClick={take}
+                      >
+                        <td>
+                          {night ? "☾ " : ""}
+                          {hhmm(t, zone)}
+                        </td>
+                        <td title={since.title}>{since.text}</td>
+                        <td data-locked={locked === "heading" ? "" : undefined}>{pad3(q.heading)}°</td>
+                        <td data-locked={locked === "twa" ? "" : undefined}>{Math.round(q.twa)}</td>
+                        <td>
+                          <span className="sail-chip" style={{ background: sailColour(q.sail) }}>
+                            {sailName(q.sail)}
+                          </span>
+                        </td>
+                        <td>{showSpeed(q.speed, p.units.speed).split(" ")[0]}</td>
+                        {foils && (
+                          <td>{(q.foils ?? 0) >= 0.01 ? <span style={{ opacity: (q.foils ?? 0) < 1 ? 0.5 : 1 }}>⛵</span> : null}</td>
+                        )}
+                        <td>{showSpeed(q.tws, p.units.speed).split(" ")[0]}</td>
+                        <td>{pad3(q.twd)}</td>
+                        <td>{Math.round(q.stamina)}</td>
+                      </tr>
+                    </Fragment>
+                  );
+                })}
+              </tbody>
+            </table>
+          )}
         </>
       )}
     </div>

@@ -12,6 +12,7 @@ const icons = {
   route: "M3 13c2-6 4-1 6-6s3-3 4-4M3 13h.01M13 3h.01",
   settings: "M3 4h10M3 8h10M3 12h10M6 2.5v3M10 6.5v3M5 10.5v3",
   centre: "M8 1v3M8 12v3M1 8h3M12 8h3M8 5a3 3 0 1 0 0 6 3 3 0 0 0 0-6z",
+  projections: "M3 13L13 3M3 13l6-9M3 13l9-5M11 3h2v2",
 };
 
 export function racesTip(raceId: string | null, raceName: string | null): string {
@@ -31,9 +32,8 @@ export function VrButtons(p: {
   gameBoat: boolean;
   followTitle: string;
   onFollow: () => void;
-  // The fleet's and the projections' buttons, from the features that own them.
+  // The fleet's button, from the feature that owns it.
   fleet?: ReactNode;
-  projections?: ReactNode;
   routing: boolean;
   canRoute: boolean;
   goTitle: string;
@@ -43,7 +43,10 @@ export function VrButtons(p: {
   quickButton: Ref<HTMLButtonElement>;
   hasStart: boolean;
   onCentre: () => void;
+  // Absent on a device whose pointer cannot hover.
+  projections?: { on: boolean; hasStart: boolean; onToggle: () => void };
 }) {
+  const proj = p.projections;
   return (
     <Group name="tb-vr">
       <button
@@ -88,7 +91,18 @@ export function VrButtons(p: {
       >
         <Icon d={icons.settings} />
       </button>
-      {canHover() && p.projections}
+      {canHover() && proj && (
+        <button
+          type="button"
+          className="icon"
+          aria-label={translate("projections.button")}
+          aria-pressed={proj.on}
+          data-tip={translate(!proj.on ? "projections.tipOff" : proj.hasStart ? "projections.tipOn" : "projections.tipNoStart")}
+          onClick={proj.onToggle}
+        >
+          <Icon d={icons.projections} />
+        </button>
+      )}
       <button
         type="button"
         className="icon"

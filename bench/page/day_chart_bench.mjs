@@ -1,0 +1,129 @@
+// The day chart's figures: page_day_chart_ms, building the six bands' series (in Node, on the
+// page's own module) for a window of the 10-day transatlantic answer that mrv_bench_route_api
+// keeps in the build folder; page_chart_hover_ms, the main thread's time per pointer move over the
+// drawn chart, headless chromium against the real program, the same answer open.
+// Usage: node bench/page/day_chart_bench.mjs [RUNS]; MRV_BUILD_DIR names the C++ build.
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { createRequire } from "node:module";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { fileURLToPath, pathToFileURL } from "node:url";
+import { launch } from "../../web/e2e/browser.mjs";
+import { buildDir, startProgram } from "../../web/e2e/program.mjs";
+import { figure } from "./support/figure.mjs";
+
+const runs = Number(process.argv[2] ?? 9);
+const answerPath = join(buildDir, "bench", "route_api", "route_api_answer.json");
+const web = fileURLToPath(new URL("../../web/", import.meta.url));
+const require = createRequire(join(web, "package.json"));
+const { rolldown } = await import(pathToFileURL(require.resolve("rolldown")).href);
+
+const server = await startProgram({ settings: { welcomed: true } });
+try {
+  // Without the benchmark's kept answer, a route the program computes on the fixture stands in.
+  let answerText;
+  if (existsSync(answerPath)) answerText = readFileSync(answerPath, "utf8");
+  else {
+    console.log(`no ${answerPath} (mrv_bench_route_api keeps it there): a route across the fixture's Atlantic instead`);
+    const body = {
+      boat: "imoca",
+      options: "lhrfpwmjca",
+      sail: "auto",
+      stamina: 100,
+      from: { lat: 40, lon: -60 },
+      to: { lat: 45, lon: -10 },
+      days: 5,
+    };
+    const response = await fetch(`${server.url}/api/route`, {
+      method: "POST",
+      headers: { "Content-Type": "application/json" },
+      body: JSON.stringify(body),
+    });
+    answerText = await response.text();
+    if (!response.ok) throw new Error(`the fixture's route failed: ${answerText}`);
+  }
+  const answer = JSON.parse(answerText);
+  const start = Date.parse(answer.points[0].t);
+  const end = Date.parse(answer.points.at(-1).t);
+  console.log(`answer ${answer.points.length} points over ${((end - start) / 3600_000).toFixed(0)} h`);
+
+  // The series in Node, on the page's module bundled for it.
+  const scratch = mkdtempSync(join(tmpdir(), "mrv-day-bench-"));
+  const entry = join(scratch, "entry.ts");
+  writeFileSync(entry, `export { daySeries } from ${JSON.stringify(join(web, "src/route/day_chart.ts"))};\n`);
+  const bundle = await rolldown({ input: entry, platform: "node", logLevel: "warn" });
+  await bundle.write({ file: join(scratch, "day.mjs"), format: "esm" });
+  await bundle.close();
+  const { daySeries } = await import(pathToFileURL(join(scratch, "day.mjs")).href);
+  rmSync(scratch, { recursive: true, force: true });
+  // Each run a fresh copy: the point times are parsed once per answer, as when a route opens.
+  const builds = [];
+  for (let i = 0; i < runs + 1; i++) {
+    const a = JSON.parse(answerText);
+    const t = start + ((end - start - 24 * 3600_000) * i) / (runs + 1);
+    const t0 = performance.now();
+    daySeries(a, t);
+    if (i > 0) builds.push(performance.now() - t0);
+  }
+  figure("page_day_chart_ms", builds, "ms");
+
+  // The pointer over the drawn chart.
+  const browser = await launch();
+  try {
+    const context = await browser.newContext({ baseURL: server.url, viewport: { width: 1280, height: 800 }, timezoneId: "UTC" });
+    const page = await context.newPage();
+    await page.route("**/api/route", (r) => r.fulfill({ contentType: "application/json", body: answerText }));
+    await page.addInitScript(() => {
+      if (sessionStorage.getItem("seeded")) return;
+      sessionStorage.setItem("seeded", "1");
+      for (const [k, v] of Object.entries({
+        "mrv.mode": "vr",
+        "mrv.hud.open": "0",
+        "mrv.side.open": "1",
+        "mrv.side.tab": "day",
+        "mrv.race.none": "1",
+      }))
+        localStorage.setItem(k, v);
+    });
+    const from = answer.points[0];
+    const to = answer.points.at(-1);
+    await page.goto(
+      `/#overlay=0&particles=0&from=${from.lon.toFixed(4)},${from.lat.toFixed(4)}&dest=${to.lon.toFixed(4)},${to.lat.toFixed(4)}`,
+    );
+    await page.waitForFunction(() => window.mrv?.map?.loaded() === true, null, { timeout: 120_000 });
+    await page.getByRole("button", { name: "route", exact: true }).click({ timeout: 60_000 });
+    const t = new Date(start + 24 * 3600_000).toISOString().slice(0, 16);
+    await page.evaluate((t) => {
+      location.hash = location.hash.replace(/([&#])t=[^&]*/, `$1t=${t}Z`);
+      if (!/[&#]t=/.test(location.hash)) location.hash += `&t=${t}Z`;
+    }, t);
+    await page.locator(".day-svg").waitFor({ timeout: 60_000 });
+    // Each move dispatched on the chart, timed through its render (the chart draws within the
+    // move) and the layout it causes; a frame between moves.
+    const perMove = [];
+    for (let r = 0; r < runs + 1; r++) {
+      const ms = await page.evaluate(async (moves) => {
+        const svg = document.querySelector(".day-svg");
+        const rect = svg.getBoundingClientRect();
+        let total = 0;
+        for (let i = 0; i < moves; i++) {
+          const x = rect.left + 40 + ((rect.width - 60) * i) / moves;
+          const y = rect.top + 100 + (i % 7) * 20;
+          const t0 = performance.now();
+          svg.dispatchEvent(new MouseEvent("mousemove", { clientX: x, clientY: y, bubbles: true }));
+          void document.body.offsetHeight;
+          total += performance.now() - t0;
+          await new Promise((res) => requestAnimationFrame(res));
+        }
+        return total / moves;
+      }, 60);
+      if (r > 0) perMove.push(ms);
+    }
+    figure("page_chart_hover_ms", perMove, "ms");
+    await context.close();
+  } finally {
+    await browser.close();
+  }
+} finally {
+  await server.stop();
+}
