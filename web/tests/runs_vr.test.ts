@@ -44,7 +44,13 @@ describe("the runs table in VR", () => {
       "loaded",
       "the run the game's wind is on; the game blends 06Z in from Sun 12:00, over 3 hours. every forecast hour received",
     ],
-    ["the game's active run that is the shown one keeps its tip", { route: null, gameActive: c("27T12"), delayH: 6 }, 1, "shown", routesTip],
+    [
+      "the game's active run that is the shown one keeps its tip",
+      { route: null, gameActive: c("27T12"), delayH: 6 },
+      1,
+      "shown",
+      routesTip,
+    ],
   ] as [string, RunsVr | null, number, string, string][])("%s", (_, vr, row, state, tip) => {
     const r = table(vr)[row];
     expect(r.state).toBe(state);
