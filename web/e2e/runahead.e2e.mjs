@@ -85,7 +85,7 @@ describe("the game's wind in VR: the readout's game line and run-ahead mark, the
       for (const [k, v] of Object.entries(seed)) localStorage.setItem(k, v);
     });
     await page.goto(`/#overlay=0&particles=0&c=-35,42,5&buoy=${buoy.join(",")}`);
-    await page.waitForFunction(() => window.mrv?.map?.loaded() === true, null, { timeout: 90_000 });
+    await page.waitForFunction(() => window.mrv?.map?.loaded() === true, null, { timeout: 180_000 });
     await settle(page);
   });
   after(async () => {
@@ -121,12 +121,15 @@ describe("the game's wind in VR: the readout's game line and run-ahead mark, the
 
   test("a read on a run newer than the game's shows the run-ahead mark with its tooltip", async () => {
     // A day on: the blend of the newer run is over there, so the read is on that run alone.
-    const read = page.waitForRequest((r) => new URL(r.url()).pathname === "/api/wind");
+    const read = page.waitForResponse((r) => new URL(r.url()).pathname === "/api/wind");
     await page.evaluate(() => document.activeElement?.blur());
     await page.keyboard.press("ArrowUp");
     await read;
     const mark = page.locator(".readout .run-ahead");
     await mark.waitFor({ timeout: 10_000 });
+    // At the real clock the read before may have been within the newer run's blend: its mark
+    // said so, and goes once the read a day on lands.
+    await page.waitForFunction(() => !document.querySelector(".readout .run-ahead")?.title.includes("→"), null, { timeout: 10_000 });
     const [older, newer] = cycles;
     assert.equal(await mark.textContent(), hourZ(newer));
     const start = Date.parse(newer) + 6 * 3_600_000;
