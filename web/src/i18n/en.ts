@@ -1002,6 +1002,23 @@ export const en = {
   "readout.game": "game",
   "readout.ours": "(ours {speed}, {direction})",
   "readout.gameTip": "the wind the game itself gave the boat at its calculation of {at}, and how far ours is from it",
+  "readout.aheadTip":
+    "read on {cycle}, the run the boat will sail at this hour; the game's own map shows {game} until it blends {cycle} in, from {start} to {end}",
+  "readout.aheadBlendTip":
+    "read on {from} → {cycle}, {share} % of {cycle}, as the boat will sail it at this hour; the game's own map shows {game} until it blends {cycle} in, from {start} to {end}",
+  "readout.blend": "{from} → {to} {share} %",
+  "runs.shownRoutesTip":
+    "the run on the map and in the readout, its leads from 0 h without a gap; routes read it once it reaches {h} h, else the newest run that does",
+  "runs.withRoutes": "{state} · {routes}",
+  "runs.routesDays": "routes up to {n} d",
+  "runs.routesHours": "routes up to {n} h",
+  "runs.gameTip": "the run the game's wind is on; the game blends {cycle} in from {time}, over 3 hours. {title}",
+  "runs.now": "now",
+  "runs.blending": "the game blends {run} in from {start} to {end}",
+  "runs.alone": "the game's wind is {run} alone; it blends {next} in from {start} to {end}",
+  "runs.blendTip":
+    "The game's wind now: the run it blends from in blue, the new run's share in green. Each run is blended in over the 3 hours from 6 hours after its cycle.{update}",
+  "runs.blendUpdate": " The game last updated its wind at {time} ({cycle}), as the browser extension read it.",
   "game.off.none": "open it in Chrome with the extension on (a tab opened before the extension needs a reload)",
   "game.off.closed": "the game's tab was closed",
   "game.off.left": "the game's page was left or reloaded",

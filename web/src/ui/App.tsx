@@ -94,6 +94,8 @@ import { rainNote } from "../weather/legend";
 import { runLabel } from "../weather/run_label";
 import { credits, nextModel, parseCycle, runEnd, shortName, shownRun } from "../weather/runs";
 import { runsTable } from "../weather/runs_table";
+import { blendBar } from "../weather/blend_bar";
+import { passText } from "../downloads/pass_text";
 import { clampToRun, floorMinute, nextSpeed, stepTime } from "../weather/time";
 
 type Mode = "weather" | "vr";
@@ -216,7 +218,8 @@ export function App() {
     const next = fieldFor(view.field, view.cmp !== null, modelInfo);
     if (next !== view.field) setView((v) => ({ ...v, field: next }));
   }, [view.field, view.cmp, modelInfo]);
-  const label = runLabel({ run, answer, models, blend, asking, downloading: fetchState.passes.length > 0, loadingWind: false });
+  const [windLoading, setWindLoading] = useState(false);
+  const label = runLabel({ run, answer, models, blend, asking, downloading: fetchState.passes.length > 0, loadingWind: windLoading });
 
   // The weather layers join the map once it stands.
   const weather = useRef<WeatherLayers | null>(null);
@@ -234,6 +237,7 @@ export function App() {
         if (gone || weather.current || !e.map.isStyleLoaded()) return;
         stopWaiting();
         const w = new WeatherLayers(setPageError);
+        w.onWindLoading = setWindLoading;
         w.addTo(e.map, landMask);
         weather.current = w;
         const handle = (window as unknown as { mrv?: { weather?: WeatherLayers } }).mrv;
@@ -320,6 +324,34 @@ export function App() {
   const openRecord = router.records.find((r) => r.id === router.openId) ?? null;
   const openAnswer = router.openAnswer;
   const openShown = mode === "vr" && openAnswer !== null && (openAnswer.race || null) === (view.race || null) ? openAnswer : null;
+  // The runs table in VR: the run the open route read, and the run the game's wind is on.
+  const routeRun = openShown?.run?.cycle ? parseCycle(openShown.run.cycle) : null;
+  const routeLastLead = openShown?.run?.lastLead ?? null;
+  const runsVr = useMemo(
+    () =>
+      vr
+        ? {
+            route: routeRun !== null && routeLastLead !== null ? { cycle: routeRun, lastLead: routeLastLead } : null,
+            gameActive: gfsVr ? (answer?.gameActiveCycle ? parseCycle(answer.gameActiveCycle) : (blend?.active ?? null)) : null,
+            delayH: answer?.gameDelayHours ?? 6,
+          }
+        : null,
+    [vr, gfsVr, routeRun, routeLastLead, blend, answer],
+  );
+  const shownPass = fetchState.passes.find((p) => p.model === view.model) ?? null;
+  // What the readout needs of the game: its boat's last report and the run its wind is on.
+  const gameFacts = useMemo(
+    () =>
+      vr
+        ? {
+            boat: game.link.boat,
+            active: answer?.gameActiveCycle ? parseCycle(answer.gameActiveCycle) : (blend?.active ?? null),
+            delayH: answer?.gameDelayHours ?? 6,
+            blendH: answer?.gameBlendHours ?? 3,
+          }
+        : null,
+    [vr, game.link.boat, answer, blend],
+  );
   const openDest = (openRecord?.setup.dest as { lat: number; lon: number } | undefined) ?? null;
   const held = useHeld({
     earth,
@@ -811,7 +843,7 @@ export function App() {
               zone={view.units.time}
               onTime={(t) => setTime(clampToRun(t, run))}
               label={label}
-              loading={asking}
+              loading={asking || windLoading}
               hasRun={run !== null}
               playing={playing}
               onPlay={togglePlay}
@@ -890,7 +922,11 @@ export function App() {
                   onModelsDialog={() => setModelsOpen(true)}
                   cmp={view.cmp}
                   onCompare={chooseCompare}
-                  rows={answer && run ? runsTable({ answer, model: modelInfo, shown: run.cycle, now, zone: view.units.time }) : []}
+                  rows={
+                    answer && run ? runsTable({ answer, model: modelInfo, shown: run.cycle, now, zone: view.units.time, vr: runsVr }) : []
+                  }
+                  pass={shownPass ? passText(shownPass, Date.now()) : null}
+                  blend={blend && gfsVr ? blendBar(blend, answer?.gameWind, view.units.time) : null}
                   clip={view.clip}
                   onClip={(on) => setView((v) => ({ ...v, clip: on }))}
                   pressed={view.overlay ? (view.field === "clouds-rain" ? ["clouds", "rain"] : [view.field]) : []}
@@ -967,6 +1003,8 @@ export function App() {
               vr={vr}
               boat={view.boat}
               boatIds={boatList?.boats.map((b) => b.id) ?? null}
+              windStep={view.wstep}
+              game={gameFacts}
             />
           }
           ruler={run && <TimeRuler run={run} time={time} now={now} zone={view.units.time} onTime={setTime} />}

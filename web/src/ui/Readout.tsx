@@ -5,16 +5,18 @@ import { errorText, getJson } from "../api/http";
 import type { LonLat } from "../hash/view";
 import { translate } from "../i18n/messages";
 import type { Earth } from "../map/earth";
+import { gameWindAt, runAhead, signed, windDifference } from "../readout/game";
 import { outsideNote, ReadScheduler, type WindAnswer, windPath } from "../readout/read";
+import { readoutPoint, type SourceInputs } from "../readout/source";
 import { isNight, skyIcons, skyOf, nightIcon } from "../readout/sky";
 import { weatherLine, windLine } from "../readout/texts";
 import { sailShort } from "../polar/sails";
 import { keys, read, write } from "../storage/keys";
 import type { BoatChoice } from "../storage/keys";
-import { position } from "../units/formats";
-import { cycleShortName } from "../units/formats";
+import type { GameBoat } from "../game/link";
+import { cycleShortName, position, weekdayTime } from "../units/formats";
 import { showPressure, showSpeed, showTemp } from "../units/show";
-import type { Units } from "../units/units";
+import { convertSpeed, unitLabelKey, type Units } from "../units/units";
 import { parseCycle, type ModelInfo, type Run, shortName } from "../weather/runs";
 
 export interface BoatSpeed {
@@ -42,8 +44,20 @@ export interface ReadoutProps {
   boat: BoatChoice;
   // The boat ids of the rules, null until known.
   boatIds: string[] | null;
-  // The seam for the game's wind: its line is drawn when the game link gives one.
-  gameWind?: { speedKt: number; direction: number; at: number } | null;
+  // VR: the wind step of the game's wind (3 unless set).
+  windStep?: number;
+  // VR: the game boat's last report and the runs' facts of the game's wind.
+  game?: GameFacts | null;
+  // VR, while the readout follows the boat: the open route's points or the start.
+  follow?: SourceInputs["follow"];
+}
+
+export interface GameFacts {
+  boat: GameBoat | null;
+  // The run the game's wind is on now, null when unknown.
+  active: number | null;
+  delayH: number;
+  blendH: number;
 }
 
 type Said = { answer: WindAnswer | null; note: string | null; error: string | null };
@@ -74,8 +88,9 @@ export function Readout(p: ReadoutProps) {
   const [windOpen, setWindOpen] = useState(() => read(keys.readoutWind));
   const [boatOpen, setBoatOpen] = useState(() => read(keys.readoutBoat));
 
-  const source = p.buoy ? "buoy" : pointer ? "pointer" : null;
-  const point = p.buoy ?? pointer;
+  const place = readoutPoint({ follow: p.follow ?? null, buoy: p.buoy, pointer, time: p.time });
+  const source = place?.source ?? null;
+  const point = place?.point ?? null;
 
   // The pointer's last place on the map: within 85° of latitude and one that projects back.
   useEffect(() => {
@@ -101,7 +116,11 @@ export function Readout(p: ReadoutProps) {
       const { p: q, point: at } = latest.current;
       if (!at) return;
       const modelInfo = q.models?.find((m) => m.id === q.model);
-      void getJson<WindAnswer>(windPath({ lat: at[1], lon: at[0], time: q.time, model: q.model, cycle: q.run?.cycle ?? null }), signal)
+      const game = q.vr ? { step: q.windStep ?? 3 } : null;
+      void getJson<WindAnswer>(
+        windPath({ lat: at[1], lon: at[0], time: q.time, model: q.model, cycle: q.run?.cycle ?? null, game }),
+        signal,
+      )
         .then((answer) => {
           if (signal.aborted) return;
           setShown({ answer, note: null, error: null });
@@ -135,7 +154,7 @@ export function Readout(p: ReadoutProps) {
     return () => s.dispose();
   }, []);
 
-  const boatKey = p.vr ? `${p.boat.boat}/${p.boat.opt}/${p.boat.stamina}` : "";
+  const boatKey = p.vr ? `${p.boat.boat}/${p.boat.opt}/${p.boat.stamina}/${p.windStep ?? 3}` : "";
   const readKey = point
     ? `${point[0]},${point[1]}|${p.time}|${p.model}|${p.run?.cycleText ?? ""}|${p.cmp ?? ""}|${p.comparedRun?.cycleText ?? ""}|${boatKey}`
     : "";
@@ -175,12 +194,20 @@ export function Readout(p: ReadoutProps) {
   const sailMark = (s: string | number): string => (typeof s === "number" ? sailShort(s) : s);
   const at = (speed: number, twa: number, sail: string | number, clamped?: boolean): string =>
     `${translate("readout.at", { speed: showSpeed(speed, u.speed, 2), twa: Math.round(twa) })} ${sailMark(sail)}${clamped ? translate("readout.max") : ""}`;
-  const gw = p.gameWind ?? null;
+  const gw = p.game ? gameWindAt(p.game.boat, point[1], point[0], p.time) : null;
+  const ahead = p.game ? runAhead(a, p.game) : null;
+  const diff =
+    gw && a && a.speedKt !== null && a.direction !== null ? windDifference({ speedKt: a.speedKt, direction: a.direction }, gw) : null;
+  const gameRun = a?.run?.wind === "game" ? a.run : null;
+  const lastSegment = gameRun?.segments?.[gameRun.segments.length - 1]?.cycle ?? gameRun?.cycle ?? a?.cycle;
   return (
     <div className="readout panel" data-source={source ?? "none"} data-collapsed={collapsed}>
       <button type="button" className="readout-head" title={translate(collapsed ? "readout.unfold" : "readout.fold")} onClick={toggle}>
-        <span className="source-icon" title={translate(source === "buoy" ? "readout.sourceBuoy" : "readout.sourcePointer")}>
-          {source === "buoy" ? "⚓" : "⌖"}
+        <span
+          className="source-icon"
+          title={translate(source === "boat" ? "readout.sourceBoat" : source === "buoy" ? "readout.sourceBuoy" : "readout.sourcePointer")}
+        >
+          {source === "boat" ? "⛵" : source === "buoy" ? "⚓" : "⌖"}
         </span>
         <span className="where">
           {position(point[1], "lat", u.position)} {position(point[0], "lon", u.position)}
@@ -199,12 +226,12 @@ export function Readout(p: ReadoutProps) {
           </div>
         </div>
       )}
-      {gw && a && a.speedKt !== null && a.direction !== null && (
-        <div className="game-line" title={translate("readout.gameTip", { at: cycleShortName(gw.at) })}>
+      {gw && diff && (
+        <div className="game-line" title={translate("readout.gameTip", { at: weekdayTime(gw.at, u.time) })}>
           <span className="name">{translate("readout.game")}</span> {windLine({ speedKt: gw.speedKt, direction: gw.direction }, u.speed)}{" "}
           {translate("readout.ours", {
-            speed: `${a.speedKt - gw.speedKt >= 0 ? "+" : ""}${(a.speedKt - gw.speedKt).toFixed(1)}`,
-            direction: `${((a.direction - gw.direction + 540) % 360) - 180 >= 0 ? "+" : ""}${Math.round(((a.direction - gw.direction + 540) % 360) - 180)}°`,
+            speed: `${signed(convertSpeed(diff.speed, u.speed), 1)} ${translate(unitLabelKey(u.speed))}`,
+            direction: `${signed(diff.direction, 0)}°`,
           })}
         </div>
       )}
@@ -216,6 +243,30 @@ export function Readout(p: ReadoutProps) {
             </span>
           )}{" "}
           {weatherLine(a, u)}
+        </div>
+      )}
+      {collapsed && ahead && (
+        <div
+          className="run-ahead"
+          title={
+            ahead.from !== null && ahead.share !== null
+              ? translate("readout.aheadBlendTip", {
+                  from: cycleShortName(ahead.from),
+                  cycle: cycleShortName(ahead.cycle),
+                  share: Math.round(ahead.share * 100),
+                  game: cycleShortName(ahead.game),
+                  start: weekdayTime(ahead.start, u.time),
+                  end: weekdayTime(ahead.end, u.time),
+                })
+              : translate("readout.aheadTip", {
+                  cycle: cycleShortName(ahead.cycle),
+                  game: cycleShortName(ahead.game),
+                  start: weekdayTime(ahead.start, u.time),
+                  end: weekdayTime(ahead.end, u.time),
+                })
+          }
+        >
+          {cycleShortName(ahead.cycle)}
         </div>
       )}
       {!collapsed && a && (
@@ -262,8 +313,26 @@ export function Readout(p: ReadoutProps) {
                   </>
                 )}
                 <dt>{translate("readout.run")}</dt>
-                <dd>
-                  {modelName} {cycleShortName(parseCycle(a.cycle))} {translate("readout.lead", { lead: a.leadHours.toFixed(2) })}
+                <dd className="run-row">
+                  {modelName}{" "}
+                  {gameRun && a.blend ? (
+                    <>
+                      {translate("readout.blend", {
+                        from: cycleShortName(parseCycle(a.blend.from)),
+                        to: cycleShortName(parseCycle(a.blend.to)),
+                        share: Math.round(a.blend.share * 100),
+                      })}
+                      <span className="share-bar" aria-hidden="true">
+                        <span style={{ width: `${Math.round(a.blend.share * 100)}%` }} />
+                      </span>
+                    </>
+                  ) : gameRun ? (
+                    cycleShortName(parseCycle(lastSegment ?? a.cycle))
+                  ) : (
+                    <>
+                      {cycleShortName(parseCycle(a.cycle))} {translate("readout.lead", { lead: a.leadHours.toFixed(2) })}
+                    </>
+                  )}
                 </dd>
               </dl>
             )}

@@ -2,6 +2,7 @@
 // overlay field, the isobars and how the wind shows.
 import { translate } from "../i18n/messages";
 import type { FieldKind } from "../weather/fields";
+import type { BlendBar } from "../weather/blend_bar";
 import type { RunsRow } from "../weather/runs_table";
 import type { ModelInfo } from "../weather/runs";
 import { modelOptionTip } from "./TimeControls";
@@ -14,6 +15,9 @@ export interface WeatherTabProps {
   cmp: string | null;
   onCompare: (id: string | null) => void;
   rows: RunsRow[];
+  // Under the table: the shown model's download pass, and in VR with GFS the game's blend.
+  pass: string | null;
+  blend: BlendBar | null;
   clip: boolean;
   onClip: (on: boolean) => void;
   pressed: FieldKind[];
@@ -88,6 +92,19 @@ export function WeatherTab(p: WeatherTabProps) {
             ))}
           </tbody>
         </table>
+        {p.pass && <div className="runs-pass">{p.pass}</div>}
+        {p.blend && (
+          <div className="blend-bar" title={p.blend.tip}>
+            <span>{translate("runs.now")}</span>
+            {p.blend.from && <span className="from">{p.blend.from}</span>}
+            <span className="share-bar" role="img" aria-label={p.blend.percent}>
+              <span style={{ width: `${Math.round(p.blend.share * 100)}%` }} />
+            </span>
+            <span className="to">{p.blend.to}</span>
+            <span className="share">{p.blend.percent}</span>
+            <span className="text">{p.blend.text}</span>
+          </div>
+        )}
       </div>
       <div className="row" data-row="land">
         <span className="row-label">{translate("weather.land")}</span>

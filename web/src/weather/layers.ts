@@ -61,6 +61,9 @@ export class WeatherLayers {
   private centresTimer: ReturnType<typeof setTimeout> | null = null;
   private centresAt = 0;
   private seaOnly = false;
+  private windLoading = false;
+  // Told when the wind's bracket starts or stops waiting for its grids (the run label says so).
+  onWindLoading: ((loading: boolean) => void) | null = null;
   private land: LandRaster | null = null;
 
   constructor(
@@ -72,6 +75,14 @@ export class WeatherLayers {
       s.onError = (m) => this.onError(m);
       if (onRequest) s.onRequest = onRequest;
     }
+  }
+
+  // The textures are uploaded while drawing, so each frame drawn may end the wait.
+  private reportWind(): void {
+    const loading = this.wind.status() === "loading";
+    if (loading === this.windLoading) return;
+    this.windLoading = loading;
+    this.onWindLoading?.(loading);
   }
 
   sources(): GridSource<WebGLTexture>[] {
@@ -180,7 +191,10 @@ export class WeatherLayers {
     const pacer = new FramePacer(() => map.triggerRepaint());
     this.pacer = pacer;
     this.particles.requestFrame = () => pacer.request();
-    map.on("render", () => pacer.drawn());
+    map.on("render", () => {
+      pacer.drawn();
+      this.reportWind();
+    });
     map.addSource("model-coverage", { type: "geojson", data: coverageLines([]) });
     map.addLayer({
       id: "model-coverage",
@@ -378,6 +392,7 @@ export class WeatherLayers {
     this.labelsSoon();
     this.centresSoon();
     this.map?.triggerRepaint();
+    this.reportWind();
   }
 
   dispose(): void {

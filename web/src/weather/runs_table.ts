@@ -1,7 +1,8 @@
 // The weather tab's runs table: four cycles around the shown one, with the leads received and
 // expected and the state of each.
-import { fieldsOf, type Zone } from "../units/formats";
-import { hourMs, minuteMs, parseCycle, type ModelInfo, type RunsAnswer } from "./runs";
+import { translate } from "../i18n/messages";
+import { cycleShortName, fieldsOf, weekdayTime, type Zone } from "../units/formats";
+import { hourMs, minuteMs, parseCycle, showableLeadH, type ModelInfo, type RunsAnswer } from "./runs";
 
 export const defaultDelays: [number, number] = [214, 325];
 export const defaultLeads = 129;
@@ -40,7 +41,52 @@ export function delaysOf(model: ModelInfo | undefined, hour: number): [number, n
   return [Math.floor(d[0] / 5) * 5, Math.ceil(d[1] / 5) * 5];
 }
 
-export function runsTable(o: { answer: RunsAnswer; model: ModelInfo | undefined; shown: number; now: number; zone: Zone }): RunsRow[] {
+// What VR mode adds: the run the open route read and how far it reaches, and the game's run.
+export interface RunsVr {
+  route: { cycle: number; lastLead: number } | null;
+  gameActive: number | null;
+  delayH: number;
+}
+
+// How far routes on a run can go: whole days from two days on, else hours.
+export const routesReach = (lastLead: number): string =>
+  lastLead >= 48
+    ? translate("runs.routesDays", { n: Math.floor(lastLead / 24) })
+    : translate("runs.routesHours", { n: Math.max(0, Math.floor(lastLead)) });
+
+export function runsTable(o: {
+  answer: RunsAnswer;
+  model: ModelInfo | undefined;
+  shown: number;
+  now: number;
+  zone: Zone;
+  vr?: RunsVr | null;
+}): RunsRow[] {
+  const rows = baseRows(o);
+  const vr = o.vr;
+  if (!vr) return rows;
+  return rows.map((r) => {
+    let { state, tip } = r;
+    if (vr.route && vr.route.cycle === r.cycle) state = translate("runs.withRoutes", { state, routes: routesReach(vr.route.lastLead) });
+    if (vr.gameActive !== null && vr.gameActive === r.cycle && r.cycle !== o.shown) {
+      tip = translate("runs.gameTip", {
+        cycle: cycleShortName(r.cycle),
+        time: weekdayTime(r.cycle + vr.delayH * hourMs, o.zone),
+        title: tip,
+      });
+    }
+    return { ...r, state, tip };
+  });
+}
+
+function baseRows(o: {
+  answer: RunsAnswer;
+  model: ModelInfo | undefined;
+  shown: number;
+  now: number;
+  zone: Zone;
+  vr?: RunsVr | null;
+}): RunsRow[] {
   const hours = o.model?.cycles && o.model.cycles.length > 0 ? o.model.cycles : [0, 6, 12, 18];
   const fetch = o.answer.fetch ?? null;
   const loaded = new Set((o.answer.loaded ?? []).map((r) => parseCycle(r.cycle)));
@@ -62,7 +108,10 @@ export function runsTable(o: { answer: RunsAnswer; model: ModelInfo | undefined;
     const row = { cycle, label, received, expected };
     if (n === 0) {
       const arriving = fetchHere && fetch?.complete === false;
-      const tip = "the run on the map and in the readout, its leads from 0 h without a gap";
+      // In VR the routes read the shown model, so the tip says which of its runs they take.
+      const tip = o.vr
+        ? translate("runs.shownRoutesTip", { h: showableLeadH })
+        : "the run on the map and in the readout, its leads from 0 h without a gap";
       return {
         ...row,
         state: arriving ? "shown · arriving" : "shown",

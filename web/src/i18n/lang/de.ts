@@ -1010,6 +1010,23 @@ const de: Dictionary = {
   "readout.game": "Spiel",
   "readout.ours": "(unserer {speed}, {direction})",
   "readout.gameTip": "der Wind, den das Spiel selbst dem Boot bei seiner Berechnung von {at} gab, und wie weit unserer davon abweicht",
+  "readout.aheadTip":
+    "gelesen auf {cycle}, dem Lauf, den das Boot zu dieser Stunde segelt; die Karte des Spiels zeigt {game}, bis es {cycle} einmischt, von {start} bis {end}",
+  "readout.aheadBlendTip":
+    "gelesen auf {from} → {cycle}, {share} % von {cycle}, wie das Boot es zu dieser Stunde segelt; die Karte des Spiels zeigt {game}, bis es {cycle} einmischt, von {start} bis {end}",
+  "readout.blend": "{from} → {to} {share} %",
+  "runs.shownRoutesTip":
+    "der Lauf auf der Karte und in der Anzeige, seine Vorhersagestunden ab 0 h ohne Lücke; Routen lesen ihn, sobald er {h} h erreicht, sonst den neuesten Lauf, der sie erreicht",
+  "runs.withRoutes": "{state} · {routes}",
+  "runs.routesDays": "Routen bis {n} T",
+  "runs.routesHours": "Routen bis {n} h",
+  "runs.gameTip": "der Lauf, auf dem der Wind des Spiels steht; das Spiel mischt {cycle} ab {time} ein, über 3 Stunden. {title}",
+  "runs.now": "jetzt",
+  "runs.blending": "das Spiel mischt {run} von {start} bis {end} ein",
+  "runs.alone": "der Wind des Spiels ist {run} allein; es mischt {next} von {start} bis {end} ein",
+  "runs.blendTip":
+    "Der Wind des Spiels jetzt: der Lauf, von dem es mischt, in Blau, der Anteil des neuen Laufs in Grün. Jeder Lauf wird über die 3 Stunden ab 6 Stunden nach seinem Zyklus eingemischt.{update}",
+  "runs.blendUpdate": " Das Spiel hat seinen Wind zuletzt um {time} ({cycle}) aktualisiert, wie die Browser-Erweiterung es las.",
   "game.off.none": "öffne es in Chrome mit aktiver Erweiterung (ein Tab, der vor der Erweiterung geöffnet wurde, muss neu geladen werden)",
   "game.off.closed": "der Tab des Spiels wurde geschlossen",
   "game.off.left": "die Seite des Spiels wurde verlassen oder neu geladen",

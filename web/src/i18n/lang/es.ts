@@ -1010,6 +1010,23 @@ const es: Dictionary = {
   "readout.game": "juego",
   "readout.ours": "(el nuestro {speed}, {direction})",
   "readout.gameTip": "el viento que el propio juego dio al barco en su cálculo de {at}, y cuánto se aleja el nuestro",
+  "readout.aheadTip":
+    "leído en {cycle}, la pasada que el barco navegará a esta hora; el mapa del juego muestra {game} hasta que mezcle {cycle}, de {start} a {end}",
+  "readout.aheadBlendTip":
+    "leído en {from} → {cycle}, {share} % de {cycle}, como el barco lo navegará a esta hora; el mapa del juego muestra {game} hasta que mezcle {cycle}, de {start} a {end}",
+  "readout.blend": "{from} → {to} {share} %",
+  "runs.shownRoutesTip":
+    "la pasada en el mapa y en la lectura, sus horas desde 0 h sin huecos; las rutas la leen en cuanto llega a {h} h, si no la pasada más reciente que llega",
+  "runs.withRoutes": "{state} · {routes}",
+  "runs.routesDays": "rutas hasta {n} d",
+  "runs.routesHours": "rutas hasta {n} h",
+  "runs.gameTip": "la pasada en la que está el viento del juego; el juego mezcla {cycle} desde {time}, durante 3 horas. {title}",
+  "runs.now": "ahora",
+  "runs.blending": "el juego mezcla {run} de {start} a {end}",
+  "runs.alone": "el viento del juego es {run} solo; mezclará {next} de {start} a {end}",
+  "runs.blendTip":
+    "El viento del juego ahora: la pasada desde la que mezcla en azul, la parte de la nueva en verde. Cada pasada se mezcla durante las 3 horas que empiezan 6 horas después de su ciclo.{update}",
+  "runs.blendUpdate": " El juego actualizó su viento por última vez a las {time} ({cycle}), según leyó la extensión del navegador.",
   "game.off.none": "ábrelo en Chrome con la extensión activa (una pestaña abierta antes de la extensión necesita recargarse)",
   "game.off.closed": "la pestaña del juego se cerró",
   "game.off.left": "se salió de la página del juego o se recargó",

@@ -1011,6 +1011,23 @@ const fr: Dictionary = {
   "readout.game": "jeu",
   "readout.ours": "(le nôtre {speed}, {direction})",
   "readout.gameTip": "le vent que le jeu lui-même a donné au bateau à son calcul de {at}, et l'écart du nôtre",
+  "readout.aheadTip":
+    "lu sur {cycle}, le run que le bateau suivra à cette heure ; la carte du jeu montre {game} jusqu'à ce qu'il y mélange {cycle}, de {start} à {end}",
+  "readout.aheadBlendTip":
+    "lu sur {from} → {cycle}, {share} % de {cycle}, comme le bateau le suivra à cette heure ; la carte du jeu montre {game} jusqu'à ce qu'il y mélange {cycle}, de {start} à {end}",
+  "readout.blend": "{from} → {to} {share} %",
+  "runs.shownRoutesTip":
+    "le run sur la carte et dans la lecture, ses échéances depuis 0 h sans trou ; les routes le lisent dès qu'il atteint {h} h, sinon le run le plus récent qui les atteint",
+  "runs.withRoutes": "{state} · {routes}",
+  "runs.routesDays": "routes jusqu'à {n} j",
+  "runs.routesHours": "routes jusqu'à {n} h",
+  "runs.gameTip": "le run sur lequel est le vent du jeu ; le jeu mélange {cycle} à partir de {time}, sur 3 heures. {title}",
+  "runs.now": "maintenant",
+  "runs.blending": "le jeu mélange {run} de {start} à {end}",
+  "runs.alone": "le vent du jeu est {run} seul ; il mélangera {next} de {start} à {end}",
+  "runs.blendTip":
+    "Le vent du jeu maintenant : le run dont il part en bleu, la part du nouveau run en vert. Chaque run est mélangé sur les 3 heures qui suivent les 6 heures après son cycle.{update}",
+  "runs.blendUpdate": " Le jeu a mis son vent à jour à {time} ({cycle}), d'après l'extension du navigateur.",
   "game.off.none": "ouvrez-le dans Chrome avec l'extension active (un onglet ouvert avant l'extension doit être rechargé)",
   "game.off.closed": "l'onglet du jeu a été fermé",
   "game.off.left": "la page du jeu a été quittée ou rechargée",

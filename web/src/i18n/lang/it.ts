@@ -1008,6 +1008,23 @@ const it: Dictionary = {
   "readout.game": "gioco",
   "readout.ours": "(il nostro {speed}, {direction})",
   "readout.gameTip": "il vento che il gioco stesso ha dato alla barca nel suo calcolo delle {at}, e quanto il nostro se ne discosta",
+  "readout.aheadTip":
+    "letto su {cycle}, la corsa che la barca navigherà a quest'ora; la mappa del gioco mostra {game} finché non vi mescola {cycle}, da {start} a {end}",
+  "readout.aheadBlendTip":
+    "letto su {from} → {cycle}, {share} % di {cycle}, come la barca lo navigherà a quest'ora; la mappa del gioco mostra {game} finché non vi mescola {cycle}, da {start} a {end}",
+  "readout.blend": "{from} → {to} {share} %",
+  "runs.shownRoutesTip":
+    "la corsa sulla mappa e nella lettura, le sue scadenze da 0 h senza buchi; le rotte la leggono appena arriva a {h} h, altrimenti la corsa più recente che ci arriva",
+  "runs.withRoutes": "{state} · {routes}",
+  "runs.routesDays": "rotte fino a {n} g",
+  "runs.routesHours": "rotte fino a {n} h",
+  "runs.gameTip": "la corsa su cui è il vento del gioco; il gioco mescola {cycle} dalle {time}, in 3 ore. {title}",
+  "runs.now": "ora",
+  "runs.blending": "il gioco mescola {run} dalle {start} alle {end}",
+  "runs.alone": "il vento del gioco è solo {run}; mescolerà {next} dalle {start} alle {end}",
+  "runs.blendTip":
+    "Il vento del gioco ora: la corsa da cui mescola in blu, la quota della nuova in verde. Ogni corsa è mescolata nelle 3 ore che iniziano 6 ore dopo il suo ciclo.{update}",
+  "runs.blendUpdate": " Il gioco ha aggiornato il vento l'ultima volta alle {time} ({cycle}), come l'ha letto l'estensione del browser.",
   "game.off.none": "aprilo in Chrome con l'estensione attiva (una scheda aperta prima dell'estensione va ricaricata)",
   "game.off.closed": "la scheda del gioco è stata chiusa",
   "game.off.left": "la pagina del gioco è stata lasciata o ricaricata",
