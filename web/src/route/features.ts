@@ -99,3 +99,10 @@ export function isochroneFeatures(shown: TimedLines[], label: (t: number) => str
     }),
   );
 }
+
+// The other drawn routes: one thin line each in its own colour.
+export function otherRouteLines(routes: { id: string; color: string; points: RoutePoint[] }[]): Features {
+  return collection(
+    routes.filter((r) => r.points.length > 1).map((r) => line(unwrap(r.points.map((p) => [p.lon, p.lat])), { id: r.id, color: r.color })),
+  );
+}

@@ -77,6 +77,7 @@ import { usePolarView } from "./polar/use_polar_view";
 import { usePolar } from "../polar/use_polar";
 import { useTable } from "../polar/use_table";
 import { ImportedList } from "./files/ImportedList";
+import { RoutesList } from "./router/RoutesList";
 import { useImports } from "./files/use_imports";
 import { gameBlend } from "../weather/blend";
 import { clickField, disabledReason, fieldFor, fieldKinds, shownFields, type FieldKind } from "../weather/fields";
@@ -295,6 +296,19 @@ export function App() {
     layersAdded: weatherReady,
     setView,
   });
+  // Opening a route of another race picks that race first.
+  const openRoute = useCallback(
+    (id: string) => {
+      const record = router.records.find((r) => r.id === id);
+      const race = typeof record?.setup.race === "string" && record.setup.race ? record.setup.race : null;
+      if (record && id !== router.openId && race !== (view.race || null)) {
+        const known = races.list?.races.find((r) => r.id === race);
+        if (race === null || known) races.pick(known ?? null);
+      }
+      router.open(id);
+    },
+    [router, view.race, races],
+  );
   // The open route is shown in VR mode when it belongs to the picked race.
   const openRecord = router.records.find((r) => r.id === router.openId) ?? null;
   const openAnswer = router.openAnswer;
@@ -840,7 +854,29 @@ export function App() {
                   raceBoats={races.race ? raceBoats(races.race) : null}
                 />
               ) : t === "routes" ? (
-                <ImportedList imports={imports} unit={view.units.distance} />
+                <>
+                  <RoutesList
+                    records={router.records}
+                    drawn={router.drawn}
+                    openId={router.openId}
+                    race={view.race}
+                    raceName={(id) => races.list?.races.find((r) => r.id === id)?.name ?? id}
+                    iso={{ iso: view.iso, alt: view.alt, best: view.best }}
+                    onIso={(change) => setView((v) => ({ ...v, ...change }))}
+                    units={view.units}
+                    models={models}
+                    live={router.live}
+                    liveText={router.liveText}
+                    onStop={router.stop}
+                    onOpen={openRoute}
+                    onDraw={router.setRouteDrawn}
+                    onDrawAll={router.drawAll}
+                    onUndrawRace={router.undrawRace}
+                    onMark={router.toggleMark}
+                    onDelete={router.remove}
+                  />
+                  <ImportedList imports={imports} unit={view.units.distance} />
+                </>
               ) : null
             }
           </MainPanel>
@@ -921,7 +957,7 @@ export function App() {
                 write(keys.detailsMode, m);
                 setDetailsMode(m);
               }}
-              onOpen={router.open}
+              onOpen={openRoute}
               onMark={router.toggleMark}
               onRow={(t, lon, lat) => {
                 setTime(clampToRun(t, run));

@@ -14,10 +14,12 @@ import { hasPassed } from "../../router/departure";
 import { daysSent, remainingDays } from "../../router/length";
 import { liveText } from "../../router/live";
 import { RouteLiveLayer } from "../../router/live_layer";
-import { recordOf, setupOf } from "../../router/record";
-import { listRoutes, readRouteData, routeColour, saveRoute, updateRecord, type RouteRecord } from "../../router/routes_store";
+import { recordOf, setupOf, viewOfSetup } from "../../router/record";
+import { deselectAll, knownIds, raceOf } from "../../router/routes_list";
+import { deleteRoute, listRoutes, readRouteData, routeColour, saveRoute, updateRecord, type RouteRecord } from "../../router/routes_store";
 import type { RouteAnswer } from "../../route/answer";
 import { HeldRouteLayer } from "../../route/held_layer";
+import { otherRouteLines } from "../../route/features";
 import { rowsOf, type TierRow } from "../../router/tiers_editor";
 import { useBoats } from "../../router/use_boats";
 import { useRouting } from "../../router/use_routing";
@@ -105,41 +107,142 @@ export function useRouter(c: RouterContext) {
     if (custom !== null) write(keys.routerCustom, { steps: view.steps, substep: view.substep });
   }, [custom, view.steps, view.substep]);
 
-  // The saved routes: listed at start, a finished one first, open and drawn.
+  // The saved routes: listed at start (merged with those made meanwhile), a finished one first,
+  // open and drawn. Answers are read lazily, for the drawn routes of the race and the open one.
   const [records, setRecords] = useState<RouteRecord[]>([]);
+  const recordsRef = useRef(records);
+  recordsRef.current = records;
   const answers = useRef(new Map<string, unknown>());
+  const reading = useRef(new Set<string>());
+  const [answersRead, setAnswersRead] = useState(0);
+  const [listedOnce, setListedOnce] = useState(false);
+  // A storage error stands while shown: the answers of the page's life are then all it has.
+  const [storeFailed, setStoreFailed] = useState(false);
+  const storeError = useCallback(
+    (key: string, e: unknown) => {
+      setStoreFailed(true);
+      setPageError(() => translate(key, { message: errorText(e) }));
+    },
+    [setPageError],
+  );
   useEffect(() => {
     listRoutes().then(
-      (stored) =>
-        setRecords((mine) => [...mine, ...stored.filter((s) => !mine.some((m) => m.id === s.id))].sort((a, b) => b.created - a.created)),
-      () => undefined,
-    );
-  }, []);
-  // The open route: its answer from memory, else from the page's database.
-  const [openId, setOpenId] = useState<string | null>(() => read(keys.routesOpen));
-  const [openAnswer, setOpenAnswer] = useState<RouteAnswer | null>(null);
-  useEffect(() => {
-    if (!openId) return setOpenAnswer(null);
-    const inMemory = answers.current.get(openId);
-    if (inMemory) return setOpenAnswer(inMemory as RouteAnswer);
-    let gone = false;
-    readRouteData(openId).then(
-      (a) => {
-        if (gone) return;
-        if (a) answers.current.set(openId, a);
-        setOpenAnswer((a as RouteAnswer | undefined) ?? null);
+      (stored) => {
+        setRecords((mine) => [...mine, ...stored.filter((s) => !mine.some((m) => m.id === s.id))].sort((a, b) => b.created - a.created));
+        setListedOnce(true);
       },
-      () => undefined,
+      (e: unknown) => storeError("routes.notKeptAll", e),
     );
-    return () => {
-      gone = true;
-    };
-  }, [openId]);
-  const pendingSetup = useRef<Record<string, unknown> | null>(null);
-  const open = useCallback((id: string) => {
-    write(keys.routesOpen, id);
-    setOpenId(id);
+  }, [storeError]);
+  const [drawn, setDrawnIds] = useState<string[]>(() => read(keys.routesDrawn));
+  const setDrawn = useCallback((change: (d: string[]) => string[]) => {
+    setDrawnIds((d) => {
+      const next = change(d);
+      if (next !== d) write(keys.routesDrawn, next);
+      return next;
+    });
   }, []);
+  const [openId, setOpenIdState] = useState<string | null>(() => read(keys.routesOpen));
+  const setOpenId = useCallback((id: string | null) => {
+    write(keys.routesOpen, id);
+    setOpenIdState(id);
+  }, []);
+  // Once the list is known, ids that no record holds go.
+  useEffect(() => {
+    if (!listedOnce) return;
+    const list = recordsRef.current;
+    setDrawn((d) => (knownIds(d, list).length === d.length ? d : knownIds(d, list)));
+    setOpenIdState((id) => {
+      if (id === null || list.some((r) => r.id === id)) return id;
+      write(keys.routesOpen, null);
+      return null;
+    });
+  }, [listedOnce, setDrawn]);
+  const scopeRace = view.race || null;
+  useEffect(() => {
+    if (!listedOnce) return;
+    const wanted = new Set(drawn.filter((id) => recordsRef.current.some((r) => r.id === id && raceOf(r) === scopeRace)));
+    if (openId) wanted.add(openId);
+    for (const id of wanted) {
+      if (answers.current.has(id) || reading.current.has(id)) continue;
+      reading.current.add(id);
+      readRouteData(id).then(
+        (a) => {
+          reading.current.delete(id);
+          if (a) {
+            answers.current.set(id, a);
+            setAnswersRead((n) => n + 1);
+            return;
+          }
+          // Its answer is gone: the route can be neither drawn nor opened.
+          setDrawn((d) => d.filter((x) => x !== id));
+          setOpenIdState((o) => {
+            if (o !== id) return o;
+            write(keys.routesOpen, null);
+            return null;
+          });
+        },
+        () => reading.current.delete(id),
+      );
+    }
+    if (storeFailed) return;
+    for (const id of [...answers.current.keys()]) if (!drawn.includes(id) && id !== openId) answers.current.delete(id);
+  }, [listedOnce, drawn, openId, scopeRace, storeFailed, setDrawn]);
+  const openAnswer = useMemo(
+    () => (openId ? ((answers.current.get(openId) as RouteAnswer | undefined) ?? null) : null),
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [openId, answersRead],
+  );
+  // The other drawn routes of the race, as thin lines.
+  const others = useMemo(
+    () =>
+      records
+        .filter((r) => r.id !== openId && drawn.includes(r.id) && raceOf(r) === scopeRace && answers.current.has(r.id))
+        .map((r) => ({ id: r.id, color: r.color, points: (answers.current.get(r.id) as RouteAnswer).points ?? [] })),
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [records, drawn, openId, scopeRace, answersRead],
+  );
+  const pendingSetup = useRef<Record<string, unknown> | null>(null);
+  // Opening puts the route's inputs back into the panel; opening the open one closes it.
+  const open = useCallback(
+    (id: string) => {
+      if (id === openId) return setOpenId(null);
+      const record = recordsRef.current.find((r) => r.id === id);
+      setOpenId(id);
+      setDrawn((d) => (d.includes(id) ? d : [...d, id]));
+      if (record) setView((v) => viewOfSetup(v, record.setup));
+    },
+    [openId, setOpenId, setDrawn, setView],
+  );
+  const setRouteDrawn = useCallback(
+    (id: string, on: boolean) => {
+      setDrawn((d) => (on ? (d.includes(id) ? d : [...d, id]) : d.filter((x) => x !== id)));
+      // Undrawing the open route closes it.
+      if (!on && id === openId) setOpenId(null);
+    },
+    [openId, setOpenId, setDrawn],
+  );
+  const drawAll = useCallback((ids: string[]) => setDrawn((d) => [...d, ...ids.filter((id) => !d.includes(id))]), [setDrawn]);
+  const undrawRace = useCallback(() => {
+    const list = recordsRef.current;
+    setDrawn((d) => deselectAll(d, list, scopeRace));
+    const o = list.find((r) => r.id === openId);
+    if (o && raceOf(o) === scopeRace) setOpenId(null);
+  }, [openId, scopeRace, setOpenId, setDrawn]);
+  // Deleting: from the list, the drawn ids, the open id and memory at once, then from the stores.
+  const remove = useCallback(
+    (ids: string[]) => {
+      const gone = new Set(ids);
+      setRecords((list) => list.filter((r) => !gone.has(r.id)));
+      setDrawn((d) => d.filter((id) => !gone.has(id)));
+      if (openId && gone.has(openId)) setOpenId(null);
+      for (const id of ids) {
+        answers.current.delete(id);
+        deleteRoute(id).catch((e: unknown) => storeError("routes.notDeleted", e));
+      }
+    },
+    [openId, setOpenId, setDrawn, storeError],
+  );
   // Marks or unmarks a route, in the list at once and in the database after.
   const toggleMark = useCallback(
     (id: string) => {
@@ -147,25 +250,25 @@ export function useRouter(c: RouterContext) {
       if (!record) return;
       const next = { ...record, marked: !record.marked };
       setRecords((list) => list.map((r) => (r.id === id ? next : r)));
-      updateRecord(next).catch((e: unknown) => setPageError(() => translate("router.starNotKept", { message: errorText(e) })));
+      updateRecord(next).catch((e: unknown) => storeError("router.starNotKept", e));
     },
-    [records, setPageError],
+    [records, storeError],
   );
   const finished = useCallback(
     (answer: Record<string, unknown>, color: string) => {
       const record = recordOf(answer, newId(), Date.now(), color, pendingSetup.current ?? {});
       answers.current.set(record.id, answer);
+      setAnswersRead((n) => n + 1);
       setRecords((r) => [record, ...r]);
-      write(keys.routesOpen, record.id);
       setOpenId(record.id);
-      write(keys.routesDrawn, [...read(keys.routesDrawn).filter((id) => id !== record.id), record.id]);
+      setDrawn((d) => [...d.filter((id) => id !== record.id), record.id]);
       const t0 = performance.now();
       saveRoute(record, answer).then(
         () => void performance.measure("mrv-route-save", { start: t0 }),
-        (e: unknown) => setPageError(() => translate("router.notKept", { message: errorText(e) })),
+        (e: unknown) => storeError("router.notKept", e),
       );
     },
-    [setPageError],
+    [setOpenId, setDrawn, storeError],
   );
   const failed = useCallback((message: string) => setPageError(() => translate("router.note", { error: message })), [setPageError]);
 
@@ -198,6 +301,8 @@ export function useRouter(c: RouterContext) {
       map.off("idle", add);
     };
   }, [c.mapReady, c.earth]);
+
+  useEffect(() => held?.setOthers(otherRouteLines(c.vr ? others : [])), [held, others, c.vr]);
 
   const canRoute = view.from !== null && view.dest !== null && c.run !== null && problem === null;
   const goTitle = routing.routing
@@ -350,6 +455,14 @@ export function useRouter(c: RouterContext) {
       openAnswer,
       open,
       toggleMark,
+      drawn,
+      others,
+      setRouteDrawn,
+      drawAll,
+      undrawRace,
+      remove,
+      live,
+      stop: routing.stop,
       held,
       quickOpen,
       setQuickOpen,
@@ -375,6 +488,13 @@ export function useRouter(c: RouterContext) {
       openAnswer,
       open,
       toggleMark,
+      drawn,
+      others,
+      setRouteDrawn,
+      drawAll,
+      undrawRace,
+      remove,
+      routing.stop,
       held,
       quickOpen,
       quickStyle,

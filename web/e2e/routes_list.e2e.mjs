@@ -1,0 +1,200 @@
+// The routes tab against the real program on the fixture's runs: routes made one after another get
+// their own colours, are kept in the page's database with their answers, deleted after a
+// confirmation, and found again after a reload with the drawn and open ones; ids that lead nowhere
+// are dropped. One page for the group: the map loads once, and once more for the reload.
+import assert from "node:assert/strict";
+import { after, before, describe, test } from "node:test";
+import { freshPage, launch, shot } from "./browser.mjs";
+import { startProgram } from "./program.mjs";
+
+const palette = ["#4cc9f0", "#f72585", "#c6ff00", "#b388ff", "#fff176", "#ff80ab", "#80cbc4", "#e0e0e0"];
+
+// The ids in each store of the page's database.
+const stored = (page) =>
+  page.evaluate(
+    () =>
+      new Promise((resolve, reject) => {
+        const open = indexedDB.open("mrv", 2);
+        open.onerror = () => reject(open.error);
+        open.onsuccess = () => {
+          const db = open.result;
+          const t = db.transaction(["routes", "route-data"]);
+          const out = {};
+          const keys = (name) => {
+            const r = t.objectStore(name).getAllKeys();
+            r.onsuccess = () => {
+              out[name] = r.result;
+            };
+          };
+          keys("routes");
+          keys("route-data");
+          t.oncomplete = () => {
+            db.close();
+            resolve(out);
+          };
+        };
+      }),
+  );
+
+const rows = (page) =>
+  page.$$eval(".routes-list .route-line[data-id]", (lines) =>
+    lines.map((l) => ({
+      id: l.dataset.id,
+      color: getComputedStyle(l.querySelector(".swatch")).backgroundColor,
+      drawn: l.querySelector("input").checked,
+      open: l.classList.contains("open"),
+    })),
+  );
+const hex = (rgb) =>
+  `#${rgb
+    .match(/\d+/g)
+    .slice(0, 3)
+    .map((n) => Number(n).toString(16).padStart(2, "0"))
+    .join("")}`;
+const local = (page, key) => page.evaluate((k) => localStorage.getItem(k), key);
+
+describe("the routes tab", () => {
+  let server;
+  let browser;
+  let context;
+  let page;
+  before(async () => {
+    [server, browser] = await Promise.all([startProgram({ settings: { welcomed: true } }), launch()]);
+    ({ context, page } = await freshPage(browser, server.url, { timezoneId: "UTC" }));
+    await page.addInitScript(() => {
+      if (sessionStorage.getItem("mrv-test-seeded")) return;
+      sessionStorage.setItem("mrv-test-seeded", "1");
+      const seed = { "mrv.mode": "vr", "mrv.race.none": "1", "mrv.theme": "dark", "mrv.hud.open": "1", "mrv.hud.tab": "routes" };
+      for (const [k, v] of Object.entries(seed)) localStorage.setItem(k, v);
+    });
+    await page.goto("/#overlay=0&particles=0&c=-38,40,6&from=-40.0000,40.0000&dest=-38.5000,40.8000&days=1");
+    await page.waitForFunction(() => window.mrv?.map?.loaded() === true, null, { timeout: 90_000 });
+  });
+  after(async () => {
+    await context?.close();
+    await browser?.close();
+    await server?.stop();
+  });
+
+  test("eight routes made one after another get eight colours, each kept with its answer", async () => {
+    const route = page.getByRole("button", { name: "route", exact: true });
+    for (let n = 1; n <= 8; n++) {
+      await route.click({ timeout: 60_000 });
+      await page.waitForFunction((n) => document.querySelectorAll(".routes-list .route-line[data-id]").length === n, n, {
+        timeout: 120_000,
+      });
+      // The next one waits for this one to be done.
+      await page.waitForFunction(() => !document.querySelector(".routes-list .route-line.live"), null, { timeout: 60_000 });
+    }
+    const list = await rows(page);
+    assert.deepEqual(new Set(list.map((r) => hex(r.color))), new Set(palette));
+    // The newest opens and every one stays drawn; the others are drawn as thin lines.
+    assert.equal(list.filter((r) => r.open).length, 1);
+    assert.ok(list.every((r) => r.drawn));
+    await page.waitForFunction(() => window.mrv.map.getSource("routes-other").serialize().data.features.length === 7, null, {
+      timeout: 10_000,
+    });
+    const db = await stored(page);
+    assert.deepEqual([...db.routes].sort(), list.map((r) => r.id).sort());
+    assert.deepEqual([...db["route-data"]].sort(), list.map((r) => r.id).sort());
+  });
+
+  test("deleting asks first, then removes the record and its answer and closes the route", async () => {
+    const before = await rows(page);
+    const open = before.find((r) => r.open);
+    const line = page.locator(`.route-line[data-id="${open.id}"]`);
+    await line.locator(".route-delete").click();
+    const dialog = page.getByRole("dialog");
+    assert.match(await dialog.locator("h2").textContent(), /^delete the route of \w{3} \d\d\/\d\d \d\d:\d\d\?$/);
+    // The action button has the focus; Escape cancels.
+    assert.equal(await page.evaluate(() => document.activeElement?.textContent), "delete");
+    await page.keyboard.press("Escape");
+    await dialog.waitFor({ state: "detached" });
+    assert.equal((await rows(page)).length, 8);
+
+    await line.locator(".route-delete").click();
+    await dialog.getByRole("button", { name: "delete", exact: true }).click();
+    await line.waitFor({ state: "detached" });
+    assert.equal((await rows(page)).length, 7);
+    assert.equal(await local(page, "mrv.routes.open"), null);
+    assert.ok(!JSON.parse(await local(page, "mrv.routes.drawn")).includes(open.id));
+    await page.waitForFunction(() => window.mrv.map.getSource("route").serialize().data.features.length === 0);
+    const db = await stored(page);
+    assert.ok(!db.routes.includes(open.id) && !db["route-data"].includes(open.id));
+    assert.equal(db.routes.length, 7);
+  });
+
+  test("a reload keeps the order and the drawn and open ids; ids that lead nowhere go", async () => {
+    const list = await rows(page);
+    // Open the third, undraw the fifth.
+    await page.locator(`.route-line[data-id="${list[2].id}"] .route-open`).click();
+    await page.locator(`.route-line[data-id="${list[4].id}"] input`).uncheck();
+    await page.waitForFunction(() => window.mrv.map.getSource("route").serialize().data.features.length > 0);
+    // A record of an older run whose answer is missing, drawn; and a drawn id no record holds.
+    await page.evaluate(
+      () =>
+        new Promise((resolve, reject) => {
+          const open = indexedDB.open("mrv", 2);
+          open.onsuccess = () => {
+            const db = open.result;
+            const t = db.transaction("routes", "readwrite");
+            t.objectStore("routes").put({
+              id: "no-answer",
+              created: 1,
+              name: "",
+              color: "#e0e0e0",
+              setup: {},
+              start: "2026-01-01T00:00:00Z",
+              end: "2026-01-01T06:00:00Z",
+              hours: 6,
+              status: "stopped",
+              toGo: 12.5,
+              distance: 30,
+              boat: "imoca",
+              cycle: "2026010100",
+              model: "gfs",
+            });
+            t.oncomplete = () => {
+              db.close();
+              resolve();
+            };
+            t.onerror = () => reject(t.error);
+          };
+        }),
+    );
+    const drawnBefore = JSON.parse(await local(page, "mrv.routes.drawn"));
+    await page.evaluate(
+      (d) => localStorage.setItem("mrv.routes.drawn", JSON.stringify([...d, "no-answer", "nobody"])),
+      drawnBefore,
+    );
+
+    await page.reload();
+    await page.waitForFunction(() => window.mrv?.map?.loaded() === true, null, { timeout: 90_000 });
+    await page.waitForFunction(() => document.querySelectorAll(".routes-list .route-line[data-id]").length === 8, null, {
+      timeout: 30_000,
+    });
+    await page.waitForFunction(() => !JSON.parse(localStorage.getItem("mrv.routes.drawn")).includes("no-answer"), null, {
+      timeout: 10_000,
+    });
+    const again = await rows(page);
+    assert.deepEqual(
+      again.map((r) => r.id),
+      [...list.map((r) => r.id), "no-answer"],
+    );
+    assert.deepEqual(JSON.parse(await local(page, "mrv.routes.drawn")), drawnBefore);
+    assert.equal(await local(page, "mrv.routes.open"), list[2].id);
+    assert.deepEqual(
+      again.filter((r) => r.open).map((r) => r.id),
+      [list[2].id],
+    );
+    assert.equal(again.find((r) => r.id === list[4].id).drawn, false);
+    await page.waitForFunction(() => window.mrv.map.getSource("route").serialize().data.features.length > 0, null, { timeout: 20_000 });
+    // Grouped by run: today's run, then the old one.
+    const headers = await page.locator(".routes-list .routes-run").allTextContents();
+    assert.equal(headers.length, 2);
+    assert.match(headers[0], /^\d\d\/\d\d\/\d\d \d\dZ$/);
+    assert.equal(headers[1], "01/01/26 00Z");
+    assert.match(await page.locator(".route-line[data-id='no-answer'] .route-outcome").textContent(), /^stopped at 6 h 00 min, 12\.5 nm short$/);
+    await shot(page, "routes-list");
+  });
+});
