@@ -116,7 +116,7 @@ describe("the routes tab", () => {
     await dialog.getByRole("button", { name: "delete", exact: true }).click();
     await line.waitFor({ state: "detached" });
     assert.equal((await rows(page)).length, 7);
-    assert.equal(await local(page, "mrv.routes.open"), null);
+    assert.equal(await local(page, "mrv.routes.open"), "");
     assert.ok(!JSON.parse(await local(page, "mrv.routes.drawn")).includes(open.id));
     await page.waitForFunction(() => window.mrv.map.getSource("route").serialize().data.features.length === 0);
     const db = await stored(page);
