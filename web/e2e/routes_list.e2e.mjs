@@ -58,9 +58,13 @@ describe("the routes tab", () => {
   let browser;
   let context;
   let page;
+  const posts = [];
   before(async () => {
     [server, browser] = await Promise.all([startProgram({ settings: { welcomed: true } }), launch()]);
     ({ context, page } = await freshPage(browser, server.url, { timezoneId: "UTC" }));
+    page.on("request", (r) => {
+      if (r.method() === "POST" && new URL(r.url()).pathname === "/api/route") posts.push(JSON.parse(r.postData()));
+    });
     await page.addInitScript(() => {
       if (sessionStorage.getItem("mrv-test-seeded")) return;
       sessionStorage.setItem("mrv-test-seeded", "1");
@@ -163,10 +167,7 @@ describe("the routes tab", () => {
         }),
     );
     const drawnBefore = JSON.parse(await local(page, "mrv.routes.drawn"));
-    await page.evaluate(
-      (d) => localStorage.setItem("mrv.routes.drawn", JSON.stringify([...d, "no-answer", "nobody"])),
-      drawnBefore,
-    );
+    await page.evaluate((d) => localStorage.setItem("mrv.routes.drawn", JSON.stringify([...d, "no-answer", "nobody"])), drawnBefore);
 
     await page.reload();
     await page.waitForFunction(() => window.mrv?.map?.loaded() === true, null, { timeout: 90_000 });
@@ -194,7 +195,70 @@ describe("the routes tab", () => {
     assert.equal(headers.length, 2);
     assert.match(headers[0], /^\d\d\/\d\d\/\d\d \d\dZ$/);
     assert.equal(headers[1], "01/01/26 00Z");
-    assert.match(await page.locator(".route-line[data-id='no-answer'] .route-outcome").textContent(), /^stopped at 6 h 00 min, 12\.5 nm short$/);
+    assert.match(
+      await page.locator(".route-line[data-id='no-answer'] .route-outcome").textContent(),
+      /^stopped at 6 h 00 min, 12\.5 nm short$/,
+    );
     await shot(page, "routes-list");
+  });
+
+  test("right click on the open route: the menu, and a route from there that says so", async () => {
+    // Halfway along the open route's line.
+    const at = await page.evaluate(() => {
+      const map = window.mrv.map;
+      const coords = map
+        .getSource("route")
+        .serialize()
+        .data.features.flatMap((f) => f.geometry.coordinates);
+      const i = Math.floor(coords.length / 2);
+      const a = map.project(coords[i - 1]);
+      const b = map.project(coords[i]);
+      const r = map.getCanvas().getBoundingClientRect();
+      return { x: r.left + (a.x + b.x) / 2, y: r.top + (a.y + b.y) / 2 };
+    });
+    await page.mouse.click(at.x, at.y, { button: "right" });
+    const menu = page.getByRole("menu");
+    await menu.waitFor({ timeout: 5_000 });
+    assert.deepEqual(await menu.getByRole("menuitem").allTextContents(), ["route from here", "start from here", "set as destination", "add a waypoint"]);
+    assert.match(await menu.locator(".map-menu-head").textContent(), /^\d+\.\d\d°N \d+\.\d\d°W · \w{3} \d\d\/\d\d \d\d:\d\d$/);
+    const title = await menu.getByRole("menuitem", { name: "route from here" }).getAttribute("title");
+    assert.match(title, /^route from this point, leaving when the boat on the route is there, \w{3} \d\d\/\d\d \d\d:\d\d, on the route’s sail and tack$/);
+    await shot(page, "routes-menu");
+    // Escape closes it.
+    await page.keyboard.press("Escape");
+    await menu.waitFor({ state: "detached" });
+
+    const count = (await rows(page)).length;
+    posts.length = 0;
+    await page.mouse.click(at.x, at.y, { button: "right" });
+    await menu.getByRole("menuitem", { name: "route from here" }).click();
+    await page.waitForFunction((n) => document.querySelectorAll(".routes-list .route-line[data-id]").length === n, count + 1, {
+      timeout: 120_000,
+    });
+    assert.equal(posts.length, 1);
+    const body = posts[0];
+    assert.match(body.time, /^\d{4}-\d\d-\d\dT/);
+    assert.notEqual(body.sail, "auto");
+    const opened = await local(page, "mrv.routes.open");
+    // The record is stored just after the row shows.
+    const record = await (
+      await page.waitForFunction(
+        (id) =>
+          new Promise((resolve) => {
+            const open = indexedDB.open("mrv", 2);
+            open.onsuccess = () => {
+              const r = open.result.transaction("routes").objectStore("routes").get(id);
+              r.onsuccess = () => {
+                open.result.close();
+                resolve(r.result ?? false);
+              };
+            };
+          }),
+        opened,
+        { timeout: 10_000 },
+      )
+    ).jsonValue();
+    assert.equal(record.setup.fromHere, true);
+    assert.deepEqual(record.setup.from, { lat: body.from.lat, lon: body.from.lon });
   });
 });

@@ -160,7 +160,10 @@ describe("a saved setup put back into the panel", () => {
   };
   const cases: [string, Partial<SetupInputs>][] = [
     ["every input set", {}],
-    ["defaults left out", { substep: 60, wstep: 3, box: 20, res: "l", destAfter: null, night: null, race: null, model: "gfs", departure: null }],
+    [
+      "defaults left out",
+      { substep: 60, wstep: 3, box: 20, res: "l", destAfter: null, night: null, race: null, model: "gfs", departure: null },
+    ],
     ["a night with a number of orders", { night: { from: "2200", to: "0600" }, nightn: 2, days: 3 }],
   ];
   it.each(cases)("%s", (_name, change) => {

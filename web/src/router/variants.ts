@@ -76,7 +76,12 @@ export function sailThisRoute(
   const common = {
     departure: start,
     days: daysOfRoute(days, answer),
-    cycle: Number.isNaN(cycle) ? null : new Date(cycle).toISOString().replace(/[^0-9]/g, "").slice(0, 10),
+    cycle: Number.isNaN(cycle)
+      ? null
+      : new Date(cycle)
+          .toISOString()
+          .replace(/[^0-9]/g, "")
+          .slice(0, 10),
     name: routeName ? `${routeName} · ${label}` : label,
   };
   if (!andOn) return { dest: [p.lon, p.lat], via: sequence.via, destAfter: index, ...common };

@@ -78,6 +78,7 @@ import { usePolar } from "../polar/use_polar";
 import { useTable } from "../polar/use_table";
 import { ImportedList } from "./files/ImportedList";
 import { RoutesList } from "./router/RoutesList";
+import { MapMenu, useMapMenu } from "./router/MapMenu";
 import { useImports } from "./files/use_imports";
 import { gameBlend } from "../weather/blend";
 import { clickField, disabledReason, fieldFor, fieldKinds, shownFields, type FieldKind } from "../weather/fields";
@@ -334,6 +335,16 @@ export function App() {
     alt: view.alt,
     best: view.best,
     units: view.units,
+  });
+
+  const mapMenu = useMapMenu({
+    earth,
+    mapReady: facts !== null,
+    vr: mode === "vr",
+    answer: openShown,
+    marks: ways.marks,
+    alt: ways.alt,
+    isochrones: held.shown,
   });
 
   // The polar and speeds tabs: asked for only while shown, for a boat of the rules.
@@ -685,6 +696,26 @@ export function App() {
           onError={setPageError}
         />
         {ways.reading && <div className="held-note">{translate("held.reading")}</div>}
+        {mapMenu.menu && (
+          <MapMenu
+            at={mapMenu.menu}
+            size={mapMenu.size}
+            onClose={mapMenu.close}
+            routing={router.routing}
+            hasRun={run !== null}
+            dest={view.dest}
+            departure={view.dep}
+            following={game.following}
+            boat={view.boat}
+            answer={openShown}
+            units={view.units}
+            routeFromHere={router.routeFromHere}
+            sailThis={router.sailThis}
+            startHere={(p) => setView((v) => ({ ...v, from: p, fromIsGame: false }))}
+            setDest={router.setDest}
+            addWaypoint={router.addWaypoint}
+          />
+        )}
         {held.popover && openShown && (
           <RoutePopover
             popover={held.popover}

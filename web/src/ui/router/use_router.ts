@@ -15,6 +15,7 @@ import { daysSent, remainingDays } from "../../router/length";
 import { liveText } from "../../router/live";
 import { RouteLiveLayer } from "../../router/live_layer";
 import { recordOf, setupOf, viewOfSetup } from "../../router/record";
+import { fromPointBoat, sailThisRoute, type MenuPoint } from "../../router/variants";
 import { deselectAll, knownIds, raceOf } from "../../router/routes_list";
 import { deleteRoute, listRoutes, readRouteData, routeColour, saveRoute, updateRecord, type RouteRecord } from "../../router/routes_store";
 import type { RouteAnswer } from "../../route/answer";
@@ -49,6 +50,38 @@ export interface RouterContext {
 }
 
 const quickWidth = 390;
+
+// The router's inputs as the view holds them, at the panel's departure.
+function inputsOf(v: View, passed: ReadonlySet<number>, now: number): RouteInputs {
+  return {
+    boat: v.boat,
+    from: v.from ?? [0, 0],
+    dest: v.dest ?? [0, 0],
+    days: typeof v.days === "number" ? v.days : 5,
+    steps: v.steps,
+    substep: v.substep,
+    wstep: v.wstep,
+    box: v.box,
+    res: v.res,
+    night: v.night,
+    nightn: v.nightn,
+    staminaOff: v.staminaOff,
+    via: v.via,
+    passed,
+    destAfter: v.destat,
+    race: v.race,
+    departure: v.dep,
+    model: v.model,
+    zone: v.units.time,
+    now,
+  };
+}
+
+// The gates a saved setup had passed.
+function passedOfSetup(setup: Record<string, unknown>): Set<number> {
+  const via = Array.isArray(setup.via) ? (setup.via as { gate?: unknown; passed?: unknown }[]) : [];
+  return new Set(via.filter((w) => w.passed === true && typeof w.gate === "number").map((w) => w.gate as number));
+}
 
 export function useRouter(c: RouterContext) {
   const { view, setView, setPageError } = c;
@@ -203,6 +236,7 @@ export function useRouter(c: RouterContext) {
     [records, drawn, openId, scopeRace, answersRead],
   );
   const pendingSetup = useRef<Record<string, unknown> | null>(null);
+  const pendingName = useRef("");
   // Opening puts the route's inputs back into the panel; opening the open one closes it.
   const open = useCallback(
     (id: string) => {
@@ -256,7 +290,7 @@ export function useRouter(c: RouterContext) {
   );
   const finished = useCallback(
     (answer: Record<string, unknown>, color: string) => {
-      const record = recordOf(answer, newId(), Date.now(), color, pendingSetup.current ?? {});
+      const record = { ...recordOf(answer, newId(), Date.now(), color, pendingSetup.current ?? {}), name: pendingName.current };
       answers.current.set(record.id, answer);
       setAnswersRead((n) => n + 1);
       setRecords((r) => [record, ...r]);
@@ -304,6 +338,25 @@ export function useRouter(c: RouterContext) {
 
   useEffect(() => held?.setOthers(otherRouteLines(c.vr ? others : [])), [held, others, c.vr]);
 
+  // Every route request goes out here: its setup and name kept for the record the answer makes.
+  const startWith = useCallback(
+    (inputs: RouteInputs, setupDays: RouteInputs["days"] | "max", extra: { fromHere?: boolean; name?: string; cycle?: string | null }) => {
+      pendingSetup.current = { ...setupOf({ ...inputs, days: setupDays }), ...(extra.fromHere ? { fromHere: true } : {}) };
+      pendingName.current = extra.name ?? "";
+      setPageError((e) => (e?.startsWith(translate("router.note", { error: "" })) ? null : e));
+      const name = newId();
+      const body = routeBody(inputs, name);
+      if (extra.cycle) {
+        // The run the route read, ahead of the live name that goes last.
+        delete body.live;
+        body.cycle = extra.cycle;
+        body.live = name;
+      }
+      routing.start(body, name, routeColour(recordsRef.current));
+    },
+    [routing, setPageError],
+  );
+
   const canRoute = view.from !== null && view.dest !== null && c.run !== null && problem === null;
   const goTitle = routing.routing
     ? translate("router.goStop")
@@ -325,33 +378,45 @@ export function useRouter(c: RouterContext) {
     // game last put it.
     const g = c.game;
     const from = g && view.from[0] === g.lon && view.from[1] === g.lat ? carriedStart(g, now) : view.from;
-    const inputs: RouteInputs = {
-      boat: view.boat,
-      from,
-      dest: view.dest,
-      days,
-      steps: view.steps,
-      substep: view.substep,
-      wstep: view.wstep,
-      box: view.box,
-      res: view.res,
-      night: view.night,
-      nightn: view.nightn,
-      staminaOff: view.staminaOff,
-      via: view.via,
-      passed: c.passed,
-      destAfter: view.destat,
-      race: view.race,
-      departure,
-      model: view.model,
-      zone: view.units.time,
-      now,
-    };
-    pendingSetup.current = setupOf({ ...inputs, days: view.days });
-    setPageError((e) => (e?.startsWith(translate("router.note", { error: "" })) ? null : e));
-    const name = newId();
-    routing.start(routeBody(inputs, name), name, routeColour(records));
-  }, [routing, view, problem, c.run, c.passed, c.game, records, setView, setPageError]);
+    startWith({ ...inputsOf(view, c.passed, now), from, days, departure }, view.days, {});
+  }, [routing, view, problem, c.run, c.passed, c.game, setView, startWith]);
+
+  // The map menu's routes. From a point: there, when the point stands for, with the open route's
+  // sail, tack and stamina there when it lies on it.
+  const routeFromHere = useCallback(
+    (p: MenuPoint) => {
+      if (routing.routing || !view.dest || problem !== null || !c.run) return;
+      const now = Date.now();
+      const departure = p.t ?? view.dep;
+      const { boat } = fromPointBoat(view.boat, openAnswer, p);
+      if (!c.game)
+        setView((v) => ({ ...v, from: [p.lon, p.lat], fromIsGame: false, ...(p.t !== null ? { dep: p.t, depIsGame: false } : {}) }));
+      const days = daysSent(view.days, remainingDays(c.run, departure, now));
+      startWith({ ...inputsOf(view, c.passed, now), boat, from: [p.lon, p.lat], days, departure }, view.days, { fromHere: true });
+    },
+    [routing.routing, view, problem, c.run, c.passed, c.game, openAnswer, setView, startWith],
+  );
+  // Along a best way or an alternative, from the open route's inputs, start and run.
+  const sailThis = useCallback(
+    (p: { lon: number; lat: number; t: number }, andOn: boolean) => {
+      const record = recordsRef.current.find((r) => r.id === openId);
+      if (routing.routing || !record || !openAnswer) return;
+      const v = viewOfSetup(view, record.setup);
+      if (!v.dest) return;
+      const s = sailThisRoute({ via: v.via, destAfter: v.destat, dest: v.dest }, v.days, openAnswer, record.name, p, andOn);
+      const inputs: RouteInputs = {
+        ...inputsOf(v, passedOfSetup(record.setup), Date.now()),
+        dest: s.dest,
+        via: s.via,
+        destAfter: s.destAfter,
+        departure: s.departure,
+        days: s.days,
+        race: openAnswer.race ?? v.race,
+      };
+      startWith(inputs, v.days, { name: s.name, cycle: s.cycle });
+    },
+    [routing.routing, openId, openAnswer, view, startWith],
+  );
 
   // The aimed click: the start, the destination (not on land), or a waypoint at its least detour.
   const [aim, setAim] = useState<Aim | null>(null);
@@ -368,17 +433,20 @@ export function useRouter(c: RouterContext) {
     },
     [c.earth, setView],
   );
-  const clicked = useRef<(p: LonLat) => void>(() => undefined);
-  clicked.current = (p: LonLat) => {
-    if (aim === "from") setView((v) => ({ ...v, from: p, fromIsGame: false }));
-    else if (aim === "dest") setDest(p);
-    else if (aim === "via") {
+  const addWaypoint = useCallback(
+    (p: LonLat) =>
       setView((v) => {
         const index = insertionIndex(p, v.from, v.dest, v.via, passedRef.current);
         const next = insertAt({ via: v.via, destAfter: v.destat }, index, { lon: p[0], lat: p[1], gate: null });
         return { ...v, via: next.via, destat: next.destAfter };
-      });
-    }
+      }),
+    [setView],
+  );
+  const clicked = useRef<(p: LonLat) => void>(() => undefined);
+  clicked.current = (p: LonLat) => {
+    if (aim === "from") setView((v) => ({ ...v, from: p, fromIsGame: false }));
+    else if (aim === "dest") setDest(p);
+    else if (aim === "via") addWaypoint(p);
     if (aim) setAim(null);
   };
   useEffect(() => {
@@ -463,6 +531,9 @@ export function useRouter(c: RouterContext) {
       remove,
       live,
       stop: routing.stop,
+      routeFromHere,
+      sailThis,
+      addWaypoint,
       held,
       quickOpen,
       setQuickOpen,
@@ -495,6 +566,9 @@ export function useRouter(c: RouterContext) {
       undrawRace,
       remove,
       routing.stop,
+      routeFromHere,
+      sailThis,
+      addWaypoint,
       held,
       quickOpen,
       quickStyle,
