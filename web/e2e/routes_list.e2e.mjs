@@ -219,10 +219,18 @@ describe("the routes tab", () => {
     await page.mouse.click(at.x, at.y, { button: "right" });
     const menu = page.getByRole("menu");
     await menu.waitFor({ timeout: 5_000 });
-    assert.deepEqual(await menu.getByRole("menuitem").allTextContents(), ["route from here", "start from here", "set as destination", "add a waypoint"]);
+    assert.deepEqual(await menu.getByRole("menuitem").allTextContents(), [
+      "route from here",
+      "start from here",
+      "set as destination",
+      "add a waypoint",
+    ]);
     assert.match(await menu.locator(".map-menu-head").textContent(), /^\d+\.\d\d°N \d+\.\d\d°W · \w{3} \d\d\/\d\d \d\d:\d\d$/);
     const title = await menu.getByRole("menuitem", { name: "route from here" }).getAttribute("title");
-    assert.match(title, /^route from this point, leaving when the boat on the route is there, \w{3} \d\d\/\d\d \d\d:\d\d, on the route’s sail and tack$/);
+    assert.match(
+      title,
+      /^route from this point, leaving when the boat on the route is there, \w{3} \d\d\/\d\d \d\d:\d\d, on the route’s sail and tack$/,
+    );
     await shot(page, "routes-menu");
     // Escape closes it.
     await page.keyboard.press("Escape");
@@ -260,5 +268,23 @@ describe("the routes tab", () => {
     ).jsonValue();
     assert.equal(record.setup.fromHere, true);
     assert.deepEqual(record.setup.from, { lat: body.from.lat, lon: body.from.lon });
+  });
+
+  test("turning stamina off makes the open route stale: the go button says so and the marks fade", async () => {
+    await page.getByRole("tab", { name: "router" }).click();
+    const go = page.locator(".router-tab button.go");
+    assert.match(await go.getAttribute("title"), /^route from the boat to the destination on the newest run of GFS$/);
+    await page.locator('.router-tab [data-row="stamina"]').getByRole("button", { name: "off", exact: true }).click();
+    await page.waitForFunction(() => document.querySelector(".router-tab button.go")?.title.startsWith("route again"));
+    assert.equal(await go.getAttribute("title"), "route again: an input changed since the open route (the newest run of GFS)");
+    assert.equal(await page.evaluate(() => window.mrv.map.getPaintProperty("route-marks", "circle-opacity")), 0.35);
+    // The boat, when the displayed time is inside the route, is marked stale too.
+    const boats = await page.evaluate(() =>
+      window.mrv.map
+        .getSource("route-boat")
+        .serialize()
+        .data.features.map((f) => f.properties.stale),
+    );
+    assert.ok(boats.every((b) => b === true));
   });
 });

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { RouteAnswer, RoutePoint } from "../src/route/answer";
 import { menuTarget } from "../src/route/menu_target";
-import { routeFromHereTitle, routingBlocked } from "../src/route/menu_text";
+import { routeFromHereTitle, routingBlocked, type MenuFacts } from "../src/route/menu_text";
 import { daysOfRoute, fromPointBoat, passedBy, sailThisRoute, wayPointTime, type MenuPoint } from "../src/router/variants";
 import { defaultBoat } from "../src/storage/keys";
 
@@ -182,7 +182,7 @@ describe("routes from the menu", () => {
 });
 
 describe("the menu's titles and reasons", () => {
-  const base = { departure: null, following: false, routeState: false, zone: "utc" as const };
+  const base: MenuFacts = { departure: null, following: false, routeState: false, zone: "utc" };
   const when = t0 + 5 * h;
   const cases: [string, MenuPoint, Partial<typeof base>, RegExp][] = [
     [

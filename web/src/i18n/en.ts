@@ -945,6 +945,7 @@ export const en = {
   "game.lockSailAuto": "the game's sail while the router follows it: {sail} on autosail",
   "game.lockTack": "the game's tack while the router follows it: {tack}",
   // The routes tab's list.
+  "router.goStale": "route again: an input changed since the open route ({run})",
   "routes.scope": "routes",
   "routes.scopeRace": "this race",
   "routes.scopeAll": "all races",

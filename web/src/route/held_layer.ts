@@ -335,6 +335,16 @@ export class HeldRouteLayer {
     (this.map?.getSource(source) as GeoJSONSource | undefined)?.setData(data);
   }
 
+  // A stale route's marks fade.
+  setStale(on: boolean): void {
+    const map = this.map;
+    if (!map?.getLayer("route-marks")) return;
+    const opacity = on ? 0.35 : 1;
+    map.setPaintProperty("route-marks", "circle-opacity", opacity);
+    map.setPaintProperty("route-marks", "circle-stroke-opacity", opacity);
+    map.setPaintProperty("route-marks-hand", "circle-stroke-opacity", opacity);
+  }
+
   setOthers(data: GeoJSON.FeatureCollection): void {
     (this.map?.getSource(othersSource) as GeoJSONSource | undefined)?.setData(data);
   }

@@ -324,6 +324,7 @@ export function App() {
     iso: view.iso,
     zone: view.units.time,
     gameDelayHours: answer?.gameDelayHours,
+    stale: router.stale,
   });
   const ways = useWays({
     earth,

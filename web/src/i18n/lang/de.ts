@@ -954,6 +954,7 @@ const de: Dictionary = {
   "game.lockSailAuto": "das Segel des Spiels, solange der Router ihm folgt: {sail} mit Autosail",
   "game.lockTack": "der Bug des Spiels, solange der Router ihm folgt: {tack}",
   // The routes tab's list.
+  "router.goStale": "erneut routen: eine Eingabe hat sich seit der offenen Route geändert ({run})",
   "routes.scope": "Routen",
   "routes.scopeRace": "dieses Rennen",
   "routes.scopeAll": "alle Rennen",

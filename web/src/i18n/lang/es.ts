@@ -954,6 +954,7 @@ const es: Dictionary = {
   "game.lockSailAuto": "la vela del juego mientras el enrutador lo sigue: {sail} en vela automática",
   "game.lockTack": "la amura del juego mientras el enrutador lo sigue: {tack}",
   // The routes tab's list.
+  "router.goStale": "rutear de nuevo: un dato cambió desde la ruta abierta ({run})",
   "routes.scope": "rutas",
   "routes.scopeRace": "esta regata",
   "routes.scopeAll": "todas las regatas",

@@ -954,6 +954,7 @@ const fr: Dictionary = {
   "game.lockSailAuto": "la voile du jeu tant que le routeur le suit : {sail} en voile auto",
   "game.lockTack": "l'amure du jeu tant que le routeur le suit : {tack}",
   // The routes tab's list.
+  "router.goStale": "router à nouveau : une entrée a changé depuis la route ouverte ({run})",
   "routes.scope": "routes",
   "routes.scopeRace": "cette course",
   "routes.scopeAll": "toutes les courses",

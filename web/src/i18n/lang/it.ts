@@ -952,6 +952,7 @@ const it: Dictionary = {
   "game.lockSailAuto": "la vela del gioco mentre il router lo segue: {sail} in vela automatica",
   "game.lockTack": "le mure del gioco mentre il router lo segue: {tack}",
   // The routes tab's list.
+  "router.goStale": "ricalcola: un dato è cambiato dalla rotta aperta ({run})",
   "routes.scope": "rotte",
   "routes.scopeRace": "questa regata",
   "routes.scopeAll": "tutte le regate",

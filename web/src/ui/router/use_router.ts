@@ -17,6 +17,7 @@ import { RouteLiveLayer } from "../../router/live_layer";
 import { recordOf, setupOf, viewOfSetup } from "../../router/record";
 import { fromPointBoat, sailThisRoute, type MenuPoint } from "../../router/variants";
 import { deselectAll, knownIds, raceOf } from "../../router/routes_list";
+import { changedInputs } from "../../route/stale";
 import { deleteRoute, listRoutes, readRouteData, routeColour, saveRoute, updateRecord, type RouteRecord } from "../../router/routes_store";
 import type { RouteAnswer } from "../../route/answer";
 import { HeldRouteLayer } from "../../route/held_layer";
@@ -357,12 +358,19 @@ export function useRouter(c: RouterContext) {
     [routing, setPageError],
   );
 
+  // The open route is stale once an input it was asked with has changed in the panel.
+  const nowSetup = useMemo(() => setupOf({ ...inputsOf(view, c.passed, 0), days: view.days }), [view, c.passed]);
+  const openRecord = records.find((r) => r.id === openId) ?? null;
+  const stale = openRecord !== null && openAnswer !== null && changedInputs(openRecord.setup, nowSetup).length > 0;
+
   const canRoute = view.from !== null && view.dest !== null && c.run !== null && problem === null;
   const goTitle = routing.routing
     ? translate("router.goStop")
     : view.from === null || view.dest === null || c.run === null
       ? translate("router.goFirst")
-      : translate("router.goRoute", { run: translate("router.newestRun", { model: shortName(view.model, c.models) }) });
+      : translate(stale ? "router.goStale" : "router.goRoute", {
+          run: translate("router.newestRun", { model: shortName(view.model, c.models) }),
+        });
 
   const go = useCallback(() => {
     if (routing.routing) return routing.stop();
@@ -413,9 +421,12 @@ export function useRouter(c: RouterContext) {
         days: s.days,
         race: openAnswer.race ?? v.race,
       };
-      startWith(inputs, v.days, { name: s.name, cycle: s.cycle });
+      // The panel takes the new inputs, so that the new route is not stale at once.
+      const days = v.days;
+      setView((now) => viewOfSetup(now, setupOf({ ...inputs, days })));
+      startWith(inputs, days, { name: s.name, cycle: s.cycle });
     },
-    [routing.routing, openId, openAnswer, view, startWith],
+    [routing.routing, openId, openAnswer, view, setView, startWith],
   );
 
   // The aimed click: the start, the destination (not on land), or a waypoint at its least detour.
@@ -534,6 +545,7 @@ export function useRouter(c: RouterContext) {
       routeFromHere,
       sailThis,
       addWaypoint,
+      stale,
       held,
       quickOpen,
       setQuickOpen,
@@ -569,6 +581,7 @@ export function useRouter(c: RouterContext) {
       routeFromHere,
       sailThis,
       addWaypoint,
+      stale,
       held,
       quickOpen,
       quickStyle,
