@@ -1,9 +1,11 @@
 import { describe, expect, it } from "vitest";
 import type { RouteAnswer, RoutePoint } from "../src/route/answer";
+import { clickTarget } from "../src/route/click_target";
 import { menuTarget } from "../src/route/menu_target";
 import { routeFromHereTitle, routingBlocked, type MenuFacts } from "../src/route/menu_text";
 import { daysOfRoute, fromPointBoat, passedBy, sailThisRoute, wayPointTime, type MenuPoint } from "../src/router/variants";
 import { defaultBoat } from "../src/storage/keys";
+import { openRouteIndex } from "../src/router/via";
 
 const h = 3_600_000;
 const t0 = Date.parse("2026-12-16T00:00:00Z");
@@ -215,4 +217,34 @@ describe("the menu's titles and reasons", () => {
     [{ hasDest: true, hasRun: true, routing: true }, "a route is being computed"],
     [{ hasDest: true, hasRun: true, routing: false }, null],
   ])("routing blocked %o", (s, reason) => expect(routingBlocked(s)).toBe(reason));
+});
+
+describe("a left click on the routes", () => {
+  const other = { id: "other", points: [pt(0, 0, 3), pt(10, 10, 3)] };
+  const cases: [string, { x: number; y: number }, boolean, ReturnType<typeof clickTarget>][] = [
+    ["on the open route: its time there, to the minute", { x: 25, y: 10 }, false, { kind: "time", t: t0 + 2.5 * h }],
+    ["near another drawn route: open it", { x: 50, y: -24 }, false, { kind: "open", id: "other" }],
+    ["9 px off the other route: nothing", { x: 50, y: -39 }, false, null],
+    ["9 px off with a coarse pointer: open it", { x: 50, y: -39 }, true, { kind: "open", id: "other" }],
+  ];
+  it.each(cases)("%s", (_name, at, coarse, expected) => expect(clickTarget(answer.points, [other], at, screen, coarse)).toEqual(expected));
+});
+
+describe("the waypoint insertion index from the open route", () => {
+  const via = [
+    { lon: 3, lat: 0, gate: null },
+    { lon: 7, lat: 0, gate: null },
+  ];
+  // A point an hour along the equator.
+  const hourly = { ...answer, points: Array.from({ length: 11 }, (_, i) => pt(i, i, 0)) };
+  const open = { via: via.map((w) => ({ lat: w.lat, lon: w.lon })), answer: hourly };
+  const cases: [string, [number, number], number | null, typeof via, number | null][] = [
+    ["a point of the route at a time: the via passed by then", [5, 0], t0 + 5 * h, via, 1],
+    ["at a time past both", [9, 0], t0 + 9 * h, via, 2],
+    ["a point off the route: the count at its nearest segment's start", [8.5, 1], null, via, 2],
+    ["near the start", [0.5, -1], null, via, 0],
+    ["another via: the least detour decides", [5, 0], t0 + 5 * h, [via[0]], null],
+    ["a free point moved: the least detour decides", [5, 0], t0 + 5 * h, [via[0], { lon: 7.1, lat: 0, gate: null }], null],
+  ];
+  it.each(cases)("%s", (_name, point, t, current, expected) => expect(openRouteIndex(point, t, current, open)).toBe(expected));
 });

@@ -5,7 +5,9 @@ import type { PointState, RouteAnswer } from "../route/answer";
 import { sailKeys, type BoatChoice } from "../storage/keys";
 import { parseCycle } from "../weather/runs";
 import type { Days } from "./length";
-import { insertAt } from "./via";
+import { insertAt, passedBy } from "./via";
+
+export { passedBy };
 
 export type PointKind = "route" | "best" | "alt" | "iso" | "map";
 
@@ -31,12 +33,6 @@ export function fromPointBoat(panel: BoatChoice, answer: RouteAnswer | null, p: 
     };
   }
   return { boat: { ...panel, sail: "auto", tack: "auto" }, routeState: false };
-}
-
-// The via entries the route had passed by a time: flagged passed, or reached at or before it.
-export function passedBy(answer: RouteAnswer, t: number, viaCount: number): number {
-  const n = (answer.via ?? []).filter((v) => v.passed === true || (v.t !== null && Date.parse(v.t) <= t)).length;
-  return Math.min(viaCount, n);
 }
 
 // The route's length when it was asked: its days, or for "max" the run it read from its start on.

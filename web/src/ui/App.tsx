@@ -79,6 +79,7 @@ import { useTable } from "../polar/use_table";
 import { ImportedList } from "./files/ImportedList";
 import { RoutesList } from "./router/RoutesList";
 import { MapMenu, useMapMenu } from "./router/MapMenu";
+import { useRouteClicks } from "./router/use_route_clicks";
 import { useImports } from "./files/use_imports";
 import { gameBlend } from "../weather/blend";
 import { clickField, disabledReason, fieldFor, fieldKinds, shownFields, type FieldKind } from "../weather/fields";
@@ -346,6 +347,17 @@ export function App() {
     marks: ways.marks,
     alt: ways.alt,
     isochrones: held.shown,
+  });
+
+  useRouteClicks({
+    earth,
+    mapReady: facts !== null,
+    vr: mode === "vr",
+    aiming: router.aim !== null,
+    open: openShown?.points ?? null,
+    others: router.others,
+    onTime: (t) => setTime(clampToRun(t, run)),
+    onOpen: openRoute,
   });
 
   // The polar and speeds tabs: asked for only while shown, for a boat of the rules.

@@ -105,7 +105,7 @@ export interface MapMenuActions {
   sailThis: (p: { lon: number; lat: number; t: number }, andOn: boolean) => void;
   startHere: (p: LonLat) => void;
   setDest: (p: LonLat) => void;
-  addWaypoint: (p: LonLat) => void;
+  addWaypoint: (p: LonLat, t: number | null) => void;
 }
 
 export function MapMenu(
@@ -171,7 +171,7 @@ export function MapMenu(
       <button type="button" role="menuitem" onClick={pick(() => p.setDest(ll))}>
         {translate("menu.setDest")}
       </button>
-      <button type="button" role="menuitem" onClick={pick(() => p.addWaypoint(ll))}>
+      <button type="button" role="menuitem" onClick={pick(() => p.addWaypoint(ll, point.kind === "route" ? point.t : null))}>
         {translate("menu.addVia")}
       </button>
     </div>

@@ -25,7 +25,7 @@ import { otherRouteLines } from "../../route/features";
 import { rowsOf, type TierRow } from "../../router/tiers_editor";
 import { useBoats } from "../../router/use_boats";
 import { useRouting } from "../../router/use_routing";
-import { insertAt, insertionIndex } from "../../router/via";
+import { insertAt, insertionIndex, openRouteIndex } from "../../router/via";
 import { raceBoats, type Race } from "../../races/types";
 import { newId } from "../../storage/ids";
 import { keys, read, write } from "../../storage/keys";
@@ -439,15 +439,21 @@ export function useRouter(c: RouterContext) {
       setView((v) => {
         if (!f) return { ...v, dest: p };
         if (Math.abs(p[0] - f[0]) < 0.001 && Math.abs(p[1] - f[1]) < 0.001) return { ...v, dest: p, destat: null };
-        return { ...v, dest: p, destat: insertionIndex(p, v.from, f, v.via, passedRef.current) };
+        return {
+          ...v,
+          dest: p,
+          destat: openRouteIndex(p, null, v.via, openRef.current) ?? insertionIndex(p, v.from, f, v.via, passedRef.current),
+        };
       });
     },
     [c.earth, setView],
   );
+  const openRef = useRef<{ via: unknown; answer: RouteAnswer } | null>(null);
+  openRef.current = openRecord && openAnswer ? { via: openRecord.setup.via, answer: openAnswer } : null;
   const addWaypoint = useCallback(
-    (p: LonLat) =>
+    (p: LonLat, t: number | null = null) =>
       setView((v) => {
-        const index = insertionIndex(p, v.from, v.dest, v.via, passedRef.current);
+        const index = openRouteIndex(p, t, v.via, openRef.current) ?? insertionIndex(p, v.from, v.dest, v.via, passedRef.current);
         const next = insertAt({ via: v.via, destAfter: v.destat }, index, { lon: p[0], lat: p[1], gate: null });
         return { ...v, via: next.via, destat: next.destAfter };
       }),
