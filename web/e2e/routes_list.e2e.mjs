@@ -224,6 +224,7 @@ describe("the routes tab", () => {
       "start from here",
       "set as destination",
       "add a waypoint",
+      "hide this route",
     ]);
     assert.match(await menu.locator(".map-menu-head").textContent(), /^\d+\.\d\d°N \d+\.\d\d°W · \w{3} \d\d\/\d\d \d\d:\d\d$/);
     const title = await menu.getByRole("menuitem", { name: "route from here" }).getAttribute("title");
@@ -286,5 +287,84 @@ describe("the routes tab", () => {
         .data.features.map((f) => f.properties.stale),
     );
     assert.ok(boats.every((b) => b === true));
+  });
+
+  test("a click on the open route takes its time there as the displayed time", async () => {
+    const at = await page.evaluate(() => {
+      const map = window.mrv.map;
+      const coords = map
+        .getSource("route")
+        .serialize()
+        .data.features.flatMap((f) => f.geometry.coordinates);
+      const i = Math.floor(coords.length / 2);
+      const a = map.project(coords[i - 1]);
+      const b = map.project(coords[i]);
+      const r = map.getCanvas().getBoundingClientRect();
+      return { x: r.left + (a.x + b.x) / 2, y: r.top + (a.y + b.y) / 2 };
+    });
+    await page.mouse.click(at.x, at.y);
+    await page.waitForFunction(() => /[#&]t=\d{4}-/.test(location.hash), null, { timeout: 5_000 });
+    const t = Date.parse(/[#&]t=([^&]+)/.exec(await page.evaluate(() => location.hash))[1]);
+    const open = await local(page, "mrv.routes.open");
+    const record = await (
+      await page.waitForFunction(
+        (id) =>
+          new Promise((resolve) => {
+            const o = indexedDB.open("mrv", 2);
+            o.onsuccess = () => {
+              const r = o.result.transaction("routes").objectStore("routes").get(id);
+              r.onsuccess = () => {
+                o.result.close();
+                resolve(r.result ?? false);
+              };
+            };
+          }),
+        open,
+      )
+    ).jsonValue();
+    assert.ok(
+      t > Date.parse(record.start) && t < Date.parse(record.end),
+      `${new Date(t).toISOString()} in ${record.start} → ${record.end}`,
+    );
+  });
+});
+
+describe("a browser that does not keep the routes", () => {
+  let server;
+  let browser;
+  let context;
+  let page;
+  before(async () => {
+    [server, browser] = await Promise.all([startProgram({ settings: { welcomed: true } }), launch()]);
+    ({ context, page } = await freshPage(browser, server.url, { timezoneId: "UTC" }));
+    await page.addInitScript(() => {
+      IDBFactory.prototype.open = () => {
+        throw new Error("storage is off in this profile");
+      };
+      const seed = { "mrv.mode": "vr", "mrv.race.none": "1", "mrv.theme": "dark", "mrv.hud.open": "1", "mrv.hud.tab": "routes" };
+      for (const [k, v] of Object.entries(seed)) localStorage.setItem(k, v);
+    });
+    await page.goto("/#overlay=0&particles=0&c=-38,40,6&from=-40.0000,40.0000&dest=-38.5000,40.8000&days=1");
+    await page.waitForFunction(() => window.mrv?.map?.loaded() === true, null, { timeout: 90_000 });
+  });
+  after(async () => {
+    await context?.close();
+    await browser?.close();
+    await server?.stop();
+  });
+
+  test("says so, and the routes of the page's life stay usable", async () => {
+    const note = page.locator(".note.error");
+    await note.waitFor({ timeout: 10_000 });
+    assert.equal(await note.textContent(), "this browser does not keep the routes (storage is off in this profile): they go with the page");
+    await page.getByRole("button", { name: "route", exact: true }).click({ timeout: 60_000 });
+    await page.locator(".routes-list .route-line.open").waitFor({ timeout: 120_000 });
+    await page.waitForFunction(() => window.mrv.map.getSource("route").serialize().data.features.length > 0);
+    // Closed and opened again from memory.
+    await page.locator(".routes-list .route-line.open .route-open").click();
+    await page.waitForFunction(() => window.mrv.map.getSource("route").serialize().data.features.length === 0);
+    await page.locator(".routes-list .route-line .route-open").click();
+    await page.waitForFunction(() => window.mrv.map.getSource("route").serialize().data.features.length > 0);
+    assert.equal(await page.locator(".routes-list .route-line.open").count(), 1);
   });
 });

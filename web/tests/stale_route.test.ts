@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { changedInputs } from "../src/route/stale";
+import { changedInputs, newerRunIn } from "../src/route/stale";
 
 const saved = {
   from: { lat: 40, lon: -40 },
@@ -50,4 +50,17 @@ describe("the open route's inputs against the panel's", () => {
   it.each(cases)("%s", (_name, savedChange, nowChange, changed) => {
     expect(changedInputs({ ...saved, ...savedChange }, { ...saved, ...nowChange })).toEqual(changed);
   });
+});
+
+describe("a newer run than the open route's", () => {
+  const c12 = Date.UTC(2026, 11, 16, 12);
+  const cases: [string, { model?: string; cycle?: string } | null, string, { model: string; cycle: number } | null, boolean][] = [
+    ["a later cycle of the route's model", { cycle: "2026121606" }, "gfs", { model: "gfs", cycle: c12 }, true],
+    ["the same cycle, written as a time", { cycle: "2026-12-16T12:00:00Z" }, "gfs", { model: "gfs", cycle: c12 }, false],
+    ["another model chosen", { cycle: "2026121606" }, "ifs", { model: "ifs", cycle: c12 }, false],
+    ["the route's own model named", { model: "ifs", cycle: "2026121606" }, "ifs", { model: "ifs", cycle: c12 }, true],
+    ["no run known", { cycle: "2026121606" }, "gfs", null, false],
+    ["no route", null, "gfs", { model: "gfs", cycle: c12 }, false],
+  ];
+  it.each(cases)("%s", (_name, route, model, newest, expected) => expect(newerRunIn(route, model, newest)).toBe(expected));
 });

@@ -946,6 +946,7 @@ export const en = {
   "game.lockTack": "the game's tack while the router follows it: {tack}",
   // The routes tab's list.
   "router.goStale": "route again: an input changed since the open route ({run})",
+  "router.goNewer": "route again: a newer run is in ({run})",
   "routes.scope": "routes",
   "routes.scopeRace": "this race",
   "routes.scopeAll": "all races",
@@ -1013,6 +1014,7 @@ export const en = {
   "menu.whatAlt": "the boat on this way",
   "menu.routeState": ", on the route’s sail and tack",
   "menu.following": "; the router keeps following the game: its start stays the game's boat",
+  "menu.hide": "hide this route",
   "menu.label": "the map's menu",
 } as const;
 

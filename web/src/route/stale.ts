@@ -54,3 +54,20 @@ export function changedInputs(saved: Setup, now: Setup): string[] {
   for (const [name, ok] of checks) if (!ok) out.push(name);
   return out;
 }
+
+// A newer run of the route's model is in: the chosen model is the route's, and its newest run has a
+// later cycle than the one the route read.
+export function newerRunIn(
+  route: { model?: string; cycle?: string } | null | undefined,
+  chosenModel: string,
+  newest: { model: string; cycle: number } | null,
+): boolean {
+  if (!route?.cycle || !newest) return false;
+  const model = route.model || "gfs";
+  if (model !== chosenModel || newest.model !== chosenModel) return false;
+  const compact = /^(\d{4})(\d{2})(\d{2})(\d{2})$/.exec(route.cycle);
+  const cycle = compact
+    ? Date.UTC(Number(compact[1]), Number(compact[2]) - 1, Number(compact[3]), Number(compact[4]))
+    : Date.parse(route.cycle);
+  return Number.isFinite(cycle) && newest.cycle > cycle;
+}

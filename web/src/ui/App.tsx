@@ -347,6 +347,8 @@ export function App() {
     marks: ways.marks,
     alt: ways.alt,
     isochrones: held.shown,
+    openId: openShown ? router.openId : null,
+    others: router.others,
   });
 
   useRouteClicks({
@@ -727,6 +729,7 @@ export function App() {
             startHere={(p) => setView((v) => ({ ...v, from: p, fromIsGame: false }))}
             setDest={router.setDest}
             addWaypoint={router.addWaypoint}
+            hideRoute={(id) => router.setRouteDrawn(id, false)}
           />
         )}
         {held.popover && openShown && (

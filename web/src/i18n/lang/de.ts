@@ -955,6 +955,7 @@ const de: Dictionary = {
   "game.lockTack": "der Bug des Spiels, solange der Router ihm folgt: {tack}",
   // The routes tab's list.
   "router.goStale": "erneut routen: eine Eingabe hat sich seit der offenen Route geändert ({run})",
+  "router.goNewer": "erneut routen: ein neuerer Lauf ist da ({run})",
   "routes.scope": "Routen",
   "routes.scopeRace": "dieses Rennen",
   "routes.scopeAll": "alle Rennen",
@@ -1022,6 +1023,7 @@ const de: Dictionary = {
   "menu.whatAlt": "das Boot auf diesem Weg",
   "menu.routeState": ", mit Segel und Bug der Route",
   "menu.following": "; der Router folgt weiter dem Spiel: sein Start bleibt das Boot des Spiels",
+  "menu.hide": "diese Route ausblenden",
   "menu.label": "das Kartenmenü",
 };
 

@@ -955,6 +955,7 @@ const es: Dictionary = {
   "game.lockTack": "la amura del juego mientras el enrutador lo sigue: {tack}",
   // The routes tab's list.
   "router.goStale": "rutear de nuevo: un dato cambió desde la ruta abierta ({run})",
+  "router.goNewer": "rutear de nuevo: ha llegado una pasada más reciente ({run})",
   "routes.scope": "rutas",
   "routes.scopeRace": "esta regata",
   "routes.scopeAll": "todas las regatas",
@@ -1022,6 +1023,7 @@ const es: Dictionary = {
   "menu.whatAlt": "el barco en este camino",
   "menu.routeState": ", con la vela y la amura de la ruta",
   "menu.following": "; el router sigue el juego: su salida sigue siendo el barco del juego",
+  "menu.hide": "ocultar esta ruta",
   "menu.label": "el menú del mapa",
 };
 

@@ -955,6 +955,7 @@ const fr: Dictionary = {
   "game.lockTack": "l'amure du jeu tant que le routeur le suit : {tack}",
   // The routes tab's list.
   "router.goStale": "router à nouveau : une entrée a changé depuis la route ouverte ({run})",
+  "router.goNewer": "router à nouveau : un run plus récent est arrivé ({run})",
   "routes.scope": "routes",
   "routes.scopeRace": "cette course",
   "routes.scopeAll": "toutes les courses",
@@ -1022,6 +1023,7 @@ const fr: Dictionary = {
   "menu.whatAlt": "le bateau sur ce chemin",
   "menu.routeState": ", avec la voile et l'amure de la route",
   "menu.following": " ; le routeur suit toujours le jeu : son départ reste le bateau du jeu",
+  "menu.hide": "masquer cette route",
   "menu.label": "le menu de la carte",
 };
 

@@ -953,6 +953,7 @@ const it: Dictionary = {
   "game.lockTack": "le mure del gioco mentre il router lo segue: {tack}",
   // The routes tab's list.
   "router.goStale": "ricalcola: un dato è cambiato dalla rotta aperta ({run})",
+  "router.goNewer": "ricalcola: è arrivata una corsa più recente ({run})",
   "routes.scope": "rotte",
   "routes.scopeRace": "questa regata",
   "routes.scopeAll": "tutte le regate",
@@ -1020,6 +1021,7 @@ const it: Dictionary = {
   "menu.whatAlt": "la barca su questa via",
   "menu.routeState": ", con la vela e le mure della rotta",
   "menu.following": "; il router continua a seguire il gioco: la sua partenza resta la barca del gioco",
+  "menu.hide": "nascondi questa rotta",
   "menu.label": "il menu della mappa",
 };
 

@@ -5,7 +5,8 @@ import { useEffect, useRef, useState, type MutableRefObject } from "react";
 import type { MapMouseEvent } from "maplibre-gl";
 import { translate } from "../../i18n/messages";
 import type { Earth } from "../../map/earth";
-import type { RouteAnswer } from "../../route/answer";
+import type { RouteAnswer, RoutePoint } from "../../route/answer";
+import { clickTarget } from "../../route/click_target";
 import { menuTarget, type Way } from "../../route/menu_target";
 import { menuHeader, routeFromHereTitle, routingBlocked } from "../../route/menu_text";
 import type { TimedLines } from "../../route/thin";
@@ -23,6 +24,8 @@ export interface MapMenuContext {
   marks: BestMark[] | null;
   alt: MutableRefObject<NearAnswer | null>;
   isochrones: TimedLines[];
+  openId: string | null;
+  others: { id: string; points: RoutePoint[] }[];
 }
 
 const width = 300;
@@ -40,7 +43,7 @@ function bestWays(marks: BestMark[] | null): Way[] {
 }
 
 export function useMapMenu(c: MapMenuContext) {
-  const [menu, setMenu] = useState<{ x: number; y: number; point: MenuPoint } | null>(null);
+  const [menu, setMenu] = useState<{ x: number; y: number; point: MenuPoint; hide: string | null } | null>(null);
   const latest = useRef(c);
   latest.current = c;
   const map = c.mapReady ? c.earth.current?.map : undefined;
@@ -53,18 +56,19 @@ export function useMapMenu(c: MapMenuContext) {
       const alt = c.alt.current;
       const ways = bestWays(c.marks);
       if (alt && alt.path.length > 1) ways.push({ kind: "alt", path: alt.path, t: Date.parse(alt.t) });
-      const point = menuTarget(
-        { points: c.answer?.points ?? null, ways, isochrones: c.isochrones },
-        { x: e.point.x, y: e.point.y },
-        {
-          project: (lon, lat) => map.project([lon, lat]),
-          unproject: (x, y) => {
-            const l = map.unproject([x, y]);
-            return { lon: l.lng, lat: l.lat };
-          },
+      const screen = {
+        project: (lon: number, lat: number) => map.project([lon, lat]),
+        unproject: (x: number, y: number) => {
+          const l = map.unproject([x, y]);
+          return { lon: l.lng, lat: l.lat };
         },
-      );
-      setMenu(point ? { x: e.point.x, y: e.point.y, point } : null);
+      };
+      const at = { x: e.point.x, y: e.point.y };
+      const point = menuTarget({ points: c.answer?.points ?? null, ways, isochrones: c.isochrones }, at, screen);
+      // On a drawn route's line, the menu can hide it.
+      const other = clickTarget(null, c.others, at, screen);
+      const hide = point?.kind === "route" ? c.openId : other?.kind === "open" ? other.id : null;
+      setMenu(point ? { ...at, point, hide } : null);
     };
     const close = (): void => setMenu(null);
     map.on("contextmenu", onMenu);
@@ -106,10 +110,15 @@ export interface MapMenuActions {
   startHere: (p: LonLat) => void;
   setDest: (p: LonLat) => void;
   addWaypoint: (p: LonLat, t: number | null) => void;
+  hideRoute: (id: string) => void;
 }
 
 export function MapMenu(
-  p: { at: { x: number; y: number; point: MenuPoint }; size: { width: number; height: number }; onClose: () => void } & MapMenuActions,
+  p: {
+    at: { x: number; y: number; point: MenuPoint; hide: string | null };
+    size: { width: number; height: number };
+    onClose: () => void;
+  } & MapMenuActions,
 ) {
   const box = useRef<HTMLDivElement>(null);
   useEffect(() => box.current?.querySelector<HTMLButtonElement>("button:not([disabled])")?.focus(), []);
@@ -174,6 +183,11 @@ export function MapMenu(
       <button type="button" role="menuitem" onClick={pick(() => p.addWaypoint(ll, point.kind === "route" ? point.t : null))}>
         {translate("menu.addVia")}
       </button>
+      {p.at.hide && (
+        <button type="button" role="menuitem" onClick={pick(() => p.hideRoute(p.at.hide as string))}>
+          {translate("menu.hide")}
+        </button>
+      )}
     </div>
   );
 }

@@ -17,7 +17,7 @@ import { RouteLiveLayer } from "../../router/live_layer";
 import { recordOf, setupOf, viewOfSetup } from "../../router/record";
 import { fromPointBoat, sailThisRoute, type MenuPoint } from "../../router/variants";
 import { deselectAll, knownIds, raceOf } from "../../router/routes_list";
-import { changedInputs } from "../../route/stale";
+import { changedInputs, newerRunIn } from "../../route/stale";
 import { deleteRoute, listRoutes, readRouteData, routeColour, saveRoute, updateRecord, type RouteRecord } from "../../router/routes_store";
 import type { RouteAnswer } from "../../route/answer";
 import { HeldRouteLayer } from "../../route/held_layer";
@@ -362,13 +362,14 @@ export function useRouter(c: RouterContext) {
   const nowSetup = useMemo(() => setupOf({ ...inputsOf(view, c.passed, 0), days: view.days }), [view, c.passed]);
   const openRecord = records.find((r) => r.id === openId) ?? null;
   const stale = openRecord !== null && openAnswer !== null && changedInputs(openRecord.setup, nowSetup).length > 0;
+  const newer = newerRunIn(openAnswer?.run, view.model, c.run);
 
   const canRoute = view.from !== null && view.dest !== null && c.run !== null && problem === null;
   const goTitle = routing.routing
     ? translate("router.goStop")
     : view.from === null || view.dest === null || c.run === null
       ? translate("router.goFirst")
-      : translate(stale ? "router.goStale" : "router.goRoute", {
+      : translate(newer ? "router.goNewer" : stale ? "router.goStale" : "router.goRoute", {
           run: translate("router.newestRun", { model: shortName(view.model, c.models) }),
         });
 
