@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { RouteAnswer, RoutePoint } from "../src/route/answer";
 import { clickTarget } from "../src/route/click_target";
+import { otherRouteLines } from "../src/route/features";
 import { menuTarget } from "../src/route/menu_target";
 import { routeFromHereTitle, routingBlocked, type MenuFacts } from "../src/route/menu_text";
 import { daysOfRoute, fromPointBoat, passedBy, sailThisRoute, wayPointTime, type MenuPoint } from "../src/router/variants";
@@ -247,4 +248,22 @@ describe("the waypoint insertion index from the open route", () => {
     ["a free point moved: the least detour decides", [5, 0], t0 + 5 * h, [via[0], { lon: 7.1, lat: 0, gate: null }], null],
   ];
   it.each(cases)("%s", (_name, point, t, current, expected) => expect(openRouteIndex(point, t, current, open)).toBe(expected));
+});
+
+describe("the other drawn routes on the map", () => {
+  const routes = [{ id: "o", color: "#f72585", points: answer.points }];
+  const boats = (time: number | null) =>
+    otherRouteLines(routes, time)
+      .features.filter((f) => f.properties?.kind === "boat")
+      .map((f) => (f.geometry as GeoJSON.Point).coordinates);
+  it.each([
+    ["at a time inside the route: its boat there", t0 + 5 * h, [[5, 0]]],
+    ["after its end: at the end", t0 + 20 * h, [[10, 0]]],
+    ["before its start: none", t0 - h, []],
+    ["no time: none", null, []],
+  ] as [string, number | null, number[][]][])("%s", (_name, time, expected) => expect(boats(time)).toEqual(expected));
+  it("draws one line per route in its colour", () => {
+    const lines = otherRouteLines(routes, null).features;
+    expect(lines.map((f) => f.properties)).toEqual([{ kind: "line", id: "o", color: "#f72585" }]);
+  });
 });

@@ -158,6 +158,7 @@ export class HeldRouteLayer {
         id: "routes-other-casing",
         type: "line",
         source: othersSource,
+        filter: ["==", ["get", "kind"], "line"],
         layout: { "line-join": "round" },
         paint: { "line-color": palette.halo, "line-width": 2.2, "line-opacity": 0.5 },
       },
@@ -168,8 +169,26 @@ export class HeldRouteLayer {
         id: "routes-other",
         type: "line",
         source: othersSource,
+        filter: ["==", ["get", "kind"], "line"],
         layout: { "line-join": "round" },
         paint: { "line-color": ["get", "color"], "line-width": 1 },
+      },
+      under("route-live-iso"),
+    );
+    // Their boats, small ghosts in their colours.
+    map.addLayer(
+      {
+        id: "routes-other-boats",
+        type: "circle",
+        source: othersSource,
+        filter: ["==", ["get", "kind"], "boat"],
+        paint: {
+          "circle-radius": 3.5,
+          "circle-color": ["get", "color"],
+          "circle-opacity": 0.7,
+          "circle-stroke-color": palette.halo,
+          "circle-stroke-width": 1,
+        },
       },
       under("route-live-iso"),
     );

@@ -289,6 +289,7 @@ export function App() {
     setPageError,
     race: races.race,
     passed: races.passed,
+    time,
   });
   const removeBuoy = useBuoy({
     earth,

@@ -48,6 +48,8 @@ export interface RouterContext {
   passed: ReadonlySet<number>;
   // The game's boat while the router follows it.
   game: GameBoat | null;
+  // The displayed time, for the other routes' boats.
+  time: number;
 }
 
 const quickWidth = 390;
@@ -337,7 +339,7 @@ export function useRouter(c: RouterContext) {
     };
   }, [c.mapReady, c.earth]);
 
-  useEffect(() => held?.setOthers(otherRouteLines(c.vr ? others : [])), [held, others, c.vr]);
+  useEffect(() => held?.setOthers(otherRouteLines(c.vr ? others : [], c.time)), [held, others, c.vr, c.time]);
 
   // Every route request goes out here: its setup and name kept for the record the answer makes.
   const startWith = useCallback(
