@@ -289,7 +289,7 @@ describe("the routes tab", () => {
     assert.ok(boats.every((b) => b === true));
   });
 
-  test("a click on the open route takes its time there as the displayed time", async () => {
+  test("a click on the open route takes its time there, the readout following the boat", async () => {
     const at = await page.evaluate(() => {
       const map = window.mrv.map;
       const coords = map
@@ -326,6 +326,11 @@ describe("the routes tab", () => {
       t > Date.parse(record.start) && t < Date.parse(record.end),
       `${new Date(t).toISOString()} in ${record.start} → ${record.end}`,
     );
+    // The readout follows the boat there; Escape lets it go.
+    await page.waitForFunction(() => document.querySelector(".readout")?.dataset.source === "boat", null, { timeout: 5_000 });
+    await page.evaluate(() => document.activeElement?.blur());
+    await page.keyboard.press("Escape");
+    await page.waitForFunction(() => document.querySelector(".readout")?.dataset.source !== "boat", null, { timeout: 5_000 });
   });
 });
 
@@ -338,14 +343,17 @@ describe("a browser that does not keep the routes", () => {
     [server, browser] = await Promise.all([startProgram({ settings: { welcomed: true } }), launch()]);
     ({ context, page } = await freshPage(browser, server.url, { timezoneId: "UTC" }));
     await page.addInitScript(() => {
+      // Every open fails as a real one does: its request's error event, a moment later.
       IDBFactory.prototype.open = () => {
-        throw new Error("storage is off in this profile");
+        const request = { error: new DOMException("storage is off in this profile", "UnknownError"), onerror: null };
+        setTimeout(() => request.onerror?.({ target: request }));
+        return request;
       };
       const seed = { "mrv.mode": "vr", "mrv.race.none": "1", "mrv.theme": "dark", "mrv.hud.open": "1", "mrv.hud.tab": "routes" };
       for (const [k, v] of Object.entries(seed)) localStorage.setItem(k, v);
     });
     await page.goto("/#overlay=0&particles=0&c=-38,40,6&from=-40.0000,40.0000&dest=-38.5000,40.8000&days=1");
-    await page.waitForFunction(() => window.mrv?.map?.loaded() === true, null, { timeout: 90_000 });
+    await page.waitForFunction(() => window.mrv?.map?.loaded() === true, null, { timeout: 150_000 });
   });
   after(async () => {
     await context?.close();

@@ -3,7 +3,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState, type MouseEvent, type PointerEvent } from "react";
 import { errorText, post } from "../api/http";
 import { initialView, viewAfterHashChange } from "../hash/setup";
-import { writeHash, type View } from "../hash/view";
+import { writeHash, type LonLat, type View } from "../hash/view";
 import { HashWriter } from "../hash/writer";
 import { exportAllRoutes } from "../files/export_routes";
 import { pageLanguage } from "../i18n/language";
@@ -359,9 +359,17 @@ export function App() {
     aiming: router.aim !== null,
     open: openShown?.points ?? null,
     others: router.others,
-    onTime: (t) => setTime(clampToRun(t, run)),
+    boat: held.boat,
+    onBoat: () => setView((v) => ({ ...v, follow: !v.follow })),
+    // The route's time there, real time stopped, the readout following the boat.
+    onTime: (t) => {
+      setTime(clampToRun(t, run));
+      setView((v) => (v.follow ? v : { ...v, follow: true }));
+    },
     onOpen: openRoute,
   });
+  const boatAt: LonLat | null =
+    mode === "vr" && view.follow ? (held.boat ? [((((held.boat.lon + 180) % 360) + 360) % 360) - 180, held.boat.lat] : view.from) : null;
 
   // The polar and speeds tabs: asked for only while shown, for a boat of the rules.
   const polarView = usePolarView(view, setView, null);
@@ -620,7 +628,9 @@ export function App() {
       quickRoute: () => router.setQuickOpen((o) => !o),
       follow: game.toggle,
       escape: () => {
-        if (!router.cancel()) removeBuoy();
+        if (router.cancel()) return;
+        if (view.follow) setView((v) => ({ ...v, follow: false }));
+        else removeBuoy();
       },
       races: races.showDialog,
       panelTab: (index) => {
@@ -655,6 +665,7 @@ export function App() {
       router.go,
       router.setQuickOpen,
       router.cancel,
+      view.follow,
       removeBuoy,
       races.showDialog,
       toggleGlyphs,
@@ -940,6 +951,7 @@ export function App() {
               earth={earth}
               mapReady={facts !== null}
               buoy={view.buoy}
+              boatAt={boatAt}
               time={time}
               playing={playing}
               run={run}

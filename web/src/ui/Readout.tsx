@@ -30,6 +30,8 @@ export interface ReadoutProps {
   earth: RefObject<Earth | null>;
   mapReady: boolean;
   buoy: LonLat | null;
+  // The boat on the open route while the readout follows it.
+  boatAt?: LonLat | null;
   time: number;
   playing: boolean;
   run: Run | null;
@@ -74,8 +76,8 @@ export function Readout(p: ReadoutProps) {
   const [windOpen, setWindOpen] = useState(() => read(keys.readoutWind));
   const [boatOpen, setBoatOpen] = useState(() => read(keys.readoutBoat));
 
-  const source = p.buoy ? "buoy" : pointer ? "pointer" : null;
-  const point = p.buoy ?? pointer;
+  const source = p.boatAt ? "boat" : p.buoy ? "buoy" : pointer ? "pointer" : null;
+  const point = p.boatAt ?? p.buoy ?? pointer;
 
   // The pointer's last place on the map: within 85° of latitude and one that projects back.
   useEffect(() => {
@@ -179,8 +181,11 @@ export function Readout(p: ReadoutProps) {
   return (
     <div className="readout panel" data-source={source ?? "none"} data-collapsed={collapsed}>
       <button type="button" className="readout-head" title={translate(collapsed ? "readout.unfold" : "readout.fold")} onClick={toggle}>
-        <span className="source-icon" title={translate(source === "buoy" ? "readout.sourceBuoy" : "readout.sourcePointer")}>
-          {source === "buoy" ? "⚓" : "⌖"}
+        <span
+          className="source-icon"
+          title={translate(source === "boat" ? "readout.sourceBoat" : source === "buoy" ? "readout.sourceBuoy" : "readout.sourcePointer")}
+        >
+          {source === "boat" ? "⛵" : source === "buoy" ? "⚓" : "⌖"}
         </span>
         <span className="where">
           {position(point[1], "lat", u.position)} {position(point[0], "lon", u.position)}

@@ -209,6 +209,7 @@ export function useHeld(c: HeldContext) {
   }
   const size = map ? { width: map.getCanvas().clientWidth, height: map.getCanvas().clientHeight } : { width: 0, height: 0 };
   return {
+    boat,
     shown,
     ticks,
     popover,

@@ -1,5 +1,6 @@
-// Left clicks on the routes in VR mode: the open route's line takes its time there as the displayed
-// time; a click near another drawn route opens it. An armed aim takes the click instead.
+// Left clicks on the routes in VR mode: the boat toggles the readout following it; the open route's
+// line takes its time there as the displayed time; a click near another drawn route opens it. An
+// armed aim takes the click instead.
 import { useEffect, useRef, type MutableRefObject } from "react";
 import type { MapMouseEvent } from "maplibre-gl";
 import type { Earth } from "../../map/earth";
@@ -13,9 +14,13 @@ export interface RouteClicks {
   aiming: boolean;
   open: RoutePoint[] | null;
   others: { id: string; points: RoutePoint[] }[];
+  boat: { lon: number; lat: number } | null;
+  onBoat: () => void;
   onTime: (t: number) => void;
   onOpen: (id: string) => void;
 }
+
+const boatReachPx = 12;
 
 export function useRouteClicks(c: RouteClicks): void {
   const latest = useRef(c);
@@ -27,6 +32,13 @@ export function useRouteClicks(c: RouteClicks): void {
       const c = latest.current;
       if (!c.vr || c.aiming) return;
       const coarse = window.matchMedia?.("(pointer: coarse)").matches === true;
+      if (c.boat) {
+        const b = map.project([c.boat.lon, c.boat.lat]);
+        if (Math.hypot(b.x - e.point.x, b.y - e.point.y) <= boatReachPx) {
+          c.onBoat();
+          return;
+        }
+      }
       const target = clickTarget(
         c.open,
         c.others,

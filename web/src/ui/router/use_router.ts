@@ -356,8 +356,10 @@ export function useRouter(c: RouterContext) {
         body.live = name;
       }
       routing.start(body, name, routeColour(recordsRef.current));
+      // The route under way takes the map; the finished one opens in its place.
+      setOpenId(null);
     },
-    [routing, setPageError],
+    [routing, setPageError, setOpenId],
   );
 
   // The open route is stale once an input it was asked with has changed in the panel.
