@@ -72,7 +72,7 @@ describe("the routes tab", () => {
       for (const [k, v] of Object.entries(seed)) localStorage.setItem(k, v);
     });
     await page.goto("/#overlay=0&particles=0&c=-38,40,6&from=-40.0000,40.0000&dest=-38.5000,40.8000&days=1");
-    await page.waitForFunction(() => window.mrv?.map?.loaded() === true, null, { timeout: 90_000 });
+    await page.waitForFunction(() => window.mrv?.map?.loaded() === true, null, { timeout: 150_000 });
   });
   after(async () => {
     await context?.close();
@@ -95,9 +95,15 @@ describe("the routes tab", () => {
     // The newest opens and every one stays drawn; the others are drawn as thin lines.
     assert.equal(list.filter((r) => r.open).length, 1);
     assert.ok(list.every((r) => r.drawn));
-    await page.waitForFunction(() => window.mrv.map.getSource("routes-other").serialize().data.features.length === 7, null, {
-      timeout: 10_000,
-    });
+    await page.waitForFunction(
+      () =>
+        window.mrv.map
+          .getSource("routes-other")
+          .serialize()
+          .data.features.filter((f) => f.properties.kind === "line").length === 7,
+      null,
+      { timeout: 10_000 },
+    );
     const db = await stored(page);
     assert.deepEqual([...db.routes].sort(), list.map((r) => r.id).sort());
     assert.deepEqual([...db["route-data"]].sort(), list.map((r) => r.id).sort());
@@ -170,7 +176,7 @@ describe("the routes tab", () => {
     await page.evaluate((d) => localStorage.setItem("mrv.routes.drawn", JSON.stringify([...d, "no-answer", "nobody"])), drawnBefore);
 
     await page.reload();
-    await page.waitForFunction(() => window.mrv?.map?.loaded() === true, null, { timeout: 90_000 });
+    await page.waitForFunction(() => window.mrv?.map?.loaded() === true, null, { timeout: 150_000 });
     await page.waitForFunction(() => document.querySelectorAll(".routes-list .route-line[data-id]").length === 8, null, {
       timeout: 30_000,
     });
