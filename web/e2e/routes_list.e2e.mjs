@@ -311,7 +311,9 @@ describe("the routes tab", () => {
     await page.mouse.click(at.x, at.y);
     await page.waitForFunction(() => /[#&]t=\d{4}-/.test(location.hash), null, { timeout: 5_000 });
     const t = Date.parse(/[#&]t=([^&]+)/.exec(await page.evaluate(() => location.hash))[1]);
+    await shot(page, "routes-click");
     const open = await local(page, "mrv.routes.open");
+    assert.ok(open, "a route is open");
     const record = await (
       await page.waitForFunction(
         (id) =>
@@ -326,6 +328,7 @@ describe("the routes tab", () => {
             };
           }),
         open,
+        { timeout: 10_000 },
       )
     ).jsonValue();
     assert.ok(
