@@ -337,6 +337,8 @@ describe("the routes tab", () => {
     );
     // The readout follows the boat there; Escape lets it go.
     await page.waitForFunction(() => document.querySelector(".readout")?.dataset.source === "boat", null, { timeout: 5_000 });
+    // The readout's following is not the router's following of the game.
+    assert.equal(await page.locator(".follow-button").getAttribute("aria-pressed"), "false");
     await page.evaluate(() => document.activeElement?.blur());
     await page.keyboard.press("Escape");
     await page.waitForFunction(() => document.querySelector(".readout")?.dataset.source !== "boat", null, { timeout: 5_000 });

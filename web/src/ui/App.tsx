@@ -352,6 +352,8 @@ export function App() {
     others: router.others,
   });
 
+  // The readout following the boat on the open route (not the router following the game).
+  const [followBoat, setFollowBoat] = useState(false);
   useRouteClicks({
     earth,
     mapReady: facts !== null,
@@ -360,16 +362,16 @@ export function App() {
     open: openShown?.points ?? null,
     others: router.others,
     boat: held.boat,
-    onBoat: () => setView((v) => ({ ...v, follow: !v.follow })),
+    onBoat: () => setFollowBoat((f) => !f),
     // The route's time there, real time stopped, the readout following the boat.
     onTime: (t) => {
       setTime(clampToRun(t, run));
-      setView((v) => (v.follow ? v : { ...v, follow: true }));
+      setFollowBoat(true);
     },
     onOpen: openRoute,
   });
   const boatAt: LonLat | null =
-    mode === "vr" && view.follow ? (held.boat ? [((((held.boat.lon + 180) % 360) + 360) % 360) - 180, held.boat.lat] : view.from) : null;
+    mode === "vr" && followBoat ? (held.boat ? [((((held.boat.lon + 180) % 360) + 360) % 360) - 180, held.boat.lat] : view.from) : null;
 
   // The polar and speeds tabs: asked for only while shown, for a boat of the rules.
   const polarView = usePolarView(view, setView, null);
@@ -629,7 +631,7 @@ export function App() {
       follow: game.toggle,
       escape: () => {
         if (router.cancel()) return;
-        if (view.follow) setView((v) => ({ ...v, follow: false }));
+        if (followBoat) setFollowBoat(false);
         else removeBuoy();
       },
       races: races.showDialog,
@@ -665,7 +667,7 @@ export function App() {
       router.go,
       router.setQuickOpen,
       router.cancel,
-      view.follow,
+      followBoat,
       removeBuoy,
       races.showDialog,
       toggleGlyphs,
