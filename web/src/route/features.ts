@@ -99,3 +99,18 @@ export function isochroneFeatures(shown: TimedLines[], label: (t: number) => str
     }),
   );
 }
+
+// The other drawn routes: one thin line each in its own colour, and its boat at the displayed time
+// (clamped to the route's end, none before its start).
+export function otherRouteLines(routes: { id: string; color: string; points: RoutePoint[] }[], time: number | null = null): Features {
+  const out: GeoJSON.Feature[] = [];
+  for (const r of routes) {
+    if (r.points.length < 2) continue;
+    out.push(line(unwrap(r.points.map((p) => [p.lon, p.lat])), { kind: "line", id: r.id, color: r.color }));
+    if (time === null) continue;
+    const at = pointTimes(r.points);
+    const s = stateAt(r.points, Math.min(time, at[at.length - 1]));
+    if (s) out.push(point(s.lon, s.lat, { kind: "boat", id: r.id, color: r.color, heading: s.heading }));
+  }
+  return collection(out);
+}

@@ -17,6 +17,8 @@ export const heldSources = [
   "route-boat",
 ] as const;
 export type HeldSource = (typeof heldSources)[number];
+// The other drawn routes: kept apart, as they stay when the open route closes.
+export const othersSource = "routes-other";
 
 // Icons at twice their size on screen, for sharp edges.
 const ratio = 2;
@@ -147,6 +149,46 @@ export class HeldRouteLayer {
           "text-font": fontStack,
         },
         paint: { "text-color": palette.label, "text-halo-color": palette.halo, "text-halo-width": 1.2 },
+      },
+      under("route-live-iso"),
+    );
+    map.addSource(othersSource, { type: "geojson", data: empty });
+    map.addLayer(
+      {
+        id: "routes-other-casing",
+        type: "line",
+        source: othersSource,
+        filter: ["==", ["get", "kind"], "line"],
+        layout: { "line-join": "round" },
+        paint: { "line-color": palette.halo, "line-width": 2.2, "line-opacity": 0.5 },
+      },
+      under("route-live-iso"),
+    );
+    map.addLayer(
+      {
+        id: "routes-other",
+        type: "line",
+        source: othersSource,
+        filter: ["==", ["get", "kind"], "line"],
+        layout: { "line-join": "round" },
+        paint: { "line-color": ["get", "color"], "line-width": 1 },
+      },
+      under("route-live-iso"),
+    );
+    // Their boats, small ghosts in their colours.
+    map.addLayer(
+      {
+        id: "routes-other-boats",
+        type: "circle",
+        source: othersSource,
+        filter: ["==", ["get", "kind"], "boat"],
+        paint: {
+          "circle-radius": 3.5,
+          "circle-color": ["get", "color"],
+          "circle-opacity": 0.7,
+          "circle-stroke-color": palette.halo,
+          "circle-stroke-width": 1,
+        },
       },
       under("route-live-iso"),
     );
@@ -310,6 +352,20 @@ export class HeldRouteLayer {
 
   set(source: HeldSource, data: GeoJSON.FeatureCollection): void {
     (this.map?.getSource(source) as GeoJSONSource | undefined)?.setData(data);
+  }
+
+  // A stale route's marks fade.
+  setStale(on: boolean): void {
+    const map = this.map;
+    if (!map?.getLayer("route-marks")) return;
+    const opacity = on ? 0.35 : 1;
+    map.setPaintProperty("route-marks", "circle-opacity", opacity);
+    map.setPaintProperty("route-marks", "circle-stroke-opacity", opacity);
+    map.setPaintProperty("route-marks-hand", "circle-stroke-opacity", opacity);
+  }
+
+  setOthers(data: GeoJSON.FeatureCollection): void {
+    (this.map?.getSource(othersSource) as GeoJSONSource | undefined)?.setData(data);
   }
 
   clear(): void {

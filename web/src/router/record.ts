@@ -3,7 +3,7 @@
 import type { LonLat, Night, Waypoint } from "../hash/view";
 import type { BoatChoice } from "../storage/keys";
 import type { Days } from "./length";
-import { minutesOf } from "./night";
+import { hhmmOf, minutesOf } from "./night";
 import type { RouteRecord } from "./routes_store";
 
 export interface SetupInputs {
@@ -87,3 +87,67 @@ export function recordOf(answer: Answer, id: string, created: number, color: str
 
 // A stopped route of at most one point is no route.
 export const worthKeeping = (answer: Answer): boolean => !(answer.status === "stopped" && (answer.points?.length ?? 0) <= 1);
+
+const isLatLon = (v: unknown): v is { lat: number; lon: number } =>
+  typeof v === "object" &&
+  v !== null &&
+  typeof (v as { lat?: unknown }).lat === "number" &&
+  typeof (v as { lon?: unknown }).lon === "number";
+
+// A saved route's setup put back into the router's inputs: what the record leaves out goes back to
+// its default. The passed gates belong to the race and are not touched here.
+export function viewOfSetup<V extends SetupView>(v: V, setup: Record<string, unknown>): V {
+  const s = setup;
+  const boat = s.boat as Partial<BoatChoice> | undefined;
+  const night = s.night as { from?: unknown; to?: unknown; orders?: unknown } | undefined;
+  const via = Array.isArray(s.via) ? s.via.filter(isLatLon) : [];
+  return {
+    ...v,
+    from: isLatLon(s.from) ? [s.from.lon, s.from.lat] : v.from,
+    fromIsGame: isLatLon(s.from) ? false : v.fromIsGame,
+    dest: isLatLon(s.dest) ? [s.dest.lon, s.dest.lat] : v.dest,
+    days: s.days === "max" || typeof s.days === "number" ? s.days : v.days,
+    boat: boat && typeof boat.boat === "string" ? { ...v.boat, ...boat } : v.boat,
+    steps: typeof s.steps === "string" ? s.steps : v.steps,
+    staminaOff: s.staminaOff === true,
+    dep: typeof s.departure === "string" && !Number.isNaN(Date.parse(s.departure)) ? Date.parse(s.departure) : null,
+    depIsGame: false,
+    via: via.map((w: { lat: number; lon: number; gate?: unknown }) => ({
+      lat: w.lat,
+      lon: w.lon,
+      gate: typeof w.gate === "number" ? w.gate : null,
+    })),
+    substep: s.substep === 20 ? 20 : 60,
+    wstep: s.windStep === 1 ? 1 : 3,
+    box: typeof s.box === "number" ? s.box : 20,
+    res: s.resolution === "s" || s.resolution === "m" || s.resolution === "xl" ? s.resolution : "l",
+    destat: typeof s.destAfter === "number" ? s.destAfter : null,
+    night:
+      night && typeof night.from === "number" && typeof night.to === "number" ? { from: hhmmOf(night.from), to: hhmmOf(night.to) } : null,
+    nightn: night && typeof night.orders === "number" ? night.orders : night ? "any" : v.nightn,
+    race: typeof s.race === "string" && s.race ? s.race : null,
+    model: typeof s.model === "string" && s.model ? s.model : "gfs",
+  };
+}
+
+export interface SetupView {
+  from: LonLat | null;
+  fromIsGame: boolean;
+  dest: LonLat | null;
+  days: Days;
+  boat: BoatChoice;
+  steps: string;
+  staminaOff: boolean;
+  dep: number | null;
+  depIsGame: boolean;
+  via: Waypoint[];
+  substep: 60 | 20;
+  wstep: 3 | 1;
+  box: number;
+  res: "s" | "m" | "l" | "xl";
+  destat: number | null;
+  night: Night | null;
+  nightn: number | "any";
+  race: string | null;
+  model: string;
+}

@@ -27,8 +27,8 @@ export function openDb(factory: IDBFactory = indexedDB): Promise<IDBDatabase> {
       };
       resolve(db);
     };
-    request.onerror = () => reject(request.error ?? new Error("the database did not open"));
-    request.onblocked = () => reject(new Error("the database is held open by another tab"));
+    request.onerror = () => reject(request.error ?? new Error("IndexedDB would not open"));
+    request.onblocked = () => reject(new Error("an older tab holds the saved routes: reload it"));
   });
   opening.catch(() => {
     opening = null;

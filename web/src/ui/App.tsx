@@ -3,7 +3,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState, type MouseEvent, type PointerEvent } from "react";
 import { errorText, post } from "../api/http";
 import { initialView, viewAfterHashChange } from "../hash/setup";
-import { writeHash, type View } from "../hash/view";
+import { writeHash, type LonLat, type View } from "../hash/view";
 import { HashWriter } from "../hash/writer";
 import { exportAllRoutes } from "../files/export_routes";
 import { pageLanguage } from "../i18n/language";
@@ -86,6 +86,9 @@ import { usePolarView } from "./polar/use_polar_view";
 import { usePolar } from "../polar/use_polar";
 import { useTable } from "../polar/use_table";
 import { ImportedList } from "./files/ImportedList";
+import { RoutesList } from "./router/RoutesList";
+import { MapMenu, useMapMenu } from "./router/MapMenu";
+import { useRouteClicks } from "./router/use_route_clicks";
 import { useImports } from "./files/use_imports";
 import { gameBlend } from "../weather/blend";
 import { clickField, disabledReason, fieldFor, fieldKinds, shownFields, type FieldKind } from "../weather/fields";
@@ -311,6 +314,7 @@ export function App() {
     setPageError,
     race: races.race,
     passed: races.passed,
+    time,
   });
   const removeBuoy = useBuoy({
     earth,
@@ -320,6 +324,19 @@ export function App() {
     layersAdded: weatherReady,
     setView,
   });
+  // Opening a route of another race picks that race first.
+  const openRoute = useCallback(
+    (id: string) => {
+      const record = router.records.find((r) => r.id === id);
+      const race = typeof record?.setup.race === "string" && record.setup.race ? record.setup.race : null;
+      if (record && id !== router.openId && race !== (view.race || null)) {
+        const known = races.list?.races.find((r) => r.id === race);
+        if (race === null || known) races.pick(known ?? null);
+      }
+      router.open(id);
+    },
+    [router, view.race, races],
+  );
   // The open route is shown in VR mode when it belongs to the picked race.
   const openRecord = router.records.find((r) => r.id === router.openId) ?? null;
   const openAnswer = router.openAnswer;
@@ -362,6 +379,7 @@ export function App() {
     iso: view.iso,
     zone: view.units.time,
     gameDelayHours: answer?.gameDelayHours,
+    stale: router.stale,
   });
   const ways = useWays({
     earth,
@@ -394,6 +412,39 @@ export function App() {
   const projectionsOn = vr && hover && view.projections;
   const projections = useProjections({ earth, held: router.held, active: projectionsOn && router.aim === null, start: projectionStart });
   const toggleProjections = useCallback(() => setView((v) => ({ ...v, projections: !v.projections })), []);
+
+  const mapMenu = useMapMenu({
+    earth,
+    mapReady: facts !== null,
+    vr: mode === "vr",
+    answer: openShown,
+    marks: ways.marks,
+    alt: ways.alt,
+    isochrones: held.shown,
+    openId: openShown ? router.openId : null,
+    others: router.others,
+  });
+
+  // The readout following the boat on the open route (not the router following the game).
+  const [followBoat, setFollowBoat] = useState(false);
+  useRouteClicks({
+    earth,
+    mapReady: facts !== null,
+    vr: mode === "vr",
+    aiming: router.aim !== null,
+    open: openShown?.points ?? null,
+    others: router.others,
+    boat: held.boat,
+    onBoat: () => setFollowBoat((f) => !f),
+    // The route's time there, real time stopped, the readout following the boat.
+    onTime: (t) => {
+      setTime(clampToRun(t, run));
+      setFollowBoat(true);
+    },
+    onOpen: openRoute,
+  });
+  const boatAt: LonLat | null =
+    mode === "vr" && followBoat ? (held.boat ? [((((held.boat.lon + 180) % 360) + 360) % 360) - 180, held.boat.lat] : view.from) : null;
 
   // The polar and speeds tabs: asked for only while shown, for a boat of the rules.
   const polarView = usePolarView(view, setView, null);
@@ -701,7 +752,9 @@ export function App() {
       quickRoute: () => router.setQuickOpen((o) => !o),
       follow: game.toggle,
       escape: () => {
-        if (!router.cancel()) removeBuoy();
+        if (router.cancel()) return;
+        if (followBoat) setFollowBoat(false);
+        else removeBuoy();
       },
       races: races.showDialog,
       centre: centreOnBoat,
@@ -739,6 +792,7 @@ export function App() {
       router.go,
       router.setQuickOpen,
       router.cancel,
+      followBoat,
       removeBuoy,
       races.showDialog,
       centreOnBoat,
@@ -799,6 +853,27 @@ export function App() {
           onError={setPageError}
         />
         {ways.reading && <div className="held-note">{translate("held.reading")}</div>}
+        {mapMenu.menu && (
+          <MapMenu
+            at={mapMenu.menu}
+            size={mapMenu.size}
+            onClose={mapMenu.close}
+            routing={router.routing}
+            hasRun={run !== null}
+            dest={view.dest}
+            departure={view.dep}
+            following={game.following}
+            boat={view.boat}
+            answer={openShown}
+            units={view.units}
+            routeFromHere={router.routeFromHere}
+            sailThis={router.sailThis}
+            startHere={(p) => setView((v) => ({ ...v, from: p, fromIsGame: false }))}
+            setDest={router.setDest}
+            addWaypoint={router.addWaypoint}
+            hideRoute={(id) => router.setRouteDrawn(id, false)}
+          />
+        )}
         {held.popover && openShown && (
           <RoutePopover
             popover={held.popover}
@@ -976,7 +1051,29 @@ export function App() {
                   raceBoats={races.race ? raceBoats(races.race) : null}
                 />
               ) : t === "routes" ? (
-                <ImportedList imports={imports} unit={view.units.distance} />
+                <>
+                  <RoutesList
+                    records={router.records}
+                    drawn={router.drawn}
+                    openId={router.openId}
+                    race={view.race}
+                    raceName={(id) => races.list?.races.find((r) => r.id === id)?.name ?? id}
+                    iso={{ iso: view.iso, alt: view.alt, best: view.best }}
+                    onIso={(change) => setView((v) => ({ ...v, ...change }))}
+                    units={view.units}
+                    models={models}
+                    live={router.live}
+                    liveText={router.liveText}
+                    onStop={router.stop}
+                    onOpen={openRoute}
+                    onDraw={router.setRouteDrawn}
+                    onDrawAll={router.drawAll}
+                    onUndrawRace={router.undrawRace}
+                    onMark={router.toggleMark}
+                    onDelete={router.remove}
+                  />
+                  <ImportedList imports={imports} unit={view.units.distance} />
+                </>
               ) : null
             }
           </MainPanel>
@@ -992,6 +1089,7 @@ export function App() {
               earth={earth}
               mapReady={facts !== null}
               buoy={view.buoy}
+              boatAt={boatAt}
               time={time}
               playing={playing}
               run={run}
@@ -1059,7 +1157,7 @@ export function App() {
                 write(keys.detailsMode, m);
                 setDetailsMode(m);
               }}
-              onOpen={router.open}
+              onOpen={openRoute}
               onMark={router.toggleMark}
               exporter={
                 openShown && openRecord ? (

@@ -32,6 +32,8 @@ export interface ReadoutProps {
   earth: RefObject<Earth | null>;
   mapReady: boolean;
   buoy: LonLat | null;
+  // The boat on the open route while the readout follows it.
+  boatAt?: LonLat | null;
   time: number;
   playing: boolean;
   run: Run | null;
@@ -88,7 +90,9 @@ export function Readout(p: ReadoutProps) {
   const [windOpen, setWindOpen] = useState(() => read(keys.readoutWind));
   const [boatOpen, setBoatOpen] = useState(() => read(keys.readoutBoat));
 
-  const place = readoutPoint({ follow: p.follow ?? null, buoy: p.buoy, pointer, time: p.time });
+  // The boat the readout follows: on the open route's points, or where the map shows it.
+  const follow = p.follow ?? (p.boatAt ? { points: null, start: p.boatAt } : null);
+  const place = readoutPoint({ follow, buoy: p.buoy, pointer, time: p.time });
   const source = place?.source ?? null;
   const point = place?.point ?? null;
 

@@ -22,6 +22,7 @@ export interface HeldContext {
   iso: IsoMode;
   zone: Zone;
   gameDelayHours: number | undefined;
+  stale: boolean;
 }
 
 export interface Popover {
@@ -84,14 +85,15 @@ export function useHeld(c: HeldContext) {
             features: [
               {
                 type: "Feature",
-                properties: { heading: boat.heading, stale: false },
+                properties: { heading: boat.heading, stale: c.stale },
                 geometry: { type: "Point", coordinates: [boat.lon, boat.lat] },
               },
             ],
           }
         : empty,
     );
-  }, [layer, boat]);
+  }, [layer, boat, c.stale]);
+  useEffect(() => layer?.setStale(c.stale), [layer, c.stale]);
 
   // The pop-overs.
   const [boatOpen, setBoatOpen] = useState(false);
@@ -207,6 +209,7 @@ export function useHeld(c: HeldContext) {
   }
   const size = map ? { width: map.getCanvas().clientWidth, height: map.getCanvas().clientHeight } : { width: 0, height: 0 };
   return {
+    boat,
     shown,
     ticks,
     popover,

@@ -39,6 +39,8 @@ export function useWays(c: WaysContext) {
   const [reading, setReading] = useState(false);
   const bests = useRef(new Map<string, BestMark[]>());
   const [marks, setMarks] = useState<BestMark[] | null>(null);
+  // The alternative drawn now, for the map's menu.
+  const alt = useRef<NearAnswer | null>(null);
 
   const readingShown = useRef<string | null>(null);
   const startReading = (id: string) => (): void => {
@@ -113,8 +115,10 @@ export function useWays(c: WaysContext) {
       )
         .then(
           (a) => {
-            if (a && latest.current.c.routeId === routeId && clearTimer === null && askedFor === routeId)
+            if (a && latest.current.c.routeId === routeId && clearTimer === null && askedFor === routeId) {
+              alt.current = a;
               layer.set("iso-path", alternativeFeatures(a));
+            }
           },
           () => undefined,
         )
@@ -132,6 +136,7 @@ export function useWays(c: WaysContext) {
       clearTimer = setTimeout(() => {
         clearTimer = null;
         askedFor = null;
+        alt.current = null;
         layer.set("iso-path", empty);
       }, clearMs);
     };
@@ -175,8 +180,10 @@ export function useWays(c: WaysContext) {
 
   // A new route, or the alternatives turned off: the old way goes.
   useEffect(() => {
-    if (!c.alt || !routeId) layer?.set("iso-path", empty);
+    if (c.alt && routeId) return;
+    alt.current = null;
+    layer?.set("iso-path", empty);
   }, [layer, c.alt, routeId]);
 
-  return { reading };
+  return { reading, marks, alt };
 }
