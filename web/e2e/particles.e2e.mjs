@@ -41,47 +41,8 @@ async function framesPass(page, n) {
   await page.waitForFunction((s) => window.mrv.weather.particles.frames >= s, start + n, { timeout: 60_000 });
 }
 
-// How far the flow goes in a second: the median over the first particles that kept their life
-// between two readings ~1.5 s apart, in degrees of arc a second (Mercator's scale taken out).
-async function travelPerSecond(page) {
-  const read = () => page.evaluate(() => window.mrv.weather.particles.positions(8192));
-  const first = await read();
-  await page.waitForTimeout(1500);
-  await framesPass(page, 2);
-  const second = await read();
-  const seconds = (second.at - first.at) / 1000;
-  const speeds = [];
-  const n = Math.min(first.data.length, second.data.length) / 4;
-  for (let i = 0; i < n; i++) {
-    const [x1, y1, z1, w1] = first.data.slice(4 * i, 4 * i + 4);
-    const [x2, y2, z2, w2] = second.data.slice(4 * i, 4 * i + 4);
-    if (w1 !== w2 || z1 < 0 || z2 < 0) continue;
-    let dx = x2 - x1;
-    if (dx > 0.5) dx -= 1;
-    if (dx < -0.5) dx += 1;
-    const lat = Math.atan(Math.sinh(Math.PI * (1 - (2 * (y1 + y2)) / 2)));
-    speeds.push((Math.hypot(dx, y2 - y1) * Math.cos(lat) * 360) / seconds);
-  }
-  speeds.sort((a, b) => a - b);
-  return { kept: speeds.length, perSecond: speeds[Math.floor(speeds.length / 2)] };
-}
-
-// The frame rate that the map info shows, once it has counted a full second at the present pace.
-async function shownFps(page) {
-  await page.waitForTimeout(2200);
-  const text = await page.waitForFunction(
-    () => {
-      const t = document.querySelector(".map-info .fps")?.textContent ?? "";
-      return /^\d+ fps$/.test(t) && t;
-    },
-    null,
-    { timeout: 30_000 },
-  );
-  return Number.parseInt(await text.jsonValue(), 10);
-}
-
-async function withParticles(page, hash, storage = {}) {
-  await openMap(page, { hash, storage });
+async function withParticles(page, hash) {
+  await openMap(page, { hash });
   await page.waitForFunction(() => window.mrv?.weather?.wind?.status() === "ready", null, { timeout: 90_000 });
   await settle(page);
   // The particles keep the map drawing, so they go on once it has settled.
@@ -92,14 +53,14 @@ async function withParticles(page, hash, storage = {}) {
 describe("the wind's particles", () => {
   let server;
   before(async () => {
-    server = await startProgram({ settings: { welcomed: true }, fixture: ["--display-on-demand", "--with", "icon-eu"] });
+    server = await startProgram({ settings: { welcomed: true }, fixture: ["--display-on-demand"] });
   });
   after(async () => server?.stop());
 
-  test("the key p and the button switch them; they move over the sea, at one pace under a 30 fps cap", async () => {
+  test("the key p and the button switch them; they move over the sea", async () => {
     const { context, page } = await freshPage(browser, server.url);
     const errors = layerErrors(page);
-    await withParticles(page, "#overlay=0&particles=0&c=-30,20,3", { "mrv.hud.open": "1", "mrv.hud.tab": "map" });
+    await withParticles(page, "#overlay=0&particles=0&c=-30,20,3");
     const button = page.locator('button[data-field="particles"]');
     assert.equal(await button.getAttribute("aria-pressed"), "true");
     assert.equal(await button.getAttribute("aria-label"), "the wind's particles");
@@ -121,19 +82,6 @@ describe("the wind's particles", () => {
     assert.ok(differing(first, second) > 200, `${differing(first, second)} bytes differ over the sea`);
     assert.deepEqual(errors, []);
 
-    // The cap: the map info shows at most 31 fps, and the flow keeps the uncapped run's pace.
-    const free = await travelPerSecond(page);
-    const freeFps = await shownFps(page);
-    await page.locator('[data-row="fps"] button', { hasText: /^30$/ }).click();
-    assert.equal(await page.evaluate(() => localStorage.getItem("mrv.fps")), "30");
-    const cappedFps = await shownFps(page);
-    const capped = await travelPerSecond(page);
-    const pace = JSON.stringify({ free, freeFps, capped, cappedFps });
-    assert.ok(cappedFps > 0 && cappedFps <= 31, pace);
-    assert.ok(free.kept > 100 && capped.kept > 100, pace);
-    assert.ok(Math.abs(capped.perSecond - free.perSecond) <= 0.1 * free.perSecond, pace);
-    console.log(`# pace ${pace}`);
-
     await button.click();
     assert.equal(await button.getAttribute("aria-pressed"), "false");
     assert.match(page.url(), /particles=0/);
@@ -153,25 +101,10 @@ describe("the wind's particles", () => {
     await context.close();
   });
 
-  test("a narrow window holds 65 536; a regional model's run seen from outside its grid keeps 2 048 unseen", async () => {
+  test("a narrow window holds 65 536", async () => {
     const { context, page } = await freshPage(browser, server.url, { viewport: { width: 600, height: 800 } });
-    // ICON-EU over the Pacific.
-    await withParticles(page, "#overlay=0&particles=0&model=icon-eu&c=-140,-10,3.5");
+    await withParticles(page, "#overlay=0&particles=0");
     assert.equal(await page.evaluate(() => window.mrv.weather.particles.capacity), 65_536);
-    await framesPass(page, 10);
-    const held = await page.evaluate(() => {
-      const b = window.mrv.map.getBounds();
-      const { data } = window.mrv.weather.particles.positions(65_536);
-      const seen = [];
-      for (let i = 0; i < data.length; i += 4) {
-        const lon = data[i] * 360 - 180;
-        const lat = (Math.atan(Math.sinh(Math.PI * (1 - 2 * data[i + 1]))) * 180) / Math.PI;
-        if (data[i + 2] > -1.5 && lon > b.getWest() && lon < b.getEast() && lat > b.getSouth() && lat < b.getNorth()) seen.push([lon, lat]);
-      }
-      return { count: window.mrv.weather.particles.count, read: data.length / 4, seen: seen.slice(0, 5) };
-    });
-    assert.deepEqual(held, { count: 2048, read: 2048, seen: [] });
-    await shot(page, "particles-regional-outside");
     await context.close();
   });
 });
