@@ -90,11 +90,34 @@ describe("barbs and arrows", () => {
     await context.close();
   });
 
-  test("a barb's staff runs into the west wind, its feathers to the north", async () => {
+  test("a barb's staff runs into the west wind, its feathers to the north, the particles' shader broken", async () => {
     const { context, page } = await freshPage(browser, server.url);
+    // The particles' advection shader made not to compile: the page tells it, the console holds
+    // the numbered source, and the rest of the map (the barbs here) still draws.
+    await page.addInitScript(() => {
+      const source = WebGL2RenderingContext.prototype.shaderSource;
+      WebGL2RenderingContext.prototype.shaderSource = function (shader, text) {
+        const broken = text.includes("out vec4 v_particle;")
+          ? text.replace("out vec4 v_particle;", "out vec4 v_particle;\nbroken here;")
+          : text;
+        source.call(this, shader, broken);
+      };
+    });
+    const errors = layerErrors(page);
     await openMap(page, { hash: "#overlay=0&particles=0&glyphs=barbs&proj=mercator&c=-30,30,5" });
     await page.waitForFunction(() => window.mrv?.weather?.wind?.status() === "ready", null, { timeout: 90_000 });
     await settle(page);
+    await page
+      .locator(".note.error")
+      .filter({ hasText: /^shader compile failed: .*\S/ })
+      .waitFor();
+    assert.equal(errors.length, 1, errors.join("\n---\n"));
+    assert.match(errors[0], /^mrv: shader compile failed: /);
+    assert.match(errors[0], /\n\s+1 {2}#version 300 es\n/);
+    // The log names the fault; the source below it is the page's own, numbered.
+    assert.match(errors[0], /^mrv: shader compile failed: ERROR: 0:\d+: 'broken'/);
+    assert.match(errors[0], /\n\s+\d+ {2}out vec4 v_particle;\n/);
+    assert.equal(await page.evaluate(() => window.mrv.weather.particles.frames), 0);
     await shot(page, "glyphs-barb-close");
     // The anchor nearest the centre: the bright pixels lie west of it (the staff) and north of the
     // staff (the feathers), none east.

@@ -428,6 +428,33 @@ describe("the router", () => {
     }),
   );
 
+  test(
+    "a failing boats list shows the boat API's error, is asked again 30 s later, and the answer takes the error away",
+    withPage(async (page) => {
+      const asked = [];
+      await page.route("**/api/boats", (r) => {
+        asked.push(r.request().method());
+        if (asked.length === 1)
+          return r.fulfill({ status: 503, contentType: "application/json", body: JSON.stringify({ error: "rules not loaded" }) });
+        return r.continue();
+      });
+      // The page's clock, so that the 30 s pass at once; the panel needs no map.
+      await page.clock.install();
+      await openVr(page, seaFrom, {}, undefined, false);
+      const note = page.locator(".note.error").filter({ hasText: "boat API: rules not loaded" });
+      await note.waitFor();
+      assert.ok((await page.locator('select[aria-label="boat"] option').count()) <= 1);
+      await page.clock.fastForward(29_000);
+      assert.deepEqual(asked, ["GET"]);
+      const again = page.waitForRequest((r) => new URL(r.url()).pathname === "/api/boats");
+      await page.clock.fastForward(1_000);
+      await again;
+      await page.waitForFunction(() => document.querySelectorAll('select[aria-label="boat"] option').length > 1);
+      await note.waitFor({ state: "detached" });
+      assert.deepEqual(asked, ["GET", "GET"]);
+    }),
+  );
+
   const failures = [
     [503, { error: "no usable run" }, "no usable run"],
     [

@@ -1,4 +1,7 @@
-import { describe, expect, test } from "vitest";
+import type { Map as MapLibreMap } from "maplibre-gl";
+import { act, createElement } from "react";
+import { createRoot } from "react-dom/client";
+import { describe, expect, it, test, vi } from "vitest";
 import { FramePacer, type PacerClock } from "../src/map/pacer";
 
 // A fake clock whose animation frames come when the test says.
@@ -113,5 +116,47 @@ describe("frame pacer", () => {
     p.pacer.request();
     p.pacer.setCap(null);
     expect(p.draws).toEqual([0, 5, 5]);
+  });
+});
+
+describe("the map info's frame rate", () => {
+  // A map that only emits its renders.
+  function fakeMap() {
+    const listeners = new Set<() => void>();
+    return {
+      on: (_: string, f: () => void) => listeners.add(f),
+      off: (_: string, f: () => void) => listeners.delete(f),
+      render: () => {
+        for (const f of listeners) f();
+      },
+    };
+  }
+
+  it.each([
+    ["30 frames a second", 1000 / 30, 30],
+    ["a frame every 1.5 s, still counted", 1500, 1],
+  ])("%s", async (_, every, shown) => {
+    vi.useFakeTimers();
+    const { useFrameRate } = await import("../src/map/frame_rate");
+    const map = fakeMap();
+    let fps = -1;
+    function Harness(p: { running: boolean }) {
+      fps = useFrameRate(map as unknown as MapLibreMap, p.running);
+      return null;
+    }
+    const root = createRoot(document.createElement("div"));
+    await act(async () => root.render(createElement(Harness, { running: true })));
+    for (let t = 0; t < 3100; t += every) {
+      await act(async () => {
+        vi.advanceTimersByTime(every);
+        map.render();
+      });
+    }
+    expect(fps).toBe(shown);
+    // No frame for two periods: idle.
+    await act(async () => vi.advanceTimersByTime(3000));
+    expect(fps).toBe(0);
+    act(() => root.unmount());
+    vi.useRealTimers();
   });
 });

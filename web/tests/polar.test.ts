@@ -376,7 +376,7 @@ describe("the polar request", () => {
 });
 
 describe("the boats list", () => {
-  it("reports a failure and asks again 30 s later", async () => {
+  it("reports a failure, asks again 30 s later and takes the report back once it answers", async () => {
     const { useBoats } = await import("../src/router/use_boats");
     vi.useFakeTimers();
     let answers = 0;
@@ -403,6 +403,7 @@ describe("the boats list", () => {
     await act(async () => vi.advanceTimersByTime(1));
     expect(answers).toBe(2);
     expect(list).toEqual({ options: [], sails: [], boats: [] });
+    expect(failed.mock.calls).toEqual([["rules not loaded"], [null]]);
     act(() => root.unmount());
     vi.useRealTimers();
     vi.unstubAllGlobals();

@@ -10,6 +10,7 @@ import { pageLanguage } from "../i18n/language";
 import { translate } from "../i18n/messages";
 import type { CoastKey } from "../map/coast";
 import type { Earth, EarthFacts } from "../map/earth";
+import { useFrameRate } from "../map/frame_rate";
 import type { LayerGroup } from "../map/style";
 import type { Units } from "../units/units";
 import { handleAppEvent, type ShellDialog } from "../shell/app_event";
@@ -276,6 +277,7 @@ export function App() {
   useEffect(() => {
     if (weatherReady) weather.current?.setFps(view.fps);
   }, [weatherReady, view.fps]);
+  const fps = useFrameRate(facts !== null ? (earth.current?.map ?? null) : null, weatherReady && view.particles);
   useEffect(() => {
     if (weatherReady) weather.current?.setPressureUnit(view.units.pressure);
   }, [weatherReady, view.units.pressure]);
@@ -1084,6 +1086,7 @@ export function App() {
           pageError={pageError}
           map={facts}
           credits={credits([view.model, view.cmp], models)}
+          fps={fps}
           readout={
             <Readout
               earth={earth}

@@ -12,6 +12,7 @@ export function Dock({
   notes,
   map,
   credits,
+  fps = 0,
   readout,
   ruler,
 }: {
@@ -21,6 +22,8 @@ export function Dock({
   notes?: string[];
   map?: EarthFacts | null;
   credits?: string;
+  // The map's frames a second while the particles run, 0 when idle.
+  fps?: number;
   readout?: ReactNode;
   ruler?: ReactNode;
 }) {
@@ -46,7 +49,7 @@ export function Dock({
       {ruler}
       {map && (
         <div className="map-info">
-          <span className="fps">{translate("map.idle")}</span>
+          <span className="fps">{fps > 0 ? translate("map.fpsShown", { n: fps }) : translate("map.idle")}</span>
           {credits && <span className="weather-credit">{credits}</span>}
           {map.level === "osm" && (
             <span className="credit" title={translate("map.osmCreditTip")}>

@@ -418,6 +418,20 @@ export class ParticleLayer implements CustomLayerInterface {
     else map.triggerRepaint();
   }
 
+  // A debug hook: the first n particles as the last step left them (x, y, state, seed each), with
+  // that step's time; two of them tell how far the flow went (a respawn changes the seed).
+  positions(n: number): { at: number; data: number[] } | null {
+    const g = this.gl;
+    const b = this.buffers[this.current];
+    if (!g || !b || this.lastTime === null) return null;
+    const data = new Float32Array(4 * Math.min(n, this.count));
+    // The copy-read target, so that MapLibre's cached array-buffer binding stays true.
+    g.bindBuffer(g.COPY_READ_BUFFER, b);
+    g.getBufferSubData(g.COPY_READ_BUFFER, 0, data);
+    g.bindBuffer(g.COPY_READ_BUFFER, null);
+    return { at: this.lastTime, data: Array.from(data) };
+  }
+
   private drawQuad(g: WebGL2RenderingContext, program: WebGLProgram): void {
     const at = g.getAttribLocation(program, "a_quad");
     g.bindBuffer(g.ARRAY_BUFFER, this.quad);

@@ -88,8 +88,14 @@ function passedOfSetup(setup: Record<string, unknown>): Set<number> {
 
 export function useRouter(c: RouterContext) {
   const { view, setView, setPageError } = c;
-  const boatFailed = useCallback((m: string) => setPageError(() => translate("router.boatApi", { message: m })), [setPageError]);
-  const boats = useBoats(c.vr, boatFailed);
+  const boatReport = useCallback(
+    (m: string | null) => {
+      const prefix = translate("router.boatApi", { message: "" });
+      setPageError((e) => (m !== null ? translate("router.boatApi", { message: m }) : e?.startsWith(prefix) ? null : e));
+    },
+    [setPageError],
+  );
+  const boats = useBoats(c.vr, boatReport);
   const shipBoats = useMemo(() => (c.race ? raceBoats(c.race) : null), [c.race]);
   useEffect(() => {
     if (!boats) return;
