@@ -64,6 +64,7 @@ import { RouteButtons } from "./router/ToolbarButtons";
 import { RouteTab } from "./router/RouteTab";
 import { useRouter } from "./router/use_router";
 import { useFollow } from "./game/use_follow";
+import { FollowDialog } from "./game/FollowDialog";
 import { RoutePopover } from "./router/RoutePopover";
 import { useHeld } from "./router/use_held";
 import { useWays } from "./router/use_ways";
@@ -1016,6 +1017,19 @@ export function App() {
             }
           />
         </Dialog>
+      )}
+      {vr && game.dialogOpen && (
+        <FollowDialog
+          link={game.link}
+          zone={view.units.time}
+          onFollow={game.followFromDialog}
+          onInstall={() => openMakerPage("chrome-store", app?.platform)}
+          onHelp={() => {
+            game.setDialogOpen(false);
+            openHelp("game");
+          }}
+          onClose={() => game.setDialogOpen(false)}
+        />
       )}
       {vr && races.open && (
         <RacesDialog

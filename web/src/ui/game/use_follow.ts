@@ -24,7 +24,8 @@ export interface FollowContext {
 
 export function useFollow(c: FollowContext) {
   const { view, setView } = c;
-  const raw = useGameLink(c.vr);
+  const [dialogOpen, setDialogOpen] = useState(false);
+  const raw = useGameLink(c.vr, dialogOpen);
   const link = useMemo(() => inRace(raw, view.race), [raw, view.race]);
   const boat = link.boat;
   const following = c.vr && view.follow;
@@ -51,8 +52,14 @@ export function useFollow(c: FollowContext) {
       last.current = "";
       setTrackShown(false);
       setView((v) => ({ ...followStop(v, was), follow: false }));
-    } else setView((v) => ({ ...v, follow: true }));
-  }, [c.vr, view.follow, setView]);
+    } else if (link.boat) setView((v) => ({ ...v, follow: true }));
+    else setDialogOpen(true);
+  }, [c.vr, view.follow, setView, link.boat]);
+  // The dialog's own button: follow the boat that has come in.
+  const followFromDialog = useCallback(() => {
+    setDialogOpen(false);
+    setView((v) => ({ ...v, follow: true }));
+  }, [setView]);
 
   // The boat and its track on the map.
   const layer = useRef<GameLayer | null>(null);
@@ -117,5 +124,5 @@ export function useFollow(c: FollowContext) {
           other: translate("game.follow"),
         }
       : null;
-  return { link, following, toggle, note, buttonTitle, locked };
+  return { link, following, toggle, note, buttonTitle, locked, dialogOpen, setDialogOpen, followFromDialog };
 }
