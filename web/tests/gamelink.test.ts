@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { classOf, findBoats, fleetOf, fleetStart, hoverText, layerOf, type FleetBoat } from "../src/game/fleet";
 import { extensionCheck, gameCheck } from "../src/game/checks";
 import type { Extension, GameLink } from "../src/game/link";
 
@@ -11,8 +12,18 @@ describe("the follow dialog's checks", () => {
   it.each([
     ["a boat, no record", link({ boat, off: null }), "ok", "installed"],
     ["seen with its version", link({ extension: ext({ state: { version: "1.4.2" } }) }), "ok", "installed (1.4.2)"],
-    ["not heard, the program just up", link({ extension: ext({ seen: false, upSeconds: 30 }) }), "wait", "looking for it: it reports every minute"],
-    ["not heard after 75 s", link({ extension: ext({ seen: false, upSeconds: 75 }) }), "bad", "not detected: install it in the browser you play in"],
+    [
+      "not heard, the program just up",
+      link({ extension: ext({ seen: false, upSeconds: 30 }) }),
+      "wait",
+      "looking for it: it reports every minute",
+    ],
+    [
+      "not heard after 75 s",
+      link({ extension: ext({ seen: false, upSeconds: 75 }) }),
+      "bad",
+      "not detected: install it in the browser you play in",
+    ],
     ["an API without the record", link({}), "bad", "not detected: install it in the browser you play in"],
   ])("extension: %s", (_n, l, mark, text) => {
     expect(extensionCheck(l)).toEqual({ mark, text });
@@ -29,7 +40,12 @@ describe("the follow dialog's checks", () => {
       "bad",
       "your boat in the game sails another race than the one picked: pick its race to follow it again",
     ],
-    ["all known", link({ extension: state({ gameOpen: true, account: true, boat: true }) }), "wait", "open: your boat is on its way (within 30 s)"],
+    [
+      "all known",
+      link({ extension: state({ gameOpen: true, account: true, boat: true }) }),
+      "wait",
+      "open: your boat is on its way (within 30 s)",
+    ],
     [
       "no boat yet",
       link({ extension: state({ gameOpen: true, account: true, boat: false }) }),
@@ -42,11 +58,133 @@ describe("the follow dialog's checks", () => {
       "bad",
       "open, but your account is not known yet: reload the game's tab",
     ],
-    ["closed, says the extension", link({ extension: state({ gameOpen: false, why: "closed" }) }), "bad", "not open: the game's tab was closed"],
-    ["closed, says the API", link({ off: "left", extension: state({ gameOpen: false }) }), "bad", "not open: the game's page was left or reloaded"],
-    ["a why the page does not know", link({ extension: state({ gameOpen: false, why: "gone" }) }), "bad", "not open: open it in the browser with the extension"],
+    [
+      "closed, says the extension",
+      link({ extension: state({ gameOpen: false, why: "closed" }) }),
+      "bad",
+      "not open: the game's tab was closed",
+    ],
+    [
+      "closed, says the API",
+      link({ off: "left", extension: state({ gameOpen: false }) }),
+      "bad",
+      "not open: the game's page was left or reloaded",
+    ],
+    [
+      "a why the page does not know",
+      link({ extension: state({ gameOpen: false, why: "gone" }) }),
+      "bad",
+      "not open: open it in the browser with the extension",
+    ],
     ["never opened", link({ extension: state({ gameOpen: false }) }), "bad", "not open: open it in the browser with the extension"],
   ])("game: %s", (_n, l, mark, text) => {
     expect(gameCheck(l, "utc")).toEqual({ mark, text });
+  });
+});
+
+const fb = (userId: string, more: Partial<FleetBoat> = {}): FleetBoat => ({ userId, lat: 45, lon: -20, ...more });
+
+describe("the fleet", () => {
+  it.each([
+    [{ kind: "pilotBoat" }, "pilot"],
+    [{ kind: "real", team: true }, "real"],
+    [{ kind: "top", followed: true }, "top"],
+    [{ kind: "sponsor", team: true }, "mine"],
+    [{ followed: true }, "mine"],
+    [{ kind: "sponsor" }, "sponsor"],
+    [{ kind: "certified" }, "certified"],
+    [{ kind: "normal" }, "other"],
+    [{}, "other"],
+  ])("%j is %s", (more, cls) => {
+    expect(classOf(fb("x", more as Partial<FleetBoat>))).toBe(cls);
+  });
+
+  it("layers the found boat over real boats over the classed over plain ones over the arrived", () => {
+    const order = [
+      fb("a", { state: "arrived", kind: "real" }),
+      fb("o"),
+      fb("t", { kind: "top" }),
+      fb("r", { kind: "real" }),
+      fb("f", { state: "arrived" }),
+    ];
+    expect(order.map((b) => layerOf(b, "f"))).toEqual([0, 1, 2, 3, 4]);
+  });
+
+  it.each([
+    ["a fleet", 200, { on: true, boats: [fb("a"), { userId: "b" }, fb("c")] }, ["a", "c"]],
+    ["no boat current", 200, { on: false, why: "none" }, []],
+    ["an older API", 404, { error: "x" }, []],
+    ["not JSON", 200, null, []],
+  ])("answer: %s", (_n, status, body, ids) => {
+    expect(fleetOf(status, body).map((b) => b.userId)).toEqual(ids);
+  });
+
+  it.each([
+    [
+      fb("a", {
+        name: "Éric",
+        rank: 12,
+        speed: 11.26,
+        track: [
+          { ts: 1, lat: 1, lon: 1 },
+          { ts: 2, lat: 2, lon: 2 },
+        ],
+      }),
+      "Éric · rank 12 · 11.3 kt: click to show or hide its track",
+    ],
+    [fb("a", { state: "arrived", rank: 1, speed: 3 }), "a boat of the fleet · rank 1 · arrived"],
+    [fb("a", { kind: "pilotBoat", track: [{ ts: 1, lat: 1, lon: 1 }] }), "the pilot boat"],
+  ])("hover %#", (b, text) => {
+    expect(hoverText(b)).toBe(text);
+  });
+});
+
+describe("the fleet finder", () => {
+  const boats = [
+    fb("1", { name: "Marie-Éve", rank: 40 }),
+    fb("2", { name: "ANNE-MARIE", rank: 3 }),
+    fb("3", { name: "Mariette", rank: 90 }),
+    fb("4", { name: "Amaury", rank: 1 }),
+    fb("5", { name: "Zoé Marin" }),
+    fb("6"),
+  ];
+  it.each([
+    ["mari", ["1", "3", "2", "5"]],
+    ["EVE", ["1"]],
+    ["zoe", ["5"]],
+    ["  mar ", ["1", "3", "2", "5"]],
+    ["xyz", []],
+    ["", []],
+  ])("%j finds %j: starting with it first, then by rank", (text, ids) => {
+    expect(findBoats(boats, text).rows.map((b) => b.userId)).toEqual(ids);
+  });
+
+  it("shows 8 rows and counts the rest", () => {
+    const many = Array.from({ length: 11 }, (_, i) => fb(String(i), { name: `Boat ${i}`, rank: 11 - i }));
+    const found = findBoats(many, "boat");
+    expect(found.rows.map((b) => b.rank)).toEqual([1, 2, 3, 4, 5, 6, 7, 8]);
+    expect(found.more).toBe(3);
+  });
+});
+
+describe("a route from a fleet boat", () => {
+  const t = Date.parse(calc);
+  it.each([
+    [
+      "fresh, port tack",
+      { heading: 90, speed: 12, twa: -60, sail: 5, calcTime: calc },
+      t + 1_800_000,
+      [-20 + 6 / 60 / Math.cos((45 * Math.PI) / 180), 45],
+      "code0",
+      "port",
+    ],
+    ["too old", { heading: 90, speed: 12, twa: 60, sail: 1, calcTime: calc }, t + 1_800_001, [-20, 45], "jib", "starboard"],
+    ["no heading, no TWA, no sail", { speed: 12, calcTime: calc }, t + 60_000, [-20, 45], "auto", "auto"],
+  ])("%s", (_n, more, now, at, sail, tack) => {
+    const s = fleetStart(fb("u", { name: "Jo", ...more }), now);
+    expect(s.from[0]).toBeCloseTo(at[0], 3);
+    expect(s.from[1]).toBeCloseTo(at[1], 3);
+    expect([s.sail, s.tack]).toEqual([sail, tack]);
+    expect(s.fleetBoat).toEqual({ userId: "u", name: "Jo" });
   });
 });

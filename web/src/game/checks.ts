@@ -27,8 +27,7 @@ export function extensionCheck(link: GameLink): Check {
 }
 
 export function gameCheck(link: GameLink, zone: Zone): Check {
-  if (link.boat)
-    return { mark: "ok", text: translate("game.dialog.boatIn", { time: shownTime(Date.parse(link.boat.calcTime), zone) }) };
+  if (link.boat) return { mark: "ok", text: translate("game.dialog.boatIn", { time: shownTime(Date.parse(link.boat.calcTime), zone) }) };
   const e = link.extension;
   if (!e?.seen) return { mark: "unknown", text: translate("game.dialog.unknown") };
   if (link.off === "elsewhere") return { mark: "bad", text: offText("elsewhere") };

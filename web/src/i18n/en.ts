@@ -962,6 +962,25 @@ export const en = {
   "game.dialog.help": "help",
   "game.dialog.follow": "follow the game",
   "game.dialog.close": "close",
+  "fleet.button": "fleet",
+  "fleet.pilot": "the pilot boat",
+  "fleet.aBoat": "a boat of the fleet",
+  "fleet.rank": "rank {rank}",
+  "fleet.arrived": "arrived",
+  "fleet.speed": "{speed} kt",
+  "fleet.trackTip": ": click to show or hide its track",
+  "fleet.title.one": "the fleet: {n} boat from the game (top boats amber, your team and the boats you follow blue); click to hide them (h)",
+  "fleet.title.other":
+    "the fleet: {n} boats from the game (top boats amber, your team and the boats you follow blue); click to hide them (h)",
+  "fleet.titleNone": "the fleet: no boat from the game yet (the game sends them as its fleet is shown); click to hide them (h)",
+  "fleet.titleOn": "the fleet: the other boats the game shows you, drawn while the router follows the game; on (h)",
+  "fleet.titleOff": "the fleet: the other boats the game shows you, drawn while the router follows the game; off (h)",
+  "fleet.route": "route from here",
+  "fleet.routeTip":
+    "from where that boat is now, with its sail and tack, on your boat and options; the route goes in the routes list's fleet group, named after the boat and the model",
+  "fleet.find": "find a boat of the fleet",
+  "fleet.noName": "no boat of that name",
+  "fleet.more": "and {n} more: type more of the name",
 } as const;
 
 export type MessageKey = keyof typeof en;

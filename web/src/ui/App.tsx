@@ -65,6 +65,9 @@ import { RouteTab } from "./router/RouteTab";
 import { useRouter } from "./router/use_router";
 import { useFollow } from "./game/use_follow";
 import { FollowDialog } from "./game/FollowDialog";
+import { FleetFinder, FleetHover, FleetMenu } from "./game/FleetParts";
+import { useFleet } from "./game/use_fleet";
+import { fleetStart } from "../game/fleet";
 import { RoutePopover } from "./router/RoutePopover";
 import { useHeld } from "./router/use_held";
 import { useWays } from "./router/use_ways";
@@ -274,6 +277,12 @@ export function App() {
   const [covered, setCovered] = useState(true);
   const races = useRaces({ vr: mode === "vr", view, setView, earth, mapReady: facts !== null, covered, setPageError });
   const game = useFollow({ vr: mode === "vr", view, setView, earth, mapReady: facts !== null, now });
+  const fleet = useFleet({
+    following: game.following && game.link.boat !== null,
+    receivedAt: game.link.boat?.receivedAt ?? null,
+    earth,
+    mapReady: facts !== null,
+  });
   const router = useRouter({
     game: game.following ? game.link.boat : null,
     vr: mode === "vr",
@@ -579,6 +588,8 @@ export function App() {
       route: router.go,
       quickRoute: () => router.setQuickOpen((o) => !o),
       follow: game.toggle,
+      fleet: fleet.toggle,
+      fleetFinder: game.following && fleet.on ? fleet.openFinder : undefined,
       escape: () => {
         if (!router.cancel()) removeBuoy();
       },
@@ -619,6 +630,11 @@ export function App() {
       races.showDialog,
       toggleGlyphs,
       togglePolarTab,
+      game.toggle,
+      game.following,
+      fleet.toggle,
+      fleet.on,
+      fleet.openFinder,
     ],
   );
   const dialogShown =
@@ -748,6 +764,11 @@ export function App() {
             {mode === "vr" && (
               <button type="button" className="follow-button" aria-pressed={game.following} title={game.buttonTitle} onClick={game.toggle}>
                 {translate("game.followButton")}
+              </button>
+            )}
+            {mode === "vr" && (
+              <button type="button" className="fleet-button" aria-pressed={fleet.on} title={fleet.title} onClick={fleet.toggle}>
+                {translate("fleet.button")}
               </button>
             )}
             {mode === "vr" && (
@@ -1018,6 +1039,9 @@ export function App() {
           />
         </Dialog>
       )}
+      {vr && <FleetHover hover={fleet.hover} />}
+      {vr && <FleetMenu menu={fleet.menu} onRoute={(b) => router.goFleet(fleetStart(b, Date.now()))} onClose={fleet.closeMenu} />}
+      {vr && fleet.finding && <FleetFinder boats={fleet.boats} onPick={fleet.pick} onClose={fleet.closeFinder} />}
       {vr && game.dialogOpen && (
         <FollowDialog
           link={game.link}

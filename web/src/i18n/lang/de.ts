@@ -971,6 +971,27 @@ const de: Dictionary = {
   "game.dialog.help": "Hilfe",
   "game.dialog.follow": "dem Spiel folgen",
   "game.dialog.close": "schließen",
+  "fleet.button": "Flotte",
+  "fleet.pilot": "das Lotsenboot",
+  "fleet.aBoat": "ein Boot der Flotte",
+  "fleet.rank": "Rang {rank}",
+  "fleet.arrived": "angekommen",
+  "fleet.speed": "{speed} kn",
+  "fleet.trackTip": ": Klick zeigt oder verbirgt seinen Track",
+  "fleet.title.one":
+    "die Flotte: {n} Boot aus dem Spiel (Spitzenboote bernsteinfarben, Ihr Team und gefolgte Boote blau); Klick verbirgt sie (h)",
+  "fleet.title.other":
+    "die Flotte: {n} Boote aus dem Spiel (Spitzenboote bernsteinfarben, Ihr Team und gefolgte Boote blau); Klick verbirgt sie (h)",
+  "fleet.titleNone":
+    "die Flotte: noch kein Boot aus dem Spiel (das Spiel schickt sie, wenn seine Flotte angezeigt wird); Klick verbirgt sie (h)",
+  "fleet.titleOn": "die Flotte: die anderen Boote, die das Spiel zeigt, gezeichnet, solange der Router dem Spiel folgt; an (h)",
+  "fleet.titleOff": "die Flotte: die anderen Boote, die das Spiel zeigt, gezeichnet, solange der Router dem Spiel folgt; aus (h)",
+  "fleet.route": "von hier routen",
+  "fleet.routeTip":
+    "von dort, wo dieses Boot jetzt ist, mit seinem Segel und Bug, auf Ihrem Boot mit Ihren Optionen; die Route kommt in die Flotten-Gruppe der Routenliste, benannt nach Boot und Modell",
+  "fleet.find": "ein Boot der Flotte finden",
+  "fleet.noName": "kein Boot dieses Namens",
+  "fleet.more": "und {n} weitere: mehr vom Namen tippen",
 };
 
 export default de;

@@ -971,6 +971,26 @@ const es: Dictionary = {
   "game.dialog.help": "ayuda",
   "game.dialog.follow": "seguir el juego",
   "game.dialog.close": "cerrar",
+  "fleet.button": "flota",
+  "fleet.pilot": "el barco piloto",
+  "fleet.aBoat": "un barco de la flota",
+  "fleet.rank": "puesto {rank}",
+  "fleet.arrived": "llegado",
+  "fleet.speed": "{speed} nd",
+  "fleet.trackTip": ": clic para mostrar u ocultar su traza",
+  "fleet.title.one":
+    "la flota: {n} barco del juego (los mejores en ámbar, su equipo y los barcos que sigue en azul); clic para ocultarlos (h)",
+  "fleet.title.other":
+    "la flota: {n} barcos del juego (los mejores en ámbar, su equipo y los barcos que sigue en azul); clic para ocultarlos (h)",
+  "fleet.titleNone": "la flota: aún ningún barco del juego (el juego los envía cuando muestra su flota); clic para ocultarlos (h)",
+  "fleet.titleOn": "la flota: los otros barcos que el juego le muestra, dibujados mientras el router sigue el juego; activada (h)",
+  "fleet.titleOff": "la flota: los otros barcos que el juego le muestra, dibujados mientras el router sigue el juego; desactivada (h)",
+  "fleet.route": "rutear desde aquí",
+  "fleet.routeTip":
+    "desde donde está ese barco ahora, con su vela y su amura, en su barco y opciones; la ruta va al grupo flota de la lista de rutas, con el nombre del barco y del modelo",
+  "fleet.find": "buscar un barco de la flota",
+  "fleet.noName": "ningún barco con ese nombre",
+  "fleet.more": "y {n} más: escriba más del nombre",
 };
 
 export default es;

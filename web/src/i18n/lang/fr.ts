@@ -971,6 +971,27 @@ const fr: Dictionary = {
   "game.dialog.help": "aide",
   "game.dialog.follow": "suivre le jeu",
   "game.dialog.close": "fermer",
+  "fleet.button": "flotte",
+  "fleet.pilot": "le bateau pilote",
+  "fleet.aBoat": "un bateau de la flotte",
+  "fleet.rank": "rang {rank}",
+  "fleet.arrived": "arrivé",
+  "fleet.speed": "{speed} nd",
+  "fleet.trackTip": " : cliquez pour montrer ou cacher sa trace",
+  "fleet.title.one":
+    "la flotte : {n} bateau du jeu (les meilleurs en ambre, votre équipe et les bateaux suivis en bleu) ; cliquez pour les cacher (h)",
+  "fleet.title.other":
+    "la flotte : {n} bateaux du jeu (les meilleurs en ambre, votre équipe et les bateaux suivis en bleu) ; cliquez pour les cacher (h)",
+  "fleet.titleNone":
+    "la flotte : aucun bateau du jeu pour l'instant (le jeu les envoie quand sa flotte est affichée) ; cliquez pour les cacher (h)",
+  "fleet.titleOn": "la flotte : les autres bateaux que le jeu vous montre, dessinés tant que le routeur suit le jeu ; activée (h)",
+  "fleet.titleOff": "la flotte : les autres bateaux que le jeu vous montre, dessinés tant que le routeur suit le jeu ; désactivée (h)",
+  "fleet.route": "router d'ici",
+  "fleet.routeTip":
+    "depuis là où est ce bateau maintenant, avec sa voile et son amure, sur votre bateau et vos options ; la route va dans le groupe flotte de la liste des routes, nommée d'après le bateau et le modèle",
+  "fleet.find": "trouver un bateau de la flotte",
+  "fleet.noName": "aucun bateau de ce nom",
+  "fleet.more": "et {n} de plus : tapez davantage du nom",
 };
 
 export default fr;

@@ -969,6 +969,26 @@ const it: Dictionary = {
   "game.dialog.help": "aiuto",
   "game.dialog.follow": "segui il gioco",
   "game.dialog.close": "chiudi",
+  "fleet.button": "flotta",
+  "fleet.pilot": "la barca pilota",
+  "fleet.aBoat": "una barca della flotta",
+  "fleet.rank": "posizione {rank}",
+  "fleet.arrived": "arrivata",
+  "fleet.speed": "{speed} nodi",
+  "fleet.trackTip": ": clic per mostrare o nascondere la sua traccia",
+  "fleet.title.one":
+    "la flotta: {n} barca dal gioco (le migliori in ambra, la tua squadra e le barche che segui in blu); clic per nasconderle (h)",
+  "fleet.title.other":
+    "la flotta: {n} barche dal gioco (le migliori in ambra, la tua squadra e le barche che segui in blu); clic per nasconderle (h)",
+  "fleet.titleNone": "la flotta: ancora nessuna barca dal gioco (il gioco le manda quando mostra la sua flotta); clic per nasconderle (h)",
+  "fleet.titleOn": "la flotta: le altre barche che il gioco ti mostra, disegnate mentre il router segue il gioco; attiva (h)",
+  "fleet.titleOff": "la flotta: le altre barche che il gioco ti mostra, disegnate mentre il router segue il gioco; disattiva (h)",
+  "fleet.route": "rotta da qui",
+  "fleet.routeTip":
+    "da dove si trova ora quella barca, con la sua vela e la sua mura, sulla tua barca e le tue opzioni; la rotta va nel gruppo flotta della lista delle rotte, col nome della barca e del modello",
+  "fleet.find": "trova una barca della flotta",
+  "fleet.noName": "nessuna barca con quel nome",
+  "fleet.more": "e altre {n}: scrivi di più del nome",
 };
 
 export default it;

@@ -4,6 +4,7 @@ import { useCallback, useEffect, useMemo, useRef, useState, type CSSProperties, 
 import { errorText } from "../../api/http";
 import { carriedStart } from "../../game/follow";
 import type { GameBoat } from "../../game/link";
+import type { FleetStart } from "../../game/fleet";
 import { parseSteps } from "../../hash/steps";
 import type { LonLat, View } from "../../hash/view";
 import { translate } from "../../i18n/messages";
@@ -136,6 +137,7 @@ export function useRouter(c: RouterContext) {
     };
   }, [openId]);
   const pendingSetup = useRef<Record<string, unknown> | null>(null);
+  const pendingName = useRef("");
   const open = useCallback((id: string) => {
     write(keys.routesOpen, id);
     setOpenId(id);
@@ -153,7 +155,7 @@ export function useRouter(c: RouterContext) {
   );
   const finished = useCallback(
     (answer: Record<string, unknown>, color: string) => {
-      const record = recordOf(answer, newId(), Date.now(), color, pendingSetup.current ?? {});
+      const record = { ...recordOf(answer, newId(), Date.now(), color, pendingSetup.current ?? {}), name: pendingName.current };
       answers.current.set(record.id, answer);
       setRecords((r) => [record, ...r]);
       write(keys.routesOpen, record.id);
@@ -206,47 +208,55 @@ export function useRouter(c: RouterContext) {
       ? translate("router.goFirst")
       : translate("router.goRoute", { run: translate("router.newestRun", { model: shortName(view.model, c.models) }) });
 
-  const go = useCallback(() => {
-    if (routing.routing) return routing.stop();
-    if (!view.from || !view.dest || problem !== null || !c.run) return;
-    const now = Date.now();
-    let departure = view.dep;
-    if (hasPassed(departure, now)) {
-      departure = null;
-      setView((v) => ({ ...v, dep: null }));
-    }
-    const days = daysSent(view.days, remainingDays(c.run, departure, now));
-    // A start that is still the game's boat leaves from where the boat is now, not where the
-    // game last put it.
-    const g = c.game;
-    const from = g && view.from[0] === g.lon && view.from[1] === g.lat ? carriedStart(g, now) : view.from;
-    const inputs: RouteInputs = {
-      boat: view.boat,
-      from,
-      dest: view.dest,
-      days,
-      steps: view.steps,
-      substep: view.substep,
-      wstep: view.wstep,
-      box: view.box,
-      res: view.res,
-      night: view.night,
-      nightn: view.nightn,
-      staminaOff: view.staminaOff,
-      via: view.via,
-      passed: c.passed,
-      destAfter: view.destat,
-      race: view.race,
-      departure,
-      model: view.model,
-      zone: view.units.time,
-      now,
-    };
-    pendingSetup.current = setupOf({ ...inputs, days: view.days });
-    setPageError((e) => (e?.startsWith(translate("router.note", { error: "" })) ? null : e));
-    const name = newId();
-    routing.start(routeBody(inputs, name), name, routeColour(records));
-  }, [routing, view, problem, c.run, c.passed, c.game, records, setView, setPageError]);
+  // A route from a fleet boat: its start, sail and tack instead of the panel's, leaving now.
+  const launch = useCallback(
+    (fleet: FleetStart | null) => {
+      if (routing.routing) return routing.stop();
+      if (!view.from || !view.dest || problem !== null || !c.run) return;
+      const now = Date.now();
+      let departure = fleet ? null : view.dep;
+      if (!fleet && hasPassed(departure, now)) {
+        departure = null;
+        setView((v) => ({ ...v, dep: null }));
+      }
+      const days = daysSent(view.days, remainingDays(c.run, departure, now));
+      // A start that is still the game's boat leaves from where the boat is now, not where the
+      // game last put it.
+      const g = c.game;
+      const from = fleet ? fleet.from : g && view.from[0] === g.lon && view.from[1] === g.lat ? carriedStart(g, now) : view.from;
+      const inputs: RouteInputs = {
+        boat: fleet ? { ...view.boat, sail: fleet.sail, tack: fleet.tack } : view.boat,
+        from,
+        dest: view.dest,
+        days,
+        steps: view.steps,
+        substep: view.substep,
+        wstep: view.wstep,
+        box: view.box,
+        res: view.res,
+        night: view.night,
+        nightn: view.nightn,
+        staminaOff: view.staminaOff,
+        via: view.via,
+        passed: c.passed,
+        destAfter: view.destat,
+        race: view.race,
+        departure,
+        model: view.model,
+        zone: view.units.time,
+        now,
+      };
+      pendingSetup.current = setupOf({ ...inputs, days: view.days });
+      if (fleet) pendingSetup.current = { ...pendingSetup.current, fromHere: true, fleetBoat: fleet.fleetBoat };
+      pendingName.current = fleet ? `${fleet.fleetBoat.name} · ${shortName(view.model, c.models)}` : "";
+      setPageError((e) => (e?.startsWith(translate("router.note", { error: "" })) ? null : e));
+      const name = newId();
+      routing.start(routeBody(inputs, name), name, routeColour(records));
+    },
+    [routing, view, problem, c.run, c.passed, c.game, c.models, records, setView, setPageError],
+  );
+  const go = useCallback(() => launch(null), [launch]);
+  const goFleet = useCallback((f: FleetStart) => launch(f), [launch]);
 
   // The aimed click: the start, the destination (not on land), or a waypoint at its least detour.
   const [aim, setAim] = useState<Aim | null>(null);
@@ -340,6 +350,7 @@ export function useRouter(c: RouterContext) {
       setAim,
       setDest,
       go,
+      goFleet,
       canRoute,
       goTitle,
       routing: routing.routing,
@@ -364,6 +375,7 @@ export function useRouter(c: RouterContext) {
       aim,
       setDest,
       go,
+      goFleet,
       canRoute,
       goTitle,
       routing.routing,
