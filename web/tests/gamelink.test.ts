@@ -1,7 +1,19 @@
 import { describe, expect, it } from "vitest";
 import { classOf, findBoats, fleetOf, fleetStart, hoverText, layerOf, type FleetBoat } from "../src/game/fleet";
 import { extensionCheck, gameCheck } from "../src/game/checks";
-import type { Extension, GameLink } from "../src/game/link";
+import type { Extension, GameLink, SailCheck } from "../src/game/link";
+import {
+  ackAfter,
+  ackOf,
+  alarmState,
+  chipText,
+  notice,
+  snoozeAck,
+  snoozeLeftMin,
+  stopAck,
+  type AlarmAck,
+  type AlarmState,
+} from "../src/game/alarm";
 
 const calc = "2026-09-10T18:00:00Z";
 const boat = { race: "779_1", lat: 46, lon: -2, calcTime: calc };
@@ -186,5 +198,68 @@ describe("a route from a fleet boat", () => {
     expect(s.from[1]).toBeCloseTo(at[1], 3);
     expect([s.sail, s.tack]).toEqual([sail, tack]);
     expect(s.fleetBoat).toEqual({ userId: "u", name: "Jo" });
+  });
+});
+
+describe("the wrong-sail alarm", () => {
+  const t = Date.parse(calc);
+  const wrong = (sail = 5, more: Partial<SailCheck> = {}): SailCheck => ({
+    wrong: true,
+    sail,
+    best: 2,
+    lossPct: 7.25,
+    twa: -142.4,
+    tws: 17.06,
+    since: calc,
+    ...more,
+  });
+  const stop5 = stopAck("779_1", 5);
+  const snooze5 = snoozeAck("779_1", 5, t);
+  it.each<[string, SailCheck | null, AlarmAck | null, boolean, number, AlarmState]>([
+    ["switched off", wrong(), null, false, t, "quiet"],
+    ["no check", null, null, true, t, "quiet"],
+    ["a right sail", wrong(5, { wrong: false }), stop5, true, t, "quiet"],
+    ["wrong, no acknowledgement", wrong(), null, true, t, "ringing"],
+    ["stopped", wrong(), stop5, true, t, "stopped"],
+    ["stopped for the Code 0, now the Jib", wrong(1), stop5, true, t, "ringing"],
+    ["stopped in another race", wrong(), stopAck("800_1", 5), true, t, "ringing"],
+    ["snoozed", wrong(), snooze5, true, t + 899_999, "snoozed"],
+    ["the snooze over", wrong(), snooze5, true, t + 900_000, "ringing"],
+  ])("%s", (_n, check, ack, on, now, state) => {
+    expect(alarmState(check, "779_1", ack, on, now)).toBe(state);
+  });
+
+  it.each<[string, SailCheck | null, AlarmAck | null]>([
+    ["a right sail clears it", wrong(5, { wrong: false }), null],
+    ["a wrong sail keeps it", wrong(), stop5],
+    ["no check keeps it", null, stop5],
+  ])("acknowledgement: %s", (_n, check, kept) => {
+    expect(ackAfter(check, stop5)).toEqual(kept);
+  });
+
+  it.each([
+    [{ race: "779_1", sail: 5, kind: "stop" }, stop5],
+    [
+      { race: "779_1", sail: 5, kind: "snooze", until: t },
+      { race: "779_1", sail: 5, kind: "snooze", until: t },
+    ],
+    [{ race: "779_1", sail: 5, kind: "snooze" }, null],
+    [{ race: 3, sail: 5, kind: "stop" }, null],
+    [{ sail: "5", kind: "stop" }, null],
+    ["stop", null],
+  ])("stored %j reads as %j", (v, a) => {
+    expect(ackOf(v)).toEqual(a);
+  });
+
+  it("snooze minutes left round up", () => {
+    expect([0, 1, 60_000, 60_001, 899_999].map((d) => snoozeLeftMin(snooze5, t + d))).toEqual([15, 15, 14, 14, 1]);
+  });
+
+  it.each([
+    ["kt", "Wrong sail: Code 0 −7.3 %", "the Code 0 is 7.3 % slower than the Spi (TWA -142°, 17.1 kt)"],
+    ["kmh", "Wrong sail: Code 0 −7.3 %", "the Code 0 is 7.3 % slower than the Spi (TWA -142°, 31.6 km/h)"],
+  ] as const)("the notice in %s", (speed, title, body) => {
+    expect(notice(wrong(), speed)).toEqual({ title, body });
+    expect(chipText(wrong())).toBe("Code 0 −7.3 %");
   });
 });

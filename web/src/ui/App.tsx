@@ -67,6 +67,8 @@ import { useFollow } from "./game/use_follow";
 import { FollowDialog } from "./game/FollowDialog";
 import { FleetFinder, FleetHover, FleetMenu } from "./game/FleetParts";
 import { useFleet } from "./game/use_fleet";
+import { useAlarm } from "./game/use_alarm";
+import { AlarmChip, AlarmPanel } from "./game/Alarm";
 import { fleetStart } from "../game/fleet";
 import { RoutePopover } from "./router/RoutePopover";
 import { useHeld } from "./router/use_held";
@@ -277,6 +279,9 @@ export function App() {
   const [covered, setCovered] = useState(true);
   const races = useRaces({ vr: mode === "vr", view, setView, earth, mapReady: facts !== null, covered, setPageError });
   const game = useFollow({ vr: mode === "vr", view, setView, earth, mapReady: facts !== null, now });
+  const alarm = useAlarm(mode === "vr", game.link.boat, view.units);
+  const markRinging = game.markRinging;
+  useEffect(() => markRinging(alarm.state === "ringing"), [markRinging, alarm.state]);
   const fleet = useFleet({
     following: game.following && game.link.boat !== null,
     receivedAt: game.link.boat?.receivedAt ?? null,
@@ -591,6 +596,7 @@ export function App() {
       fleet: fleet.toggle,
       fleetFinder: game.following && fleet.on ? fleet.openFinder : undefined,
       escape: () => {
+        if (alarm.state === "ringing") return alarm.stop();
         if (!router.cancel()) removeBuoy();
       },
       races: races.showDialog,
@@ -635,6 +641,8 @@ export function App() {
       fleet.toggle,
       fleet.on,
       fleet.openFinder,
+      alarm.state,
+      alarm.stop,
     ],
   );
   const dialogShown =
@@ -654,7 +662,14 @@ export function App() {
 
   const titleBar = macTitleBar(app?.platform, fullscreen);
   const beerShown = app !== null && app.platform !== "ios";
-  const classes = ["app", narrow ? "vertical" : "", sideOpen ? "side-open" : "", titleBar ? "app-macos" : "", facts?.frame ? "framed" : ""]
+  const classes = [
+    "app",
+    vr && alarm.state === "ringing" ? "alarm-ringing" : "",
+    narrow ? "vertical" : "",
+    sideOpen ? "side-open" : "",
+    titleBar ? "app-macos" : "",
+    facts?.frame ? "framed" : "",
+  ]
     .filter(Boolean)
     .join(" ");
   const shownMapTheme = mapTheme(mapMode, theme);
@@ -766,6 +781,7 @@ export function App() {
                 {translate("game.followButton")}
               </button>
             )}
+            {mode === "vr" && <AlarmChip a={alarm} />}
             {mode === "vr" && (
               <button type="button" className="fleet-button" aria-pressed={fleet.on} title={fleet.title} onClick={fleet.toggle}>
                 {translate("fleet.button")}
@@ -848,6 +864,7 @@ export function App() {
                     onGo: router.go,
                   }}
                   polar={{ open: sideOpen && sideTab === "polar", onToggle: togglePolarTab }}
+                  alarm={alarm}
                   header={
                     <RaceHeader
                       id={view.race}
@@ -1039,6 +1056,7 @@ export function App() {
           />
         </Dialog>
       )}
+      {vr && <AlarmPanel a={alarm} units={view.units} />}
       {vr && <FleetHover hover={fleet.hover} />}
       {vr && <FleetMenu menu={fleet.menu} onRoute={(b) => router.goFleet(fleetStart(b, Date.now()))} onClose={fleet.closeMenu} />}
       {vr && fleet.finding && <FleetFinder boats={fleet.boats} onPick={fleet.pick} onClose={fleet.closeFinder} />}

@@ -124,5 +124,9 @@ export function useFollow(c: FollowContext) {
           other: translate("game.follow"),
         }
       : null;
-  return { link, following, toggle, note, buttonTitle, locked, dialogOpen, setDialogOpen, followFromDialog };
+  // The boat is marked while the wrong-sail alarm rings.
+  const markRinging = useCallback((on: boolean) => {
+    layer.current?.element.classList.toggle("ringing", on);
+  }, []);
+  return { link, following, toggle, note, buttonTitle, locked, dialogOpen, setDialogOpen, followFromDialog, markRinging };
 }
