@@ -2,6 +2,9 @@ import { describe, expect, it } from "vitest";
 import { classOf, findBoats, fleetOf, fleetStart, hoverText, layerOf, type FleetBoat } from "../src/game/fleet";
 import { extensionCheck, gameCheck } from "../src/game/checks";
 import type { Extension, GameLink, SailCheck } from "../src/game/link";
+import { gatesText } from "../src/game/note";
+import { countersFit, passedAfter, type CountersFit } from "../src/races/counters";
+import type { Race } from "../src/races/types";
 import {
   ackAfter,
   ackOf,
@@ -261,5 +264,51 @@ describe("the wrong-sail alarm", () => {
   ] as const)("the notice in %s", (speed, title, body) => {
     expect(notice(wrong(), speed)).toEqual({ title, body });
     expect(chipText(wrong())).toBe("Code 0 −7.3 %");
+  });
+});
+
+describe("the game's gate counters", () => {
+  const gate = (group: number, name = "") => ({
+    name,
+    group,
+    from: { lat: 0, lon: 0 },
+    to: { lat: 1, lon: 0 },
+    side: "any" as const,
+    display: "gate" as const,
+    enforced: true,
+    rhumb: false,
+  });
+  const race = { id: "779_1", gates: [gate(1, "Açores"), gate(2), gate(2), gate(3, "Fastnet")] } as unknown as Race;
+
+  it.each<[string, number[] | undefined, CountersFit]>([
+    ["one per group", [1, 0, 0], "fits"],
+    ["too few", [1, 1], "other"],
+    ["too many", [1, 1, 1, 1], "other"],
+    ["none sent", undefined, "none"],
+  ])("%s", (_n, counters, fit) => {
+    expect(countersFit(race, counters)).toBe(fit);
+  });
+
+  it.each<[string, number[], number[], number[] | undefined, number[]]>([
+    ["nothing stored: every group counts", [2], [1, 0, 3], undefined, [1, 3]],
+    ["nothing stored: a 0 removes a hand-marked gate", [1, 2], [1, 0, 0], undefined, [1]],
+    ["only the changed counter", [2], [1, 0, 0], [0, 0, 0], [1, 2]],
+    ["an unchanged 0 keeps a hand-marked gate", [2], [0, 0, 1], [0, 0, 0], [2, 3]],
+    ["a counter back to 0", [1, 2], [1, 0, 0], [1, 1, 0], [1]],
+    ["stored of another length counts as none", [3], [0, 1, 0], [1], [2]],
+  ])("%s", (_n, passed, counters, last, after) => {
+    expect([...passedAfter(new Set(passed), counters, last)].sort()).toEqual(after);
+  });
+
+  it.each<[string, number[], number[] | undefined, string | null]>([
+    ["gates passed, named by group", [3, 1, 2], [1, 1, 1], "passed Açores, gate 2, Fastnet"],
+    ["none passed", [], [0, 0, 0], "no gate passed yet"],
+    ["counters of another race", [1], [1, 1], "the game's gates are not this race's: click the gates passed"],
+  ])("note: %s", (_n, passed, counters, text) => {
+    expect(gatesText(race, new Set(passed), counters)).toBe(text);
+  });
+
+  it("a race without gates says nothing of them", () => {
+    expect(gatesText({ ...race, gates: [] }, new Set([1]), [1])).toBeNull();
   });
 });

@@ -1006,6 +1006,9 @@ export const en = {
   "alarm.switch.sailTip": "Rings when your sail is more than 1.4 % slower than the best one, autosail off",
   "alarm.switch.sound": "Sound",
   "alarm.switch.notify": "System notification",
+  "game.note.passed": "passed {names}",
+  "game.note.noGate": "no gate passed yet",
+  "game.note.gatesOther": "the game's gates are not this race's: click the gates passed",
 } as const;
 
 export type MessageKey = keyof typeof en;

@@ -278,8 +278,23 @@ export function App() {
   // The races: their dialog waits while a card or the first downloads screen takes the page.
   const [covered, setCovered] = useState(true);
   const races = useRaces({ vr: mode === "vr", view, setView, earth, mapReady: facts !== null, covered, setPageError });
-  const game = useFollow({ vr: mode === "vr", view, setView, earth, mapReady: facts !== null, now });
+  const game = useFollow({
+    vr: mode === "vr",
+    view,
+    setView,
+    earth,
+    mapReady: facts !== null,
+    now,
+    race: races.race,
+    passed: races.passed,
+  });
   const alarm = useAlarm(mode === "vr", game.link.boat, view.units);
+  const counters = game.following ? game.link.boat?.gateGroupCounters : undefined;
+  const countersKey = JSON.stringify(counters ?? null);
+  const takeCounters = races.takeCounters;
+  const countedRace = races.race?.id ?? null;
+  // Taken again when they change (the key holds their values) and once the race is known.
+  useEffect(() => takeCounters(JSON.parse(countersKey) ?? undefined), [takeCounters, countersKey, countedRace]);
   const markRinging = game.markRinging;
   useEffect(() => markRinging(alarm.state === "ringing"), [markRinging, alarm.state]);
   const fleet = useFleet({

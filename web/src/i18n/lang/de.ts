@@ -1017,6 +1017,9 @@ const de: Dictionary = {
   "alarm.switch.sailTip": "Läutet, wenn Ihr Segel mehr als 1,4 % langsamer als das beste ist, Autosegel aus",
   "alarm.switch.sound": "Ton",
   "alarm.switch.notify": "Systembenachrichtigung",
+  "game.note.passed": "passiert: {names}",
+  "game.note.noGate": "noch kein Tor passiert",
+  "game.note.gatesOther": "die Tore des Spiels sind nicht die dieses Rennens: klicken Sie die passierten Tore",
 };
 
 export default de;

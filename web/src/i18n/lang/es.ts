@@ -1016,6 +1016,9 @@ const es: Dictionary = {
   "alarm.switch.sailTip": "Suena cuando su vela es más de un 1,4 % más lenta que la mejor, sin vela automática",
   "alarm.switch.sound": "Sonido",
   "alarm.switch.notify": "Notificación del sistema",
+  "game.note.passed": "pasadas: {names}",
+  "game.note.noGate": "ninguna puerta pasada aún",
+  "game.note.gatesOther": "las puertas del juego no son las de esta regata: haga clic en las puertas pasadas",
 };
 
 export default es;

@@ -1017,6 +1017,9 @@ const fr: Dictionary = {
   "alarm.switch.sailTip": "Sonne quand votre voile est plus de 1,4 % plus lente que la meilleure, voile auto désactivée",
   "alarm.switch.sound": "Son",
   "alarm.switch.notify": "Notification système",
+  "game.note.passed": "passées : {names}",
+  "game.note.noGate": "aucune porte passée",
+  "game.note.gatesOther": "les portes du jeu ne sont pas celles de cette course : cliquez les portes passées",
 };
 
 export default fr;

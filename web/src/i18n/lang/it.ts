@@ -1014,6 +1014,9 @@ const it: Dictionary = {
   "alarm.switch.sailTip": "Suona quando la tua vela è più lenta di oltre l'1,4 % rispetto alla migliore, vela automatica spenta",
   "alarm.switch.sound": "Suono",
   "alarm.switch.notify": "Notifica di sistema",
+  "game.note.passed": "passati: {names}",
+  "game.note.noGate": "nessun gate ancora passato",
+  "game.note.gatesOther": "i gate del gioco non sono quelli di questa regata: clicca i gate passati",
 };
 
 export default it;

@@ -10,6 +10,7 @@ import { GameLayer } from "../../game/game_layer";
 import { calcKey, inRace } from "../../game/link";
 import { gameNote, offText, sailText, tackText } from "../../game/note";
 import { useGameLink, useGameTrack } from "../../game/use_game";
+import type { Race } from "../../races/types";
 import { keys, read } from "../../storage/keys";
 import { shownTime } from "../../units/formats";
 
@@ -20,6 +21,8 @@ export interface FollowContext {
   earth: MutableRefObject<Earth | null>;
   mapReady: boolean;
   now: number;
+  race: Race | null;
+  passed: ReadonlySet<number>;
 }
 
 export function useFollow(c: FollowContext) {
@@ -107,7 +110,7 @@ export function useFollow(c: FollowContext) {
     layer.current.setTrack(trackShown ? points : null, shownBoat);
   }, [layerReady, shownBoat, points, trackShown, zone, view.fromIsGame]);
 
-  const note = following ? gameNote(link, c.now, zone) : null;
+  const note = following ? gameNote(link, c.now, zone, { race: c.race, passed: c.passed }) : null;
   const buttonTitle = following
     ? boat
       ? translate("game.following", { time: shownTime(Date.parse(boat.calcTime), zone) })
