@@ -27,7 +27,7 @@ function hull(): ImageData | null {
 export function addFleetLayers(map: MapLibreMap): void {
   if (map.getSource(fleetSource)) return;
   const image = hull();
-  if (image && !map.hasImage(hullImage)) map.addImage(hullImage, image, { sdf: true, pixelRatio: 2 });
+  if (image && !map.hasImage(hullImage)) map.addImage(hullImage, image, { sdf: true, pixelRatio: 1.6 });
   map.addSource(tracksSource, { type: "geojson", data: empty });
   map.addLayer({
     id: "game-fleet-tracks",

@@ -2,8 +2,14 @@
 import { bodyText, chipText, chipTitle, snoozeLeftMin, type AlarmAck, type AlarmState } from "../../game/alarm";
 import type { SailCheck } from "../../game/link";
 import { translate } from "../../i18n/messages";
-import { shownTime, type Zone } from "../../units/formats";
+import { fieldsOf, type Zone } from "../../units/formats";
 import type { Units } from "../../units/units";
+
+// Hours and minutes alone: the wrong sail started today or lately.
+const clockTime = (ms: number, zone: Zone): string => {
+  const f = fieldsOf(ms, zone);
+  return `${String(f.hour).padStart(2, "0")}:${String(f.minute).padStart(2, "0")}`;
+};
 
 export interface AlarmView {
   state: AlarmState;
@@ -34,7 +40,7 @@ export function AlarmPanel({ a, units }: { a: AlarmView; units: Units }) {
     <div className="alarm-panel panel" role="alert">
       <strong className="alarm-head">⚠ {translate("alarm.title")}</strong>
       <p>{bodyText(c, units.speed)}</p>
-      {c.since && <p>{translate("alarm.since", { time: shownTime(Date.parse(c.since), units.time as Zone) })}</p>}
+      {c.since && <p>{translate("alarm.since", { time: clockTime(Date.parse(c.since), units.time as Zone) })}</p>}
       {c.gameFlag && <p>{translate("alarm.gameFlag")}</p>}
       {a.state === "snoozed" && <p>{translate("alarm.snoozed", { min: snoozeLeftMin(a.ack, a.now) })}</p>}
       <div className="alarm-actions">
