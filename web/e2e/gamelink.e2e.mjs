@@ -186,12 +186,21 @@ describe("the game link", () => {
     await finder.fill("LOIS");
     assert.deepEqual(await page.locator(".fleet-finder li").allTextContents(), ["Loïs Bernard · rank 5", "Éloïse Marin · rank 3"]);
     await finder.press("ArrowDown");
+    await page.evaluate(() => {
+      window.mrvMoved = new Promise((resolve) => window.mrv.map.once("moveend", resolve));
+    });
     await finder.press("Enter");
-    await page.waitForFunction(() => window.mrv.map.getZoom() >= 8 && !window.mrv.map.isMoving(), null, { timeout: 10_000 });
+    await page.evaluate(() => window.mrvMoved);
+    assert.ok((await page.evaluate(() => window.mrv.map.getZoom())) >= 8);
     const centre = await page.evaluate(() => window.mrv.map.getCenter());
     assert.ok(Math.abs(centre.lat - 45.4) < 0.01 && Math.abs(centre.lng + 27.3) < 0.01, JSON.stringify(centre));
-    await settle(page);
-    assert.equal((await fleetShown()).a.found, true);
+    // Marked for 15 s: drawn larger with a white halo.
+    await page.waitForFunction(
+      () =>
+        window.mrv.map.queryRenderedFeatures({ layers: ["game-fleet-boats"] }).some((f) => f.properties.id === "a" && f.properties.found),
+      null,
+      { timeout: 14_000 },
+    );
 
     // Right click on the boat found: a route from where it is now, with its sail and tack.
     const p = await page.evaluate(() => window.mrv.map.project([-27.3, 45.4]));
