@@ -194,13 +194,13 @@ describe("the game link", () => {
     assert.ok((await page.evaluate(() => window.mrv.map.getZoom())) >= 8);
     const centre = await page.evaluate(() => window.mrv.map.getCenter());
     assert.ok(Math.abs(centre.lat - 45.4) < 0.01 && Math.abs(centre.lng + 27.3) < 0.01, JSON.stringify(centre));
-    // Marked for 15 s: drawn larger with a white halo.
-    await page.waitForFunction(
-      () =>
-        window.mrv.map.queryRenderedFeatures({ layers: ["game-fleet-boats"] }).some((f) => f.properties.id === "a" && f.properties.found),
-      null,
-      { timeout: 14_000 },
-    );
+    // Marked for 15 s, drawn on top (read from the layer's data: on a loaded machine the redraw
+    // can take longer than the mark lasts).
+    const marked = await page.evaluate(async () => {
+      const data = await window.mrv.map.getSource("game-fleet").getData();
+      return data.features.filter((f) => f.properties.found).map((f) => [f.properties.id, f.properties.layer]);
+    });
+    assert.deepEqual(marked, [["a", 4]]);
 
     // Right click on the boat found: a route from where it is now, with its sail and tack.
     const p = await page.evaluate(() => window.mrv.map.project([-27.3, 45.4]));
