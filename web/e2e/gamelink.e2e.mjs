@@ -190,18 +190,21 @@ describe("the game link", () => {
       window.mrvMoved = new Promise((resolve) => window.mrv.map.once("moveend", resolve));
     });
     await finder.press("Enter");
+    // Marked for 15 s, drawn on top (read from the layer's data: on a loaded machine the redraw
+    // can take longer than the mark lasts).
+    await page.waitForFunction(
+      async () => {
+        const data = await window.mrv.map.getSource("game-fleet").getData();
+        const found = data.features.filter((f) => f.properties.found).map((f) => `${f.properties.id}:${f.properties.layer}`);
+        return found.join() === "a:4";
+      },
+      null,
+      { timeout: 10_000 },
+    );
     await page.evaluate(() => window.mrvMoved);
     assert.ok((await page.evaluate(() => window.mrv.map.getZoom())) >= 8);
     const centre = await page.evaluate(() => window.mrv.map.getCenter());
     assert.ok(Math.abs(centre.lat - 45.4) < 0.01 && Math.abs(centre.lng + 27.3) < 0.01, JSON.stringify(centre));
-    // Marked for 15 s, drawn on top (read from the layer's data: on a loaded machine the redraw
-    // can take longer than the mark lasts).
-    const marked = await page.evaluate(async () => {
-      const data = await window.mrv.map.getSource("game-fleet").getData();
-      return data.features.filter((f) => f.properties.found).map((f) => [f.properties.id, f.properties.layer]);
-    });
-    assert.deepEqual(marked, [["a", 4]]);
-
     // Right click on the boat found: a route from where it is now, with its sail and tack.
     const p = await page.evaluate(() => window.mrv.map.project([-27.3, 45.4]));
     const canvas = await page.locator(".maplibregl-canvas").boundingBox();
