@@ -110,12 +110,13 @@ export function RouterTab(p: RouterTabProps) {
       <Section name="search" title={translate("router.section.search")} folded={keys.raceSearchFolded} summary={searchSummary(p.view)}>
         <SearchSection view={p.view} setView={p.setView} custom={p.custom} onCustom={p.onCustom} />
       </Section>
+      <GoBar {...p.go} />
+      {/* Below the route button, which keeps its place above the readout. */}
       {p.alarm && (
         <Section name="alarms" title={translate("alarm.section")} folded={keys.raceAlarmFolded} summary={alarmSummary(p.alarm)}>
           <AlarmSection s={p.alarm} />
         </Section>
       )}
-      <GoBar {...p.go} />
     </div>
   );
 }
