@@ -110,12 +110,12 @@ describe("the game link", () => {
     const dialog = page.locator(".follow-dialog");
     await dialog.waitFor();
     assert.equal(await page.locator(".follow-button").getAttribute("aria-pressed"), "false");
-    assert.match(
-      await dialog.locator('[data-check="extension"]').textContent(),
-      /^!Browser extensionnot detected|^…Browser extensionlooking for it/,
-    );
+    // Not heard yet: "looking for it" while the program has been up under 75 s, then "not detected"
+    // with the way to install it.
+    const extension = await dialog.locator('[data-check="extension"]').textContent();
+    assert.match(extension, /^!Browser extensionnot detected: install it|^…Browser extensionlooking for it: it reports every minute$/);
     assert.equal(await dialog.locator('[data-check="game"]').textContent(), "–The gameknown once the extension is");
-    assert.equal(await dialog.locator(".dialog-actions").textContent(), "how to install itclose");
+    assert.equal(await dialog.locator(".dialog-actions").textContent(), extension.startsWith("!") ? "how to install itclose" : "helpclose");
 
     await extensionPost("/api/game/extension", { version: "1.4.2", gameOpen: true, account: true, boat: true }, 204);
     await page.waitForFunction(() => document.querySelector('[data-check="game"]')?.textContent.includes("on its way"), null, {
