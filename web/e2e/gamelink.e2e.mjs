@@ -144,7 +144,8 @@ describe("the game link", () => {
       { ts: Date.now() - 7_200_000, lat: 45.3, lon: -27.6 },
       { ts: Date.now() - 3_600_000, lat: 45.35, lon: -27.4 },
     ];
-    const at = (lat, lon) => ({ lat, lon, calcTime: minutesAgo(2) });
+    const fleetCalc = minutesAgo(2);
+    const at = (lat, lon) => ({ lat, lon, calcTime: fleetCalc });
     await extensionPost("/api/game/fleet", {
       boats: [
         { userId: "a", name: "Éloïse Marin", kind: "top", rank: 3, heading: 80, speed: 11, twa: -70, sail: 1, track, ...at(45.4, -27.3) },
@@ -218,9 +219,11 @@ describe("the game link", () => {
     assert.equal(body.sail, "jib");
     assert.equal(body.tack, "port");
     assert.equal(body.time, undefined);
-    // At 11 kt on 80° for two minutes and a little more: about 0.37 NM east-north-east.
+    // At 11 kt on 80° from the calculation to the request: two minutes and more, 0.37 NM and more.
     const nm = Math.hypot((body.from.lon + 27.3) * 60 * Math.cos((45.4 * Math.PI) / 180), (body.from.lat - 45.4) * 60);
-    assert.ok(nm > 0.36 && nm < 0.5, `${nm} NM from ${JSON.stringify(body.from)}`);
+    const most = (11 * (Date.now() - Date.parse(fleetCalc))) / 3_600_000;
+    assert.ok(nm > 0.36 && nm <= most + 0.01, `${nm} NM from ${JSON.stringify(body.from)}, at most ${most}`);
+    assert.ok(body.from.lat > 45.4 && body.from.lon > -27.3, "carried east-north-east");
     await page.waitForFunction(() => document.querySelector(".go-bar .go")?.textContent !== "route", null, { timeout: 10_000 });
     await page.locator(".go-bar .go").click();
     await page.waitForFunction(() => document.querySelector(".go-bar .go")?.textContent === "route", null, { timeout: 60_000 });
