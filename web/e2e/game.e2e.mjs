@@ -169,7 +169,7 @@ describe("following the game", () => {
     const note = await page.locator(".game-note").textContent();
     assert.match(
       note,
-      /^following the game: its calculation of .+ ago · Code 0 · port tack · reach, foils, polish, pro winches · stamina 88 %$/,
+      /^following the game: its calculation of .+ ago · Code 0 · port tack · reach, foils, polish, pro winches · stamina 88 % · no gate passed yet$/,
     );
 
     // The boat where the game puts it, titled with the game's facts.

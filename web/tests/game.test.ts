@@ -28,7 +28,7 @@ describe("the answer of the game's boat", () => {
 
   it("a boat of another race is off elsewhere, one of the picked race stays", () => {
     const link = linkOf(200, { on: true, ...boat({ race: "800_1" }) });
-    expect(inRace(link, "779_1")).toEqual({ boat: null, off: "elsewhere", since: null });
+    expect(inRace(link, "779_1")).toEqual({ boat: null, off: "elsewhere", since: null, extension: null });
     expect(inRace(linkOf(200, { on: true, ...boat() }), "779_1").boat?.lat).toBe(46);
   });
 });
@@ -43,7 +43,7 @@ describe("the off reasons", () => {
     ["elsewhere", "your boat in the game sails another race than the one picked: pick its race to follow it again"],
   ] as const)("%s", (off, text) => {
     expect(offText(off)).toBe(text);
-    expect(gameNote({ boat: null, off, since: null }, t0, "utc")).toEqual({
+    expect(gameNote({ boat: null, off, since: null, extension: null }, t0, "utc")).toEqual({
       text: `following the game, which is not open: ${text}; the router follows it again once it is back`,
       error: true,
     });
@@ -71,7 +71,7 @@ describe("the game note", () => {
       "following the game: its calculation of 18:00, 5 min ago · pro winches · options the app does not know: turbo",
     ],
   ])("%s", (_name, b, age, text) => {
-    const note = gameNote({ boat: b, off: null, since: null }, t0 + age, "utc");
+    const note = gameNote({ boat: b, off: null, since: null, extension: null }, t0 + age, "utc");
     expect(note.text.replace(/Thu \d+\/\d+ /, "")).toBe(text);
     expect(note.error).toBe(false);
   });

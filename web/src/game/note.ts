@@ -4,6 +4,9 @@ import type { Zone } from "../units/formats";
 import { shownTime } from "../units/formats";
 import { onAutosail, unknownOptions } from "./follow";
 import type { GameBoat, GameLink, OffReason } from "./link";
+import { countersFit, highestGroup } from "../races/counters";
+import { groupName } from "../races/marks";
+import type { Race } from "../races/types";
 
 const labelKey: Record<string, string> = {
   light: "light",
@@ -29,7 +32,23 @@ export function sailText(b: GameBoat): string | null {
 export const tackText = (b: GameBoat): string | null =>
   b.twa === undefined || b.twa === 0 ? null : translate(b.twa < 0 ? "game.note.port" : "game.note.starboard");
 
-export function gameNote(link: GameLink, now: number, zone: Zone): { text: string; error: boolean } {
+// The passed gates as the note tells them, for a race with gates.
+export function gatesText(r: Race | null, passed: ReadonlySet<number>, counters: number[] | undefined): string | null {
+  if (!r || highestGroup(r) === 0) return null;
+  if (countersFit(r, counters) === "other") return translate("game.note.gatesOther");
+  const names = [...passed]
+    .filter((g) => r.gates.some((x) => x.group === g))
+    .sort((a, b) => a - b)
+    .map((g) => groupName(r, g));
+  return names.length > 0 ? translate("game.note.passed", { names: names.join(", ") }) : translate("game.note.noGate");
+}
+
+export function gameNote(
+  link: GameLink,
+  now: number,
+  zone: Zone,
+  race: { race: Race | null; passed: ReadonlySet<number> } | null = null,
+): { text: string; error: boolean } {
   const b = link.boat;
   if (!b) {
     const why = offText(link.off ?? "none");
@@ -50,5 +69,7 @@ export function gameNote(link: GameLink, now: number, zone: Zone): { text: strin
   const unknown = unknownOptions(b);
   if (unknown.length > 0) parts.push(translate("game.note.unknown", { names: unknown.join(", ") }));
   if (b.stamina !== undefined) parts.push(translate("game.note.stamina", { n: Math.round(Math.min(100, Math.max(0, b.stamina))) }));
+  const gates = race ? gatesText(race.race, race.passed, b.gateGroupCounters) : null;
+  if (gates) parts.push(gates);
   return { text: parts.join(" · "), error: false };
 }

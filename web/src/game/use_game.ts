@@ -4,6 +4,8 @@ import { useEffect, useState } from "react";
 import { linkOf, noGame, type GameLink } from "./link";
 
 export const boatEvery = 10_000;
+// While the "Follow the game" dialog is open, so that its checks turn as soon as things change.
+export const boatEveryDialog = 3_000;
 
 async function readLink(): Promise<GameLink> {
   try {
@@ -20,7 +22,7 @@ async function readLink(): Promise<GameLink> {
   }
 }
 
-export function useGameLink(vr: boolean): GameLink {
+export function useGameLink(vr: boolean, dialogOpen = false): GameLink {
   const [link, setLink] = useState<GameLink>(noGame);
   useEffect(() => {
     if (!vr) return setLink(noGame);
@@ -29,7 +31,7 @@ export function useGameLink(vr: boolean): GameLink {
       void readLink().then((l) => !gone && setLink(l));
     };
     ask();
-    const timer = window.setInterval(ask, boatEvery);
+    const timer = window.setInterval(ask, dialogOpen ? boatEveryDialog : boatEvery);
     const visible = (): void => {
       if (document.visibilityState === "visible") ask();
     };
@@ -39,7 +41,7 @@ export function useGameLink(vr: boolean): GameLink {
       window.clearInterval(timer);
       document.removeEventListener("visibilitychange", visible);
     };
-  }, [vr]);
+  }, [vr, dialogOpen]);
   return link;
 }
 

@@ -11,6 +11,10 @@ export function togglePassed(race: string, group: number): Set<number> {
   const set = passedOf(race);
   if (set.has(group)) set.delete(group);
   else set.add(group);
+  return keepPassed(race, set);
+}
+
+export function keepPassed(race: string, set: Set<number>): Set<number> {
   const all: Record<string, number[]> = { ...(read(keys.racePassed) as Record<string, number[]>) };
   if (set.size === 0) delete all[race];
   else all[race] = [...set].sort((a, b) => a - b);

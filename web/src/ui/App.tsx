@@ -69,6 +69,12 @@ import { RouteTab } from "./router/RouteTab";
 import { ExportPicker } from "./files/ExportPicker";
 import { useRouter } from "./router/use_router";
 import { useFollow } from "./game/use_follow";
+import { FollowDialog } from "./game/FollowDialog";
+import { FleetFinder, FleetHover, FleetMenu } from "./game/FleetParts";
+import { useFleet } from "./game/use_fleet";
+import { useAlarm } from "./game/use_alarm";
+import { AlarmChip, AlarmPanel } from "./game/Alarm";
+import { fleetStart } from "../game/fleet";
 import { RoutePopover } from "./router/RoutePopover";
 import { useHeld } from "./router/use_held";
 import { useWays } from "./router/use_ways";
@@ -302,7 +308,31 @@ export function App() {
   // The races: their dialog waits while a card or the first downloads screen takes the page.
   const [covered, setCovered] = useState(true);
   const races = useRaces({ vr: mode === "vr", view, setView, earth, mapReady: facts !== null, covered, setPageError });
-  const game = useFollow({ vr: mode === "vr", view, setView, earth, mapReady: facts !== null, now });
+  const game = useFollow({
+    vr: mode === "vr",
+    view,
+    setView,
+    earth,
+    mapReady: facts !== null,
+    now,
+    race: races.race,
+    passed: races.passed,
+  });
+  const alarm = useAlarm(mode === "vr", game.link.boat, view.units);
+  const counters = game.following ? game.link.boat?.gateGroupCounters : undefined;
+  const countersKey = JSON.stringify(counters ?? null);
+  const takeCounters = races.takeCounters;
+  const countedRace = races.race?.id ?? null;
+  // Taken again when they change (the key holds their values) and once the race is known.
+  useEffect(() => takeCounters(JSON.parse(countersKey) ?? undefined), [takeCounters, countersKey, countedRace]);
+  const markRinging = game.markRinging;
+  useEffect(() => markRinging(alarm.state === "ringing"), [markRinging, alarm.state]);
+  const fleet = useFleet({
+    following: game.following && game.link.boat !== null,
+    receivedAt: game.link.boat?.receivedAt ?? null,
+    earth,
+    mapReady: facts !== null,
+  });
   const router = useRouter({
     game: game.following ? game.link.boat : null,
     vr: mode === "vr",
@@ -753,7 +783,10 @@ export function App() {
       route: router.go,
       quickRoute: () => router.setQuickOpen((o) => !o),
       follow: game.toggle,
+      fleet: fleet.toggle,
+      fleetFinder: game.following && fleet.on ? fleet.openFinder : undefined,
       escape: () => {
+        if (alarm.state === "ringing") return alarm.stop();
         if (router.cancel()) return;
         if (followBoat) setFollowBoat(false);
         else removeBuoy();
@@ -801,6 +834,13 @@ export function App() {
       toggleGlyphs,
       togglePolarTab,
       toggleDayTab,
+      game.toggle,
+      game.following,
+      fleet.toggle,
+      fleet.on,
+      fleet.openFinder,
+      alarm.state,
+      alarm.stop,
     ],
   );
   const dialogShown =
@@ -821,7 +861,14 @@ export function App() {
   const titleBar = macTitleBar(app?.platform, fullscreen);
   // The donation badge is the shell's: a browser on the same computer also gets the app info.
   const beerShown = inShell() && app !== null && app.platform !== "ios";
-  const classes = ["app", narrow ? "vertical" : "", sideOpen ? "side-open" : "", titleBar ? "app-macos" : "", facts?.frame ? "framed" : ""]
+  const classes = [
+    "app",
+    vr && alarm.state === "ringing" ? "alarm-ringing" : "",
+    narrow ? "vertical" : "",
+    sideOpen ? "side-open" : "",
+    titleBar ? "app-macos" : "",
+    facts?.frame ? "framed" : "",
+  ]
     .filter(Boolean)
     .join(" ");
   const shownMapTheme = mapTheme(mapMode, theme);
@@ -914,6 +961,7 @@ export function App() {
             beer={beerShown}
             onBeer={() => openDialog("beer")}
             lab={<LabTools tools={lab.tools} />}
+            alarm={alarm.state !== "quiet" && alarm.check ? { state: alarm.state, chip: <AlarmChip a={alarm} /> } : null}
           >
             <TimeControls
               time={time}
@@ -961,6 +1009,11 @@ export function App() {
                 hasStart={view.from !== null}
                 onCentre={centreOnBoat}
                 projections={hover ? { on: view.projections, hasStart: projectionStart !== null, onToggle: toggleProjections } : undefined}
+                fleet={
+                  <button type="button" className="fleet-button" aria-pressed={fleet.on} title={fleet.title} onClick={fleet.toggle}>
+                    {translate("fleet.button")}
+                  </button>
+                }
               />
             )}
           </Toolbar>
@@ -1039,6 +1092,7 @@ export function App() {
                     onGo: router.go,
                   }}
                   polar={{ open: sideOpen && sideTab === "polar", onToggle: togglePolarTab }}
+                  alarm={alarm}
                   header={
                     <RaceHeader
                       id={view.race}
@@ -1278,6 +1332,23 @@ export function App() {
             }
           />
         </Dialog>
+      )}
+      {vr && <AlarmPanel a={alarm} units={view.units} />}
+      {vr && <FleetHover hover={fleet.hover} />}
+      {vr && <FleetMenu menu={fleet.menu} onRoute={(b) => router.goFleet(fleetStart(b, Date.now()))} onClose={fleet.closeMenu} />}
+      {vr && fleet.finding && <FleetFinder boats={fleet.boats} onPick={fleet.pick} onClose={fleet.closeFinder} />}
+      {vr && game.dialogOpen && (
+        <FollowDialog
+          link={game.link}
+          zone={view.units.time}
+          onFollow={game.followFromDialog}
+          onInstall={() => openMakerPage("chrome-store", app?.platform)}
+          onHelp={() => {
+            game.setDialogOpen(false);
+            openHelp("game");
+          }}
+          onClose={() => game.setDialogOpen(false)}
+        />
       )}
       {vr && races.open && (
         <RacesDialog

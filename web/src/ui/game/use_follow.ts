@@ -10,6 +10,7 @@ import { GameLayer } from "../../game/game_layer";
 import { calcKey, inRace } from "../../game/link";
 import { gameNote, offText, sailText, tackText } from "../../game/note";
 import { useGameLink, useGameTrack } from "../../game/use_game";
+import type { Race } from "../../races/types";
 import { keys, read } from "../../storage/keys";
 import { shownTime } from "../../units/formats";
 
@@ -20,11 +21,14 @@ export interface FollowContext {
   earth: MutableRefObject<Earth | null>;
   mapReady: boolean;
   now: number;
+  race: Race | null;
+  passed: ReadonlySet<number>;
 }
 
 export function useFollow(c: FollowContext) {
   const { view, setView } = c;
-  const raw = useGameLink(c.vr);
+  const [dialogOpen, setDialogOpen] = useState(false);
+  const raw = useGameLink(c.vr, dialogOpen);
   const link = useMemo(() => inRace(raw, view.race), [raw, view.race]);
   const boat = link.boat;
   const following = c.vr && view.follow;
@@ -51,8 +55,14 @@ export function useFollow(c: FollowContext) {
       last.current = "";
       setTrackShown(false);
       setView((v) => ({ ...followStop(v, was), follow: false }));
-    } else setView((v) => ({ ...v, follow: true }));
-  }, [c.vr, view.follow, setView]);
+    } else if (link.boat) setView((v) => ({ ...v, follow: true }));
+    else setDialogOpen(true);
+  }, [c.vr, view.follow, setView, link.boat]);
+  // The dialog's own button: follow the boat that has come in.
+  const followFromDialog = useCallback(() => {
+    setDialogOpen(false);
+    setView((v) => ({ ...v, follow: true }));
+  }, [setView]);
 
   // The boat and its track on the map.
   const layer = useRef<GameLayer | null>(null);
@@ -100,7 +110,7 @@ export function useFollow(c: FollowContext) {
     layer.current.setTrack(trackShown ? points : null, shownBoat);
   }, [layerReady, shownBoat, points, trackShown, zone, view.fromIsGame]);
 
-  const note = following ? gameNote(link, c.now, zone) : null;
+  const note = following ? gameNote(link, c.now, zone, { race: c.race, passed: c.passed }) : null;
   const buttonTitle = following
     ? boat
       ? translate("game.following", { time: shownTime(Date.parse(boat.calcTime), zone) })
@@ -117,5 +127,9 @@ export function useFollow(c: FollowContext) {
           other: translate("game.follow"),
         }
       : null;
-  return { link, following, toggle, note, buttonTitle, locked };
+  // The boat is marked while the wrong-sail alarm rings.
+  const markRinging = useCallback((on: boolean) => {
+    layer.current?.element.classList.toggle("ringing", on);
+  }, []);
+  return { link, following, toggle, note, buttonTitle, locked, dialogOpen, setDialogOpen, followFromDialog, markRinging };
 }

@@ -8,7 +8,8 @@ import type { Earth } from "../../map/earth";
 import { raceFeatures } from "../../races/features";
 import { fitRace } from "../../races/fit";
 import { raceMarks, raceVia, withMissingGroups } from "../../races/marks";
-import { passedOf, togglePassed } from "../../races/passed";
+import { countersFit, passedAfter, storedCounters, storeCounters } from "../../races/counters";
+import { keepPassed, passedOf, togglePassed } from "../../races/passed";
 import { RacePoll } from "../../races/poll";
 import { addRaceLayers, gateAt, setRaceData } from "../../races/race_layer";
 import type { Race, RaceList } from "../../races/types";
@@ -36,6 +37,7 @@ export function useRaces(c: RacesContext) {
   const [open, setOpen] = useState(false);
   const [passed, setPassed] = useState<Set<number>>(() => passedOf(view.race));
   const picked = useRef(view.race);
+  const raceRef = useRef<Race | null>(null);
   picked.current = view.race;
 
   const poll = useRef<RacePoll | null>(null);
@@ -63,6 +65,7 @@ export function useRaces(c: RacesContext) {
   }, [vr, setPageError]);
 
   const race: Race | null = useMemo(() => list?.races.find((r) => r.id === view.race) ?? null, [list, view.race]);
+  raceRef.current = race;
 
   // The dialog opens by itself at the first real answer when the stored race is gone, or when no
   // race is stored and "no race" was not chosen.
@@ -124,6 +127,17 @@ export function useRaces(c: RacesContext) {
     if (id) setPassed(togglePassed(id, group));
   }, []);
 
+  // The game's gate counters, taken each time they change while the router follows the game.
+  const takeCounters = useCallback((counters: number[] | undefined) => {
+    const id = picked.current;
+    const r = raceRef.current;
+    if (!id || !r || r.id !== id || countersFit(r, counters) !== "fits" || !counters) return;
+    const last = storedCounters(id);
+    if (last && last.length === counters.length && last.every((c, i) => c === counters[i])) return;
+    setPassed(keepPassed(id, passedAfter(passedOf(id), counters, last)));
+    storeCounters(id, counters);
+  }, []);
+
   // The race on the map, and a gate mark's click.
   const toggleRef = useRef(toggle);
   toggleRef.current = toggle;
@@ -166,7 +180,7 @@ export function useRaces(c: RacesContext) {
   }, [layered, vr, race, passed, zone, earth]);
 
   return useMemo(
-    () => ({ list, error, open, setOpen, showDialog, pick, race, passed, toggle }),
-    [list, error, open, showDialog, pick, race, passed, toggle],
+    () => ({ list, error, open, setOpen, showDialog, pick, race, passed, toggle, takeCounters }),
+    [list, error, open, showDialog, pick, race, passed, toggle, takeCounters],
   );
 }

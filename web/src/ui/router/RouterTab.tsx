@@ -1,4 +1,5 @@
 // The router tab: the boat, the router's rows, the search's settings and the go bar.
+import { AlarmSection, alarmSummary, type AlarmSwitches } from "../game/Alarm";
 import { useState, type CSSProperties, type ReactNode } from "react";
 import { translate } from "../../i18n/messages";
 import type { BoatsList } from "../../router/boat";
@@ -76,6 +77,7 @@ export interface RouterTabProps extends RowsProps {
   // The race header's rows, first in the panel.
   header?: ReactNode;
   raceBoats?: readonly string[] | null;
+  alarm?: AlarmSwitches;
 }
 
 export function RouterTab(p: RouterTabProps) {
@@ -109,6 +111,12 @@ export function RouterTab(p: RouterTabProps) {
         <SearchSection view={p.view} setView={p.setView} custom={p.custom} onCustom={p.onCustom} />
       </Section>
       <GoBar {...p.go} />
+      {/* Below the route button, which keeps its place above the readout. */}
+      {p.alarm && (
+        <Section name="alarms" title={translate("alarm.section")} folded={keys.raceAlarmFolded} summary={alarmSummary(p.alarm)}>
+          <AlarmSection s={p.alarm} />
+        </Section>
+      )}
     </div>
   );
 }

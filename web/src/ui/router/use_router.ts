@@ -3,6 +3,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState, type CSSProperties, type MutableRefObject } from "react";
 import { errorText } from "../../api/http";
 import { carriedStart } from "../../game/follow";
+import type { FleetStart } from "../../game/fleet";
 import type { GameBoat } from "../../game/link";
 import { parseSteps } from "../../hash/steps";
 import type { LonLat, View } from "../../hash/view";
@@ -349,8 +350,12 @@ export function useRouter(c: RouterContext) {
 
   // Every route request goes out here: its setup and name kept for the record the answer makes.
   const startWith = useCallback(
-    (inputs: RouteInputs, setupDays: RouteInputs["days"] | "max", extra: { fromHere?: boolean; name?: string; cycle?: string | null }) => {
-      pendingSetup.current = { ...setupOf({ ...inputs, days: setupDays }), ...(extra.fromHere ? { fromHere: true } : {}) };
+    (
+      inputs: RouteInputs,
+      setupDays: RouteInputs["days"] | "max",
+      extra: { fromHere?: boolean; name?: string; cycle?: string | null; setup?: Record<string, unknown> },
+    ) => {
+      pendingSetup.current = { ...setupOf({ ...inputs, days: setupDays }), ...(extra.fromHere ? { fromHere: true } : {}), ...extra.setup };
       pendingName.current = extra.name ?? "";
       setPageError((e) => (e?.startsWith(translate("router.note", { error: "" })) ? null : e));
       const name = newId();
@@ -399,6 +404,22 @@ export function useRouter(c: RouterContext) {
     const from = g && view.from[0] === g.lon && view.from[1] === g.lat ? carriedStart(g, now) : view.from;
     startWith({ ...inputsOf(view, c.passed, now), from, days, departure }, view.days, {});
   }, [routing, view, problem, c.run, c.passed, c.game, setView, startWith]);
+
+  // A route from a fleet boat: its start, sail and tack instead of the panel's, leaving now.
+  const goFleet = useCallback(
+    (fleet: FleetStart) => {
+      if (routing.routing || !view.dest || problem !== null || !c.run) return;
+      const now = Date.now();
+      const days = daysSent(view.days, remainingDays(c.run, null, now));
+      const boat = { ...view.boat, sail: fleet.sail, tack: fleet.tack };
+      startWith({ ...inputsOf(view, c.passed, now), boat, from: fleet.from, days, departure: null }, view.days, {
+        fromHere: true,
+        name: `${fleet.fleetBoat.name} · ${shortName(view.model, c.models)}`,
+        setup: { fleetBoat: fleet.fleetBoat },
+      });
+    },
+    [routing.routing, view, problem, c.run, c.passed, c.models, startWith],
+  );
 
   // The map menu's routes. From a point: there, when the point stands for, with the open route's
   // sail, tack and stamina there when it lies on it.
@@ -541,6 +562,7 @@ export function useRouter(c: RouterContext) {
       setAim,
       setDest,
       go,
+      goFleet,
       canRoute,
       goTitle,
       routing: routing.routing,
@@ -577,6 +599,7 @@ export function useRouter(c: RouterContext) {
       aim,
       setDest,
       go,
+      goFleet,
       canRoute,
       goTitle,
       routing.routing,
