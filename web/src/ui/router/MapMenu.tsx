@@ -1,6 +1,7 @@
 // The map's menu in VR mode, opened by a right click: the first thing under the pointer (the open
 // route, a best way, the alternative, an isochrone or the map) and what can start from there. It
 // stays inside the map and closes on Escape, a map movement or a pick.
+import { fleetBoatAt } from "../../game/fleet_layer";
 import { useEffect, useRef, useState, type MutableRefObject } from "react";
 import type { MapMouseEvent } from "maplibre-gl";
 import { translate } from "../../i18n/messages";
@@ -51,7 +52,9 @@ export function useMapMenu(c: MapMenuContext) {
     if (!map) return;
     const onMenu = (e: MapMouseEvent): void => {
       const c = latest.current;
-      if (!c.vr) return;
+      // A fleet boat under the pointer has its own menu: two menus would open, and this one,
+      // left behind the other, would take the next Escape.
+      if (!c.vr || fleetBoatAt(map, e.point.x, e.point.y) !== null) return;
       e.preventDefault();
       const alt = c.alt.current;
       const ways = bestWays(c.marks);
