@@ -75,14 +75,19 @@ export function useFleet(c: FleetContext) {
       return id === null ? null : (shownRef.current.find((b) => b.userId === id) ?? null);
     };
     type At = { point: { x: number; y: number }; originalEvent: MouseEvent };
+    // The pointer cursor this layer set, and only that, is taken back: the race's gate marks set
+    // it too, on the same mouse moves.
+    let pointed = false;
     const move = (e: At): void => {
       const b = boatAt(e.point);
       const canvas = map.getCanvas();
       if (b) {
         canvas.style.cursor = "pointer";
+        pointed = true;
         setHover({ x: e.originalEvent.clientX, y: e.originalEvent.clientY, text: hoverText(b) });
       } else {
-        if (canvas.style.cursor === "pointer") canvas.style.cursor = "";
+        if (pointed && canvas.style.cursor === "pointer") canvas.style.cursor = "";
+        pointed = false;
         setHover((h) => (h ? null : h));
       }
     };

@@ -157,11 +157,14 @@ export function useRaces(c: RacesContext) {
       const g = gateAt(map, e.point.x, e.point.y);
       if (g !== null) toggleRef.current(g);
     };
+    // Only the pointer cursor set here is taken back: the fleet's boats set it too.
+    let pointed = false;
     const move = (e: { point: { x: number; y: number } }): void => {
       const canvas = map.getCanvas();
       const over = gateAt(map, e.point.x, e.point.y) !== null;
       if (over) canvas.style.cursor = "pointer";
-      else if (canvas.style.cursor === "pointer") canvas.style.cursor = "";
+      else if (pointed && canvas.style.cursor === "pointer") canvas.style.cursor = "";
+      pointed = over;
     };
     map.on("click", click);
     map.on("mousemove", move);
