@@ -177,7 +177,7 @@ describe("the game link", () => {
       g: "#c8c8cc",
     });
     assert.equal(shown.d.arrived, true);
-    assert.match(await page.locator(".fleet-button").getAttribute("title"), /^the fleet: 7 boats from the game/);
+    assert.match(await page.locator(".fleet-button").getAttribute("data-tip"), /^the fleet: 7 boats from the game/);
     await shot(page, "gamelink-fleet");
 
     // Ctrl+F: "LOIS" finds Loïs first (its name starts so), then Éloïse; Enter eases to it.

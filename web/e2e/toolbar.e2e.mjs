@@ -50,7 +50,7 @@ describe("the toolbar in a plain browser", () => {
   test("VR shows the sailing group in its order and no field buttons; weather mode the reverse; no shell, no menu or badges", async () => {
     const vr = page.locator(".tb-vr");
     await vr.waitFor();
-    assert.deepEqual(await names(vr), ["races", "follow the game", "route", "the route's settings", "centre"]);
+    assert.deepEqual(await names(vr), ["races", "follow the game", "the fleet", "route", "the route's settings", "projections", "centre"]);
     assert.equal(await page.locator(".tb-fields").count(), 0);
     assert.equal(
       await vr.getByRole("button", { name: "races" }).getAttribute("data-tip"),
@@ -60,6 +60,13 @@ describe("the toolbar in a plain browser", () => {
     assert.equal(await centre.isDisabled(), true);
     assert.equal(await centre.getAttribute("data-tip"), "centre the map on the boat (c): set the boat's position first");
     assert.match(await vr.getByRole("button", { name: "follow the game" }).getAttribute("data-tip"), / \(f\)$/);
+    // Not following: the fleet is faded and says it is drawn only then.
+    const fleet = vr.getByRole("button", { name: "the fleet" });
+    assert.match(await fleet.getAttribute("class"), /\bfaded\b/);
+    assert.equal(
+      await fleet.getAttribute("data-tip"),
+      "the fleet: the other boats the game shows you, drawn while the router follows the game; on (h)",
+    );
     for (const absent of [".tb-menu", ".beer-badge", ".update-badge", ".tb-lab"])
       assert.equal(await page.locator(absent).count(), 0, absent);
     await shot(page, "toolbar-vr");
@@ -128,7 +135,8 @@ test("in the shell: the app menu and the donation badge; on a touch screen: no t
   const { context, page } = await openPage({ touch: true });
   assert.equal(await page.evaluate(() => matchMedia("(hover: none)").matches), true, "the touch screen has no hover");
   const vr = page.locator(".tb-vr");
-  assert.deepEqual(await names(vr), ["races", "follow the game", "route", "the route's settings", "centre"]);
+  // No projections on a screen that cannot hover.
+  assert.deepEqual(await names(vr), ["races", "follow the game", "the fleet", "route", "the route's settings", "centre"]);
   const help = page.getByRole("button", { name: "help", exact: true });
   await help.hover();
   await page.clock.runFor(1000);

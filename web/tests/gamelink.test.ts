@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { classOf, findBoats, fleetOf, fleetStart, hoverText, layerOf, type FleetBoat } from "../src/game/fleet";
+import { classOf, findBoats, fleetOf, fleetStart, fleetTitle, hoverText, layerOf, type FleetBoat } from "../src/game/fleet";
 import { extensionCheck, gameCheck } from "../src/game/checks";
 import type { Extension, GameLink, SailCheck } from "../src/game/link";
 import { gatesText } from "../src/game/note";
@@ -100,6 +100,17 @@ describe("the follow dialog's checks", () => {
 const fb = (userId: string, more: Partial<FleetBoat> = {}): FleetBoat => ({ userId, lat: 45, lon: -20, ...more });
 
 describe("the fleet", () => {
+  it.each([
+    [true, true, 1, "the fleet: 1 boat from the game (top boats amber, your team and the boats you follow blue); click to hide them (h)"],
+    [true, true, 7, "the fleet: 7 boats from the game (top boats amber, your team and the boats you follow blue); click to hide them (h)"],
+    [true, true, 0, "the fleet: no boat from the game yet (the game sends them as its fleet is shown); click to hide them (h)"],
+    [true, false, 7, "the fleet: the other boats the game shows you (h)"],
+    [false, true, 7, "the fleet: the other boats the game shows you, drawn while the router follows the game; on (h)"],
+    [false, false, 0, "the fleet: the other boats the game shows you, drawn while the router follows the game; off (h)"],
+  ])("following %s, shown %s, %i boats: the button's tip", (following, on, count, tip) => {
+    expect(fleetTitle(following, on, count)).toBe(tip);
+  });
+
   it.each([
     [{ kind: "pilotBoat" }, "pilot"],
     [{ kind: "real", team: true }, "real"],

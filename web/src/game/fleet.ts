@@ -149,6 +149,7 @@ export function findBoats(boats: FleetBoat[], text: string): { rows: FleetBoat[]
 
 export function fleetTitle(following: boolean, on: boolean, count: number): string {
   if (!following) return translate(on ? "fleet.titleOn" : "fleet.titleOff");
+  if (!on) return translate("fleet.titleHidden");
   return count === 0 ? translate("fleet.titleNone") : plural("fleet.title", count);
 }
 

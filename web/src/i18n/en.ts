@@ -1176,7 +1176,7 @@ export const en = {
   "game.dialog.help": "help",
   "game.dialog.follow": "follow the game",
   "game.dialog.close": "close",
-  "fleet.button": "fleet",
+  "fleet.button": "the fleet",
   "fleet.pilot": "the pilot boat",
   "fleet.aBoat": "a boat of the fleet",
   "fleet.rank": "rank {rank}",
@@ -1188,6 +1188,7 @@ export const en = {
     "the fleet: {n} boats from the game (top boats amber, your team and the boats you follow blue); click to hide them (h)",
   "fleet.titleNone": "the fleet: no boat from the game yet (the game sends them as its fleet is shown); click to hide them (h)",
   "fleet.titleOn": "the fleet: the other boats the game shows you, drawn while the router follows the game; on (h)",
+  "fleet.titleHidden": "the fleet: the other boats the game shows you (h)",
   "fleet.titleOff": "the fleet: the other boats the game shows you, drawn while the router follows the game; off (h)",
   "fleet.route": "route from here",
   "fleet.routeTip":

@@ -1009,11 +1009,7 @@ export function App() {
                 hasStart={view.from !== null}
                 onCentre={centreOnBoat}
                 projections={hover ? { on: view.projections, hasStart: projectionStart !== null, onToggle: toggleProjections } : undefined}
-                fleet={
-                  <button type="button" className="fleet-button" aria-pressed={fleet.on} title={fleet.title} onClick={fleet.toggle}>
-                    {translate("fleet.button")}
-                  </button>
-                }
+                fleet={{ on: fleet.on, count: fleet.count, title: fleet.title, onToggle: fleet.toggle }}
               />
             )}
           </Toolbar>

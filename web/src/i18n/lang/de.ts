@@ -1185,7 +1185,7 @@ const de: Dictionary = {
   "game.dialog.help": "Hilfe",
   "game.dialog.follow": "dem Spiel folgen",
   "game.dialog.close": "schließen",
-  "fleet.button": "Flotte",
+  "fleet.button": "die Flotte",
   "fleet.pilot": "das Lotsenboot",
   "fleet.aBoat": "ein Boot der Flotte",
   "fleet.rank": "Rang {rank}",
@@ -1199,6 +1199,7 @@ const de: Dictionary = {
   "fleet.titleNone":
     "die Flotte: noch kein Boot aus dem Spiel (das Spiel schickt sie, wenn seine Flotte angezeigt wird); Klick verbirgt sie (h)",
   "fleet.titleOn": "die Flotte: die anderen Boote, die das Spiel zeigt, gezeichnet, solange der Router dem Spiel folgt; an (h)",
+  "fleet.titleHidden": "die Flotte: die anderen Boote, die das Spiel zeigt (h)",
   "fleet.titleOff": "die Flotte: die anderen Boote, die das Spiel zeigt, gezeichnet, solange der Router dem Spiel folgt; aus (h)",
   "fleet.route": "von hier routen",
   "fleet.routeTip":

@@ -1185,7 +1185,7 @@ const es: Dictionary = {
   "game.dialog.help": "ayuda",
   "game.dialog.follow": "seguir el juego",
   "game.dialog.close": "cerrar",
-  "fleet.button": "flota",
+  "fleet.button": "la flota",
   "fleet.pilot": "el barco piloto",
   "fleet.aBoat": "un barco de la flota",
   "fleet.rank": "puesto {rank}",
@@ -1198,6 +1198,7 @@ const es: Dictionary = {
     "la flota: {n} barcos del juego (los mejores en ámbar, su equipo y los barcos que sigue en azul); clic para ocultarlos (h)",
   "fleet.titleNone": "la flota: aún ningún barco del juego (el juego los envía cuando muestra su flota); clic para ocultarlos (h)",
   "fleet.titleOn": "la flota: los otros barcos que el juego le muestra, dibujados mientras el router sigue el juego; activada (h)",
+  "fleet.titleHidden": "la flota: los otros barcos que el juego le muestra (h)",
   "fleet.titleOff": "la flota: los otros barcos que el juego le muestra, dibujados mientras el router sigue el juego; desactivada (h)",
   "fleet.route": "rutear desde aquí",
   "fleet.routeTip":

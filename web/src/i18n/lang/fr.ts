@@ -1185,7 +1185,7 @@ const fr: Dictionary = {
   "game.dialog.help": "aide",
   "game.dialog.follow": "suivre le jeu",
   "game.dialog.close": "fermer",
-  "fleet.button": "flotte",
+  "fleet.button": "la flotte",
   "fleet.pilot": "le bateau pilote",
   "fleet.aBoat": "un bateau de la flotte",
   "fleet.rank": "rang {rank}",
@@ -1199,6 +1199,7 @@ const fr: Dictionary = {
   "fleet.titleNone":
     "la flotte : aucun bateau du jeu pour l'instant (le jeu les envoie quand sa flotte est affichée) ; cliquez pour les cacher (h)",
   "fleet.titleOn": "la flotte : les autres bateaux que le jeu vous montre, dessinés tant que le routeur suit le jeu ; activée (h)",
+  "fleet.titleHidden": "la flotte : les autres bateaux que le jeu vous montre (h)",
   "fleet.titleOff": "la flotte : les autres bateaux que le jeu vous montre, dessinés tant que le routeur suit le jeu ; désactivée (h)",
   "fleet.route": "router d'ici",
   "fleet.routeTip":

@@ -1183,7 +1183,7 @@ const it: Dictionary = {
   "game.dialog.help": "aiuto",
   "game.dialog.follow": "segui il gioco",
   "game.dialog.close": "chiudi",
-  "fleet.button": "flotta",
+  "fleet.button": "la flotta",
   "fleet.pilot": "la barca pilota",
   "fleet.aBoat": "una barca della flotta",
   "fleet.rank": "posizione {rank}",
@@ -1196,6 +1196,7 @@ const it: Dictionary = {
     "la flotta: {n} barche dal gioco (le migliori in ambra, la tua squadra e le barche che segui in blu); clic per nasconderle (h)",
   "fleet.titleNone": "la flotta: ancora nessuna barca dal gioco (il gioco le manda quando mostra la sua flotta); clic per nasconderle (h)",
   "fleet.titleOn": "la flotta: le altre barche che il gioco ti mostra, disegnate mentre il router segue il gioco; attiva (h)",
+  "fleet.titleHidden": "la flotta: le altre barche che il gioco ti mostra (h)",
   "fleet.titleOff": "la flotta: le altre barche che il gioco ti mostra, disegnate mentre il router segue il gioco; disattiva (h)",
   "fleet.route": "rotta da qui",
   "fleet.routeTip":

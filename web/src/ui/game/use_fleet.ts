@@ -149,6 +149,7 @@ export function useFleet(c: FleetContext) {
     on,
     toggle,
     boats: shown,
+    count: boats.length,
     title: fleetTitle(c.following, on, boats.length),
     hover,
     menu,

@@ -1,7 +1,7 @@
 // The toolbar's sailing controls in VR mode, in their order: the races, following the game, the
 // fleet, the route (or its stop), the quick route panel, the projections where a pointer can hover,
 // and centring on the boat.
-import type { ReactNode, Ref } from "react";
+import type { Ref } from "react";
 import { translate } from "../../i18n/messages";
 import { Group, Icon } from "../Toolbar";
 import { canHover } from "../Tooltip";
@@ -12,6 +12,7 @@ const icons = {
   route: "M3 13c2-6 4-1 6-6s3-3 4-4M3 13h.01M13 3h.01",
   settings: "M3 4h10M3 8h10M3 12h10M6 2.5v3M10 6.5v3M5 10.5v3",
   centre: "M8 1v3M8 12v3M1 8h3M12 8h3M8 5a3 3 0 1 0 0 6 3 3 0 0 0 0-6z",
+  fleet: "M2 11h6l-1.5 2.5h-3zM5 11V5l3 4H5M10 8h4l-1 1.5h-2zM12 8V4l2 3h-2",
   projections: "M3 13L13 3M3 13l6-9M3 13l9-5M11 3h2v2",
 };
 
@@ -32,8 +33,8 @@ export function VrButtons(p: {
   gameBoat: boolean;
   followTitle: string;
   onFollow: () => void;
-  // The fleet's button, from the feature that owns it.
-  fleet?: ReactNode;
+  // The fleet from the game: shown or hidden, how many boats it holds, and its tooltip.
+  fleet: { on: boolean; count: number; title: string; onToggle: () => void };
   routing: boolean;
   canRoute: boolean;
   goTitle: string;
@@ -68,7 +69,16 @@ export function VrButtons(p: {
       >
         <Icon d={icons.follow} />
       </button>
-      {p.fleet}
+      <button
+        type="button"
+        className={`icon fleet-button${!p.following ? " faded" : p.fleet.on && p.fleet.count === 0 ? " warning" : ""}`}
+        aria-label={translate("fleet.button")}
+        aria-pressed={p.following && p.fleet.on && p.fleet.count > 0}
+        data-tip={p.fleet.title}
+        onClick={p.fleet.onToggle}
+      >
+        <Icon d={icons.fleet} />
+      </button>
       <button
         type="button"
         className={`icon${p.routing ? " pulsing" : ""}`}
