@@ -102,7 +102,7 @@ describe("the game's wind in VR: the readout's game line and run-ahead mark, the
     await extensionPost(boat(40));
     await readBoatNow();
     await page.waitForFunction(() =>
-      document.querySelector(".follow-button")?.title.startsWith("follow the game: each of its calculations"),
+      document.querySelector(".follow-button")?.getAttribute("data-tip")?.startsWith("follow the game: each of its calculations"),
     );
     const line = page.locator(".readout .game-line");
     assert.equal(await line.count(), 0);
@@ -161,7 +161,7 @@ describe("the game's wind in VR: the readout's game line and run-ahead mark, the
     assert.match(await bar.getAttribute("title"), /^The game's wind now: the run it blends from in blue, the new run's share in green\./);
     assert.match(
       await bar.locator(".text").textContent(),
-      /^the game (blends \d\dZ in from|'s wind is \d\dZ alone; it blends \d\dZ in from) \w{3} \d\d:\d\d to \w{3} \d\d:\d\d$/,
+      /^the game( blends \d\dZ in from|'s wind is \d\dZ alone; it blends \d\dZ in from) \w{3} \d\d:\d\d to \w{3} \d\d:\d\d$/,
     );
     assert.match(await bar.locator(".share").textContent(), /^\d{1,3} %$/);
     await shot(page, "runahead-runs-table");
