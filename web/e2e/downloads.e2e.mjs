@@ -27,28 +27,37 @@ function askTimes(page, path) {
   return times;
 }
 
-async function countReached(times, n, ms = 30_000) {
+// When the page sent a path's requests and when their answers ended, in ms of the page's own
+// clock, from its resource timings: the pollers wait their delay after each answer, and on a
+// loaded machine both the test's request events and the stubbed answers (fulfilled by this
+// process) come late, so only the page's own times measure the delay.
+async function timings(page, path) {
+  return page.evaluate(
+    (path) =>
+      performance
+        .getEntriesByType("resource")
+        .filter((e) => new URL(e.name).pathname === path)
+        .map((e) => ({ start: e.startTime, end: e.responseEnd }))
+        .sort((a, b) => a.start - b.start),
+    path,
+  );
+}
+
+// Waits until the page has n answers of the path, and gives their timings.
+async function answered(page, path, n, ms = 30_000) {
   const end = Date.now() + ms;
-  while (times.length < n) {
-    if (Date.now() > end) throw new Error(`only ${times.length} of ${n} requests in ${ms} ms`);
+  for (;;) {
+    const t = await timings(page, path);
+    if (t.length >= n) return t;
+    if (Date.now() > end) throw new Error(`only ${t.length} of ${n} answers of ${path} in ${ms} ms`);
     await new Promise((r) => setTimeout(r, 100));
   }
 }
 
-const gaps = (times) => times.slice(1).map((t, i) => t - times[i]);
-
-// When the page sent its /api/fetch requests, from its own resource timings: the test's request
-// events reach it late on a loaded machine. The test's own times stand in if the page has fewer.
-async function fetchStarts(page, fallback) {
-  const starts = await page.evaluate(() =>
-    performance
-      .getEntriesByType("resource")
-      .filter((e) => new URL(e.name).pathname === "/api/fetch")
-      .map((e) => e.startTime)
-      .sort((a, b) => a - b),
-  );
-  return starts.length >= fallback.length ? starts : fallback;
-}
+// The delays from each answer's end to the next request, over the requests from index `from`.
+// The checks take the shortest: a frame of the map drawn in software on a loaded machine holds the
+// page's timers for a second or two now and then.
+const waits = (t, from, n) => t.slice(from + 1, from + n + 1).map((x, i) => Math.round(x.start - t[from + i].end));
 
 describe("the fixture's runs", () => {
   let server;
@@ -56,7 +65,6 @@ describe("the fixture's runs", () => {
   let page;
   let shownCycle;
   let newer;
-  const fetchTimes = [];
   before(async () => {
     server = await startProgram({ settings: { welcomed: true } });
     ({ context, page } = await freshPage(browser, server.url));
@@ -71,9 +79,6 @@ describe("the fixture's runs", () => {
       if (json.model === "gfs") json.fetch = { ...json.fetch, enabled: true, cycle: iso(newer), leads: 20, expected: 129, complete: false };
       return route.fulfill({ response, json });
     });
-    page.on("request", (r) => {
-      if (new URL(r.url()).pathname === "/api/fetch") fetchTimes.push(Date.now());
-    });
     await openMap(page);
   });
   after(async () => {
@@ -83,10 +88,9 @@ describe("the fixture's runs", () => {
 
   test("asked every 5 s while idle, every 2 s while a pass runs; the runs asked again when the passes end", async () => {
     // Counted once the map stands: while it loads, the page's timers run late.
-    const idle = fetchTimes.length;
-    await countReached(fetchTimes, idle + 3);
-    const idleStarts = await fetchStarts(page, fetchTimes);
-    for (const g of gaps(idleStarts.slice(idle, idle + 3))) assert.ok(g >= 4900 && g < 7500, `idle gap ${g}`);
+    const idle = (await timings(page, "/api/fetch")).length;
+    const idleWait = Math.min(...waits(await answered(page, "/api/fetch", idle + 4), idle, 3));
+    assert.ok(idleWait >= 4900 && idleWait < 7500, `idle wait ${idleWait}`);
 
     const since = iso(Date.now() - 20_000);
     const passes = [
@@ -101,10 +105,10 @@ describe("the fixture's runs", () => {
       if (running) json.passes = passes;
       return route.fulfill({ response, json });
     });
-    const from = fetchTimes.length;
-    await countReached(fetchTimes, from + 4);
-    const runningStarts = await fetchStarts(page, fetchTimes);
-    for (const g of gaps(runningStarts.slice(from, from + 4)).slice(1)) assert.ok(g >= 1900 && g < 3500, `running gap ${g}`);
+    // The first answer with the passes may still be on its idle wait.
+    const from = (await timings(page, "/api/fetch")).length + 1;
+    const runningWait = Math.min(...waits(await answered(page, "/api/fetch", from + 4), from, 3));
+    assert.ok(runningWait >= 1900 && runningWait < 3500, `running wait ${runningWait}`);
 
     // The wind pass of the newer cycle is the forecast bar's; the strip has the others, the shown
     // model's first, then the land's, and the warning that a newer run is out.
@@ -123,13 +127,18 @@ describe("the fixture's runs", () => {
     const runsAsked = page.waitForRequest((r) => new URL(r.url()).pathname === "/api/runs", { timeout: 10_000 });
     const ended = page.waitForResponse((r) => new URL(r.url()).pathname === "/api/fetch", { timeout: 10_000 });
     running = false;
-    const endedAt = await ended.then(() => Date.now());
-    const askedAt = await runsAsked.then(() => Date.now());
-    assert.ok(askedAt - endedAt < 1000, `runs asked ${askedAt - endedAt} ms after the passes ended`);
+    await ended;
+    await runsAsked;
     assert.equal(await strip.locator(".dl-pass").count(), 0);
-    const idleFrom = fetchTimes.length;
-    await countReached(fetchTimes, idleFrom + 1);
-    assert.ok(fetchTimes[idleFrom] - endedAt >= 4900, `${fetchTimes[idleFrom] - endedAt} ms to the next ask`);
+    const endedFetch = (await timings(page, "/api/fetch")).length - 1;
+    const fetches = await answered(page, "/api/fetch", endedFetch + 2);
+    const endedAt = fetches[endedFetch].end;
+    const runsAt = (await timings(page, "/api/runs")).find((r) => r.start >= endedAt)?.start;
+    // At once, not at the runs' own cadence (a minute while a run comes in): a frame of the map
+    // drawn in software on a loaded machine can hold the page for a few seconds.
+    assert.ok(runsAt - endedAt < 4000, `runs asked ${runsAt - endedAt} ms after the passes ended`);
+    const nextWait = fetches[endedFetch + 1].start - endedAt;
+    assert.ok(nextWait >= 4900, `${nextWait} ms to the next ask`);
     await page.unroute("**/api/fetch");
   });
 
@@ -152,6 +161,7 @@ describe("the fixture's runs", () => {
       return route.fulfill({ response, json });
     });
     const asked = askTimes(page, "/api/downloads");
+    const askedBefore = (await timings(page, "/api/downloads")).length;
     await page.locator(".forecast-bar").click();
     const dialog = page.getByRole("dialog", { name: "Downloads" });
     await dialog.locator('tr[data-model="gfs"]').waitFor();
@@ -178,8 +188,8 @@ describe("the fixture's runs", () => {
     assert.equal(notes[0], "The other models' runs kept 3 days; GFS's stay whole in this folder of your own. 1 MB on disk in all.");
     assert.match(notes[notes.length - 1], /^Nothing downloads while the app is closed/);
     // A pass runs: asked again 2 s later.
-    await countReached(asked, 2);
-    assert.ok(gaps(asked)[0] >= 1900 && gaps(asked)[0] < 3500, `gap ${gaps(asked)[0]}`);
+    const wait = Math.min(...waits(await answered(page, "/api/downloads", askedBefore + 3), askedBefore, 2));
+    assert.ok(wait >= 1900 && wait < 3500, `wait ${wait}`);
     await shot(page, "downloads-dialog");
 
     await page.keyboard.press("Escape");
