@@ -70,24 +70,28 @@ describe("the readout, the buoy and the table on the fixture's runs", () => {
     assert.match(await page.locator(".readout .what").textContent(), /^15\.0 kt from 270°$/);
     await shot(page, "readout-folded");
 
-    // The answer held back: the next move's read aborts it.
-    let hold = true;
+    // The answer held back until the next read comes (10 s at most), which aborts it: a fixed
+    // hold can end first on a page whose timers run late.
+    let release = null;
     await page.route("**/api/wind*", async (route) => {
-      if (hold) {
-        hold = false;
-        await new Promise((r) => setTimeout(r, 1500));
+      if (release) release();
+      else {
+        await new Promise((r) => {
+          release = r;
+          setTimeout(r, 10_000);
+        });
       }
       await route.continue().catch(() => undefined);
     });
-    const failed = new Promise((resolve) => page.once("requestfailed", (r) => resolve(r)));
+    const failed = page.waitForEvent("requestfailed", { timeout: 20_000 });
+    const second = page.waitForRequest((r) => new URL(r.url()).pathname === "/api/wind", { timeout: 10_000 });
     const q = await pixel(page, -33.5, 41.5);
     await page.mouse.move(q.x, q.y);
-    await page.waitForFunction((n) => performance.getEntriesByType("resource").length >= 0 && n, 1);
-    while (calls.length < 2) await new Promise((r) => setTimeout(r, 10));
+    const held = await second;
     const r2 = await pixel(page, -32.5, 40.5);
     await page.mouse.move(r2.x, r2.y);
     const aborted = await failed;
-    assert.equal(new URL(aborted.url()).search, new URL(calls[1].request.url()).search);
+    assert.equal(new URL(aborted.url()).search, new URL(held.url()).search);
     await page.locator(".readout .what", { hasText: "from 270°" }).waitFor({ timeout: 10_000 });
     await page.unroute("**/api/wind*");
     assert.match(calls.at(-1).url, /lat=40\.\d{5}&lon=-32\.\d{5}/);
