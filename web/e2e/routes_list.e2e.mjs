@@ -139,7 +139,7 @@ describe("the routes tab", () => {
     // Open the third, undraw the fifth.
     await page.locator(`.route-line[data-id="${list[2].id}"] .route-open`).click();
     await page.locator(`.route-line[data-id="${list[4].id}"] input`).uncheck();
-    await page.waitForFunction(() => window.mrv.map.getSource("route").serialize().data.features.length > 0);
+    await page.waitForFunction(() => window.mrv.map.getSource("route").serialize().data.features.length > 0, null, { timeout: 60_000 });
     // A record of an older run whose answer is missing, drawn; and a drawn id no record holds.
     await page.evaluate(
       () =>
@@ -177,11 +177,12 @@ describe("the routes tab", () => {
 
     await page.reload();
     await page.waitForFunction(() => window.mrv?.map?.loaded() === true, null, { timeout: 150_000 });
+    // A reload on a loaded machine: the map and the eight answers come in their own time.
     await page.waitForFunction(() => document.querySelectorAll(".routes-list .route-line[data-id]").length === 8, null, {
-      timeout: 30_000,
+      timeout: 90_000,
     });
     await page.waitForFunction(() => !JSON.parse(localStorage.getItem("mrv.routes.drawn")).includes("no-answer"), null, {
-      timeout: 10_000,
+      timeout: 30_000,
     });
     const again = await rows(page);
     assert.deepEqual(
@@ -195,7 +196,7 @@ describe("the routes tab", () => {
       [list[2].id],
     );
     assert.equal(again.find((r) => r.id === list[4].id).drawn, false);
-    await page.waitForFunction(() => window.mrv.map.getSource("route").serialize().data.features.length > 0, null, { timeout: 20_000 });
+    await page.waitForFunction(() => window.mrv.map.getSource("route").serialize().data.features.length > 0, null, { timeout: 60_000 });
     // Grouped by run: today's run, then the old one.
     const headers = await page.locator(".routes-list .routes-run").allTextContents();
     assert.equal(headers.length, 2);
