@@ -139,7 +139,9 @@ describe("the routes tab", () => {
     // Open the third, undraw the fifth.
     await page.locator(`.route-line[data-id="${list[2].id}"] .route-open`).click();
     await page.locator(`.route-line[data-id="${list[4].id}"] input`).uncheck();
-    await page.waitForFunction(() => window.mrv.map.getSource("route").serialize().data.features.length > 0, null, { timeout: 60_000 });
+    await page.waitForFunction(() => (window.mrv.map.getSource("route")?.serialize().data.features.length ?? 0) > 0, null, {
+      timeout: 60_000,
+    });
     // A record of an older run whose answer is missing, drawn; and a drawn id no record holds.
     await page.evaluate(
       () =>
@@ -196,7 +198,9 @@ describe("the routes tab", () => {
       [list[2].id],
     );
     assert.equal(again.find((r) => r.id === list[4].id).drawn, false);
-    await page.waitForFunction(() => window.mrv.map.getSource("route").serialize().data.features.length > 0, null, { timeout: 60_000 });
+    await page.waitForFunction(() => (window.mrv.map.getSource("route")?.serialize().data.features.length ?? 0) > 0, null, {
+      timeout: 60_000,
+    });
     // Grouped by run: today's run, then the old one.
     const headers = await page.locator(".routes-list .routes-run").allTextContents();
     assert.equal(headers.length, 2);
@@ -379,12 +383,12 @@ describe("a browser that does not keep the routes", () => {
     assert.equal(await note.textContent(), "this browser does not keep the routes (storage is off in this profile): they go with the page");
     await page.getByRole("button", { name: "route", exact: true }).click({ timeout: 60_000 });
     await page.locator(".routes-list .route-line.open").waitFor({ timeout: 120_000 });
-    await page.waitForFunction(() => window.mrv.map.getSource("route").serialize().data.features.length > 0);
+    await page.waitForFunction(() => (window.mrv.map.getSource("route")?.serialize().data.features.length ?? 0) > 0);
     // Closed and opened again from memory.
     await page.locator(".routes-list .route-line.open .route-open").click();
     await page.waitForFunction(() => window.mrv.map.getSource("route").serialize().data.features.length === 0);
     await page.locator(".routes-list .route-line .route-open").click();
-    await page.waitForFunction(() => window.mrv.map.getSource("route").serialize().data.features.length > 0);
+    await page.waitForFunction(() => (window.mrv.map.getSource("route")?.serialize().data.features.length ?? 0) > 0);
     assert.equal(await page.locator(".routes-list .route-line.open").count(), 1);
   });
 });
