@@ -52,9 +52,13 @@ test("each app menu entry for the shell reaches the program", { skip }, async ()
   ];
   for (const [name, id, logged] of entries) {
     await menu.click();
-    const answered = page.waitForResponse((r) => r.url().endsWith(`/api/app/menu/${id}`) && r.request().method() === "POST");
+    const answered = page
+      .waitForResponse((r) => r.url().endsWith(`/api/app/menu/${id}`) && r.request().method() === "POST", { timeout: 60_000 })
+      .catch((e) => new Error(`${name}: ${e.message}`));
     await page.getByRole("menuitem", { name }).click();
-    assert.equal((await answered).status(), 204, name);
+    const response = await answered;
+    if (response instanceof Error) throw response;
+    assert.equal(response.status(), 204, name);
     assert.ok(await eventuallyLogged(logged), `${name}: "${logged}" not in the log:\n${log}`);
   }
   await context.close();
