@@ -45,6 +45,16 @@ std::string window_named(const std::string& name) {
     return id;
 }
 
+// Presses a key on a dialog until it leaves the screen (a minute at most): on a loaded machine a
+// dialog can be on view before it takes keys, and a key sent then is lost.
+bool closed_by_key(const std::string& name, const std::string& id, const std::string& key) {
+    for (int i = 0; i < 30; ++i) {
+        run(fmt::format("xdotool windowactivate --sync {} key --clearmodifiers {} 2>/dev/null", id, key));
+        if (eventually([&] { return visible_window(name) != id; }, 20)) return true;
+    }
+    return false;
+}
+
 struct Desktop {
     TempDir dir{"mrv-desktop-actions"};
     Home home{dir.path()};
@@ -92,8 +102,7 @@ TEST(DesktopActions, CopiesTheLogToTheClipboardAndSaysSo) {
     for (int i = 1001; i <= 2000; ++i) expected += fmt::format("older line {}\n", i);
     expected += numbered_lines("newer", 2000);
     EXPECT_EQ(clipboard, expected);
-    run(fmt::format("xdotool windowactivate --sync {} key --clearmodifiers Return", dialog));
-    EXPECT_TRUE(eventually([&] { return visible_window("Copy the log").empty(); }));
+    EXPECT_TRUE(closed_by_key("Copy the log", dialog, "Return"));
 }
 
 TEST(DesktopActions, SavesWhereTheDialogSaysAndNothingWhenItIsCancelled) {
@@ -107,7 +116,10 @@ TEST(DesktopActions, SavesWhereTheDialogSaysAndNothingWhenItIsCancelled) {
     std::this_thread::sleep_for(std::chrono::seconds(1));
     std::filesystem::create_directories(kShots);
     window_shot(dialog, (kShots / "dialog-save.png").string());
-    run(fmt::format("xdotool windowactivate --sync {} key --clearmodifiers Return", dialog));
+    if (!closed_by_key("Save", dialog, "Return")) {
+        desktop.program.reset();  // ends the answer the save waits for
+        FAIL() << "the save dialog stayed";
+    }
     const Answer saved = saving.get();
     const std::filesystem::path target = desktop.home.home() / "Downloads" / "route.gpx";
     EXPECT_EQ(saved.status, 200) << saved.body;
@@ -123,7 +135,10 @@ TEST(DesktopActions, SavesWhereTheDialogSaysAndNothingWhenItIsCancelled) {
     const std::string second = window_named("Save");
     ASSERT_FALSE(second.empty());
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    run(fmt::format("xdotool windowactivate --sync {} key --clearmodifiers Escape", second));
+    if (!closed_by_key("Save", second, "Escape")) {
+        desktop.program.reset();
+        FAIL() << "the second save dialog stayed";
+    }
     const Answer nothing = cancelled.get();
     EXPECT_EQ(nothing.status, 200);
     EXPECT_EQ(json::parse(nothing.body, nullptr, false), json({{"saved", nullptr}}));
