@@ -153,6 +153,7 @@ export class HeldRouteLayer {
       under("route-live-iso"),
     );
     map.addSource(othersSource, { type: "geojson", data: empty });
+    this.othersEmpty = true;
     map.addLayer(
       {
         id: "routes-other-casing",
@@ -364,7 +365,14 @@ export class HeldRouteLayer {
     map.setPaintProperty("route-marks-hand", "circle-stroke-opacity", opacity);
   }
 
+  // Outside VR the other routes are empty at every minute of the clock: setting them empty again
+  // would redraw the whole map each time for nothing.
+  private othersEmpty = true;
+
   setOthers(data: GeoJSON.FeatureCollection): void {
+    const none = data.features.length === 0;
+    if (none && this.othersEmpty) return;
+    this.othersEmpty = none;
     (this.map?.getSource(othersSource) as GeoJSONSource | undefined)?.setData(data);
   }
 

@@ -23,6 +23,8 @@ async function readFleet(): Promise<FleetBoat[]> {
   }
 }
 
+const noBoats: FleetBoat[] = [];
+
 export interface FleetContext {
   following: boolean;
   receivedAt: string | null;
@@ -48,7 +50,9 @@ export function useFleet(c: FleetContext) {
       gone = true;
     };
   }, [c.following, c.receivedAt]);
-  const shown = c.following && on ? boats : [];
+  // One empty list, so that a page not showing the fleet does not set it (and redraw the map) at
+  // every render.
+  const shown = c.following && on ? boats : noBoats;
 
   const [found, setFound] = useState<string | null>(null);
   const [tracks, setTracks] = useState<ReadonlySet<string>>(new Set());
