@@ -123,9 +123,14 @@ describe("the game link", () => {
     });
     assert.equal(await dialog.locator('[data-check="extension"]').textContent(), "✓Browser extensioninstalled (1.4.2)");
     const first = boatReads.length;
-    while (boatReads.length < first + 3)
+    while (boatReads.length < first + 5)
       await page.waitForResponse((r) => new URL(r.url()).pathname === "/api/game/boat", { timeout: 10_000 });
-    const gap = boatReads.at(-1) - boatReads.at(-2);
+    // The middle gap of four or more: on a loaded machine one read can come late and the next early.
+    const gaps = boatReads
+      .slice(first + 1)
+      .map((t, i) => t - boatReads[first + i])
+      .sort((a, b) => a - b);
+    const gap = gaps[Math.floor(gaps.length / 2)];
     assert.ok(gap > 2_000 && gap < 6_000, `${gap} ms between reads: ${boatReads.map((t) => t - boatReads[0])}`);
 
     await postBoat();
