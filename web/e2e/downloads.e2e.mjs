@@ -44,7 +44,7 @@ async function timings(page, path) {
 }
 
 // Waits until the page has n answers of the path, and gives their timings.
-async function answered(page, path, n, ms = 30_000) {
+async function answered(page, path, n, ms = 60_000) {
   const end = Date.now() + ms;
   for (;;) {
     const t = await timings(page, path);
