@@ -2,6 +2,7 @@
 #include "http/server.hpp"
 
 #include <fcntl.h>
+#include <csignal>
 
 #include <atomic>
 #include <chrono>
@@ -371,9 +372,15 @@ private:
     restinio::running_server_handle_t<Traits> running_;
 };
 
+// A file goes out by the kernel's sendfile, which has no flag against SIGPIPE: a peer that resets
+// its connection mid-file (a browser leaving a page) would end the whole process. The write's own
+// error is handled where it fails, so the signal is ignored for the process.
+void ignore_broken_pipes() { std::signal(SIGPIPE, SIG_IGN); }
+
 }  // namespace
 
 Result<std::unique_ptr<Server>> Server::start(std::shared_ptr<const Router> router, ServerOptions options) {
+    ignore_broken_pipes();
     auto server = std::make_unique<LibraryServer>(std::move(router), std::make_shared<ConnectionWatch>());
     if (auto opened = server->open(options); !opened) {
         return fail(std::move(opened.error().error).context(fmt::format("cannot serve on 127.0.0.1:{}", options.port)));
@@ -382,6 +389,7 @@ Result<std::unique_ptr<Server>> Server::start(std::shared_ptr<const Router> rout
 }
 
 std::expected<std::unique_ptr<Server>, ListenFailure> Server::listen(ServerOptions options) {
+    ignore_broken_pipes();
     auto server = std::make_unique<LibraryServer>(nullptr, std::make_shared<ConnectionWatch>());
     if (auto opened = server->open(options); !opened) return std::unexpected(std::move(opened.error()));
     return server;
