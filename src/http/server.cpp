@@ -8,8 +8,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <exception>
+#include <fstream>
 #include <map>
 #include <mutex>
+#include <stdexcept>
+#include <string>
 #include <system_error>
 #include <unordered_map>
 #include <utility>
@@ -163,6 +166,22 @@ private:
     int writing_ = 0;
 };
 
+// Files up to this size (the page, its data and every tile range the map asks) are read and sent
+// as a plain body: the library's sendfile path frees its operation while still using it when the
+// peer has already reset the connection, so it is kept for whole archives only.
+constexpr std::uint64_t kReadWholeMax = 16ULL << 20;
+
+std::string file_range(const FileBody& file) {
+    std::ifstream in(file.path, std::ios::binary);
+    std::string bytes(static_cast<std::size_t>(file.length), '\0');
+    if (!in.seekg(static_cast<std::streamoff>(file.offset)) ||
+        !in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
+        throw std::runtime_error("cannot read " + std::to_string(file.length) + " bytes at " +
+                                 std::to_string(file.offset));
+    }
+    return bytes;
+}
+
 using Answer = restinio::response_builder_t<restinio::user_controlled_output_t>;
 
 // A streamed body's way out: each part is appended and flushed by the producer's thread, one at a
@@ -225,7 +244,9 @@ void write(const LibraryRequest& to, bool head, Response response, const std::sh
     if (response.file) {
         try {
             answer.set_content_length(static_cast<std::size_t>(response.file->length));
-            if (!head && response.file->length > 0) {
+            if (!head && response.file->length > 0 && response.file->length <= kReadWholeMax) {
+                answer.set_body(file_range(*response.file));
+            } else if (!head && response.file->length > 0) {
                 auto file = restinio::sendfile(response.file->path.string());
                 file.offset_and_size(static_cast<restinio::file_offset_t>(response.file->offset),
                                      response.file->length);
