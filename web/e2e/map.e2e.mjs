@@ -59,7 +59,11 @@ describe("without a coast archive", () => {
   for (const projection of ["globe", "mercator"]) {
     test(`in ${projection}, the key d (auto under a dark preference, to light) recolours the map in place`, async () => {
       const { context, page } = await freshPage(browser, server.url, { colorScheme: "dark" });
-      await openMap(page, { theme: "auto" });
+      // A time of its own, half past the next hour: at the clock's time a new hour during the check
+      // would rightly ask the next lead's grids.
+      const hour = 3_600_000;
+      const fixed = `${new Date((Math.floor(Date.now() / hour) + 1.5) * hour).toISOString().slice(0, 16)}Z`;
+      await openMap(page, { theme: "auto", hash: `#overlay=0&particles=0&t=${fixed}` });
       if (projection === "mercator") {
         await page.keyboard.press("g");
         await page.waitForFunction(() => window.mrv.map.getProjection().type === "mercator");
