@@ -12,9 +12,9 @@ if (!existsSync(join(web, "dist", "index.html"))) {
 const files = readdirSync(here)
   .filter((f) => f.endsWith(".e2e.mjs"))
   .map((f) => join(here, f));
-// A test that hangs fails after ten minutes instead of holding the whole run; the longest take
-// about two and a half on a loaded machine.
-const r = spawnSync(process.execPath, ["--test", "--test-concurrency=2", "--test-timeout=600000", ...files], {
+// A hang fails after twenty minutes instead of holding the whole run. The limit also holds each
+// file as a whole, and the longest (the map's) takes about nine on a loaded machine.
+const r = spawnSync(process.execPath, ["--test", "--test-concurrency=2", "--test-timeout=1200000", ...files], {
   stdio: "inherit",
   env: { ...process.env, NO_PROXY: "127.0.0.1,localhost", no_proxy: "127.0.0.1,localhost" },
 });
