@@ -41,13 +41,12 @@ UpdateStatus update_status(Updates& updates) {
 }
 
 void push_update_status(Updates& updates, const UpdateChange& change) {
-    UpdateStatus copy;
-    {
-        auto held = updates.status_lock.lock();
-        change(updates.cell);
-        copy = updates.cell.status;
-    }
-    push_to_page(updates.window, update_event_script(update_status_json(copy)));
+    // Posted under the lock: two checks ending together must reach the page in the order they
+    // changed the status, or it is left showing an older one ("checking" after both ended). A post
+    // only queues the script for the window's thread.
+    auto held = updates.status_lock.lock();
+    change(updates.cell);
+    push_to_page(updates.window, update_event_script(update_status_json(updates.cell.status)));
 }
 
 void update_dialog(Updates& updates, std::string_view text, DialogKind kind) {
