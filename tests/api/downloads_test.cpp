@@ -189,7 +189,7 @@ TEST(Downloads, TheLandStatusAndTheTimeOfTheAnswer) {
     EXPECT_EQ(answer["land"]["pending"], false);
     for (const Json& m : answer["models"]) EXPECT_NE(m["id"], "land");
     const std::string now = answer["now"];
-    EXPECT_TRUE(std::regex_match(now, std::regex(R"(2026-09-10T13:00:00(\.\d{3}|\.\d{6}|\.\d{9})?Z)"))) << now;
+    EXPECT_TRUE(std::regex_match(now, std::regex(R"(2026-09-10T13:00:[0-5]\d(\.\d{3}|\.\d{6}|\.\d{9})?Z)"))) << now;
 }
 
 }  // namespace

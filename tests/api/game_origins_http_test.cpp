@@ -81,7 +81,10 @@ public:
     std::vector<std::string> stored() const {
         Json runs = Json::parse(get(port(), "/api/runs").body);
         runs.erase("now");
-        return {get(port(), "/api/game/boat").body,
+        // The extension's uptime runs on with the clock; what a refused call could change is the rest.
+        Json boat = Json::parse(get(port(), "/api/game/boat").body);
+        if (boat.contains("extension")) boat["extension"].erase("upSeconds");
+        return {boat.dump(),
                 get(port(), "/api/game/fleet").body,
                 get(port(), "/api/game/track").body,
                 runs.dump(),

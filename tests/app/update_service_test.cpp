@@ -2,6 +2,7 @@
 // endpoints, overlapping checks, and the install with its verification and the kept package.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
@@ -358,8 +359,17 @@ TEST_F(UpdateService, AFailedDownloadCanBeAskedAgain) {
     for (const auto& entry : host_->log()) downloads += entry.path == "/p/missing.tar.gz" ? 1 : 0;
     EXPECT_GE(downloads, 2);
     const auto seen = pushes();
-    // Each round: started with nothing received, then failed.
-    EXPECT_EQ(seen[seen.size() - 2]["installing"], json::parse(R"({"got":0,"total":null})"));
+    // Each round: started with nothing received, then failed; between them the error page's own
+    // bytes may show as progress, depending on when the progress push comes.
+    const json started = json::parse(R"({"got":0,"total":null})");
+    int starts = 0;
+    for (const json& p : seen) starts += p["installing"] == started ? 1 : 0;
+    EXPECT_GE(starts, 2);
+    ASSERT_GE(seen.size(), 2U);
+    const auto last_start =
+        std::find_if(seen.rbegin(), seen.rend(), [&](const json& p) { return p["installing"] == started; });
+    ASSERT_NE(last_start, seen.rend());
+    for (auto p = last_start.base(); p + 1 != seen.end(); ++p) EXPECT_TRUE((*p)["installing"].is_object()) << p->dump();
     EXPECT_TRUE(seen.back()["installing"].is_null());
 }
 

@@ -59,7 +59,10 @@ TEST(FetchPassProbe, Cases) {
         }
         const feed::ModelStatus s = status_of(*w.state, "gfs");
         ASSERT_TRUE(s.last_check);
-        EXPECT_LT(*s.last_check - at("2026-09-10T04:00:00Z"), 1s);
+        // The pass's clock starts at 04:00Z and runs on: a pass under a sanitizer on a busy machine
+        // takes seconds, while a wrong instant (the cycle's, the epoch) is hours away.
+        EXPECT_GE(*s.last_check, at("2026-09-10T04:00:00Z"));
+        EXPECT_LT(*s.last_check - at("2026-09-10T04:00:00Z"), 1min);
         EXPECT_EQ(feed::model_status_json(s)["cycle"].dump(), *c.cycle ? fmt::format("\"{}\"", c.cycle) : "null");
         EXPECT_FALSE(s.pass);
         if (!*c.cycle) {
