@@ -6,6 +6,7 @@ import { after, before, describe, test } from "node:test";
 import { freshPage, launch, shot } from "./browser.mjs";
 import { coloursAt, jumpTo, mapIdle, openMap, recordPaths, settle } from "./map.mjs";
 import { startProgram } from "./program.mjs";
+import { gridsQuiet, watchGrids } from "./weather.mjs";
 
 const sea = [-35.5, 25.5]; // the middle of the North Atlantic
 const sahara = [12.5, 24.5]; // southern Libya
@@ -59,6 +60,7 @@ describe("without a coast archive", () => {
   for (const projection of ["globe", "mercator"]) {
     test(`in ${projection}, the key d (auto under a dark preference, to light) recolours the map in place`, async () => {
       const { context, page } = await freshPage(browser, server.url, { colorScheme: "dark" });
+      const grids = watchGrids(page);
       // A time of its own, half past the next hour: at the clock's time a new hour during the check
       // would rightly ask the next lead's grids.
       const hour = 3_600_000;
@@ -70,6 +72,7 @@ describe("without a coast archive", () => {
         await mapIdle(page);
       }
       assert.deepEqual(await coloursAt(page, [sea, sahara]), [dark.sea, dark.land]);
+      await gridsQuiet(grids);
       // Every request but the page's status polls, which run on their own clocks.
       const later = recordPaths(page, ["/"], { except: statusPolls });
       await page.keyboard.press("d");

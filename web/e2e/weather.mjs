@@ -20,6 +20,22 @@ export function watchGrids(page) {
   return seen;
 }
 
+// Waits until no grid is in flight and none was asked for a while: the look-ahead leads are fetched
+// a few at a time after the map is already idle.
+export async function gridsQuiet(seen, { quietMs = 1500, timeout = 90_000 } = {}) {
+  const end = Date.now() + timeout;
+  let count = -1;
+  let since = Date.now();
+  while (Date.now() < end) {
+    if (seen.urls.length !== count || seen.inFlight > 0) {
+      count = seen.urls.length;
+      since = Date.now();
+    } else if (Date.now() - since >= quietMs) return;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error(`grids still asked after ${timeout} ms: ${seen.inFlight} in flight`);
+}
+
 // The extended sinebow of a speed in m/s, 0..255.
 export function windColour(ms) {
   const sinebow = (h) => {
