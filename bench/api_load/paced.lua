@@ -1,11 +1,11 @@
--- wrk script: each connection waits 20 ms before its next request, so four connections ask about
--- 200 requests a second (a little less, by the answers' own time); at the end the latency
+-- wrk script: each connection waits 20 ms before its next request, so each connection asks about
+-- 50 requests a second (a little less, by the answers' own time); at the end the latency
 -- percentiles are printed as figures named by the environment's MRV_FIGURE ("api_health" prints
 -- api_health_p50_ms and api_health_p99_ms).
 --
--- With MRV_LIVE set, the requests alternate GET /api/health and the progress of the route under
--- way of that name, asked as the page asks: with the search it saw last and a `from` past every
--- isochrone, so that only what is new comes back. Without it, every request asks the URL given.
+-- With MRV_LIVE set, every request asks the progress of the route under way of that name, as the
+-- page asks: with the search it saw last and a `from` past every isochrone, so that only what is
+-- new comes back. Without it, every request asks the URL given.
 local pause_ms = 20
 local figure = os.getenv("MRV_FIGURE") or "api"
 local live = os.getenv("MRV_LIVE")
@@ -15,14 +15,9 @@ function delay()
 end
 
 if live then
-  local turn = 0
   local search = nil
 
   function request()
-    turn = turn + 1
-    if turn % 2 == 1 then
-      return wrk.format("GET", "/api/health")
-    end
     local path = "/api/routing/" .. live
     if search then
       path = path .. "?search=" .. search .. "&from=1000000000"

@@ -12,6 +12,7 @@
 #include "search/internal/stage_loop.hpp"
 #include "search/internal/subsearch.hpp"
 #include "search/search_input.hpp"
+#include "search/search_pool.hpp"
 
 namespace mrv::search {
 namespace {
@@ -119,7 +120,8 @@ SearchResult route_once(const BoatSetup& boat, const wind::WindSource& wind, con
 SearchResult route(const BoatSetup& boat, const wind::WindSource& wind, const SearchStart& start,
                    std::span<const gates::SearchMark> marks, const SearchSettings& settings,
                    const SearchControl& control) {
-    SearchResult r = route_once(boat, wind, start, marks, settings, control);
+    SearchResult r;
+    on_search_pool([&] { r = route_once(boat, wind, start, marks, settings, control); });
     // One line a route: how it ended, and whether the first search found it (at debug level, as
     // most are) or the second one run when the first stalled behind land.
     logger("mrv_search::route")
