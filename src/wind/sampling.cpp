@@ -124,7 +124,10 @@ SampleResult<GridCell> Run::locate(double lat, double lon) const {
     cell.frow = cell.row0 == cell.row1 ? 0.0f : float(d - cell.row0);
 
     if (!std::isfinite(lon)) return std::unexpected(SampleError::outside_grid(lon));
-    double x = std::fmod(lon - grid.lo1, 360.0);
+    // Within a turn the remainder is the value itself: only a longitude a turn or more off
+    // the grid's start pays for the library's remainder.
+    double x = lon - grid.lo1;
+    if (!(x > -360.0 && x < 360.0)) x = std::fmod(x, 360.0);
     if (x < 0) x += 360.0;
     const double r = x / grid.di;
     const bool global = std::abs(double(grid.ni) * grid.di - 360.0) < kEdge;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -139,6 +140,103 @@ TEST(FrontExpansionFrame, PlaceAndProgressInAFan) {
     const geometry::Vec3 want =
         geometry::unit_vector((lat + 0.01) * 180 / std::numbers::pi, (lon - 0.3) * 180 / std::numbers::pi);
     for (std::size_t i = 0; i < 3; ++i) EXPECT_NEAR(u[i], want[i], 1e-12);
+}
+
+// The bound that drops beaten steps without the distance's arc tangent: never below the
+// distance and the progress it stands for, on every kind of leg and at any azimuth and
+// distance out to a quarter turn; close to them (within 0.05 NM out to 3 800 NM, the ocean
+// routes' reach); and absent where it would be loose or could not hold.
+TEST(FrontExpansionFrame, DistanceBoundIsNeverBelowTheDistance) {
+    std::mt19937_64 random(50);
+    std::uniform_real_distribution<double> unit(0, 1);
+    const double origins[][3] = {{47.5, -6, 230}, {-40, 170, 10}, {0, 0, 90}, {62, -20, 300}};
+    for (const auto& o : origins) {
+        Leg folded;
+        set_leg_frame(folded, o[0], o[1], o[2]);
+        folded.fold_distance = 2000;
+        Leg open = folded;
+        open.fold_distance = 0;
+        for (int i = 0; i < 20000; ++i) {
+            // Distances spread from a few metres to past a quarter turn, a few exactly on a fold.
+            const double nm = i % 97 == 0 ? 2000 : std::pow(10.0, -3 + 7 * unit(random)) * (i % 2 == 0 ? 1 : 0.5);
+            const double bearing = o[2] + (unit(random) - 0.5) * 240;
+            const geometry::LatLonDeg at = geometry::destination_point(o[0], o[1], bearing, std::min(nm, 10'000.0));
+            const std::optional<FanAim> aim = fan_aim_within(folded, geometry::unit_vector(at.lat, at.lon), 180.0);
+            ASSERT_TRUE(aim) << i;
+            const double d = fan_distance(*aim);
+            const std::optional<double> above = fan_distance_above(aim->across, aim->along);
+            if (!(aim->along > 0.0)) {
+                EXPECT_FALSE(above) << "beyond a quarter turn, at " << d;
+                continue;
+            }
+            ASSERT_TRUE(above) << d;
+            ASSERT_GE(*above, d) << i;
+            if (d <= 3800) {
+                EXPECT_LE(*above - d, 0.05) << d;
+            }
+            FrontPoint end;
+            end.penalty_left = unit(random) * 300;
+            end.penalty_ratio = unit(random);
+            const double speed = unit(random) * 30;
+            const std::uint32_t orders = static_cast<std::uint32_t>(i % 9);
+            for (const Leg* leg : {&folded, &open}) {
+                const double progress = leg_progress(*leg, fan_place(*aim), speed, end, 0.05, orders);
+                const std::optional<double> most = leg_progress_above(*leg, *above, speed, end, 0.05, orders);
+                ASSERT_TRUE(most);
+                ASSERT_GE(*most, progress) << i;
+            }
+        }
+    }
+    // Toward a mark the progress falls as the distance grows: no bound from above.
+    Leg toward;
+    set_leg_frame(toward, 0, 0, 90);
+    toward.toward_mark = true;
+    EXPECT_FALSE(leg_progress_above(toward, 10, 10, FrontPoint{}, 0.05, 1));
+    // Parts that are not numbers give none.
+    EXPECT_FALSE(fan_distance_above(std::nan(""), 0.5));
+    EXPECT_FALSE(fan_distance_above(0.5, std::nan("")));
+}
+
+// The azimuth's bounds hold the azimuth the search computes, on both sides of the axis, from
+// a few metres off it to their limit; they are tight (a thousandth of a degree, against
+// sectors of 0.06 degrees and wider); and there are none behind the origin's square or far off
+// the axis, where they would be loose.
+TEST(FrontExpansionFrame, AzimuthBoundsHoldTheAzimuth) {
+    std::mt19937_64 random(51);
+    std::uniform_real_distribution<double> unit(0, 1);
+    Leg leg;
+    set_leg_frame(leg, 46, -5, 250);
+    std::size_t bounded = 0;
+    for (int i = 0; i < 40000; ++i) {
+        const double bearing = 250 + (unit(random) - 0.5) * (i % 3 == 0 ? 1e-4 : 200);
+        const double nm = std::pow(10.0, -2 + 5.5 * unit(random));
+        const geometry::LatLonDeg at = geometry::destination_point(46, -5, bearing, nm);
+        const FanParts parts = fan_parts(leg, geometry::unit_vector(at.lat, at.lon));
+        const double azimuth = std::atan2(parts.x, parts.y) * geometry::kRadToDeg;
+        const std::optional<AzimuthSpan> span = fan_azimuth_span(parts);
+        if (!(parts.y > 0.0) || std::fabs(azimuth) > 62.0) {
+            EXPECT_FALSE(span) << azimuth;
+            continue;
+        }
+        if (std::fabs(azimuth) < 61.0) {
+            ASSERT_TRUE(span) << azimuth;
+        }
+        if (!span) continue;
+        ++bounded;
+        ASSERT_LE(span->lo, azimuth) << i;
+        ASSERT_GE(span->hi, azimuth) << i;
+        EXPECT_LE(span->hi - span->lo, 1e-3) << azimuth;
+    }
+    EXPECT_GT(bounded, 10000u);
+    // On the axis itself, at either sign of zero.
+    for (const double x : {0.0, -0.0}) {
+        const std::optional<AzimuthSpan> span = fan_azimuth_span({x, 0.3, 0.3, 0.95});
+        ASSERT_TRUE(span);
+        EXPECT_LE(span->lo, 0.0);
+        EXPECT_GE(span->hi, 0.0);
+    }
+    EXPECT_FALSE(fan_azimuth_span({std::nan(""), 0.3, 0.3, 0.95}));
+    EXPECT_FALSE(fan_azimuth_span({0.1, -0.3, 0.32, 0.95}));
 }
 
 TEST(FrontExpansion, StepFasterThanItsStatesWindIsTestedForLand) {

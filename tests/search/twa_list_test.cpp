@@ -1,10 +1,16 @@
 #include "search/internal/twa_list.hpp"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "base/total_order.hpp"
 
 namespace mrv::search {
 namespace {
@@ -74,6 +80,63 @@ TEST(TwaList, ListsByTable) {
         ASSERT_EQ(got.size(), c.want.size()) << c.name;
         for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], c.want[i], 1e-9) << c.name << " at " << i;
         for (std::size_t i = 1; i < got.size(); ++i) EXPECT_GE(got[i] - got[i - 1], 0.05) << c.name;
+    }
+}
+
+// The list the search sails is the plain one: every value of the four sweeps, rounded, in the
+// total order by a stable sort, then thinned. Over many ranges, steps and angles sailed now
+// (whole degrees or not, fine steps that are odd fractions, a zero or negative step, a fine
+// sweep reaching below zero) the list is that one to the bit.
+std::vector<double> plain_list(const TwaRange& r, double current, const SearchSettings& s) {
+    std::vector<double> all;
+    if (!(r.lo <= r.hi)) return all;
+    const auto sweep = [&](double from, double until, double step, bool coarse) {
+        for (std::size_t k = 0;; ++k) {
+            const double v = from + double(k) * step;
+            if (coarse ? !(v < r.hi - 1e-9) : !(v <= until)) break;
+            if (coarse || (r.lo <= v && v <= r.hi)) all.push_back(v);
+            if (!(step > 0)) break;
+        }
+    };
+    sweep(r.lo, 0, s.twa_step, true);
+    all.push_back(r.hi);
+    sweep(r.lo, r.lo + s.fine_span + 1e-9, s.fine_step, false);
+    sweep(r.hi - s.fine_span, r.hi + 1e-9, s.fine_step, false);
+    const double now = std::fabs(current);
+    sweep(now - s.fine_span, now + s.fine_span + 1e-9, s.fine_step, false);
+    if (s.whole_degrees) {
+        for (double& v : all) v = std::round(v);
+    }
+    std::stable_sort(all.begin(), all.end(),
+                     [](double a, double b) { return total_order_key(a) < total_order_key(b); });
+    std::vector<double> out;
+    for (double v : all) {
+        if (!out.empty() && std::fabs(v - out.back()) < 0.05) continue;
+        out.push_back(v);
+    }
+    return out;
+}
+
+TEST(TwaList, IsThePlainSortedListToTheBit) {
+    std::mt19937_64 random(50);
+    std::uniform_real_distribution<double> angle(-5, 185);
+    const double steps[] = {5, 2.5, 7.3, 0.7, 0, -1};
+    const double fines[] = {1, 0.3, 1.7, 0, -2};
+    const double spans[] = {5, 0, 12.5, 0.4};
+    std::vector<double> got;
+    std::vector<double> scratch;
+    for (int i = 0; i < 4000; ++i) {
+        const double a = angle(random);
+        const double b = angle(random);
+        const TwaRange r{std::min(a, b), i % 7 == 0 ? std::min(a, b) : std::max(a, b)};
+        const double current = i % 11 == 0 ? std::nan("") : angle(random) * (i % 2 == 0 ? 1 : -1);
+        SearchSettings s = twa_settings(steps[i % 6], fines[(i / 6) % 5], spans[(i / 30) % 4], i % 3 != 0);
+        twa_list(r, current, s, got, scratch);
+        const std::vector<double> want = plain_list(r, current, s);
+        ASSERT_EQ(got.size(), want.size()) << i;
+        for (std::size_t k = 0; k < got.size(); ++k) {
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(got[k]), std::bit_cast<std::uint64_t>(want[k])) << i << " at " << k;
+        }
     }
 }
 

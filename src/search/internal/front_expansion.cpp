@@ -65,16 +65,54 @@ struct JobParts {
     PiecePlace place;
 };
 
-// Where a step's end falls: its unit vector, and its place in the current leg's fan (none
-// outside it).
+// Where a step's end falls: its unit vector, and its parts in the current leg's frame.
 struct Framed {
     geometry::Vec3 unit;
-    std::optional<FanPlace> place;
+    FanParts parts;
+};
+
+// The lists an expander fills for each state, kept by each thread for its life and lent to
+// one chunk at a time: a chunk's states then ask nothing of the allocator once the lists have
+// grown. Every list is cleared or written before it is read, state by state.
+struct ExpanderLists {
+    std::vector<double> twas;
+    std::vector<double> twa_scratch;
+    std::vector<Candidate> candidates;
+    std::vector<StepPiece> pieces;
+    std::vector<StepPiece> partial;
+    std::vector<Job> jobs;
+    std::vector<JobParts> parts;
+    std::vector<Framed> framed;
+    std::vector<StepContext> first;
+};
+
+struct ListsSlot {
+    ExpanderLists lists;
+    bool lent = false;
+};
+
+thread_local ListsSlot t_lists;
+
+// The thread's lists, or fresh ones when they are lent already.
+class ListsLease {
+public:
+    ListsLease() : own_(t_lists.lent ? std::make_optional<ExpanderLists>() : std::nullopt) {
+        if (!own_) t_lists.lent = true;
+    }
+    ~ListsLease() {
+        if (!own_) t_lists.lent = false;
+    }
+    ListsLease(const ListsLease&) = delete;
+    ListsLease& operator=(const ListsLease&) = delete;
+    ExpanderLists& lists() { return own_ ? *own_ : t_lists.lists; }
+
+private:
+    std::optional<ExpanderLists> own_;
 };
 
 class Expander {
 public:
-    Expander(const ExpansionContext& context, CellArchive& archive, ChunkResult& out)
+    Expander(const ExpansionContext& context, CellArchive& archive, ChunkResult& out, ExpanderLists& lists)
         : c_(context),
           settings_(*context.settings),
           setup_(*context.boat),
@@ -83,7 +121,16 @@ public:
           out_(out),
           autosail_((setup_.options & boat::kOptionAutosail) != 0),
           at_t_(*context.wind, context.t),
-          at_middle_(*context.wind, context.t + context.dt / 2.0) {}
+          at_middle_(*context.wind, context.t + context.dt / 2.0),
+          twas_(lists.twas),
+          twa_scratch_(lists.twa_scratch),
+          candidates_(lists.candidates),
+          pieces_(lists.pieces),
+          partial_(lists.partial),
+          jobs_(lists.jobs),
+          parts_(lists.parts),
+          framed_(lists.framed),
+          first_(lists.first) {}
 
     void expand(std::size_t index, const FrontPoint& state);
 
@@ -129,15 +176,16 @@ private:
     wind::CellCorners middle_corners_;
     double sin_lon_ = 0;
     double cos_lon_ = 1;
-    std::vector<double> twas_;
-    std::vector<Candidate> candidates_;
-    std::vector<StepPiece> pieces_;
-    std::vector<StepPiece> partial_;
-    std::vector<Job> jobs_;
-    std::vector<JobParts> parts_;  // as long as jobs_ or longer, never cleared
-    std::vector<Framed> framed_;  // likewise
+    std::vector<double>& twas_;
+    std::vector<double>& twa_scratch_;
+    std::vector<Candidate>& candidates_;
+    std::vector<StepPiece>& pieces_;
+    std::vector<StepPiece>& partial_;
+    std::vector<Job>& jobs_;
+    std::vector<JobParts>& parts_;  // as long as jobs_ or longer, never cleared
+    std::vector<Framed>& framed_;  // likewise
+    std::vector<StepContext>& first_;  // first-isochrone candidates' contexts
     Sailed sailed_;
-    std::vector<StepContext> first_;  // first-isochrone candidates' contexts
     StepContext middle_;  // a context with a one-piece job's middle wind
     const StepContext* middle_of_ = nullptr;  // the context middle_ is a copy of, but for the wind
 };
@@ -160,7 +208,7 @@ void Expander::expand(std::size_t index, const FrontPoint& state) {
     // The angles to try.
     const float ws = std::max(static_cast<float>(wind->tws), 0.0f) / 0.1f;
     const boat::ColumnSummary& column = c_.table->columns[twa_column(wind->tws)];
-    twa_list(twa_range(column.up_twa, column.down_twa, settings_), state.twa, settings_, twas_);
+    twa_list(twa_range(column.up_twa, column.down_twa, settings_), state.twa, settings_, twas_, twa_scratch_);
 
     // Reach, and what the steps are tested against.
     const double reach = reach_speed_bound(c_, ws) * c_.dt / 3600.0;
@@ -369,8 +417,7 @@ void Expander::frame_jobs(const StepContext& sc) {
         framed_[j].unit =
             step_end_unit(sc.sin_lat, sc.cos_lat, sin_lon_, cos_lon_, parts_[j].place.dlat, parts_[j].place.dlon);
     }
-    const double fan = archive_.fan();
-    for (std::size_t j = 0; j < n; ++j) framed_[j].place = fan_place_within(leg_, framed_[j].unit, fan);
+    for (std::size_t j = 0; j < n; ++j) framed_[j].parts = fan_parts(leg_, framed_[j].unit);
 }
 
 void Expander::finish(std::size_t index, const PathNode& node, const StepContext& sc, const Job& job, const Sailed& s,
@@ -449,7 +496,6 @@ void Expander::settle(std::size_t index, const StepContext& sc, const StepContex
     const FrontPoint& end = s.step.end;
     const std::span<const StepPiece> pieces =
         s.several ? std::span<const StepPiece>(pieces_) : std::span<const StepPiece>();
-    const BlockTests block = tests.block(c_);
 
     // The mark.
     // A point mark farther than the step can reach is missed: most steps end here, without a call.
@@ -469,16 +515,28 @@ void Expander::settle(std::size_t index, const StepContext& sc, const StepContex
         std::uint64_t sector;
         std::uint64_t cell;
     };
-    auto score = [&](const Leg& leg) -> std::optional<Scored> {
-        const std::optional<FanPlace> within =
-            framed != nullptr && &leg == &leg_ ? framed->place : fan_place_within(leg, unit, archive_.fan());
-        if (!within) return std::nullopt;
-        const FanPlace& place = *within;
-        const double raw = std::floor(std::max((archive_.fan() + place.azimuth) / archive_.width(), 0.0));
+    auto parts_in = [&](const Leg& leg) {
+        return framed != nullptr && &leg == &leg_ ? framed->parts : fan_parts(leg, unit);
+    };
+    auto aim_in = [&](const Leg& leg) { return fan_aim_of(parts_in(leg), archive_.fan()); };
+    // Rising with the azimuth: each operation rounds monotonically.
+    auto sector_at = [&](double azimuth) -> std::uint64_t {
+        const double raw = std::floor(std::max((archive_.fan() + azimuth) / archive_.width(), 0.0));
         const std::uint64_t last = archive_.sectors() - 1;
-        const std::uint64_t sector = raw < double(last) ? static_cast<std::uint64_t>(raw) : last;
-        return Scored{place, leg_progress(leg, place, s.last_speed, end, settings_.order_cost, orders), sector,
-                      archive_.cell_of(sector, end.tack, std::min<std::uint64_t>(night, levels - 1))};
+        return raw < double(last) ? static_cast<std::uint64_t>(raw) : last;
+    };
+    auto cell_at = [&](std::uint64_t sector) {
+        return archive_.cell_of(sector, end.tack, std::min<std::uint64_t>(night, levels - 1));
+    };
+    auto scored = [&](const Leg& leg, const FanAim& aim, std::uint64_t sector, std::uint64_t cell) {
+        const FanPlace place = fan_place(aim);
+        return Scored{place, leg_progress(leg, place, s.last_speed, end, settings_.order_cost, orders), sector, cell};
+    };
+    auto score = [&](const Leg& leg) -> std::optional<Scored> {
+        const std::optional<FanAim> aim = aim_in(leg);
+        if (!aim) return std::nullopt;
+        const std::uint64_t sector = sector_at(aim->azimuth);
+        return scored(leg, *aim, sector, cell_at(sector));
     };
     auto row_of = [&](const Leg& leg, const Scored& at, float crossing) {
         SearchNode row;
@@ -492,7 +550,11 @@ void Expander::settle(std::size_t index, const StepContext& sc, const StepContex
         row.path.crossing = crossing;
         return row;
     };
-    auto blocked = [&] { return s.several ? leg_blocked(block, pieces_) : leg_blocked(block, context.state, end); };
+    // What the step is tested against, asked only of the few steps that get that far.
+    auto blocked = [&] {
+        const BlockTests block = tests.block(c_);
+        return s.several ? leg_blocked(block, pieces_) : leg_blocked(block, context.state, end);
+    };
 
     // Past the mark, on to the next leg.
     if (offset && c_.next_leg != nullptr) {
@@ -511,7 +573,7 @@ void Expander::settle(std::size_t index, const StepContext& sc, const StepContex
         if (!out_.arrival || time < out_.arrival->time) {
             is_blocked = blocked();
             const bool clear =
-                !*is_blocked || !tests.any_kept() || arrival_clear(context, cand, mode, s, block, *offset);
+                !*is_blocked || !tests.any_kept() || arrival_clear(context, cand, mode, s, tests.block(c_), *offset);
             if (clear) {
                 ChunkArrival a;
                 a.kind = cand.kind;
@@ -532,12 +594,38 @@ void Expander::settle(std::size_t index, const StepContext& sc, const StepContex
 
     // A regular state: the cheap dominance test first, then the costly crossing tests.
     if (!c_.box.holds(end.lat, end.lon)) return;
-    const std::optional<Scored> at = score(leg_);
-    if (!at) return;
-    if (archive_.dominated(at->cell, at->progress, end.stamina)) return;
+    // Most steps are beaten in their cell: bounds of the azimuth and the distance drop them
+    // without an arc tangent. The azimuth's bounds give the cell when both fall in one sector
+    // (the sector rises with the azimuth), or drop a step wholly outside the fan; the progress
+    // from a distance at least the true one is at least the true progress, so what the cell
+    // beats at the bound it beats at the true progress.
+    const FanParts parts = parts_in(leg_);
+    auto beaten_above = [&](std::uint64_t cell, double across, double along) {
+        const std::optional<double> far = fan_distance_above(across, along);
+        if (!far) return false;
+        const std::optional<double> most =
+            leg_progress_above(leg_, *far, s.last_speed, end, settings_.order_cost, orders);
+        return most && archive_.dominated(cell, *most, end.stamina);
+    };
+    std::optional<std::uint64_t> bounded_cell;  // the cell the bounds were tried in
+    if (const std::optional<AzimuthSpan> span = fan_azimuth_span(parts)) {
+        const double fan = archive_.fan();
+        if (span->hi < -fan || span->lo > fan) return;
+        if (-fan <= span->lo && span->hi <= fan && sector_at(span->lo) == sector_at(span->hi)) {
+            bounded_cell = cell_at(sector_at(span->lo));
+            if (beaten_above(*bounded_cell, parts.across, parts.along)) return;
+        }
+    }
+    const std::optional<FanAim> aim = fan_aim_of(parts, archive_.fan());
+    if (!aim) return;
+    const std::uint64_t sector = sector_at(aim->azimuth);
+    const std::uint64_t cell = cell_at(sector);
+    if (bounded_cell != cell && beaten_above(cell, aim->across, aim->along)) return;
+    const Scored at = scored(leg_, *aim, sector, cell);
+    if (archive_.dominated(at.cell, at.progress, end.stamina)) return;
     if (!is_blocked) is_blocked = blocked();
     if (*is_blocked) return;
-    archive_.insert(at->cell, row_of(leg_, *at, -1.0f));
+    archive_.insert(at.cell, row_of(leg_, at, -1.0f));
 }
 
 }  // namespace
@@ -546,7 +634,8 @@ ChunkResult expand_front(const ExpansionContext& context, std::size_t base, std:
                          CellArchive& archive) {
     const auto started = std::chrono::steady_clock::now();
     ChunkResult out;
-    Expander expander(context, archive, out);
+    ListsLease lease;
+    Expander expander(context, archive, out, lease.lists());
     for (std::size_t i = 0; i < states.size(); ++i) expander.expand(base + i, states[i]);
 
     // The archive's rows, cell by cell in the order the cells got storage.

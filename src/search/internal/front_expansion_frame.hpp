@@ -31,15 +31,125 @@ struct FanPlace {
     double distance = 0;  // NM from the fan origin
 };
 
+// A step's end in a leg's frame, before any arc tangent: to the right of the axis, along it,
+// their length (the sine of the arc from the origin) and toward the origin (its cosine).
+struct FanParts {
+    double x = 0;
+    double y = 0;
+    double across = 0;
+    double along = 0;
+};
+
+inline FanParts fan_parts(const Leg& leg, const geometry::Vec3& u) {
+    const double x = geometry::dot(leg.right, u);
+    const double y = geometry::dot(leg.axis, u);
+    return {x, y, std::sqrt(x * x + y * y), geometry::dot(leg.origin, u)};
+}
+
+// A place's azimuth, and what its distance is computed from: the distance's arc tangent is
+// taken only for a step whose cheaper bound below could not drop it.
+struct FanAim {
+    double azimuth = 0;  // degrees off the leg's axis, positive to the right
+    double across = 0;  // the sine of the arc from the origin
+    double along = 0;  // its cosine
+};
+
+// The aim when its azimuth is within `fan` degrees of the axis, else none.
+inline std::optional<FanAim> fan_aim_of(const FanParts& p, double fan) {
+    const double azimuth = std::atan2(p.x, p.y) * geometry::kRadToDeg;
+    if (!(std::fabs(azimuth) <= fan)) return std::nullopt;
+    return FanAim{azimuth, p.across, p.along};
+}
+
+inline std::optional<FanAim> fan_aim_within(const Leg& leg, const geometry::Vec3& u, double fan) {
+    return fan_aim_of(fan_parts(leg, u), fan);
+}
+
+// The distance from the fan origin, NM.
+inline double fan_distance(const FanAim& aim) { return std::atan2(aim.across, aim.along) * geometry::kEarthRadiusNm; }
+
+inline FanPlace fan_place(const FanAim& aim) { return {aim.azimuth, fan_distance(aim)}; }
+
 // The place when its azimuth is within `fan` degrees of the axis, else none: a point outside
 // the fan costs no distance.
 inline std::optional<FanPlace> fan_place_within(const Leg& leg, const geometry::Vec3& u, double fan) {
-    const double x = geometry::dot(leg.right, u);
-    const double y = geometry::dot(leg.axis, u);
-    const double azimuth = std::atan2(x, y) * geometry::kRadToDeg;
-    if (!(std::fabs(azimuth) <= fan)) return std::nullopt;
-    const double z = geometry::dot(leg.origin, u);
-    return FanPlace{azimuth, std::atan2(std::sqrt(x * x + y * y), z) * geometry::kEarthRadiusNm};
+    const std::optional<FanAim> aim = fan_aim_within(leg, u, fan);
+    if (!aim) return std::nullopt;
+    return fan_place(*aim);
+}
+
+// Numbers around atan(t), lo <= atan(t) <= hi for 0 <= t, from a few products instead of the
+// library: the series t - t^3/3 + ... cut after +t^17/17 is never below it and cut after
+// -t^19/19 never above it (atan(t) less each has the derivative -t^18 / (1 + t^2), resp.
+// t^20 / (1 + t^2), and is 0 at 0); apart by t^19 / 19, 3 10^-6 at t = 0.6. Before the margins below, each is
+// within a few parts in 10^16 of the exact polynomial.
+struct ArcTangentSpan {
+    double lo = 0;
+    double hi = 0;
+};
+
+inline ArcTangentSpan arc_tangent_span(double t) {
+    const double q = t * t;
+    double p = 1.0 / 17.0;
+    p = p * q - 1.0 / 15.0;
+    p = p * q + 1.0 / 13.0;
+    p = p * q - 1.0 / 11.0;
+    p = p * q + 1.0 / 9.0;
+    p = p * q - 1.0 / 7.0;
+    p = p * q + 1.0 / 5.0;
+    p = p * q - 1.0 / 3.0;
+    const double q2 = q * q;
+    const double q4 = q2 * q2;
+    const double hi = p * q + 1.0;
+    const double lo = hi - ((q4 * q4) * q) * (1.0 / 19.0);
+    return {lo * t, hi * t};
+}
+
+// The margins of the bounds: one part in 10^9 covers, many times over, the rounding of the
+// parts (a unit vector to about 10^-13), of the bounds' own arithmetic, and the library's arc
+// tangent, which is within an ulp or two of the true one; the absolute part covers values
+// near zero.
+inline constexpr double kBoundSlack = 1e-9;
+inline constexpr double kBoundFloor = 1e-12;
+
+// A number at least the distance from the fan origin (NM), without its arc tangent; none
+// beyond a quarter turn from the origin (or for parts that are not numbers), where it would be
+// loose. With t = across / (1 + along), the tangent of half the arc, the arc is 2 atan(t) (the
+// parts' length is 1 to 10^-13); the bound exceeds the distance by at most 2 t^19 / 19
+// radians, 0.04 NM at 3 800 NM.
+inline std::optional<double> fan_distance_above(double across, double along) {
+    if (!(along > 0.0 && across >= 0.0 && across <= 1.0)) return std::nullopt;
+    const double t = across / (1.0 + along);
+    return 2.0 * arc_tangent_span(t).hi * geometry::kEarthRadiusNm * (1.0 + kBoundSlack) + kBoundFloor;
+}
+
+// Degrees around a step's azimuth off the axis, lo <= azimuth <= hi, without its arc tangent;
+// none behind the origin's square to the axis or beyond about 62 degrees off it, where they
+// would be loose. With h = across, atan2(x, y) = 2 atan(x / (h + y)) for y > 0, where h + y
+// adds two positives and loses nothing to cancellation.
+struct AzimuthSpan {
+    double lo = 0;
+    double hi = 0;
+};
+
+inline std::optional<AzimuthSpan> fan_azimuth_span(const FanParts& p) {
+    if (!(p.y > 0.0)) return std::nullopt;
+    const double t = p.x / (p.across + p.y);
+    const double a = std::fabs(t);
+    if (!(a <= 0.6)) return std::nullopt;
+    const ArcTangentSpan s = arc_tangent_span(a);
+    const double hi = 2.0 * s.hi * geometry::kRadToDeg * (1.0 + kBoundSlack) + kBoundFloor;
+    const double lo = 2.0 * s.lo * geometry::kRadToDeg * (1.0 - kBoundSlack) - kBoundFloor;
+    if (t >= 0.0) return AzimuthSpan{lo, hi};
+    return AzimuthSpan{-hi, -lo};
+}
+
+// A place's progress less the speed lost to the penalty still to run and the cost of the orders
+// given, from its distance's part `base`; rising with `base`, to the bit (each operation rounds
+// monotonically), so a base above the true one gives a progress at least the true one.
+inline double progress_less_costs(double base, double last_speed, const FrontPoint& end, double order_cost,
+                                  std::uint32_t orders) {
+    return base - last_speed * (1.0 - end.penalty_ratio) * end.penalty_left / 3600.0 - order_cost * double(orders);
 }
 
 // The progress of a state at that place: minus the distance on a leg measured toward its mark;
@@ -55,7 +165,17 @@ inline double leg_progress(const Leg& leg, const FanPlace& place, double last_sp
         const double along = leg.fold_distance * std::cos(place.azimuth * geometry::kDegToRad);
         if (along > 0.0 && d > along) base = 2.0 * along - d;
     }
-    return base - last_speed * (1.0 - end.penalty_ratio) * end.penalty_left / 3600.0 - order_cost * double(orders);
+    return progress_less_costs(base, last_speed, end, order_cost, orders);
+}
+
+// A number at least `leg_progress` of the place, from a distance at least the place's: none on
+// a leg measured toward its mark (its progress falls as the distance grows). The fold only ever
+// lowers the base below the distance (2 along - d < d when d > along), so the distance bounds
+// it too.
+inline std::optional<double> leg_progress_above(const Leg& leg, double distance_above, double last_speed,
+                                                const FrontPoint& end, double order_cost, std::uint32_t orders) {
+    if (leg.toward_mark) return std::nullopt;
+    return progress_less_costs(distance_above, last_speed, end, order_cost, orders);
 }
 
 }  // namespace mrv::search

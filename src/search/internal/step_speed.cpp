@@ -9,16 +9,8 @@ TableSpeedAt table_speed_at(const BoatSetup& setup, double twa, double tws, std:
     return table_speed_at(setup, table_bracket(twa, tws), twa, tws, sail);
 }
 
-TableSpeedAt table_speed_at(const BoatSetup& setup, const TableBracket& bracket, double twa, double tws,
-                            std::uint8_t sail) {
+TableSpeedAt polar_speed_at(const BoatSetup& setup, double twa, double tws, std::uint8_t sail) {
     TableSpeedAt out;
-    if (const TableSpeeds* t = setup.tables()) {
-        out.best_sail = table_sail_at(*t, bracket.nearest);
-        out.best = sail_table_speed(*t, out.best_sail, bracket);
-        // The same sail is the same blend: read its table once.
-        out.speed = sail == out.best_sail ? out.best : sail_table_speed(*t, sail, bracket);
-        return out;
-    }
     const boat::SailSpeeds s = boat::sail_speeds(*setup.boat, static_cast<float>(std::fabs(twa)),
                                                  static_cast<float>(tws), setup.options, setup.clamp);
     float best_raw = 0.0f;

@@ -25,8 +25,21 @@ struct TableSpeedAt {
 // gives Jib at 0), speeds reported capped.
 TableSpeedAt table_speed_at(const BoatSetup& setup, double twa, double tws, std::uint8_t sail);
 
+// The polar's path of `table_speed_at`, for a boat without dense tables.
+TableSpeedAt polar_speed_at(const BoatSetup& setup, double twa, double tws, std::uint8_t sail);
+
 // The same with the bracket of (twa, tws) already found; the polar path does not read it.
-TableSpeedAt table_speed_at(const BoatSetup& setup, const TableBracket& bracket, double twa, double tws,
-                            std::uint8_t sail);
+// Inline: every candidate asks it, twice a step with the middle wind.
+inline TableSpeedAt table_speed_at(const BoatSetup& setup, const TableBracket& bracket, double twa, double tws,
+                                   std::uint8_t sail) {
+    const TableSpeeds* t = setup.tables();
+    if (t == nullptr) return polar_speed_at(setup, twa, tws, sail);
+    TableSpeedAt out;
+    out.best_sail = table_sail_at(*t, bracket.nearest);
+    out.best = sail_table_speed(*t, out.best_sail, bracket);
+    // The same sail is the same blend: read its table once.
+    out.speed = sail == out.best_sail ? out.best : sail_table_speed(*t, sail, bracket);
+    return out;
+}
 
 }  // namespace mrv::search

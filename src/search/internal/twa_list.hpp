@@ -26,4 +26,9 @@ TwaRange twa_range(float up_twa, float down_twa, const SearchSettings& settings)
 // dropped. An empty range gives no angle.
 void twa_list(const TwaRange& range, double current_twa, const SearchSettings& settings, std::vector<double>& out);
 
+// The same with the caller's scratch list, so that a state's list asks nothing of the allocator
+// once both lists have grown.
+void twa_list(const TwaRange& range, double current_twa, const SearchSettings& settings, std::vector<double>& out,
+              std::vector<double>& scratch);
+
 }  // namespace mrv::search
