@@ -65,6 +65,25 @@ bool ensure_data(const fs::path& dir) {
            mrv::bench::catalogue_gfs_messages(dir, messages);
 }
 
+// FNV-1a over a run's stored values and scales, lead by lead: equal digests before and after a
+// change to the loading say that it loads the same run.
+std::uint64_t run_digest(const mrv::wind::Run& run) {
+    std::uint64_t h = 14695981039346656037ull;
+    const auto mix = [&h](const void* data, std::size_t bytes) {
+        const auto* p = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < bytes; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    };
+    const auto values = [&](const mrv::wind::LeadValues& list) {
+        for (std::size_t i = 0; i < list.lead_count(); ++i) mix(list.lead(i), list.per_lead() * sizeof(std::int16_t));
+    };
+    values(run.u);
+    values(run.v);
+    if (run.msl) values(*run.msl);
+    if (run.scales) mix(run.scales->data(), run.scales->size() * sizeof(mrv::wind::LeadScale));
+    mix(run.leads.data(), run.leads.size() * sizeof(std::uint32_t));
+    return h;
+}
+
 // Keeps the first `count` processors of those the process may use.
 void limit_processors(unsigned count) {
     cpu_set_t allowed, kept;
@@ -76,7 +95,8 @@ void limit_processors(unsigned count) {
     sched_setaffinity(0, sizeof kept, &kept);
 }
 
-// The child: loads the run and prints "seconds cpu_seconds peak_kb start_kb run_bytes leads threads".
+// The child: loads the run and prints "seconds cpu_seconds peak_kb start_kb run_bytes leads threads
+// digest".
 int load_child(unsigned processors, const fs::path& dir) {
     limit_processors(processors);
     const long start_kb = status_kb("VmHWM");
@@ -92,8 +112,9 @@ int load_child(unsigned processors, const fs::path& dir) {
     const double cpu = cpu_seconds() - cpu0;
     if (!run) return std::fprintf(stderr, "%s\n", run.error().chain().c_str()), 1;
     const std::size_t bytes = 2 * (run->u.size() + run->v.size() + (run->msl ? run->msl->size() : 0));
-    std::printf("%.4f %.4f %ld %ld %zu %zu %u\n", seconds, cpu, status_kb("VmHWM"), start_kb, bytes, run->leads.size(),
-                mrv::wind::processor_count());
+    const long peak_kb = status_kb("VmHWM");  // before the digest's reading, which allocates nothing
+    std::printf("%.4f %.4f %ld %ld %zu %zu %u %016llx\n", seconds, cpu, peak_kb, start_kb, bytes, run->leads.size(),
+                mrv::wind::processor_count(), static_cast<unsigned long long>(run_digest(*run)));
     return 0;
 }
 
@@ -108,6 +129,7 @@ struct Measure {
     double run_mb = 0;
     std::size_t leads = 0;
     unsigned threads = 0;
+    unsigned long long digest = 0;
 };
 
 bool measure(const fs::path& self, unsigned processors, const fs::path& dir, bool tuned, Measure& out) {
@@ -117,10 +139,12 @@ bool measure(const fs::path& self, unsigned processors, const fs::path& dir, boo
     if (!pipe) return false;
     long peak_kb = 0, start_kb = 0;
     std::size_t bytes = 0;
-    const int got = std::fscanf(pipe, "%lf %lf %ld %ld %zu %zu %u", &out.seconds, &out.cpu, &peak_kb, &start_kb, &bytes,
-                                &out.leads, &out.threads);
+    // The count of fields converted is checked below: a line cut short or garbled is refused.
+    const int got = std::fscanf(pipe,  // NOLINT(cert-err34-c)
+                                "%lf %lf %ld %ld %zu %zu %u %llx", &out.seconds, &out.cpu, &peak_kb, &start_kb, &bytes,
+                                &out.leads, &out.threads, &out.digest);
     const int status = pclose(pipe);
-    if (got != 7 || status != 0) return false;
+    if (got != 8 || status != 0) return false;
     out.peak_mb = double(peak_kb) * 1024 / 1e6;
     out.start_mb = double(start_kb) * 1024 / 1e6;
     out.run_mb = double(bytes) / 1e6;
@@ -150,6 +174,7 @@ int main(int argc, char** argv) {
     };
     Kind kinds[] = {{8, true, "8", {}, {}, {}}, {2, true, "2", {}, {}, {}}, {8, false, "8_untuned_malloc", {}, {}, {}}};
     double run_mb = 0;
+    unsigned long long digest = 0;
     for (int r = 0; r < repetitions; ++r) {
         for (Kind& k : kinds) {
             if (!k.tuned && r > 0) continue;  // slow, and only for comparison
@@ -165,6 +190,11 @@ int main(int argc, char** argv) {
                 m.start_mb);
             std::fflush(stdout);
             run_mb = m.run_mb;
+            if (digest != 0 && m.digest != digest) {
+                std::fprintf(stderr, "two loads of one run differ: %016llx and %016llx\n", digest, m.digest);
+                return 1;
+            }
+            digest = m.digest;
             k.seconds.push_back(m.seconds);
             k.cpu.push_back(m.cpu);
             k.peak_mb.push_back(m.peak_mb);
@@ -177,6 +207,7 @@ int main(int argc, char** argv) {
         print_figure(std::string("run_load_cpu_s_") + k.suffix, Spread::of(k.cpu), "s");
     }
     print_figure("run_mb", run_mb, "MB", 1);
+    std::printf("run_load_digest %016llx\n", digest);
     const Spread peak = Spread::of(kinds[0].peak_mb);
     print_figure("run_load_peak_mb", peak, "MB", 1);
     print_figure("run_load_peak_mb_2", Spread::of(kinds[1].peak_mb), "MB", 1);
