@@ -1,7 +1,9 @@
 // The route files' figures, in Node on the page's own modules: page_export_10k_ms, the slowest of
 // the five export formats (CSV, Excel, GPX, KML, GeoJSON) writing a route of 10 000 points, and
-// page_import_10k_ms, reading a GPX track of 10 000 points back (jsdom's DOMParser standing in
-// for the browser's, which is faster). Usage: node bench/page/files_bench.mjs [RUNS].
+// page_import_10k_ms, reading a GPX track of 10 000 points back. Node has no DOMParser: linkedom's
+// stands in for the browser's (jsdom's took three times as long, most of it in its own parse and
+// accessors, which the browser's native parser does not pay). Usage: node bench/page/files_bench.mjs
+// [RUNS].
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
@@ -13,8 +15,8 @@ const runs = Number(process.argv[2] ?? 9);
 const web = fileURLToPath(new URL("../../web/", import.meta.url));
 const require = createRequire(join(web, "package.json"));
 const { rolldown } = await import(pathToFileURL(require.resolve("rolldown")).href);
-const { JSDOM } = require("jsdom");
-globalThis.DOMParser = new JSDOM("").window.DOMParser;
+const { DOMParser } = await import(pathToFileURL(require.resolve("linkedom")).href);
+globalThis.DOMParser = DOMParser;
 
 // The page's modules bundled for Node into a scratch folder.
 const scratch = mkdtempSync(join(tmpdir(), "mrv-files-bench-"));

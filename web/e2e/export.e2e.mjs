@@ -29,7 +29,7 @@ function stem(start) {
   return `mrv-route-${parts.year}-${parts.month}-${parts.day}-${parts.hour}${parts.minute}`;
 }
 
-// The open route's answer as the page's database keeps it.
+// The open route's answer as the page's database keeps it (the API's text), parsed.
 const storedAnswer = (page) =>
   page.evaluate(
     () =>
@@ -38,7 +38,7 @@ const storedAnswer = (page) =>
         open.onerror = () => reject(open.error);
         open.onsuccess = () => {
           const all = open.result.transaction("route-data").objectStore("route-data").getAll();
-          all.onsuccess = () => resolve(all.result);
+          all.onsuccess = () => resolve(all.result.map((a) => (typeof a === "string" ? JSON.parse(a) : a)));
         };
       }),
   );

@@ -31,7 +31,8 @@ const localDate = (page) =>
     return `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`;
   });
 
-// The saved routes as the page's database holds them, each record with its answer.
+// The saved routes as the page's database holds them, each record with its answer as it is kept
+// (the API's text, or an object from earlier versions).
 const stored = (page) =>
   page.evaluate(
     () =>
@@ -49,6 +50,29 @@ const stored = (page) =>
           };
         };
       }),
+  );
+const parsed = (routes) => routes.map((r) => ({ ...r, route: typeof r.route === "string" ? JSON.parse(r.route) : r.route }));
+
+// A route saved by an earlier version of the page, its answer kept as an object.
+const putLegacy = (page, record, answer) =>
+  page.evaluate(
+    ([record, answer]) =>
+      new Promise((resolve, reject) => {
+        const open = indexedDB.open("mrv", 2);
+        open.onerror = () => reject(open.error);
+        open.onsuccess = () => {
+          const db = open.result;
+          const t = db.transaction(["routes", "route-data"], "readwrite");
+          t.objectStore("routes").put(record);
+          t.objectStore("route-data").put(answer, record.id);
+          t.oncomplete = () => {
+            db.close();
+            resolve();
+          };
+          t.onerror = () => reject(t.error);
+        };
+      }),
+    [record, answer],
   );
 
 function checkBackup(backup, routes, started) {
@@ -99,8 +123,11 @@ describe("the routes backup", () => {
     await page.waitForFunction(() => document.querySelector('input[aria-label="length"]')?.disabled === false, null, { timeout: 90_000 });
     await page.locator(".go-bar .go").click();
     await page.waitForFunction(() => document.querySelector(".go-bar .go")?.textContent === "route", null, { timeout: 120_000 });
-    routes = await stored(page);
-    assert.equal(routes.length, 1);
+    const kept = await stored(page);
+    assert.equal(kept.length, 1);
+    // The answer is kept as the text the API sent, one string.
+    assert.equal(typeof kept[0].route, "string");
+    routes = parsed(kept);
     assert.equal(routes[0].route.status, "arrived");
     assert.ok(routes[0].route.points.length > 2);
     const before = await localDate(page);
@@ -128,17 +155,20 @@ describe("the routes backup", () => {
     assert.equal(downloads, 0);
   });
 
-  test("in a plain browser: export-routes downloads the same backup", async () => {
+  test("in a plain browser: export-routes downloads the same backup, with a route of an earlier version", async () => {
     assert.ok(routes, "the route of the test before");
     const page = await context.newPage();
     await page.goto("/#overlay=0&particles=0");
     await page.getByRole("toolbar").waitFor();
+    const legacy = { ...routes[0], id: "kept-as-object", created: routes[0].created - 60_000 };
+    const { route: legacyAnswer, ...legacyRecord } = legacy;
+    await putLegacy(page, legacyRecord, { ...legacyAnswer, id: "held-legacy" });
     const started = Date.now() - 1000;
     const download = page.waitForEvent("download");
     await exportRoutes(page);
     const file = await downloaded(await download);
     assert.equal(file.name, `marovane-routes-${await localDate(page)}.json`);
-    checkBackup(JSON.parse(file.text), routes, started);
+    checkBackup(JSON.parse(file.text), [...routes, { ...legacy, route: { ...legacyAnswer, id: "held-legacy" } }], started);
     await page.close();
   });
 

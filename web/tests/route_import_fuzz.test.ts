@@ -7,18 +7,7 @@ import { writeRouteFile } from "../src/files/formats";
 import { type FileLike, readRouteFile } from "../src/files/read_route_file";
 import { translate } from "../src/i18n/messages";
 import { fixtureRoute } from "./route_fixture";
-
-// mulberry32: small, and the same sequence everywhere.
-function random(seed: number): () => number {
-  let a = seed >>> 0;
-  return () => {
-    a = (a + 0x6d2b79f5) >>> 0;
-    let t = a;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
+import { seededRandom } from "./seeded";
 
 const fileOf = (name: string, bytes: Uint8Array): FileLike => ({
   name,
@@ -124,7 +113,7 @@ describe("random and mutated files", () => {
   });
 
   it("3 000 files end in a line read or a known message", { timeout: 120_000 }, async () => {
-    const r = random(20261216);
+    const r = seededRandom(20261216);
     const wrong: string[] = [];
     const tally = { read: 0, failed: 0 };
     for (let i = 0; i < 3000; i++) {
