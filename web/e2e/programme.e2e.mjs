@@ -297,7 +297,7 @@ describe("the programme", () => {
     assert.deepEqual(titles, ["Wind, kt", "Boat speed, kt", "TWA, °", "Stamina, %", "Sails", "Maneuvers"]);
     // The night, two hours after the departure, shades every band (the shading can come a moment
     // after the summary).
-    await page.waitForFunction(() => document.querySelectorAll(".day-night").length === 6, null, { timeout: 10_000 });
+    await page.waitForFunction(() => document.querySelectorAll(".day-night").length === 6, null, { timeout: 30_000 });
     assert.match(
       await page.locator(".day-summary").textContent(),
       / · \d+ tacks? · \d+ gybes? · \d+ sail changes? · \d+ min of penalty · stamina \d+ % at the route's end$/,

@@ -176,6 +176,31 @@ describe("the routes tab", () => {
     );
     const drawnBefore = JSON.parse(await local(page, "mrv.routes.drawn"));
     await page.evaluate((d) => localStorage.setItem("mrv.routes.drawn", JSON.stringify([...d, "no-answer", "nobody"])), drawnBefore);
+    // The open route's answer, kept as the API's text, put back as the object earlier versions kept.
+    const form = await page.evaluate(
+      (id) =>
+        new Promise((resolve, reject) => {
+          const open = indexedDB.open("mrv", 2);
+          open.onsuccess = () => {
+            const db = open.result;
+            const t = db.transaction("route-data", "readwrite");
+            const store = t.objectStore("route-data");
+            const r = store.get(id);
+            let kept;
+            r.onsuccess = () => {
+              kept = typeof r.result;
+              store.put(JSON.parse(r.result), id);
+            };
+            t.oncomplete = () => {
+              db.close();
+              resolve(kept);
+            };
+            t.onerror = () => reject(t.error);
+          };
+        }),
+      list[2].id,
+    );
+    assert.equal(form, "string");
 
     await page.reload();
     await page.waitForFunction(() => window.mrv?.map?.loaded() === true, null, { timeout: 150_000 });
@@ -198,9 +223,19 @@ describe("the routes tab", () => {
       [list[2].id],
     );
     assert.equal(again.find((r) => r.id === list[4].id).drawn, false);
+    // The open route from its object, the other drawn ones from their text.
     await page.waitForFunction(() => (window.mrv.map.getSource("route")?.serialize().data.features.length ?? 0) > 0, null, {
       timeout: 60_000,
     });
+    await page.waitForFunction(
+      (n) =>
+        window.mrv.map
+          .getSource("routes-other")
+          .serialize()
+          .data.features.filter((f) => f.properties.kind === "line").length === n,
+      drawnBefore.filter((id) => id !== list[2].id).length,
+      { timeout: 30_000 },
+    );
     // Grouped by run: today's run, then the old one.
     const headers = await page.locator(".routes-list .routes-run").allTextContents();
     assert.equal(headers.length, 2);

@@ -103,7 +103,7 @@ describe("the route under way", () => {
     expect(routing.routing).toBe(true);
     await act(async () => answerRoute(json({ status: "arrived", points: [{}, {}] })));
     expect(routing.routing).toBe(false);
-    expect(finished).toHaveBeenCalledWith({ status: "arrived", points: [{}, {}] }, "#4cc9f0");
+    expect(finished).toHaveBeenCalledWith({ status: "arrived", points: [{}, {}] }, "#4cc9f0", '{"status":"arrived","points":[{},{}]}');
     await tick(1000);
     expect(pollUrls()).toHaveLength(3);
   });

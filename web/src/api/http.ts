@@ -31,6 +31,16 @@ export async function getJson<T>(path: string, signal?: AbortSignal): Promise<T>
 }
 
 export async function sendJson<T>(method: "POST" | "PUT", path: string, body: unknown, signal?: AbortSignal): Promise<T> {
+  return (await sendJsonWithText<T>(method, path, body, signal)).value;
+}
+
+// The answer parsed, with its text as it came for a caller that keeps it (a saved route).
+export async function sendJsonWithText<T>(
+  method: "POST" | "PUT",
+  path: string,
+  body: unknown,
+  signal?: AbortSignal,
+): Promise<{ value: T; text: string }> {
   const response = await fetch(path, {
     method,
     headers: { "Content-Type": "application/json" },
@@ -39,7 +49,7 @@ export async function sendJson<T>(method: "POST" | "PUT", path: string, body: un
   });
   if (!response.ok) throw await failure(response);
   const text = await response.text();
-  return (text === "" ? null : JSON.parse(text)) as T;
+  return { value: (text === "" ? null : JSON.parse(text)) as T, text };
 }
 
 // A post whose answer is only its status.

@@ -1,7 +1,7 @@
 // The route request and its live progress: one request at a time, polled 250 ms after each answer,
 // stopped on demand; a finished route goes to the caller to be kept.
 import { useCallback, useRef, useState } from "react";
-import { ApiError, errorText, getJson, post, sendJson } from "../api/http";
+import { ApiError, errorText, getJson, post, sendJsonWithText } from "../api/http";
 import { newId } from "../storage/ids";
 import { applyProgress, newLive, pollQuery, routeErrorText, type LiveRoute, type Progress } from "./live";
 import { worthKeeping } from "./record";
@@ -17,7 +17,8 @@ interface Current {
 }
 
 export interface RoutingEvents {
-  finished: (answer: Record<string, unknown>, color: string) => void;
+  // The answer parsed, and its text as received (what the route store keeps).
+  finished: (answer: Record<string, unknown>, color: string, text: string) => void;
   failed: (message: string) => void;
   progress?: (live: LiveRoute | null) => void;
 }
@@ -79,11 +80,11 @@ export function useRouting(events: RoutingEvents) {
       setError(null);
       show(c.live);
       poll(c);
-      sendJson<Record<string, unknown>>("POST", "/api/route", body, c.abort.signal).then(
-        (answer) => {
+      sendJsonWithText<Record<string, unknown>>("POST", "/api/route", body, c.abort.signal).then(
+        ({ value: answer, text }) => {
           if (c.abort.signal.aborted || c.ended) return;
           end(c);
-          if (answer && worthKeeping(answer)) latest.current.finished(answer, color);
+          if (answer && worthKeeping(answer)) latest.current.finished(answer, color, text);
         },
         (e: unknown) => {
           if (c.abort.signal.aborted || c.ended) return end(c);
