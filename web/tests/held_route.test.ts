@@ -1,12 +1,15 @@
 import { describe, expect, it } from "vitest";
 import { sailColour, stateAt, turn, type RouteAnswer, type RoutePoint } from "../src/route/answer";
-import { nightStretches, routeLines, routeMarks, routePins } from "../src/route/features";
-import { nearestOnLine, type Screen } from "../src/route/hit";
+import { nightStretches, routeLines, routeMarks } from "../src/route/features";
+import { pinFeatures } from "../src/route/pins";
+import { nearestOnLine, ScreenLine, type Screen } from "../src/route/hit";
 import { alongRadius, isMajor, shownIsochrones } from "../src/route/iso_modes";
 import { penaltyText, popoverLines } from "../src/route/popover_text";
 import { newerRunsBy, weatherTicks } from "../src/route/ticks";
 import { breakLength, thinIsochrones, type TimedLines } from "../src/route/thin";
 import { defaultUnits } from "../src/units/units";
+import { HoverStore } from "../src/ui/router/hover_store";
+import { samePopover, type Popover } from "../src/ui/router/use_held";
 
 const t0 = Date.parse("2026-09-29T12:00:00Z");
 const iso = (ms: number): string => new Date(ms).toISOString();
@@ -120,7 +123,12 @@ describe("the route's drawing", () => {
   });
 
   it("numbers the waypoints from 1, leaves the passed ones out and puts the start last (on top)", () => {
-    const pins = routePins(answer, null).features.map((f) => [f.properties?.kind, f.properties?.n]);
+    const via = [
+      { lat: 40, lon: -39.9, gate: 1 },
+      { lat: 40.1, lon: -39.5, gate: null },
+    ];
+    const inputs = { from: [-40, 40] as [number, number], dest: [-39, 40.2] as [number, number], via, passed: new Set([1]) };
+    const pins = pinFeatures(inputs).features.map((f) => [f.properties?.kind, f.properties?.n]);
     expect(pins).toEqual([
       ["via", "2"],
       ["dest", undefined],
@@ -172,6 +180,27 @@ describe("isochrone thinning", () => {
     expect(within[3].lines).toEqual([]);
     const older = thinIsochrones([base, far(hour), far(2 * hour), { t: 7 * hour, lines: [meridian(-40.01, 40, 40.2)] }], start);
     expect(older[3].lines.length).toBe(1);
+  });
+
+  // The window of the last 6 hours at its edges, and fronts given out of time order: a front far
+  // later over the same cells must not take the first front out of the window of a third, earlier one.
+  it.each([
+    ["exactly 6 h before: hidden", [0, 3, 6], [-30, -40.01], 0],
+    ["6 h and a minute before: kept", [0, 3, 6 + 1 / 60], [-30, -40.01], 1],
+    ["a front of the same time: kept", [0, 3, 0], [-30, -40.01], 1],
+    ["out of order, after a far later front beside the first: hidden", [0, 20, 4], [-40.02, -39.99], 0],
+    ["out of order, after an older front beside the first: hidden", [10, 0, 12], [-40.02, -39.99], 0],
+  ])("%s", (_name, hours, lons, lines) => {
+    const [first, middle, last] = hours as number[];
+    const out = thinIsochrones(
+      [
+        { t: first * hour, lines: [meridian(-40, 40, 40.2)] },
+        { t: middle * hour, lines: [meridian((lons as number[])[0], 40, 40.2)] },
+        { t: last * hour, lines: [meridian((lons as number[])[1], 40, 40.2)] },
+      ],
+      start,
+    );
+    expect(out[2].lines.length).toBe(lines);
   });
 
   it("breaks a line across a gap longer than the break length and drops single points", () => {
@@ -252,6 +281,91 @@ describe("hit test on the world copy nearest the pointer", () => {
   it("skips points that do not come back through the projection (the far side of the globe)", () => {
     const globe: Screen = { ...flat(0), unproject: (x, y) => ({ lon: (x - 400) / 4 + 90, lat: (300 - y) / 4 }) };
     expect(nearestOnLine(line, { x: 400, y: 259, lon: 180 }, globe, 16)).toBeNull();
+  });
+});
+
+describe("a line kept projected while the map's view stays", () => {
+  // A flat screen that counts its projections; `shift` moves the view.
+  const counting = () => {
+    const s = { shift: 0, projected: 0 };
+    const screen: Screen = {
+      project: (lon, lat) => {
+        s.projected++;
+        return { x: (lon - 180) * 4 + 400 + s.shift, y: 300 - lat * 4 };
+      },
+      unproject: (x, y) => ({ lon: (x - 400 - s.shift) / 4 + 180, lat: (300 - y) / 4 }),
+    };
+    return { s, screen };
+  };
+  const line: [number, number][] = [
+    [178, 10],
+    [179, 10.5],
+    [181, 9.5],
+    [182, 10],
+    [184, 12],
+  ];
+  // On either side of 180°, given wrapped or not, near and too far, and on the boat alone.
+  const pointers = [
+    { x: 406, y: 262, lon: 181.5 },
+    { x: 406, y: 262, lon: -178.5 },
+    { x: 394, y: 259, lon: 178.5 },
+    { x: 412, y: 261, lon: 183 },
+    { x: 430, y: 240, lon: 187.5 },
+    { x: 406, y: 200, lon: 181.5 },
+  ];
+
+  it("finds the very hits of a fresh test, and projects nothing again on the next moves", () => {
+    const { s, screen } = counting();
+    const kept = new ScreenLine(line);
+    for (const pointer of pointers) expect(kept.nearest(pointer, screen, 16, 1)).toEqual(nearestOnLine(line, pointer, screen, 16));
+    for (const pointer of pointers) kept.nearest(pointer, screen, 16, 1);
+    s.projected = 0;
+    for (const pointer of pointers) kept.nearest(pointer, screen, 16, 1);
+    expect(s.projected).toBe(0);
+  });
+
+  it("projects again once the view has changed", () => {
+    const { s, screen } = counting();
+    const kept = new ScreenLine(line);
+    const pointer = pointers[0];
+    const before = kept.nearest(pointer, screen, 16, 1);
+    s.shift = 8;
+    const moved = { ...pointer, x: pointer.x + 8 };
+    const after = kept.nearest(moved, screen, 16, 2);
+    expect(after).toEqual(nearestOnLine(line, moved, screen, 16));
+    expect(after?.index).toBe(before?.index);
+    expect(after?.x).toBeCloseTo((before?.x ?? 0) + 8, 9);
+    // Without a view known, every test projects afresh.
+    s.projected = 0;
+    kept.nearest(moved, screen, 16, null);
+    kept.nearest(moved, screen, 16, null);
+    expect(s.projected).toBeGreaterThan(2 * line.length);
+  });
+});
+
+describe("the line's pop-over as the pointer moves", () => {
+  const points = [pt(0, 40, -40), pt(60, 40, -39)];
+  const at = (minutes: number, x = 100, y = 50): Popover => ({
+    kind: "line",
+    x,
+    y,
+    state: stateAt(points, t0 + minutes * 60_000) as NonNullable<ReturnType<typeof stateAt>>,
+  });
+  const cases: [string, Popover | null, boolean][] = [
+    ["the same point again, a new record of it", at(10), false],
+    ["another instant of the line", at(11), true],
+    ["the same instant, elsewhere on the screen (the map moved)", at(10, 120, 50), true],
+    ["the boat's instead of the line's", { ...at(10), kind: "boat" }, true],
+    ["off the line", null, true],
+  ];
+  it.each(cases)("%s: renders its readers: %s", (_name, next, renders) => {
+    const store = new HoverStore<Popover | null>(at(10), samePopover);
+    let told = 0;
+    store.subscribe(() => told++);
+    store.set(next);
+    expect(told).toBe(renders ? 1 : 0);
+    store.set(next === null ? null : { ...next });
+    expect(told).toBe(renders ? 1 : 0);
   });
 });
 

@@ -7,26 +7,12 @@ import { routeFromHereTitle, routingBlocked, type MenuFacts } from "../src/route
 import { daysOfRoute, fromPointBoat, passedBy, sailThisRoute, wayPointTime, type MenuPoint } from "../src/router/variants";
 import { defaultBoat } from "../src/storage/keys";
 import { openRouteIndex } from "../src/router/via";
+import { routePointAt } from "./route_fixture";
 
 const h = 3_600_000;
 const t0 = Date.parse("2026-12-16T00:00:00Z");
-const pt = (hours: number, lon: number, lat: number, o: Partial<RoutePoint> = {}): RoutePoint => ({
-  t: new Date(t0 + hours * h).toISOString(),
-  lat,
-  lon,
-  heading: 90,
-  twa: -100,
-  tack: "port",
-  sail: 5,
-  speed: 10,
-  twd: 0,
-  tws: 15,
-  stamina: 80.4,
-  penalty: 0,
-  charged: 0,
-  maneuvers: [],
-  ...o,
-});
+const pt = (hours: number, lon: number, lat: number, o: Partial<RoutePoint> = {}): RoutePoint =>
+  routePointAt(hours, lon, lat, { stamina: 80.4, ...o });
 const answer: RouteAnswer = {
   id: "held",
   start: new Date(t0).toISOString(),

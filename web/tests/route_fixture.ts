@@ -1,7 +1,27 @@
 // A small route for the file tests: three points eastwards across the antimeridian (raw
 // longitudes past 180, as the router gives them), a name that needs escaping, maneuvers on the
 // middle point and a sail id outside 1..7 on the last.
+import type { RoutePoint } from "../src/route/answer";
 import type { RouteToWrite } from "../src/files/route";
+
+// A route point some hours after midnight UTC on 16 December 2026, sailed east on port tack.
+export const routePointAt = (hours: number, lon: number, lat: number, o: Partial<RoutePoint> = {}): RoutePoint => ({
+  t: new Date(Date.parse("2026-12-16T00:00:00Z") + hours * 3_600_000).toISOString(),
+  lat,
+  lon,
+  heading: 90,
+  twa: -100,
+  tack: "port",
+  sail: 5,
+  speed: 10,
+  twd: 0,
+  tws: 15,
+  stamina: 100,
+  penalty: 0,
+  charged: 0,
+  maneuvers: [],
+  ...o,
+});
 
 export const fixtureRoute = (name = 'Tom & "Jerry" <3>'): RouteToWrite => ({
   name,

@@ -68,7 +68,7 @@ export interface BuoyEvents {
 }
 
 // A point the map can show where it was: it unprojects and projects back within 2 px.
-function mapPoint(map: MapLibreMap, x: number, y: number): LonLat | null {
+export function mapPoint(map: MapLibreMap, x: number, y: number): LonLat | null {
   const ll = map.unproject([x, y]);
   const back = map.project(ll);
   if (!Number.isFinite(ll.lat) || Math.hypot(back.x - x, back.y - y) > 2) return null;

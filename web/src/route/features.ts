@@ -72,21 +72,6 @@ export function nightStretches(answer: RouteAnswer): Features {
   return collection(out);
 }
 
-// The start (boat pin), the destination (flag) and the waypoints not yet passed, numbered from 1.
-export function routePins(answer: RouteAnswer, dest: { lat: number; lon: number } | null): Features {
-  const out: GeoJSON.Feature[] = [];
-  const start = answer.from ?? (answer.points[0] ? { lat: answer.points[0].lat, lon: answer.points[0].lon } : null);
-  let n = 0;
-  for (const v of answer.via ?? []) {
-    n += 1;
-    if (!v.passed) out.push(point(v.lon, v.lat, { kind: "via", n: String(n) }));
-  }
-  const to = dest ?? answer.to ?? null;
-  if (to) out.push(point(to.lon, to.lat, { kind: "dest" }));
-  if (start) out.push(point(start.lon, start.lat, { kind: "start" }));
-  return collection(out);
-}
-
 export function isochroneFeatures(shown: TimedLines[], label: (t: number) => string): Features {
   return collection(
     shown.map((iso) => {

@@ -77,6 +77,12 @@ const images: Record<string, () => ImageData> = {
       c.lineWidth = 0.8;
       c.strokeRect(6, 2, 4 * cell, 3 * cell);
     }),
+  // The player's own destination inside a race: the route stops there, short of the finish.
+  "pin-stop": () =>
+    pin("#d83a34", (c) => {
+      c.fillStyle = "#ffffff";
+      c.fillRect(6, 9, 10, 3);
+    }),
   "pin-via": () =>
     icon(20, 20, (c) => {
       c.beginPath();
@@ -321,7 +327,15 @@ export class HeldRouteLayer {
       type: "symbol",
       source: "route-pins",
       layout: {
-        "icon-image": ["match", ["get", "kind"], "start", "pin-start", "dest", "pin-dest", "pin-via"],
+        "icon-image": [
+          "match",
+          ["get", "kind"],
+          "start",
+          "pin-start",
+          "dest",
+          ["case", ["==", ["get", "own"], true], "pin-stop", "pin-dest"],
+          "pin-via",
+        ],
         "icon-anchor": "bottom",
         "icon-allow-overlap": true,
         "icon-ignore-placement": true,
@@ -335,6 +349,20 @@ export class HeldRouteLayer {
         "symbol-sort-key": ["match", ["get", "kind"], "start", 2, "dest", 1, 0],
       },
       paint: { "text-color": "#1b1b1f" },
+    });
+    // The boat the readout follows wears a ring.
+    map.addLayer({
+      id: "route-boat-following",
+      type: "circle",
+      source: "route-boat",
+      filter: ["==", ["get", "following"], true],
+      paint: {
+        "circle-radius": 13,
+        "circle-color": "rgba(0, 0, 0, 0)",
+        "circle-stroke-color": palette.isochrone,
+        "circle-stroke-width": 1.5,
+        "circle-stroke-opacity": 0.8,
+      },
     });
     map.addLayer({
       id: "route-boat",

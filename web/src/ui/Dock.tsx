@@ -1,6 +1,6 @@
 // The dock at the lower left: the downloads strip, the notes (the page's error, the port note, the
 // start's warnings); the readout, the time ruler and the map info join it with their features.
-import type { ReactNode } from "react";
+import { type ReactNode, useEffect, useRef } from "react";
 import { translate } from "../i18n/messages";
 import type { EarthFacts } from "../map/earth";
 import type { AppInfo } from "../shell/types";
@@ -28,8 +28,22 @@ export function Dock({
   ruler?: ReactNode;
 }) {
   const portMoved = app !== null && app.port !== app.wantedPort;
+  // The panels above end where the dock begins: its height, which grows with the readout and its
+  // lines, is handed to the layout so that no button of theirs hides under it.
+  const dock = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    const el = dock.current;
+    if (!el || typeof ResizeObserver === "undefined") return;
+    const root = document.documentElement;
+    const observer = new ResizeObserver(() => root.style.setProperty("--dock-height", `${el.offsetHeight}px`));
+    observer.observe(el);
+    return () => {
+      observer.disconnect();
+      root.style.removeProperty("--dock-height");
+    };
+  }, []);
   return (
-    <div className="dock">
+    <div className="dock" ref={dock}>
       {strip}
       <div className="notes" role="status">
         {notes?.map((n) => (

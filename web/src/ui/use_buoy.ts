@@ -10,6 +10,8 @@ export function useBuoy(c: {
   buoy: LonLat | null;
   // A click that places a route point is no buoy's click.
   aiming: boolean;
+  // A click that falls to a route, a pin or a route's boat is theirs.
+  claims: (p: { x: number; y: number }) => boolean;
   // Layers added later go under the buoy.
   layersAdded: boolean;
   setView: Dispatch<SetStateAction<View>>;
@@ -17,6 +19,8 @@ export function useBuoy(c: {
   const layer = useRef<BuoyLayer | null>(null);
   const aiming = useRef(c.aiming);
   aiming.current = c.aiming;
+  const claims = useRef(c.claims);
+  claims.current = c.claims;
   const { earth, mapReady, setView } = c;
   const [made, setMade] = useState(false);
   useEffect(() => {
@@ -29,7 +33,7 @@ export function useBuoy(c: {
       if (layer.current || !map.isStyleLoaded()) return;
       map.off("idle", add);
       layer.current = new BuoyLayer(map, {
-        canDrop: () => !aiming.current,
+        canDrop: (e) => !aiming.current && !claims.current(e.point),
         onSet: (p) => setView((v) => ({ ...v, buoy: p })),
         onLand: (lon, lat) => e.landAt(lon, lat),
       });

@@ -27,6 +27,8 @@ export interface MapMenuContext {
   isochrones: TimedLines[];
   openId: string | null;
   others: { id: string; points: RoutePoint[] }[];
+  // A right click that a route pin acts on (a waypoint removed, the finish put back).
+  takesMenu: (p: { x: number; y: number }) => boolean;
 }
 
 const width = 300;
@@ -54,7 +56,7 @@ export function useMapMenu(c: MapMenuContext) {
       const c = latest.current;
       // A fleet boat under the pointer has its own menu: two menus would open, and this one,
       // left behind the other, would take the next Escape.
-      if (!c.vr || fleetBoatAt(map, e.point.x, e.point.y) !== null) return;
+      if (!c.vr || fleetBoatAt(map, e.point.x, e.point.y) !== null || c.takesMenu(e.point)) return;
       e.preventDefault();
       const alt = c.alt.current;
       const ways = bestWays(c.marks);

@@ -1,24 +1,31 @@
 // The open route on the map: its drawing kept in step with the answer, the isochrone mode and the
 // displayed time, and the pop-over of the boat (after 350 ms on it) or of the line under the pointer.
+// The line's pop-over is kept in a store that only the pop-over reads: a pointer moving along the
+// route renders the pop-over, not the page.
 import { useCallback, useEffect, useMemo, useRef, useState, type MutableRefObject } from "react";
 import type { MapMouseEvent } from "maplibre-gl";
 import type { Earth } from "../../map/earth";
 import { pointTimes, stateAt, type PointState, type RouteAnswer } from "../../route/answer";
-import { isochroneFeatures, nightStretches, routeLines, routeMarks, routePins } from "../../route/features";
+import { isochroneFeatures, nightStretches, routeLines, routeMarks } from "../../route/features";
 import type { HeldRouteLayer } from "../../route/held_layer";
-import { nearestOnLine, type Screen } from "../../route/hit";
+import { ScreenLine, type Screen } from "../../route/hit";
 import { shownIsochrones, type IsoMode } from "../../route/iso_modes";
 import { thinnedOnce } from "../../route/thin";
 import { tickFeatures, weatherTicks } from "../../route/ticks";
 import { unwrap } from "../../map/antimeridian";
 import { weekdayTime, type Zone } from "../../units/formats";
+import { keys, read, write } from "../../storage/keys";
+import { HoverStore } from "./hover_store";
 
 export interface HeldContext {
   earth: MutableRefObject<Earth | null>;
   layer: HeldRouteLayer | null;
   answer: RouteAnswer | null;
-  dest: { lat: number; lon: number } | null;
   time: number;
+  // Sail changes made by hand (the route counted on autosail the followed boat lacks).
+  byHand: boolean;
+  // The readout follows the boat.
+  following: boolean;
   iso: IsoMode;
   zone: Zone;
   gameDelayHours: number | undefined;
@@ -38,6 +45,18 @@ const lineReachPx = 16;
 const boatReachPx = 12;
 const empty: GeoJSON.FeatureCollection = { type: "FeatureCollection", features: [] };
 
+// The same pop-over: at the same place, for the same instant and position of the route.
+export const samePopover = (a: Popover | null, b: Popover | null): boolean =>
+  a === b ||
+  (a !== null &&
+    b !== null &&
+    a.kind === b.kind &&
+    a.x === b.x &&
+    a.y === b.y &&
+    a.state.t === b.state.t &&
+    a.state.lat === b.state.lat &&
+    a.state.lon === b.state.lon);
+
 // The boat's state at the displayed time: clamped to the route's end, nothing before its start.
 export function boatState(answer: RouteAnswer | null, time: number): PointState | null {
   if (!answer || answer.points.length === 0) return null;
@@ -46,16 +65,15 @@ export function boatState(answer: RouteAnswer | null, time: number): PointState 
 }
 
 export function useHeld(c: HeldContext) {
-  const { layer, answer, dest, time, iso, zone } = c;
+  const { layer, answer, time, iso, zone, byHand } = c;
 
   useEffect(() => {
     if (!layer) return;
     if (!answer) return layer.clear();
     layer.set("route", routeLines(answer.points));
-    layer.set("route-marks", routeMarks(answer.points, false));
     layer.set("route-night", nightStretches(answer));
-    layer.set("route-pins", routePins(answer, dest));
-  }, [layer, answer, dest]);
+  }, [layer, answer]);
+  useEffect(() => layer?.set("route-marks", answer ? routeMarks(answer.points, byHand) : empty), [layer, answer, byHand]);
 
   const shown = useMemo(() => {
     const start = answer?.from ?? answer?.points[0];
@@ -85,21 +103,23 @@ export function useHeld(c: HeldContext) {
             features: [
               {
                 type: "Feature",
-                properties: { heading: boat.heading, stale: c.stale },
+                properties: { heading: boat.heading, stale: c.stale, following: c.following },
                 geometry: { type: "Point", coordinates: [boat.lon, boat.lat] },
               },
             ],
           }
         : empty,
     );
-  }, [layer, boat, c.stale]);
+  }, [layer, boat, c.stale, c.following]);
   useEffect(() => layer?.setStale(c.stale), [layer, c.stale]);
 
   // The pop-overs.
   const [boatOpen, setBoatOpen] = useState(false);
-  const [pinned, setPinned] = useState(false);
-  const [line, setLine] = useState<Popover | null>(null);
-  const [, setMoved] = useState(0);
+  // Pinned open, the boat's pop-over stays while the pointer goes elsewhere, over any open route,
+  // and after a reload, until its pin is pressed again.
+  const [pinned, setPinnedState] = useState(() => read(keys.boatPinned));
+  const [line] = useState(() => new HoverStore<Popover | null>(null, samePopover));
+  const setLine = line.set;
   const timers = useRef<{ open: ReturnType<typeof setTimeout> | null; close: ReturnType<typeof setTimeout> | null }>({
     open: null,
     close: null,
@@ -125,10 +145,9 @@ export function useHeld(c: HeldContext) {
   useEffect(() => {
     if (!answer) {
       setBoatOpen(false);
-      setPinned(false);
       setLine(null);
     }
-  }, [answer]);
+  }, [answer, setLine]);
 
   const map = layer ? c.earth.current?.map : undefined;
   useEffect(() => {
@@ -140,13 +159,27 @@ export function useHeld(c: HeldContext) {
         return { lon: l.lng, lat: l.lat };
       },
     };
+    // The route and the boat stay projected until the map's view changes: a pointer moving over a
+    // still map only measures distances.
+    let view = 0;
+    const moved = (): void => void view++;
+    const lines = {
+      answer: null as RouteAnswer | null,
+      route: null as ScreenLine | null,
+      boat: null as PointState | null,
+      at: null as ScreenLine | null,
+    };
     const onMove = (e: MapMouseEvent): void => {
       const { answer, boat } = latest.current;
       if (!answer || e.originalEvent.buttons !== 0) return;
       const pointer = { x: e.point.x, y: e.point.y, lon: e.lngLat.lng };
       let boatPx = Number.POSITIVE_INFINITY;
       if (boat) {
-        const b = nearestOnLine([[boat.lon, boat.lat]], pointer, screen, boatReachPx);
+        if (lines.boat !== boat || !lines.at) {
+          lines.boat = boat;
+          lines.at = new ScreenLine([[boat.lon, boat.lat]]);
+        }
+        const b = lines.at.nearest(pointer, screen, boatReachPx, view);
         if (b) boatPx = b.px;
       }
       if (boatPx <= boatReachPx) {
@@ -161,8 +194,11 @@ export function useHeld(c: HeldContext) {
         return;
       }
       closeSoon();
-      const coords = unwrap(answer.points.map((p) => [p.lon, p.lat]));
-      const hit = nearestOnLine(coords, pointer, screen, lineReachPx);
+      if (lines.answer !== answer || !lines.route) {
+        lines.answer = answer;
+        lines.route = new ScreenLine(unwrap(answer.points.map((p) => [p.lon, p.lat])));
+      }
+      const hit = lines.route.nearest(pointer, screen, lineReachPx, view);
       if (!hit) {
         setLine(null);
         return;
@@ -176,7 +212,7 @@ export function useHeld(c: HeldContext) {
         return;
       }
       // The boat's own pop-over standing there already tells the same.
-      if (latest.current.boatOpen && boat) {
+      if ((latest.current.boatOpen || latest.current.pinned) && boat) {
         const b = map.project([boat.lon, boat.lat]);
         if (Math.hypot(b.x - hit.x, b.y - hit.y) <= boatReachPx) {
           setLine(null);
@@ -189,34 +225,31 @@ export function useHeld(c: HeldContext) {
       setLine(null);
       closeSoon();
     };
-    const onRedraw = (): void => setMoved((n) => n + 1);
+    const changes = ["move", "resize", "projectiontransition", "terrain"] as const;
+    for (const name of changes) map.on(name, moved);
     map.on("mousemove", onMove);
     map.on("mouseout", onOut);
-    map.on("move", onRedraw);
     return () => {
+      for (const name of changes) map.off(name, moved);
       map.off("mousemove", onMove);
       map.off("mouseout", onOut);
-      map.off("move", onRedraw);
       clearTimer("open");
       clearTimer("close");
     };
-  }, [map, closeSoon]);
+  }, [map, closeSoon, setLine]);
 
-  let popover: Popover | null = line;
-  if ((boatOpen || pinned) && boat && map) {
-    const p = map.project([boat.lon, boat.lat]);
-    popover = { kind: "boat", x: p.x, y: p.y, state: boat };
-  }
-  const size = map ? { width: map.getCanvas().clientWidth, height: map.getCanvas().clientHeight } : { width: 0, height: 0 };
   return {
     boat,
     shown,
     ticks,
-    popover,
-    size,
+    map: map ?? null,
+    // The line's pop-over under the pointer, and the boat's state while its own stands open.
+    line,
+    boatPopover: (boatOpen || pinned) && boat ? boat : null,
     pinned,
     setPinned: (on: boolean) => {
-      setPinned(on);
+      write(keys.boatPinned, on);
+      setPinnedState(on);
       if (!on) setBoatOpen(false);
     },
     stayOpen,

@@ -132,7 +132,8 @@ export function useWays(c: WaysContext) {
     };
     const leave = (): void => {
       waiting = null;
-      if (clearTimer !== null) return;
+      // Nothing drawn or coming: clearing it would redraw the map for nothing on every move.
+      if (clearTimer !== null || (!busy && askedFor === null && alt.current === null)) return;
       clearTimer = setTimeout(() => {
         clearTimer = null;
         askedFor = null;

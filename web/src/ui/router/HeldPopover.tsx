@@ -1,0 +1,61 @@
+// The open route's pop-overs where they stand: the boat's while it is open or pinned, and the line's
+// under the pointer (beside a pinned boat's, instead of one merely open). It follows the pointer and the map's moves on its own, so neither renders the
+// page around it.
+import { useEffect, useState, useSyncExternalStore } from "react";
+import type { Map as MapLibreMap } from "maplibre-gl";
+import type { PointState } from "../../route/answer";
+import type { PopoverContext } from "../../route/popover_text";
+import type { HoverStore } from "./hover_store";
+import { RoutePopover } from "./RoutePopover";
+import type { Popover } from "./use_held";
+
+export interface HeldPopoverProps {
+  map: MapLibreMap;
+  line: HoverStore<Popover | null>;
+  // The boat's state while its pop-over is open or pinned, else null.
+  boat: PointState | null;
+  context: PopoverContext;
+  pinned: boolean;
+  onPin: (on: boolean) => void;
+  onEnter: () => void;
+  onLeave: () => void;
+}
+
+export function HeldPopover(p: HeldPopoverProps) {
+  const line = useSyncExternalStore(p.line.subscribe, p.line.get);
+  // The boat's pop-over stays on the boat while the map moves.
+  const [, setMoved] = useState(0);
+  const boatShown = p.boat !== null;
+  useEffect(() => {
+    if (!boatShown) return;
+    const onMove = (): void => setMoved((n) => n + 1);
+    p.map.on("move", onMove);
+    return () => void p.map.off("move", onMove);
+  }, [p.map, boatShown]);
+  const popovers: Popover[] = [];
+  if (p.boat) {
+    const at = p.map.project([p.boat.lon, p.boat.lat]);
+    popovers.push({ kind: "boat", x: at.x, y: at.y, state: p.boat });
+  }
+  // The line's own pop-over shows beside a pinned one; beside one that merely opened it gives way.
+  if (line && (!p.boat || p.pinned)) popovers.push(line);
+  if (popovers.length === 0) return null;
+  const canvas = p.map.getCanvas();
+  const size = { width: canvas.clientWidth, height: canvas.clientHeight };
+  return (
+    <>
+      {popovers.map((popover) => (
+        <RoutePopover
+          key={popover.kind}
+          popover={popover}
+          size={size}
+          context={p.context}
+          pinned={p.pinned}
+          onPin={p.onPin}
+          onEnter={p.onEnter}
+          onLeave={p.onLeave}
+        />
+      ))}
+    </>
+  );
+}
