@@ -1,7 +1,7 @@
 // The day chart's figures: page_day_chart_ms, building the six bands' series (in Node, on the
 // page's own module) for a window of the 10-day transatlantic answer that mrv_bench_route_api
 // keeps in the build folder; page_chart_hover_ms, the main thread's time per pointer move over the
-// drawn chart, headless chromium against the real program, the same answer open.
+// drawn chart, headless chromium against the real program, a 5-day route on its fixture open.
 // Usage: node bench/page/day_chart_bench.mjs [RUNS]; MRV_BUILD_DIR names the C++ build.
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
@@ -9,39 +9,22 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 import { launch } from "../../web/e2e/browser.mjs";
-import { buildDir, startProgram } from "../../web/e2e/program.mjs";
+import { startProgram } from "../../web/e2e/program.mjs";
 import { figure } from "./support/figure.mjs";
+import { fixtureRouteText, keptAnswerPath } from "./support/route_answer.mjs";
 
 const runs = Number(process.argv[2] ?? 9);
-const answerPath = join(buildDir, "bench", "route_api", "route_api_answer.json");
 const web = fileURLToPath(new URL("../../web/", import.meta.url));
 const require = createRequire(join(web, "package.json"));
 const { rolldown } = await import(pathToFileURL(require.resolve("rolldown")).href);
 
 const server = await startProgram({ settings: { welcomed: true } });
 try {
-  // Without the benchmark's kept answer, a route the program computes on the fixture stands in.
-  let answerText;
-  if (existsSync(answerPath)) answerText = readFileSync(answerPath, "utf8");
-  else {
-    console.log(`no ${answerPath} (mrv_bench_route_api keeps it there): a route across the fixture's Atlantic instead`);
-    const body = {
-      boat: "imoca",
-      options: "lhrfpwmjca",
-      sail: "auto",
-      stamina: 100,
-      from: { lat: 40, lon: -60 },
-      to: { lat: 45, lon: -10 },
-      days: 5,
-    };
-    const response = await fetch(`${server.url}/api/route`, {
-      method: "POST",
-      headers: { "Content-Type": "application/json" },
-      body: JSON.stringify(body),
-    });
-    answerText = await response.text();
-    if (!response.ok) throw new Error(`the fixture's route failed: ${answerText}`);
-  }
+  // A route the program computes on the fixture: the page can show only times within the
+  // fixture's run, so the chart in the browser draws this one; the series in Node take the
+  // benchmark's kept 10-day answer when there is one.
+  const fixtureText = await fixtureRouteText(server.url);
+  const answerText = existsSync(keptAnswerPath) ? readFileSync(keptAnswerPath, "utf8") : fixtureText;
   const answer = JSON.parse(answerText);
   const start = Date.parse(answer.points[0].t);
   const end = Date.parse(answer.points.at(-1).t);
@@ -72,7 +55,7 @@ try {
   try {
     const context = await browser.newContext({ baseURL: server.url, viewport: { width: 1280, height: 800 }, timezoneId: "UTC" });
     const page = await context.newPage();
-    await page.route("**/api/route", (r) => r.fulfill({ contentType: "application/json", body: answerText }));
+    await page.route("**/api/route", (r) => r.fulfill({ contentType: "application/json", body: fixtureText }));
     await page.addInitScript(() => {
       if (sessionStorage.getItem("seeded")) return;
       sessionStorage.setItem("seeded", "1");
@@ -85,14 +68,15 @@ try {
       }))
         localStorage.setItem(k, v);
     });
-    const from = answer.points[0];
-    const to = answer.points.at(-1);
+    const drawn = JSON.parse(fixtureText);
+    const from = drawn.points[0];
+    const to = drawn.points.at(-1);
     await page.goto(
       `/#overlay=0&particles=0&from=${from.lon.toFixed(4)},${from.lat.toFixed(4)}&dest=${to.lon.toFixed(4)},${to.lat.toFixed(4)}`,
     );
     await page.waitForFunction(() => window.mrv?.map?.loaded() === true, null, { timeout: 120_000 });
     await page.getByRole("button", { name: "route", exact: true }).click({ timeout: 60_000 });
-    const t = new Date(start + 24 * 3600_000).toISOString().slice(0, 16);
+    const t = new Date(Date.parse(drawn.points[0].t) + 24 * 3600_000).toISOString().slice(0, 16);
     await page.evaluate((t) => {
       location.hash = location.hash.replace(/([&#])t=[^&]*/, `$1t=${t}Z`);
       if (!/[&#]t=/.test(location.hash)) location.hash += `&t=${t}Z`;

@@ -182,6 +182,92 @@ TEST(DesktopPage, PastTheModeChooserTheWindowShowsTheGlobe) {
     EXPECT_EQ(program.stop(), 0);
 }
 
+// Pixels that differ between two screenshots of one size.
+long differing_pixels(const std::string& a, const std::string& b) {
+    // `compare` prints the count on its error stream and exits 1 when the images differ.
+    const std::string count = trimmed(run(fmt::format("compare -metric AE {} {} null: 2>&1 || true", a, b)));
+    return count.empty() ? 0 : std::stol(count);
+}
+
+// VR mode chosen at the mode chooser, then the key 3 opens the router tab: the page asks the
+// boats list, and the panel covers part of the still globe.
+TEST(DesktopPage, InVrModeTheRouterTabOpensInTheWindow) {
+    TempDir dir("mrv-desktop-router");
+    const Home home{dir.path()};
+    const auto fixture = dir.path() / "fixture";
+    const std::string written = run(fmt::format("{} {} 2>&1 && echo fixture-written", MRV_FIXTURE, fixture.string()));
+    ASSERT_NE(written.find("fixture-written"), std::string::npos) << written;
+    write_bytes(home.settings(),
+                fmt::format(R"({{"port": {}, "fetch": false, "dataDir": "{}", "filesUrl": "http://127.0.0.1:9/", )"
+                            R"("updateUrl": "http://127.0.0.1:9/latest.json", "welcomed": true}})",
+                            test_support::free_ports(), (fixture / "data").string()));
+    WindowProgram program(MRV_PROGRAM, home, window_environment(home, {{"SPDLOG_LEVEL", "info,mrv_api::http=debug"}}));
+    ASSERT_TRUE(program.serving());
+    std::vector<std::string> windows;
+    ASSERT_TRUE(eventually([&] { return !(windows = marovane_windows(/*visible_only=*/true)).empty(); }));
+    const std::string window = windows.front();
+
+    std::filesystem::create_directories(kShots);
+    const std::string chooser = (kShots / "window-router-chooser.png").string();
+    EXPECT_TRUE(eventually(
+        [&] {
+            if (program.ended()) return true;
+            window_shot(window, chooser);
+            return accent_pixels(chooser) > 0;
+        },
+        kShotTries))
+        << "no focus ring in " << chooser;
+    ASSERT_FALSE(program.ended()) << program.err();
+    // The focus moves from the weather card to the VR card.
+    run(fmt::format("xdotool windowactivate --sync {} key --clearmodifiers Right Return", window));
+    EXPECT_TRUE(eventually([&] { return program.err().find("path=/api/boats status=200") != std::string::npos; }))
+        << program.err();
+    // VR mode opens the races dialog by itself (the test's race list cannot be fetched), which
+    // dims the globe and holds the keys: Escape closes it whenever the globe is not seen plain.
+    const std::string globe = (kShots / "window-router-globe.png").string();
+    EXPECT_TRUE(eventually(
+        [&] {
+            if (program.ended()) return true;
+            window_shot(window, globe);
+            if (globe_pixels(globe) > kGlobeArea) return true;
+            run(fmt::format("xdotool windowactivate --sync {} key --clearmodifiers Escape", window));
+            return false;
+        },
+        3 * kShotTries))
+        << program.err();
+    ASSERT_FALSE(program.ended()) << program.err();
+    // The particles off (p), so that the map stands still between two screenshots.
+    run(fmt::format("xdotool windowactivate --sync {} key --clearmodifiers p", window));
+    // The trails fade over a few frames, later on a busy machine: the map is still once two
+    // screenshots a second apart agree.
+    const std::string still = (kShots / "window-router-still.png").string();
+    long moving = 0;
+    EXPECT_TRUE(eventually(
+        [&] {
+            window_shot(window, globe);
+            run("sleep 1");
+            window_shot(window, still);
+            return (moving = differing_pixels(globe, still)) < 5'000;
+        },
+        kShotTries / 2))
+        << moving << " pixels differ between " << globe << " and " << still;
+
+    run(fmt::format("xdotool windowactivate --sync {} key --clearmodifiers 3", window));
+    const std::string tab = (kShots / "window-router-tab.png").string();
+    long changed = 0;
+    // The panel is hundreds of pixels wide and most of the window high.
+    EXPECT_TRUE(eventually(
+        [&] {
+            window_shot(window, tab);
+            return (changed = differing_pixels(globe, tab)) > 100'000;
+        },
+        kShotTries))
+        << changed << " pixels changed between " << globe << " and " << tab;
+    run("sleep 3");
+    window_shot(window, tab);
+    EXPECT_EQ(program.stop(), 0);
+}
+
 // The update check's three statuses reach the real page, which shows the toolbar's badge.
 TEST(DesktopPage, TheFirstUpdateCheckShowsTheBadge) {
     TempDir dir("mrv-desktop-update");

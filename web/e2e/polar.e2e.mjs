@@ -162,10 +162,11 @@ describe("the polar and speeds tabs", () => {
       ["/api/boats/imoca/table?options=lhrfp&twaStep=5&twsStep=1&twsMax=40"],
     );
     assert.ok((await page.locator(".speeds-chart .region-label").count()) >= 3, "the sail regions labelled");
-    await page
-      .locator(".speeds-chart rect")
-      .nth(12 * 41 + 20)
-      .hover();
+    // The cell of TWA 60° (row 12) and 20 kt (column 20): its middle, in the chart's units (cells
+    // of 6 × 7.5 from 26, 6 in a chart of 276 wide) scaled to the drawn chart.
+    const heat = page.locator(".speeds-chart");
+    const k = (await heat.boundingBox()).width / 276;
+    await heat.hover({ position: { x: (26 + 20 * 6 + 3) * k, y: (6 + 12 * 7.5 + 3.75) * k } });
     assert.match(await page.locator(".speeds-hover").innerText(), /^60° · 20 kt: \d+\.\d kt, [A-Z]/);
     await shot(page, "speeds-sail");
     await page.getByRole("button", { name: "speed", exact: true }).click();

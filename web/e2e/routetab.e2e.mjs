@@ -118,4 +118,88 @@ describe("the route tab", () => {
     assert.equal(await row.getAttribute("data-current"), "");
     await shot(page, "routetab-clicked");
   });
+
+  test("the polar follows the open route's boat at the displayed time until pinned", async () => {
+    const twa = Number(await page.locator(".route-table .route-row[data-current] td").nth(3).textContent());
+    const asked = page.waitForRequest((r) => new URL(r.url()).pathname === "/api/boats/imoca/polar");
+    await page.getByRole("tab", { name: "polar", exact: true }).click();
+    // The fixture's wind is 15 kt everywhere: the route's, not the 12 kt of the page's start.
+    assert.match(new URL((await asked).url()).search, /^\?tws=15\.0&/);
+    await page.locator(".polar-chart").waitFor({ timeout: 20_000 });
+    const follow = page.getByRole("button", { name: "follow the boat", exact: true });
+    assert.equal(await follow.getAttribute("aria-pressed"), "true");
+    assert.equal(await page.locator(".polar-tws").textContent(), "15.0 kt");
+    assert.ok(await page.locator('[data-row="tws"] input').isDisabled());
+    const marker = Number((await page.locator('.polar-info [data-row="twa"] .polar-value').textContent()).replace("°", ""));
+    assert.ok(Math.abs(marker - Math.abs(twa)) <= 1, `marker ${marker}° for the route's TWA ${twa}°`);
+    await shot(page, "polar-following");
+    // Pressed again it pins the wind speed, which the slider then moves; once more it follows.
+    await follow.click();
+    await page.waitForFunction(() => location.hash.includes("ptws=15"));
+    assert.equal(await follow.getAttribute("aria-pressed"), "false");
+    assert.ok(await page.locator('[data-row="tws"] input').isEnabled());
+    await follow.click();
+    await page.waitForFunction(() => !location.hash.includes("ptws="));
+    assert.equal(await follow.getAttribute("aria-pressed"), "true");
+  });
+
+  test("following a game boat without autosail: the route's sail changes to make by hand, ringed in amber", async () => {
+    await page.getByRole("tab", { name: "route", exact: true }).click();
+    await page.locator(".route-facts").waitFor();
+    const changes = Number((await page.locator(".route-facts").textContent()).match(/(\d+) sail changes?/)[1]);
+    assert.ok(changes > 0, "the route north then east changes sail");
+    assert.equal(await page.locator(".route-hand").count(), 0, "no boat followed: the route's options hold");
+    // The boat as the extension posts it: every option but autosail.
+    const r = await fetch(`${server.url}/api/game/boat`, {
+      method: "POST",
+      headers: { "Content-Type": "application/json", Origin: "chrome-extension://abcdefghijklmnopabcdefghijklmnop" },
+      body: JSON.stringify({
+        userId: "me",
+        name: "Skipper",
+        lat: 40,
+        lon: -40,
+        heading: 0,
+        speed: 10,
+        tws: 15,
+        twa: 90,
+        sail: 5,
+        autosail: false,
+        options: ["light", "heavy", "reach", "foil", "hull", "winch", "magicFurler", "vrtexJacket", "comfortLoungePug"],
+        stamina: 100,
+        calcTime: new Date().toISOString().replace(/\.\d+Z$/, "Z"),
+        source: "game",
+      }),
+    });
+    assert.equal(r.status, 200, await r.text());
+    const read = page.waitForResponse((res) => new URL(res.url()).pathname === "/api/game/boat");
+    await page.evaluate(() => document.dispatchEvent(new Event("visibilitychange")));
+    await read;
+    await page.waitForFunction(() => document.querySelector(".follow-button")?.dataset.tip?.startsWith("follow the game: each"));
+    await page.keyboard.press("f");
+    await page.locator(".route-hand").waitFor({ timeout: 10_000 });
+    assert.equal(
+      await page.locator(".route-hand").textContent(),
+      `⚠ ${changes} sail change${changes === 1 ? "" : "s"} to make by hand: autosail is off in the game`,
+    );
+    assert.equal(
+      await page.locator(".route-hand").getAttribute("title"),
+      "The route was computed with autosail, which is off in the game: the game will not make these sail changes. They are ringed in amber on the map.",
+    );
+    // One amber ring per sail change (a feature cut across tiles counted once).
+    await page.waitForFunction(
+      (n) =>
+        new Set(window.mrv.map.queryRenderedFeatures({ layers: ["route-marks-hand"] }).map((f) => JSON.stringify(f.geometry.coordinates)))
+          .size === n,
+      changes,
+      { timeout: 10_000 },
+    );
+    await shot(page, "routetab-hand");
+    // Stopping following gives the sail changes back to the game.
+    await page.keyboard.press("f");
+    await page.waitForFunction(() => document.querySelector(".route-hand") === null);
+    // The rings go with the map's next frame, which may come after the warning's render.
+    await page.waitForFunction(() => window.mrv.map.queryRenderedFeatures({ layers: ["route-marks-hand"] }).length === 0, null, {
+      timeout: 10_000,
+    });
+  });
 });

@@ -1,7 +1,8 @@
 import { act, createElement, useState } from "react";
 import { initialView } from "../src/hash/setup";
 import type { View } from "../src/hash/view";
-import { usePolarView, type PolarView, type RouteWind } from "../src/ui/polar/use_polar_view";
+import { routeWindAt, usePolarView, type PolarView, type RouteWind } from "../src/ui/polar/use_polar_view";
+import type { RoutePoint } from "../src/route/answer";
 import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { chosenBoat, type BoatsList } from "../src/router/boat";
@@ -9,7 +10,7 @@ import { envelopeRuns, foilSectors, pointAt, radiusOf, runLabels, scaleOf, shows
 import { markerOf, percentOf, vmgOf, wrongSailText } from "../src/polar/info";
 import { allSailsOptions, polarOptions, polarPaths, tablePath } from "../src/polar/requests";
 import { inkOn, sailColour, sailShort } from "../src/polar/sails";
-import { labelledRegions, rampColour, sailRegions, speedColour, twsLabels } from "../src/polar/table";
+import { cellAt, cellPaths, labelledRegions, rampColour, sailRegions, speedColour, twsLabels } from "../src/polar/table";
 import type { PolarAnswer, TableAnswer } from "../src/polar/types";
 import { usePolar, type PolarState } from "../src/polar/use_polar";
 
@@ -227,6 +228,58 @@ describe("the speed table", () => {
     const ring = labelledRegions(t).find((r) => r.sail === 3);
     expect(ring?.size).toBe(14);
     expect(t.sail[ring?.row ?? 0][ring?.col ?? 0]).toBe(3);
+  });
+  it("draws the cells as one path per colour, each row's run of a colour one rectangle, every cell once", () => {
+    const t = table(
+      [
+        [1, 1, 2, 2, 1],
+        [1, 1, 1, 1, 1],
+        [3, 2, 2, 3, 3],
+      ],
+      [
+        [5, 5, 5, 5, 5],
+        [5, 0, 0, 5, 5],
+        [5, 5, 5, 5, 5],
+      ],
+    );
+    const fill = (row: number, col: number): string => (t.speed[row][col] > 0 ? sailColour(t.sail[row][col]) : "none");
+    const paths = cellPaths(t, fill);
+    expect(paths.map((p) => p.fill).sort()).toEqual([sailColour(1), sailColour(2), sailColour(3), "none"].sort());
+    // Each rectangle back to the cells it covers, in the chart's units.
+    const drawn = t.sail.map((r) => r.map(() => [] as string[]));
+    let rectangles = 0;
+    for (const p of paths) {
+      for (const m of p.d.matchAll(/M([\d.]+) ([\d.]+)h([\d.]+)v7\.5h-([\d.]+)z/g)) {
+        rectangles++;
+        const [x, y, w] = [Number(m[1]), Number(m[2]), Number(m[3])];
+        expect(Number(m[4])).toBe(w);
+        for (let col = (x - 26) / 6; col < (x - 26 + w) / 6; col++) drawn[(y - 6) / 7.5][col].push(p.fill);
+      }
+      expect(p.d).toMatch(/^(M[\d.]+ [\d.]+h[\d.]+v7\.5h-[\d.]+z)+$/);
+    }
+    expect(drawn).toEqual(t.sail.map((r, row) => r.map((_, col) => [fill(row, col)])));
+    expect(rectangles).toBe(3 + 3 + 3);
+  });
+  it.each([
+    [26, 6, [0, 0]],
+    [26 + 5 * 6 - 0.01, 6 + 3 * 7.5 - 0.01, [2, 4]],
+    [26 + 2 * 6 + 3, 6 + 7.5 + 1, [1, 2]],
+    [25.9, 10, null],
+    [26 + 5 * 6, 10, null],
+    [30, 5.9, null],
+    [30, 6 + 3 * 7.5, null],
+  ])("the point %s, %s is over the cell %j", (x, y, at) => {
+    expect(
+      cellAt(
+        table([
+          [1, 1, 1, 1, 1],
+          [1, 1, 1, 1, 1],
+          [1, 1, 1, 1, 1],
+        ]),
+        x,
+        y,
+      ),
+    ).toEqual(at);
   });
   it.each([
     [0, 10, "#0d366b"],
@@ -457,5 +510,36 @@ describe("the chart's wind speed", () => {
     expect(window.localStorage.getItem("mrv.polar.sails")).toBe("0");
     act(() => pv.setTwa(200));
     expect(pv.twa).toBe(180);
+  });
+});
+
+describe("the open route's wind the chart follows", () => {
+  const pt = (t: string, tws: number, twa: number): RoutePoint =>
+    ({
+      t,
+      lat: 46,
+      lon: -2,
+      heading: 0,
+      twa,
+      tack: "port",
+      sail: 1,
+      speed: 10,
+      twd: 270,
+      tws,
+      stamina: 100,
+      penalty: 0,
+      charged: 0,
+      maneuvers: [],
+    }) as RoutePoint;
+  const points = [pt("2026-09-10T12:00:00Z", 10, -40), pt("2026-09-10T13:00:00Z", 20, 150), pt("2026-09-10T14:00:00Z", 16, 90)];
+  it.each<[string, string, RouteWind | null]>([
+    ["at a point", "2026-09-10T13:00:00Z", { tws: 20, twa: 150 }],
+    ["between two points: the wind interpolated, the TWA the earlier point's", "2026-09-10T12:30:00Z", { tws: 15, twa: -40 }],
+    ["before the start: the start's", "2026-09-10T09:00:00Z", { tws: 10, twa: -40 }],
+    ["after the end: the end's", "2026-09-11T09:00:00Z", { tws: 16, twa: 90 }],
+  ])("%s", (_n, at, wind) => expect(routeWindAt(points, Date.parse(at))).toEqual(wind));
+  it("no route, no wind", () => {
+    expect(routeWindAt(null, 0)).toBeNull();
+    expect(routeWindAt([], 0)).toBeNull();
   });
 });

@@ -9,6 +9,34 @@ export const tableSize = (t: TableAnswer): { width: number; height: number } => 
   height: cell.top + t.twa.length * cell.h + cell.bottom,
 });
 
+// The cells drawn as one path per colour, each row's run of one colour a single rectangle: some
+// twenty elements to create and style instead of one per cell.
+export function cellPaths(t: TableAnswer, fill: (row: number, col: number) => string): { fill: string; d: string }[] {
+  const paths = new Map<string, string[]>();
+  const cols = t.tws.length;
+  for (let row = 0; row < t.twa.length; row++) {
+    const y = cell.top + row * cell.h;
+    for (let col = 0; col < cols; ) {
+      const colour = fill(row, col);
+      let end = col + 1;
+      while (end < cols && fill(row, end) === colour) end++;
+      const w = (end - col) * cell.w;
+      const d = paths.get(colour) ?? [];
+      if (d.length === 0) paths.set(colour, d);
+      d.push(`M${cell.left + col * cell.w} ${y}h${w}v${cell.h}h${-w}z`);
+      col = end;
+    }
+  }
+  return [...paths].map(([colour, d]) => ({ fill: colour, d: d.join("") }));
+}
+
+// The cell under a point of the chart (in its units), or null outside the cells.
+export function cellAt(t: TableAnswer, x: number, y: number): [number, number] | null {
+  const row = Math.floor((y - cell.top) / cell.h);
+  const col = Math.floor((x - cell.left) / cell.w);
+  return row >= 0 && col >= 0 && row < t.twa.length && col < t.tws.length ? [row, col] : null;
+}
+
 const rampFrom = [0x0d, 0x36, 0x6b];
 const rampTo = [0xcd, 0xe2, 0xfb];
 export const rampSteps = 13;

@@ -1,11 +1,13 @@
 // The speeds tab: the speed table of the boat and its options by TWA and TWS, as the best sail's
 // regions, a speed ramp or the numbers.
-import { useState } from "react";
+import { useMemo, useRef, useState } from "react";
 import { translate } from "../../i18n/messages";
 import { sailLabel } from "../../polar/info";
 import { inkOn, sailColour, sailShort } from "../../polar/sails";
 import {
   cell,
+  cellAt,
+  cellPaths,
   labelledRegions,
   nearestIndex,
   rampColour,
@@ -25,15 +27,28 @@ const noSpeed = "#16161c";
 
 function HeatMap({ table, heat, p }: { table: TableAnswer; heat: "sail" | "speed"; p: BoatViewProps }) {
   const { pv, units } = p;
+  const svg = useRef<SVGSVGElement>(null);
   const [hover, setHover] = useState<[number, number] | null>(null);
   const unit = translate(unitLabelKey(units.speed));
   const toUnit = (kt: number): number => convertSpeed(kt, units.speed);
   const size = tableSize(table);
   const at = (row: number, col: number): { x: number; y: number } => ({ x: cell.left + col * cell.w, y: cell.top + row * cell.h });
-  const fill = (row: number, col: number): string => {
-    const s = table.speed[row][col];
-    if (!(s > 0)) return noSpeed;
-    return heat === "sail" ? sailColour(table.sail[row][col]) : speedColour(s, table.max);
+  const paths = useMemo(
+    () =>
+      cellPaths(table, (row, col) => {
+        const s = table.speed[row][col];
+        if (!(s > 0)) return noSpeed;
+        return heat === "sail" ? sailColour(table.sail[row][col]) : speedColour(s, table.max);
+      }),
+    [table, heat],
+  );
+  const regions = useMemo(() => (heat === "sail" ? labelledRegions(table) : []), [table, heat]);
+  // The cell under the pointer, from the chart's own coordinates.
+  const cellOf = (e: { clientX: number; clientY: number }): [number, number] | null => {
+    const m = svg.current?.getScreenCTM();
+    if (!m) return null;
+    const q = new DOMPoint(e.clientX, e.clientY).matrixTransform(m.inverse());
+    return cellAt(table, q.x, q.y);
   };
   const near = { row: nearestIndex(table.twa, pv.twa), col: nearestIndex(table.tws, pv.tws) };
   const every = units.speed === "kmh" ? 20 : 10;
@@ -48,41 +63,43 @@ function HeatMap({ table, heat, p }: { table: TableAnswer; heat: "sail" | "speed
     });
   return (
     <div className="speeds-heat">
-      <svg className="speeds-chart" viewBox={`0 0 ${size.width} ${size.height}`} onPointerLeave={() => setHover(null)}>
+      {/* biome-ignore lint/a11y/useKeyWithClickEvents: the cells are a picture; the chart's slider and the TWS slider do the same by keys. */}
+      <svg
+        ref={svg}
+        className="speeds-chart"
+        viewBox={`0 0 ${size.width} ${size.height}`}
+        onPointerMove={(e) => {
+          const c = cellOf(e);
+          setHover((h) => (h === c || (h && c && h[0] === c[0] && h[1] === c[1]) ? h : c));
+        }}
+        onPointerLeave={() => setHover(null)}
+        onClick={(e) => {
+          const c = cellOf(e);
+          if (pv.following || !c) return;
+          pv.setTwa(table.twa[c[0]]);
+          pv.setTws(table.tws[c[1]]);
+        }}
+      >
         <title>{translate("speeds.chart")}</title>
-        {table.twa.map((_, row) =>
-          table.tws.map((_, col) => (
-            // biome-ignore lint/a11y/noStaticElementInteractions: the cells are a picture; the chart's slider and the TWS slider do the same by keys.
-            <rect
-              key={`${row}-${col}`}
-              {...at(row, col)}
-              width={cell.w}
-              height={cell.h}
-              fill={fill(row, col)}
-              onPointerEnter={() => setHover([row, col])}
-              onClick={() => {
-                if (pv.following) return;
-                pv.setTwa(table.twa[row]);
-                pv.setTws(table.tws[col]);
-              }}
-            />
-          )),
-        )}
-        {heat === "sail" &&
-          labelledRegions(table).map((r) => {
-            const { x, y } = at(r.row, r.col);
-            return (
-              <text
-                key={`${r.row}-${r.col}`}
-                className="region-label"
-                x={x + cell.w / 2}
-                y={y + cell.h / 2 + 2.5}
-                fill={inkOn(sailColour(r.sail))}
-              >
-                {sailShort(r.sail)}
-              </text>
-            );
-          })}
+        <g className="cells">
+          {paths.map((c) => (
+            <path key={c.fill} d={c.d} fill={c.fill} />
+          ))}
+        </g>
+        {regions.map((r) => {
+          const { x, y } = at(r.row, r.col);
+          return (
+            <text
+              key={`${r.row}-${r.col}`}
+              className="region-label"
+              x={x + cell.w / 2}
+              y={y + cell.h / 2 + 2.5}
+              fill={inkOn(sailColour(r.sail))}
+            >
+              {sailShort(r.sail)}
+            </text>
+          );
+        })}
         <rect className="near-cell" {...at(near.row, near.col)} width={cell.w} height={cell.h} />
         {twaLabels(table).map((row) => (
           <text key={row} className="axis-label twa-label" x={cell.left - 3} y={at(row, 0).y + cell.h / 2 + 3}>
@@ -126,12 +143,23 @@ function Numbers({ table, p }: { table: TableAnswer; p: BoatViewProps }) {
             ))}
           </tr>
         </thead>
-        <tbody>
+        {/* One handler for every cell: the cell's row and column come from its place in the table. */}
+        {/* biome-ignore lint/a11y/useKeyWithClickEvents: a shortcut to the chart's own TWA and TWS controls, which keys reach. */}
+        <tbody
+          onClick={(e) => {
+            const td = (e.target as Element).closest("td");
+            const tr = td?.parentElement as HTMLTableRowElement | undefined;
+            if (pv.following || !td || !tr) return;
+            const col = cols[td.cellIndex - 1];
+            if (!col) return;
+            pv.setTwa(table.twa[tr.sectionRowIndex]);
+            pv.setTws(table.tws[col.i]);
+          }}
+        >
           {table.twa.map((a, row) => (
             <tr key={a}>
               <th>{a}</th>
               {cols.map(({ i }) => (
-                // biome-ignore lint/a11y/useKeyWithClickEvents: a shortcut to the chart's own TWA and TWS controls, which keys reach.
                 <td
                   key={i}
                   style={{ borderBottomColor: sailColour(table.sail[row][i]) }}
@@ -143,11 +171,6 @@ function Numbers({ table, p }: { table: TableAnswer; p: BoatViewProps }) {
                     speed: toUnit(table.speed[row][i]).toFixed(1),
                     sail: sailLabel(table.sail[row][i]),
                   })}
-                  onClick={() => {
-                    if (pv.following) return;
-                    pv.setTwa(a);
-                    pv.setTws(table.tws[i]);
-                  }}
                 >
                   {toUnit(table.speed[row][i]).toFixed(1)}
                 </td>

@@ -2,6 +2,7 @@
 // table's view and the chart's wind speed (the open route's while following, else the pinned one).
 import { useCallback, useState } from "react";
 import type { View } from "../../hash/view";
+import { pointTimes, stateAt, type RoutePoint } from "../../route/answer";
 import { keys, read, write } from "../../storage/keys";
 import type { CurvesMode } from "./PolarChart";
 
@@ -11,6 +12,15 @@ export type HeatView = "sail" | "speed" | "table";
 export interface RouteWind {
   tws: number;
   twa: number;
+}
+
+// The wind the chart follows: the open route's boat at the displayed time, held at the route's
+// first or last point outside its span so that the chart keeps following an open route.
+export function routeWindAt(points: RoutePoint[] | null, time: number): RouteWind | null {
+  if (!points || points.length === 0) return null;
+  const at = pointTimes(points);
+  const s = stateAt(points, Math.min(at[at.length - 1], Math.max(at[0], time)));
+  return s && Number.isFinite(s.tws) && Number.isFinite(s.twa) ? { tws: s.tws, twa: s.twa } : null;
 }
 
 export function usePolarView(view: View, setView: (change: (v: View) => View) => void, route: RouteWind | null) {
