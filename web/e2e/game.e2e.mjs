@@ -182,22 +182,37 @@ describe("following the game", () => {
     );
     assert.equal(await page.evaluate(() => getComputedStyle(document.querySelector(".game-boat path")).fill), "rgb(58, 255, 58)");
 
-    // The router's rows as the game set them, locked with the game's titles.
+    // The player's name from the game, first under the race.
+    assert.equal(await page.locator('[data-row="player"] .player-name').textContent(), "Skipper");
+    assert.equal(
+      await page.locator('[data-row="player"] .player-name').getAttribute("title"),
+      "your name in the game, as the extension reads it",
+    );
+
+    // The router's rows as the game set them, locked with the game's titles: the sail and tack
+    // selects show auto, titled with the game's, which the route request carries.
     const config = page.locator('[data-row="config"] select');
-    assert.equal(await config.nth(0).inputValue(), "code0");
-    assert.equal(await config.nth(1).inputValue(), "port");
+    assert.deepEqual(await config.evaluateAll((ss) => ss.map((s) => [s.value, s.disabled, s.title])), [
+      ["auto", true, "the game's sail while the router follows it: Code 0"],
+      ["auto", true, "the game's tack while the router follows it: port tack"],
+    ]);
     assert.equal(await page.locator('[data-row="stamina"] input[type="range"]').inputValue(), "88");
-    const pressed = await page
+    const options = await page
       .locator("button[data-option]")
-      .evaluateAll((bs) => bs.filter((b) => b.getAttribute("aria-pressed") === "true").map((b) => b.dataset.option));
+      .evaluateAll((bs) => bs.map((b) => [b.dataset.option, b.getAttribute("aria-pressed"), b.disabled, b.title]));
+    const pressed = options.filter(([, on]) => on === "true").map(([name]) => name);
     assert.deepEqual(pressed.sort(), ["foil", "hull", "reach", "winch"]);
+    for (const [name, , disabled, title] of options) {
+      if (name === "autosail") continue;
+      assert.ok(disabled && title.endsWith(" (the game's while the router follows it)"), `${name}: ${title}`);
+    }
+    const autosail = options.find(([name]) => name === "autosail");
+    assert.equal(autosail[2], false, "autosail off in the game stays the player's to turn on for the router");
+    assert.match(autosail[3], /^autosail: .+\. Off in the game: click to route as if it were on, setting the sails yourself$/);
+    assert.ok(await page.locator('[data-row="boat"] select').isDisabled());
     assert.equal(
       await page.locator('fieldset.locked:has([data-row="from"])').getAttribute("title"),
       "the game sets the boat's position while the router follows it",
-    );
-    assert.equal(
-      await page.locator('fieldset.locked:has([data-row="config"])').getAttribute("title"),
-      "the game's sail while the router follows it: Code 0 · the game's tack while the router follows it: port tack",
     );
     assert.ok(await page.locator('[data-row="from"] input').isDisabled());
     assert.ok(await page.locator('[data-row="departure"] button').first().isDisabled());
@@ -214,10 +229,32 @@ describe("following the game", () => {
 
     // At 12 kt east from the calculation to the request: 0.4 NM and a little more.
     const from = await routeFrom();
+    assert.deepEqual(
+      [routeBodies.at(-1).options, routeBodies.at(-1).sail, routeBodies.at(-1).tack, routeBodies.at(-1).stamina],
+      ["rfpw", "code0", "port", 88],
+    );
     const most = (12 * (Date.now() - Date.parse(fresh))) / 3_600_000;
     assert.ok(Math.abs(from.lat - 45.5) < 1e-4, JSON.stringify(from));
     const nm = (from.lon + 27) * 60 * Math.cos((45.5 * Math.PI) / 180);
     assert.ok(nm > 0.39 && nm <= most + 0.01, `${nm} NM, at most ${most}`);
+  });
+
+  test("autosail off in the game: the router may route with it, and routes then ask for it", async () => {
+    const autosail = page.locator('button[data-option="autosail"]');
+    await autosail.click();
+    await page.waitForFunction(() => document.querySelector('button[data-option="autosail"]')?.getAttribute("aria-pressed") === "true");
+    assert.match(
+      await autosail.getAttribute("title"),
+      /\. On for the router only: off in the game, so you set the sails yourself \(amber rings on the route\)$/,
+    );
+    assert.equal(await page.evaluate(() => localStorage.getItem("mrv.autosail.own")), "1");
+    await routeFrom();
+    assert.equal(routeBodies.at(-1).options, "rfpwa");
+    await autosail.click();
+    await page.waitForFunction(() => document.querySelector('button[data-option="autosail"]')?.getAttribute("aria-pressed") === "false");
+    assert.equal(await page.evaluate(() => localStorage.getItem("mrv.autosail.own")), "0");
+    await routeFrom();
+    assert.equal(routeBodies.at(-1).options, "rfpw");
   });
 
   test("a boat of another race shows why and routes nothing from it", async () => {

@@ -248,6 +248,31 @@ describe("the game link", () => {
     await page.waitForFunction(() => document.querySelector(".game-note")?.textContent.endsWith(" · passed North"));
     assert.equal(await passed(), '{"779_1":[1]}');
     assert.equal(await page.evaluate(() => localStorage.getItem("mrv.race.counts")), '{"779_1":[1,0]}');
+
+    // The gate chips tell where the player's passed gates and the game's counters part.
+    const chip = (g) => page.locator(`.chip-gate[data-gate="${g}"]`);
+    const counts = ". The game counts it passed";
+    assert.equal(await chip(1).getAttribute("aria-pressed"), "true");
+    assert.ok(!(await chip(1).getAttribute("title")).includes("The game counts"), "agreed: nothing added");
+    await chip(1).click();
+    await page.waitForFunction(() => document.querySelector('.chip-gate[data-gate="1"]')?.getAttribute("aria-pressed") === "false");
+    assert.ok(
+      (await chip(1).getAttribute("title")).includes(`click once the boat has passed it${counts}`),
+      await chip(1).getAttribute("title"),
+    );
+    assert.ok(!(await chip(2).getAttribute("title")).includes("The game counts"));
+    assert.equal(JSON.parse((await passed()) ?? "{}")["779_1"], undefined, "the player's click holds against unchanged counters");
+    await shot(page, "gate-chips-game");
+    await chip(2).click();
+    await page.waitForFunction(() => document.querySelector('.chip-gate[data-gate="2"]')?.getAttribute("aria-pressed") === "true");
+    assert.ok(
+      (await chip(2).getAttribute("title")).includes(". The game counts it not passed: its line not crossed yet, or crossed back"),
+      await chip(2).getAttribute("title"),
+    );
+    // Put back as the game has them.
+    await chip(1).click();
+    await chip(2).click();
+    await page.waitForFunction(() => localStorage.getItem("mrv.race.passed") === '{"779_1":[1]}');
   });
 
   test("a wrong sail rings in the browser with a notification; Stop quiets it; in the program another sail rings again", async () => {

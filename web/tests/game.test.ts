@@ -1,9 +1,14 @@
 import { describe, expect, it } from "vitest";
 import { carriedStart, followSet, followStop, gameLetters } from "../src/game/follow";
 import { trackFeatures } from "../src/game/game_layer";
-import { inRace, linkOf, type GameBoat } from "../src/game/link";
+import { handChanges } from "../src/game/hand";
+import { inRace, linkOf, playerName, type GameBoat, type GameLink } from "../src/game/link";
+import type { RoutePoint } from "../src/route/answer";
+import { gameOption } from "../src/ui/router/BoatSection";
+import type { Locks } from "../src/ui/router/Rows";
 import { gameNote, offText } from "../src/game/note";
 import { defaultView } from "../src/hash/view";
+import { routePointAt } from "./route_fixture";
 
 const calc = "2026-09-10T18:00:00Z";
 const t0 = Date.parse(calc);
@@ -99,6 +104,7 @@ describe("following the game", () => {
       { sail: "jib", tack: "starboard", opt: "pa", stamina: 56 },
     ],
     ["no sail, no TWA", boat({ options: [] }), false, { sail: "auto", tack: "auto", opt: "", stamina: 100 }],
+    ["no options sent: the player's kept", boat({ sail: 1, twa: 30 }), true, { sail: "jib", opt: "lhrfpwmjca" }],
   ])("%s", (_name, b, own, expected) => {
     const v = followSet(defaultView(), b, now, own);
     expect(v.from).toEqual([-2, 46]);
@@ -159,5 +165,69 @@ describe("the game's track", () => {
     expect(f.features.filter((x) => x.properties?.kind === "order")).toHaveLength(1);
     const older = trackFeatures(points, boat({ lat: 10, lon: -178, calcTime: "2026-09-10T17:00:00Z" }));
     expect((older.features[0].geometry as GeoJSON.LineString).coordinates).toHaveLength(2);
+  });
+});
+
+describe("the player row", () => {
+  const ext = (player?: string): GameLink["extension"] => ({ seen: true, heardAt: calc, state: player ? { player } : {}, upSeconds: 90 });
+  it.each<[string, GameLink, string | null]>([
+    ["the boat's name first", { boat: boat({ name: "Skipper" }), off: null, since: null, extension: ext("Other") }, "Skipper"],
+    ["the extension's player without a boat", { boat: null, off: "closed", since: null, extension: ext("Ann") }, "Ann"],
+    ["a boat without a name: the extension's player", { boat: boat({ name: "" }), off: null, since: null, extension: ext("Ann") }, "Ann"],
+    ["nothing known", { boat: null, off: "none", since: null, extension: null }, null],
+    ["an extension without a state", { boat: null, off: "none", since: null, extension: { seen: true, heardAt: null, state: null } }, null],
+  ])("%s", (_n, link, name) => expect(playerName(link)).toBe(name));
+});
+
+describe("sail changes made by hand", () => {
+  const pt = (maneuvers: string[]): RoutePoint => routePointAt(0, -2, 46, { t: calc, twa: 90, tack: "starboard", sail: 1, maneuvers });
+  const points = [pt([]), pt(["sailChange"]), pt(["tack"]), pt(["gybe", "sailChange"]), pt([])];
+  it.each<[string, string, GameBoat | null, number]>([
+    ["routed with autosail, the game without it: every sail change", "lhrfpwmjca", boat({ autosail: false, options: ["foil"] }), 2],
+    ["the game on autosail by its flag", "lhrfpwmjca", boat({ autosail: true }), 0],
+    ["the game on autosail by its options", "lhrfa", boat({ options: ["autosail"] }), 0],
+    ["routed without autosail: the player's sails anyway", "lhrfp", boat({ autosail: false }), 0],
+    ["no followed boat", "lhrfpwmjca", null, 0],
+  ])("%s", (_n, options, followed, n) => expect(handChanges({ options, points }, followed)).toBe(n));
+});
+
+describe("the option buttons while the game sets them", () => {
+  const onOwn = (): void => undefined;
+  const locks = (more: Partial<Locks>): Locks => ({ from: "", sail: "", tack: "", other: "", options: true, ...more });
+  const title = "autosail: the game changes sail when another is 1.4 % faster";
+  it.each<[string, string, Locks | null, ReturnType<typeof gameOption>]>([
+    ["not following: the player's", "foil", null, null],
+    ["the game sends no options: the player's", "foil", locks({ options: false }), null],
+    ["an option the game sets", "foil", locks({}), { disabled: true, title: "foils (the game's while the router follows it)" }],
+    [
+      "autosail on in the game",
+      "autosail",
+      locks({ autosail: { game: true, own: false, onOwn } }),
+      { disabled: true, pressed: true, title: "autosail in the game: on" },
+    ],
+    [
+      "autosail off in the game, not for the router",
+      "autosail",
+      locks({ autosail: { game: false, own: false, onOwn } }),
+      {
+        disabled: false,
+        pressed: false,
+        title: `${title}. Off in the game: click to route as if it were on, setting the sails yourself`,
+        onClick: onOwn,
+      },
+    ],
+    [
+      "autosail off in the game, on for the router",
+      "autosail",
+      locks({ autosail: { game: false, own: true, onOwn } }),
+      {
+        disabled: false,
+        pressed: true,
+        title: `${title}. On for the router only: off in the game, so you set the sails yourself (amber rings on the route)`,
+        onClick: onOwn,
+      },
+    ],
+  ])("%s", (_n, name, locked, expected) => {
+    expect(gameOption(name, name === "foil" ? "foils" : title, locked)).toEqual(expected);
   });
 });

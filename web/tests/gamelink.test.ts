@@ -1,9 +1,11 @@
 import { describe, expect, it } from "vitest";
-import { classOf, findBoats, fleetOf, fleetStart, fleetTitle, hoverText, layerOf, type FleetBoat } from "../src/game/fleet";
+import { classOf, fleetOf, fleetStart, fleetTitle, hoverText, layerOf, type FleetBoat } from "../src/game/fleet";
+import { findBoats } from "../src/game/fleet_finder";
 import { extensionCheck, gameCheck } from "../src/game/checks";
 import type { Extension, GameLink, SailCheck } from "../src/game/link";
 import { gatesText } from "../src/game/note";
 import { countersFit, passedAfter, type CountersFit } from "../src/races/counters";
+import { gameSentence, gateTitle } from "../src/ui/router/Rows";
 import type { Race } from "../src/races/types";
 import {
   ackAfter,
@@ -321,5 +323,26 @@ describe("the game's gate counters", () => {
 
   it("a race without gates says nothing of them", () => {
     expect(gatesText({ ...race, gates: [] }, new Set([1]), [1])).toBeNull();
+  });
+
+  const counted = ". The game counts it passed";
+  const notCounted = ". The game counts it not passed: its line not crossed yet, or crossed back";
+  it.each<[string, number[] | undefined, number, boolean, string]>([
+    ["the game and the player agree it is passed", [1, 0, 0], 1, true, ""],
+    ["the game and the player agree it is due", [1, 0, 0], 2, false, ""],
+    ["passed in the game, not by the player", [1, 0, 0], 1, false, counted],
+    ["passed by the player, not in the game", [1, 0, 0], 3, true, notCounted],
+    ["a counter above 1 counts as passed", [0, 4, 0], 2, false, counted],
+    ["counters of another race say nothing", [1, 1], 1, false, ""],
+    ["no counters say nothing", undefined, 1, true, ""],
+  ])("a gate chip's game sentence: %s", (_n, counters, group, passed, text) => {
+    expect(gameSentence(race, counters, group, passed)).toBe(text);
+  });
+
+  it("the chip's title ends with the game's sentence", () => {
+    const title = gateTitle(2, 2, race, true, gameSentence(race, [1, 0, 0], 2, true));
+    expect(title).toBe(
+      `2, gate 2: passed; the route no longer goes through it and does not cross its line back. Click if the boat has not passed it${notCounted}`,
+    );
   });
 });

@@ -1,5 +1,5 @@
 // The other boats of the player's race as the game shows them: their colour class, their order on
-// the map, their hover text, their features, and the finder's search over their names.
+// the map, their hover text, their tracks' features and a route from one of them.
 import { plural, translate } from "../i18n/messages";
 import type { LonLat } from "../hash/view";
 import type { BoatChoice } from "../storage/keys";
@@ -80,28 +80,10 @@ export function hoverText(b: FleetBoat): string {
   return parts.join(" · ") + (hasTrack(b) ? translate("fleet.trackTip") : "");
 }
 
-export function fleetFeatures(boats: FleetBoat[], found: string | null): GeoJSON.FeatureCollection {
-  return {
-    type: "FeatureCollection",
-    features: boats.map((b, i) => ({
-      type: "Feature",
-      id: i,
-      properties: {
-        id: b.userId,
-        colour: classColour[classOf(b)],
-        heading: b.heading ?? 0,
-        arrived: arrived(b),
-        layer: layerOf(b, found),
-        found: b.userId === found,
-      },
-      geometry: { type: "Point", coordinates: [b.lon, b.lat] },
-    })),
-  };
-}
-
 // One line per shown track, longitudes unwrapped, with the boat's place appended when newer.
-export function fleetTrackFeatures(boats: FleetBoat[], shown: ReadonlySet<string>): GeoJSON.FeatureCollection {
+export function fleetTrackFeatures(boats: readonly FleetBoat[], shown: ReadonlySet<string>): GeoJSON.FeatureCollection {
   const features: GeoJSON.Feature[] = [];
+  if (shown.size === 0) return { type: "FeatureCollection", features };
   for (const b of boats) {
     if (!shown.has(b.userId) || !hasTrack(b) || !b.track) continue;
     const points = b.track.map((p) => [p.lon, p.lat]);
@@ -121,30 +103,6 @@ export function fleetTrackFeatures(boats: FleetBoat[], shown: ReadonlySet<string
     });
   }
   return { type: "FeatureCollection", features };
-}
-
-// Case and accents aside, so that "eric" finds "Éric".
-export const folded = (s: string): string => s.normalize("NFD").replace(/\p{M}/gu, "").toLocaleLowerCase();
-
-export const finderRows = 8;
-
-// Names containing the text, those starting with it first, then by rank (unranked last).
-export function findBoats(boats: FleetBoat[], text: string): { rows: FleetBoat[]; more: number } {
-  const t = folded(text.trim());
-  if (!t) return { rows: [], more: 0 };
-  const hits: { b: FleetBoat; starts: boolean }[] = [];
-  for (const b of boats) {
-    if (!b.name) continue;
-    const at = folded(b.name).indexOf(t);
-    if (at >= 0) hits.push({ b, starts: at === 0 });
-  }
-  hits.sort(
-    (x, y) =>
-      Number(y.starts) - Number(x.starts) ||
-      (x.b.rank ?? Number.POSITIVE_INFINITY) - (y.b.rank ?? Number.POSITIVE_INFINITY) ||
-      (x.b.name ?? "").localeCompare(y.b.name ?? ""),
-  );
-  return { rows: hits.slice(0, finderRows).map((h) => h.b), more: Math.max(0, hits.length - finderRows) };
 }
 
 export function fleetTitle(following: boolean, on: boolean, count: number): string {

@@ -1,7 +1,8 @@
 // The fleet on the map: hulls in their class colour along their heading (one symbol layer, drawn
 // in the fleet's order), the found boat larger with a white halo, and the tracks asked for.
 import type { GeoJSONSource, Map as MapLibreMap } from "maplibre-gl";
-import { fleetFeatures, fleetTrackFeatures, type FleetBoat } from "./fleet";
+import { fleetTrackFeatures, type FleetBoat } from "./fleet";
+import { FleetMarks } from "./fleet_marks";
 
 export const fleetSource = "game-fleet";
 export const fleetLayer = "game-fleet-boats";
@@ -58,9 +59,32 @@ export function addFleetLayers(map: MapLibreMap): void {
   });
 }
 
-export function setFleet(map: MapLibreMap, boats: FleetBoat[], found: string | null, tracks: ReadonlySet<string>): void {
-  (map.getSource(fleetSource) as GeoJSONSource | undefined)?.setData(fleetFeatures(boats, found));
-  (map.getSource(tracksSource) as GeoJSONSource | undefined)?.setData(fleetTrackFeatures(boats, tracks));
+// What the fleet's sources hold, so that each draw sends only what changed.
+export class FleetDrawing {
+  private marks = new FleetMarks();
+  private source: GeoJSONSource | undefined;
+  private tracks = "";
+
+  draw(map: MapLibreMap, boats: readonly FleetBoat[], found: string | null, tracks: ReadonlySet<string>): void {
+    const source = map.getSource(fleetSource) as GeoJSONSource | undefined;
+    // A source made again (a new style) starts empty.
+    if (source !== this.source) {
+      this.source = source;
+      this.marks.reset();
+      this.tracks = "";
+    }
+    if (!source) return;
+    const changes = this.marks.changes(boats, found);
+    if (changes.kind === "all") void source.setData(changes.data);
+    else if (changes.kind === "diff") void source.updateData(changes.diff);
+    const lines = fleetTrackFeatures(boats, tracks);
+    // Few lines at most: their text tells whether the source has them already.
+    const text = JSON.stringify(lines.features);
+    if (text !== this.tracks) {
+      this.tracks = text;
+      (map.getSource(tracksSource) as GeoJSONSource | undefined)?.setData(lines);
+    }
+  }
 }
 
 // The fleet boat under a point of the map, by its id.

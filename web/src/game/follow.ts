@@ -43,7 +43,8 @@ export function followSet(v: View, b: GameBoat, now: number, ownAutosail: boolea
     fromIsGame: true,
     dep: now,
     depIsGame: true,
-    boat: { ...v.boat, sail: sail ?? v.boat.sail, tack, opt: gameLetters(b, ownAutosail), stamina },
+    // A boat that sends no options leaves the player's: routing it with none would be far too slow.
+    boat: { ...v.boat, sail: sail ?? v.boat.sail, tack, opt: Array.isArray(b.options) ? gameLetters(b, ownAutosail) : v.boat.opt, stamina },
   };
 }
 

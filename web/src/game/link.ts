@@ -77,3 +77,6 @@ export function calcKey(b: GameBoat | null): string {
   if (!b) return "";
   return JSON.stringify([b.calcTime, b.lat, b.lon, b.sail, b.autosail, b.twa, b.stamina, b.options]);
 }
+
+// The player's name: the game boat's, else the one the extension read from the game's page.
+export const playerName = (link: GameLink): string | null => link.boat?.name || link.extension?.state?.player || null;

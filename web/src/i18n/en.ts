@@ -390,7 +390,6 @@ export const en = {
   "races.api": "race API: {message}",
   "races.title": "Races",
   "races.button": "races",
-  "races.buttonTip": "the game's races: pick the one you sail (e)",
   "races.asking": "asking for the races…",
   "races.none": "no race open or announced",
   "races.listError": "the race list could not be fetched: {error}",
@@ -1042,7 +1041,6 @@ export const en = {
   "game.followOff": "follow the game: it is not open ({off}); click for how to connect it",
   "game.following": "following the game (its calculation of {time}); click to stop",
   "game.followingOff": "following the game, which is not open: {off}; click to stop",
-  "game.followButton": "follow",
   "game.boatTitle": "the boat in the game, at its calculation of {time}",
   "game.heading": "heading {heading}°",
   "game.twa": "TWA {twa}°",
@@ -1224,6 +1222,19 @@ export const en = {
   "game.note.passed": "passed {names}",
   "game.note.noGate": "no gate passed yet",
   "game.note.gatesOther": "the game's gates are not this race's: click the gates passed",
+  // The game's last pieces: the player row, the gate chips' game sentence, the locked options, hand changes.
+  "game.player": "player",
+  "game.playerTip": "your name in the game, as the extension reads it",
+  "races.gameCounts": ". The game counts it passed",
+  "races.gameCountsNot": ". The game counts it not passed: its line not crossed yet, or crossed back",
+  "game.lockOption": "{title} (the game's while the router follows it)",
+  "game.autosailOn": "autosail in the game: on",
+  "game.autosailOwnOff": "{title}. Off in the game: click to route as if it were on, setting the sails yourself",
+  "game.autosailOwnOn": "{title}. On for the router only: off in the game, so you set the sails yourself (amber rings on the route)",
+  "details.hand.one": "{n} sail change to make by hand: autosail is off in the game",
+  "details.hand.other": "{n} sail changes to make by hand: autosail is off in the game",
+  "details.handTip":
+    "The route was computed with autosail, which is off in the game: the game will not make these sail changes. They are ringed in amber on the map.",
 } as const;
 
 export type MessageKey = keyof typeof en;

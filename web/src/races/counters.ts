@@ -29,3 +29,17 @@ export const storedCounters = (race: string): number[] | undefined => (read(keys
 export function storeCounters(race: string, counters: number[]): void {
   write(keys.raceCounts, { ...(read(keys.raceCounts) as Record<string, number[]>), [race]: [...counters] });
 }
+
+// What the game's counters say of one gate group when they disagree with the player's passed
+// state: "passed", "notPassed", or null when they agree or are not this race's.
+export function gameDisagrees(
+  r: Race | null,
+  counters: number[] | undefined,
+  group: number,
+  passed: boolean,
+): "passed" | "notPassed" | null {
+  if (!counters || countersFit(r, counters) !== "fits") return null;
+  const game = (counters[group - 1] ?? 0) > 0;
+  if (game === passed) return null;
+  return game ? "passed" : "notPassed";
+}

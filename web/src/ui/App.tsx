@@ -75,7 +75,7 @@ import { useFleet } from "./game/use_fleet";
 import { useAlarm } from "./game/use_alarm";
 import { AlarmChip, AlarmPanel } from "./game/Alarm";
 import { fleetStart } from "../game/fleet";
-import { RoutePopover } from "./router/RoutePopover";
+import { HeldPopover } from "./router/HeldPopover";
 import { useHeld } from "./router/use_held";
 import { useWays } from "./router/use_ways";
 import { canHover, useProjections } from "./router/use_projections";
@@ -89,13 +89,15 @@ import { useRaces } from "./races/use_races";
 import { raceBoats } from "../races/types";
 import { PolarTab } from "./polar/PolarTab";
 import { SpeedsTab } from "./polar/SpeedsTab";
-import { usePolarView } from "./polar/use_polar_view";
+import { routeWindAt, usePolarView } from "./polar/use_polar_view";
+import { byHand, handChanges } from "../game/hand";
 import { usePolar } from "../polar/use_polar";
 import { useTable } from "../polar/use_table";
 import { ImportedList } from "./files/ImportedList";
 import { RoutesList } from "./router/RoutesList";
 import { MapMenu, useMapMenu } from "./router/MapMenu";
 import { useRouteClicks } from "./router/use_route_clicks";
+import { useRoutePins } from "./router/use_route_pins";
 import { useImports } from "./files/use_imports";
 import { gameBlend } from "../weather/blend";
 import { clickField, disabledReason, fieldFor, fieldKinds, shownFields, type FieldKind } from "../weather/fields";
@@ -348,14 +350,6 @@ export function App() {
     passed: races.passed,
     time,
   });
-  const removeBuoy = useBuoy({
-    earth,
-    mapReady: facts !== null,
-    buoy: view.buoy,
-    aiming: router.aim !== null,
-    layersAdded: weatherReady,
-    setView,
-  });
   // Opening a route of another race picks that race first.
   const openRoute = useCallback(
     (id: string) => {
@@ -401,12 +395,19 @@ export function App() {
         : null,
     [vr, game.link.boat, answer, blend],
   );
-  const openDest = (openRecord?.setup.dest as { lat: number; lon: number } | undefined) ?? null;
+  // The readout following the boat on the open route (not the router following the game).
+  const [followBoat, setFollowBoat] = useState(false);
+  // The game's boat the router follows: a route computed with autosail leaves its sail changes to
+  // the player when that boat sails without it.
+  const followedBoat = game.following ? game.link.boat : null;
+  const openByHand = openShown !== null && byHand(openShown.options, followedBoat);
+  const openHand = useMemo(() => (openShown ? handChanges(openShown, followedBoat) : 0), [openShown, followedBoat]);
   const held = useHeld({
     earth,
     layer: router.held,
     answer: openShown,
-    dest: openDest,
+    byHand: openByHand,
+    following: mode === "vr" && followBoat,
     time,
     iso: view.iso,
     zone: view.units.time,
@@ -445,6 +446,21 @@ export function App() {
   const projections = useProjections({ earth, held: router.held, active: projectionsOn && router.aim === null, start: projectionStart });
   const toggleProjections = useCallback(() => setView((v) => ({ ...v, projections: !v.projections })), []);
 
+  const pins = useRoutePins({
+    earth,
+    layer: router.held,
+    vr: mode === "vr",
+    answer: openShown,
+    setupVia: openRecord?.setup.via,
+    aiming: router.aim !== null,
+    followingGame: game.following,
+    view,
+    passed: races.passed,
+    finish: races.race ? [races.race.finish.lon, races.race.finish.lat] : null,
+    setView,
+    setDest: router.setDest,
+  });
+
   const mapMenu = useMapMenu({
     earth,
     mapReady: facts !== null,
@@ -455,11 +471,10 @@ export function App() {
     isochrones: held.shown,
     openId: openShown ? router.openId : null,
     others: router.others,
+    takesMenu: pins.takesMenu,
   });
 
-  // The readout following the boat on the open route (not the router following the game).
-  const [followBoat, setFollowBoat] = useState(false);
-  useRouteClicks({
+  const routeClaims = useRouteClicks({
     earth,
     mapReady: facts !== null,
     vr: mode === "vr",
@@ -467,6 +482,8 @@ export function App() {
     open: openShown?.points ?? null,
     others: router.others,
     boat: held.boat,
+    time,
+    pins: pins.claims,
     onBoat: () => setFollowBoat((f) => !f),
     // The route's time there, real time stopped, the readout following the boat.
     onTime: (t) => {
@@ -474,12 +491,40 @@ export function App() {
       setFollowBoat(true);
     },
     onOpen: openRoute,
+    onOpenFollow: (id) => {
+      openRoute(id);
+      setFollowBoat(true);
+    },
+  });
+  // A buoy dropped or moved takes the readout; the weather mode leaves the route cursor.
+  useEffect(() => {
+    if (view.buoy) setFollowBoat(false);
+  }, [view.buoy]);
+  useEffect(() => {
+    if (mode !== "vr") setFollowBoat(false);
+  }, [mode]);
+  // The game's boat shows its track and, while it is the router's start, takes the readout with it.
+  const trackShown = game.trackShown;
+  const startIsGame = view.fromIsGame;
+  useEffect(() => {
+    if (startIsGame) setFollowBoat(trackShown);
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [trackShown]);
+  const removeBuoy = useBuoy({
+    earth,
+    mapReady: facts !== null,
+    buoy: view.buoy,
+    aiming: router.aim !== null,
+    claims: (p) => pins.claims(p) !== null || routeClaims(p),
+    layersAdded: weatherReady,
+    setView,
   });
   const boatAt: LonLat | null =
     mode === "vr" && followBoat ? (held.boat ? [((((held.boat.lon + 180) % 360) + 360) % 360) - 180, held.boat.lat] : view.from) : null;
 
   // The polar and speeds tabs: asked for only while shown, for a boat of the rules.
-  const polarView = usePolarView(view, setView, null);
+  const polarRoute = useMemo(() => routeWindAt(openShown?.points ?? null, time), [openShown, time]);
+  const polarView = usePolarView(view, setView, polarRoute);
   const boatList = router.boats;
   const inRules = boatList === null || boatList.boats.some((b) => b.id === view.boat.boat);
   const shownSide = sideOpen && vr ? (sideTabsOf(vr).includes(sideTab) ? sideTab : null) : null;
@@ -514,6 +559,7 @@ export function App() {
       race: races.race,
       passed: races.passed,
       onToggle: races.toggle,
+      counters,
       onFinish: () => {
         const f = races.race?.finish;
         if (f) setView((v) => ({ ...v, dest: [f.lon, f.lat], destat: null }));
@@ -923,15 +969,17 @@ export function App() {
             hideRoute={(id) => router.setRouteDrawn(id, false)}
           />
         )}
-        {held.popover && openShown && (
-          <RoutePopover
-            popover={held.popover}
-            size={held.size}
+        {held.map && openShown && (
+          <HeldPopover
+            map={held.map}
+            line={held.line}
+            boat={held.boatPopover}
             context={{
               start: Date.parse(openShown.start),
               run: openShown.run,
               modelName: shortName(openShown.run?.model ?? "gfs", models),
-              foils: openShown.options.includes("f"),
+              // A kept answer may lack its options (a stand-in, or one from an older program).
+              foils: (openShown.options ?? "").includes("f"),
               units: view.units,
               zone: view.units.time,
               ticks: held.ticks,
@@ -1098,6 +1146,7 @@ export function App() {
                       boats={router.boats}
                       units={view.units}
                       onOpen={races.showDialog}
+                      player={game.player}
                     />
                   }
                   raceBoats={races.race ? raceBoats(races.race) : null}
@@ -1212,6 +1261,7 @@ export function App() {
               }}
               onOpen={openRoute}
               onMark={router.toggleMark}
+              hand={openHand}
               exporter={
                 openShown && openRecord ? (
                   <ExportPicker
@@ -1222,6 +1272,7 @@ export function App() {
               }
               onRow={(t, lon, lat) => {
                 setTime(clampToRun(t, run));
+                setFollowBoat(true);
                 earth.current?.map.easeTo({ center: [lon, lat], duration: 500 });
               }}
             />
@@ -1332,7 +1383,7 @@ export function App() {
       {vr && <AlarmPanel a={alarm} units={view.units} />}
       {vr && <FleetHover hover={fleet.hover} />}
       {vr && <FleetMenu menu={fleet.menu} onRoute={(b) => router.goFleet(fleetStart(b, Date.now()))} onClose={fleet.closeMenu} />}
-      {vr && fleet.finding && <FleetFinder boats={fleet.boats} onPick={fleet.pick} onClose={fleet.closeFinder} />}
+      {vr && fleet.finding && <FleetFinder list={fleet.list} onPick={fleet.pick} onClose={fleet.closeFinder} />}
       {vr && game.dialogOpen && (
         <FollowDialog
           link={game.link}

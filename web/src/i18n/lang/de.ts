@@ -393,7 +393,6 @@ const de: Dictionary = {
   "races.api": "Regatta-API: {message}",
   "races.title": "Regatten",
   "races.button": "Regatten",
-  "races.buttonTip": "die Regatten des Spiels: wähle die, die du segelst (e)",
   "races.asking": "Regatten werden abgefragt…",
   "races.none": "keine Regatta offen oder angekündigt",
   "races.listError": "die Regattaliste konnte nicht geholt werden: {error}",
@@ -1051,7 +1050,6 @@ const de: Dictionary = {
   "game.followOff": "dem Spiel folgen: es ist nicht offen ({off}); klicke, um zu sehen, wie man es verbindet",
   "game.following": "folgt dem Spiel (seine Berechnung von {time}); klicke zum Beenden",
   "game.followingOff": "folgt dem Spiel, das nicht offen ist: {off}; klicke zum Beenden",
-  "game.followButton": "folgen",
   "game.boatTitle": "das Boot im Spiel, bei seiner Berechnung von {time}",
   "game.heading": "Kurs {heading}°",
   "game.twa": "TWA {twa}°",
@@ -1235,6 +1233,20 @@ const de: Dictionary = {
   "game.note.passed": "passiert: {names}",
   "game.note.noGate": "noch kein Tor passiert",
   "game.note.gatesOther": "die Tore des Spiels sind nicht die dieses Rennens: klicken Sie die passierten Tore",
+  // The game's last pieces: the player row, the gate chips' game sentence, the locked options, hand changes.
+  "game.player": "Spieler",
+  "game.playerTip": "dein Name im Spiel, wie die Erweiterung ihn liest",
+  "races.gameCounts": ". Das Spiel zählt es als passiert",
+  "races.gameCountsNot": ". Das Spiel zählt es nicht als passiert: seine Linie noch nicht gekreuzt oder zurück gekreuzt",
+  "game.lockOption": "{title} (die des Spiels, solange der Router ihm folgt)",
+  "game.autosailOn": "Autosail im Spiel: an",
+  "game.autosailOwnOff": "{title}. Im Spiel aus: klicke, um zu routen, als wäre es an, und wechsle die Segel selbst",
+  "game.autosailOwnOn":
+    "{title}. Nur für den Router an: im Spiel aus, du wechselst die Segel also selbst (bernsteinfarbene Ringe auf der Route)",
+  "details.hand.one": "{n} Segelwechsel von Hand: Autosail ist im Spiel aus",
+  "details.hand.other": "{n} Segelwechsel von Hand: Autosail ist im Spiel aus",
+  "details.handTip":
+    "Die Route wurde mit Autosail berechnet, das im Spiel aus ist: das Spiel macht diese Segelwechsel nicht. Sie sind auf der Karte bernsteinfarben umringt.",
 };
 
 export default de;

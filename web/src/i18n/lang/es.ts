@@ -392,7 +392,6 @@ const es: Dictionary = {
   "races.api": "API de regatas: {message}",
   "races.title": "Regatas",
   "races.button": "regatas",
-  "races.buttonTip": "las regatas del juego: elige la que navegas (e)",
   "races.asking": "pidiendo las regatas…",
   "races.none": "ninguna regata abierta ni anunciada",
   "races.listError": "no se pudo obtener la lista de regatas: {error}",
@@ -1051,7 +1050,6 @@ const es: Dictionary = {
   "game.followOff": "seguir el juego: no está abierto ({off}); haz clic para ver cómo conectarlo",
   "game.following": "siguiendo el juego (su cálculo de {time}); haz clic para parar",
   "game.followingOff": "siguiendo el juego, que no está abierto: {off}; haz clic para parar",
-  "game.followButton": "seguir",
   "game.boatTitle": "el barco en el juego, en su cálculo de {time}",
   "game.heading": "rumbo {heading}°",
   "game.twa": "TWA {twa}°",
@@ -1234,6 +1232,20 @@ const es: Dictionary = {
   "game.note.passed": "pasadas: {names}",
   "game.note.noGate": "ninguna puerta pasada aún",
   "game.note.gatesOther": "las puertas del juego no son las de esta regata: haga clic en las puertas pasadas",
+  // The game's last pieces: the player row, the gate chips' game sentence, the locked options, hand changes.
+  "game.player": "jugador",
+  "game.playerTip": "tu nombre en el juego, tal como lo lee la extensión",
+  "races.gameCounts": ". El juego la cuenta pasada",
+  "races.gameCountsNot": ". El juego no la cuenta pasada: su línea aún no cruzada, o cruzada de vuelta",
+  "game.lockOption": "{title} (la del juego mientras el router lo sigue)",
+  "game.autosailOn": "autosail en el juego: activado",
+  "game.autosailOwnOff": "{title}. Desactivado en el juego: haz clic para enrutar como si estuviera activado, cambiando las velas tú mismo",
+  "game.autosailOwnOn":
+    "{title}. Activado solo para el router: desactivado en el juego, así que cambias las velas tú mismo (anillos ámbar en la ruta)",
+  "details.hand.one": "{n} cambio de vela a mano: el autosail está desactivado en el juego",
+  "details.hand.other": "{n} cambios de vela a mano: el autosail está desactivado en el juego",
+  "details.handTip":
+    "La ruta se calculó con autosail, desactivado en el juego: el juego no hará estos cambios de vela. Están rodeados de ámbar en el mapa.",
 };
 
 export default es;

@@ -393,7 +393,6 @@ const fr: Dictionary = {
   "races.api": "API des courses : {message}",
   "races.title": "Courses",
   "races.button": "courses",
-  "races.buttonTip": "les courses du jeu : choisissez celle que vous naviguez (e)",
   "races.asking": "demande des courses…",
   "races.none": "aucune course ouverte ni annoncée",
   "races.listError": "la liste des courses n'a pas pu être récupérée : {error}",
@@ -1051,7 +1050,6 @@ const fr: Dictionary = {
   "game.followOff": "suivre le jeu : il n'est pas ouvert ({off}) ; cliquez pour savoir comment le connecter",
   "game.following": "suivi du jeu (son calcul de {time}) ; cliquez pour arrêter",
   "game.followingOff": "suivi du jeu, qui n'est pas ouvert : {off} ; cliquez pour arrêter",
-  "game.followButton": "suivre",
   "game.boatTitle": "le bateau dans le jeu, à son calcul de {time}",
   "game.heading": "cap {heading}°",
   "game.twa": "TWA {twa}°",
@@ -1235,6 +1233,20 @@ const fr: Dictionary = {
   "game.note.passed": "passées : {names}",
   "game.note.noGate": "aucune porte passée",
   "game.note.gatesOther": "les portes du jeu ne sont pas celles de cette course : cliquez les portes passées",
+  // The game's last pieces: the player row, the gate chips' game sentence, the locked options, hand changes.
+  "game.player": "joueur",
+  "game.playerTip": "votre nom dans le jeu, tel que l'extension le lit",
+  "races.gameCounts": ". Le jeu la compte passée",
+  "races.gameCountsNot": ". Le jeu ne la compte pas passée : sa ligne pas encore franchie, ou refranchie",
+  "game.lockOption": "{title} (celle du jeu tant que le routeur le suit)",
+  "game.autosailOn": "autosail dans le jeu : activé",
+  "game.autosailOwnOff": "{title}. Désactivé dans le jeu : cliquez pour router comme s'il était activé, en changeant les voiles vous-même",
+  "game.autosailOwnOn":
+    "{title}. Activé pour le routeur seulement : désactivé dans le jeu, vous changez donc les voiles vous-même (cercles ambre sur la route)",
+  "details.hand.one": "{n} changement de voile à faire à la main : l'autosail est désactivé dans le jeu",
+  "details.hand.other": "{n} changements de voile à faire à la main : l'autosail est désactivé dans le jeu",
+  "details.handTip":
+    "La route a été calculée avec l'autosail, désactivé dans le jeu : le jeu ne fera pas ces changements de voile. Ils sont cerclés d'ambre sur la carte.",
 };
 
 export default fr;

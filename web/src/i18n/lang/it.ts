@@ -392,7 +392,6 @@ const it: Dictionary = {
   "races.api": "API delle regate: {message}",
   "races.title": "Regate",
   "races.button": "regate",
-  "races.buttonTip": "le regate del gioco: scegli quella che navighi (e)",
   "races.asking": "richiesta delle regate…",
   "races.none": "nessuna regata aperta o annunciata",
   "races.listError": "non è stato possibile ottenere l'elenco delle regate: {error}",
@@ -1049,7 +1048,6 @@ const it: Dictionary = {
   "game.followOff": "segui il gioco: non è aperto ({off}); clicca per sapere come collegarlo",
   "game.following": "segue il gioco (il suo calcolo delle {time}); clicca per fermare",
   "game.followingOff": "segue il gioco, che non è aperto: {off}; clicca per fermare",
-  "game.followButton": "segui",
   "game.boatTitle": "la barca nel gioco, al suo calcolo delle {time}",
   "game.heading": "rotta {heading}°",
   "game.twa": "TWA {twa}°",
@@ -1232,6 +1230,19 @@ const it: Dictionary = {
   "game.note.passed": "passati: {names}",
   "game.note.noGate": "nessun gate ancora passato",
   "game.note.gatesOther": "i gate del gioco non sono quelli di questa regata: clicca i gate passati",
+  // The game's last pieces: the player row, the gate chips' game sentence, the locked options, hand changes.
+  "game.player": "giocatore",
+  "game.playerTip": "il tuo nome nel gioco, come lo legge l'estensione",
+  "races.gameCounts": ". Il gioco la conta passata",
+  "races.gameCountsNot": ". Il gioco non la conta passata: la sua linea non ancora attraversata, o riattraversata",
+  "game.lockOption": "{title} (quella del gioco mentre il router lo segue)",
+  "game.autosailOn": "autosail nel gioco: attivo",
+  "game.autosailOwnOff": "{title}. Disattivo nel gioco: clicca per instradare come se fosse attivo, cambiando tu le vele",
+  "game.autosailOwnOn": "{title}. Attivo solo per il router: disattivo nel gioco, quindi cambi tu le vele (anelli ambra sulla rotta)",
+  "details.hand.one": "{n} cambio di vela da fare a mano: l'autosail è disattivo nel gioco",
+  "details.hand.other": "{n} cambi di vela da fare a mano: l'autosail è disattivo nel gioco",
+  "details.handTip":
+    "La rotta è stata calcolata con l'autosail, disattivo nel gioco: il gioco non farà questi cambi di vela. Sono cerchiati d'ambra sulla mappa.",
 };
 
 export default it;

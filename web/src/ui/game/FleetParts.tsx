@@ -1,7 +1,9 @@
 // The fleet's pieces over the map: the hovered boat's text, the boat's menu and the finder.
-import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
-import { findBoats, type FleetBoat } from "../../game/fleet";
+import { useEffect, useMemo, useRef, useState, useSyncExternalStore, type KeyboardEvent } from "react";
+import type { FleetBoat } from "../../game/fleet";
+import { indexFleet, searchFleet } from "../../game/fleet_finder";
 import { translate } from "../../i18n/messages";
+import type { HoverStore } from "../router/hover_store";
 
 export function FleetHover({ hover }: { hover: { x: number; y: number; text: string } | null }) {
   if (!hover) return null;
@@ -50,10 +52,13 @@ export function FleetMenu(p: {
   );
 }
 
-export function FleetFinder(p: { boats: FleetBoat[]; onPick: (b: FleetBoat) => void; onClose: () => void }) {
+export function FleetFinder(p: { list: HoverStore<readonly FleetBoat[]>; onPick: (b: FleetBoat) => void; onClose: () => void }) {
   const [text, setText] = useState("");
   const [at, setAt] = useState(0);
-  const found = useMemo(() => findBoats(p.boats, text), [p.boats, text]);
+  // The names folded once per fleet, not at each key typed.
+  const boats = useSyncExternalStore(p.list.subscribe, p.list.get);
+  const index = useMemo(() => indexFleet(boats), [boats]);
+  const found = useMemo(() => searchFleet(index, text), [index, text]);
   const keys = (e: KeyboardEvent<HTMLInputElement>): void => {
     e.stopPropagation();
     if (e.key === "Escape") {

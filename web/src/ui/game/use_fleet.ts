@@ -2,28 +2,39 @@
 // the map, hovered, clicked for its tracks, right-clicked for a route from a boat, found by name.
 import { useCallback, useEffect, useRef, useState, type MutableRefObject } from "react";
 import { fleetOf, fleetTitle, hoverText, hasTrack, arrived, type FleetBoat } from "../../game/fleet";
-import { addFleetLayers, fleetBoatAt, setFleet } from "../../game/fleet_layer";
+import { addFleetLayers, FleetDrawing, fleetBoatAt } from "../../game/fleet_layer";
+import { HoverStore } from "../router/hover_store";
 import type { Earth } from "../../map/earth";
 import { keys, read, write } from "../../storage/keys";
 
 export const foundMs = 15_000;
 
-async function readFleet(): Promise<FleetBoat[]> {
+// The answer's text beside its boats: an answer the same as the last (the fleet unchanged since the
+// player's previous calculation) is not read again.
+interface Answer {
+  text: string | null;
+  boats: FleetBoat[];
+}
+
+async function readFleet(last: Answer): Promise<Answer> {
   try {
     const r = await fetch("/api/game/fleet");
+    const text = await r.text();
+    if (r.ok && text === last.text) return last;
     let body: unknown = null;
     try {
-      body = await r.json();
+      body = JSON.parse(text);
     } catch {
       // Not JSON: no boats.
     }
-    return fleetOf(r.status, body);
+    return { text: r.ok ? text : null, boats: fleetOf(r.status, body) };
   } catch {
-    return [];
+    return { text: null, boats: [] };
   }
 }
 
 const noBoats: FleetBoat[] = [];
+const noAnswer: Answer = { text: null, boats: noBoats };
 
 export interface FleetContext {
   following: boolean;
@@ -40,19 +51,13 @@ export function useFleet(c: FleetContext) {
       return !o;
     });
   }, []);
+  const showing = c.following && on;
 
-  const [boats, setBoats] = useState<FleetBoat[]>([]);
-  useEffect(() => {
-    if (!c.following || !c.receivedAt) return;
-    let gone = false;
-    void readFleet().then((b) => !gone && setBoats(b));
-    return () => {
-      gone = true;
-    };
-  }, [c.following, c.receivedAt]);
-  // One empty list, so that a page not showing the fleet does not set it (and redraw the map) at
-  // every render.
-  const shown = c.following && on ? boats : noBoats;
+  // The boats are kept outside React's state: a new answer draws the map and renders the finder
+  // (which reads them), not the whole page; only their count is the page's.
+  const [list] = useState(() => new HoverStore<readonly FleetBoat[]>(noBoats));
+  const [count, setCount] = useState(0);
+  const answer = useRef(noAnswer);
 
   const [found, setFound] = useState<string | null>(null);
   const [tracks, setTracks] = useState<ReadonlySet<string>>(new Set());
@@ -60,9 +65,34 @@ export function useFleet(c: FleetContext) {
   const [menu, setMenu] = useState<{ x: number; y: number; boat: FleetBoat } | null>(null);
   const [finding, setFinding] = useState(false);
 
+  // What the map is to show, read by the draw whenever the boats, the found one or the tracks change.
   const [layered, setLayered] = useState(false);
-  const shownRef = useRef(shown);
-  shownRef.current = shown;
+  const [drawing] = useState(() => new FleetDrawing());
+  const drawn = useRef({ showing, found, tracks, layered });
+  drawn.current = { showing, found, tracks, layered };
+  const draw = useCallback(() => {
+    const map = c.earth.current?.map;
+    const d = drawn.current;
+    // One empty list while the fleet is not shown, so that nothing is sent for it at each render.
+    if (d.layered && map) drawing.draw(map, d.showing ? list.get() : noBoats, d.found, d.tracks);
+  }, [c.earth, drawing, list]);
+  useEffect(draw, [draw, layered, showing, found, tracks]);
+
+  useEffect(() => {
+    if (!c.following || !c.receivedAt) return;
+    let gone = false;
+    void readFleet(answer.current).then((a) => {
+      if (gone || a === answer.current) return;
+      answer.current = a;
+      list.set(a.boats);
+      setCount(a.boats.length);
+      draw();
+    });
+    return () => {
+      gone = true;
+    };
+  }, [c.following, c.receivedAt, list, draw]);
+
   useEffect(() => {
     const map = c.earth.current?.map;
     if (!c.mapReady || !map) return;
@@ -76,7 +106,7 @@ export function useFleet(c: FleetContext) {
     map.on("idle", add);
     const boatAt = (p: { x: number; y: number }): FleetBoat | null => {
       const id = fleetBoatAt(map, p.x, p.y);
-      return id === null ? null : (shownRef.current.find((b) => b.userId === id) ?? null);
+      return id === null || !drawn.current.showing ? null : (list.get().find((b) => b.userId === id) ?? null);
     };
     type At = { point: { x: number; y: number }; originalEvent: MouseEvent };
     // The pointer cursor this layer set, and only that, is taken back: the race's gate marks set
@@ -123,12 +153,7 @@ export function useFleet(c: FleetContext) {
       map.off("contextmenu", context);
       map.off("movestart", close);
     };
-  }, [c.mapReady, c.earth]);
-
-  useEffect(() => {
-    const map = c.earth.current?.map;
-    if (layered && map) setFleet(map, shown, found, tracks);
-  }, [layered, shown, found, tracks, c.earth]);
+  }, [c.mapReady, c.earth, list]);
 
   // The boat picked in the finder: marked a while, the map eased to it.
   useEffect(() => {
@@ -146,15 +171,19 @@ export function useFleet(c: FleetContext) {
     [c.earth],
   );
   const openFinder = useCallback(() => {
-    if (c.following && on) setFinding(true);
-  }, [c.following, on]);
+    if (showing) setFinding(true);
+  }, [showing]);
+  // The finder searches the boats shown: hidden, they have none to find.
+  useEffect(() => {
+    if (!showing) setFinding(false);
+  }, [showing]);
 
   return {
     on,
     toggle,
-    boats: shown,
-    count: boats.length,
-    title: fleetTitle(c.following, on, boats.length),
+    list,
+    count,
+    title: fleetTitle(c.following, on, count),
     hover,
     menu,
     closeMenu: () => setMenu(null),

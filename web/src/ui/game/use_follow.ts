@@ -5,13 +5,13 @@ import type { View } from "../../hash/view";
 import { translate } from "../../i18n/messages";
 import type { Earth } from "../../map/earth";
 import { mapLibrary } from "../../map/library";
-import { followSet, followStop, sailKeyOf } from "../../game/follow";
+import { followSet, followStop, gameLetters, onAutosail, sailKeyOf } from "../../game/follow";
 import { GameLayer } from "../../game/game_layer";
-import { calcKey, inRace } from "../../game/link";
+import { calcKey, inRace, playerName } from "../../game/link";
 import { gameNote, offText, sailText, tackText } from "../../game/note";
 import { useGameLink, useGameTrack } from "../../game/use_game";
 import type { Race } from "../../races/types";
-import { keys, read } from "../../storage/keys";
+import { keys, read, write } from "../../storage/keys";
 import { shownTime } from "../../units/formats";
 
 export interface FollowContext {
@@ -32,6 +32,10 @@ export function useFollow(c: FollowContext) {
   const link = useMemo(() => inRace(raw, view.race), [raw, view.race]);
   const boat = link.boat;
   const following = c.vr && view.follow;
+  // The player's name, whatever race the boat sails.
+  const player = playerName(raw);
+  // The page's own autosail flag: routes as if autosail were on while the game has it off.
+  const [ownAutosail, setOwnAutosail] = useState(() => read(keys.autosailOwn));
 
   // What the game set, so that stopping puts back only that.
   const set = useRef({ sail: false, tack: false });
@@ -41,10 +45,16 @@ export function useFollow(c: FollowContext) {
     if (!following || !boat || key === last.current) return;
     last.current = key;
     set.current = { sail: sailKeyOf(boat.sail) !== null || set.current.sail, tack: (boat.twa ?? 0) !== 0 || set.current.tack };
-    setView((v) => followSet(v, boat, Date.now(), read(keys.autosailOwn)));
+    setView((v) => followSet(v, boat, Date.now(), ownAutosail));
     // The key holds every field that makes a new calculation.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [following, key, setView]);
+  const toggleOwnAutosail = useCallback(() => {
+    const own = !ownAutosail;
+    write(keys.autosailOwn, own);
+    setOwnAutosail(own);
+    if (following && boat?.options) setView((v) => ({ ...v, boat: { ...v.boat, opt: gameLetters(boat, own) } }));
+  }, [ownAutosail, following, boat, setView]);
 
   const [trackShown, setTrackShown] = useState(false);
   const toggle = useCallback(() => {
@@ -125,11 +135,26 @@ export function useFollow(c: FollowContext) {
           sail: sailText(boat) ? translate("game.lockSail", { sail: sailText(boat) ?? "" }) : translate("game.follow"),
           tack: tackText(boat) ? translate("game.lockTack", { tack: tackText(boat) ?? "" }) : translate("game.follow"),
           other: translate("game.follow"),
+          options: Array.isArray(boat.options),
+          autosail: { game: onAutosail(boat), own: ownAutosail, onOwn: toggleOwnAutosail },
         }
       : null;
   // The boat is marked while the wrong-sail alarm rings.
   const markRinging = useCallback((on: boolean) => {
     layer.current?.element.classList.toggle("ringing", on);
   }, []);
-  return { link, following, toggle, note, buttonTitle, locked, dialogOpen, setDialogOpen, followFromDialog, markRinging };
+  return {
+    link,
+    player,
+    following,
+    toggle,
+    note,
+    buttonTitle,
+    locked,
+    dialogOpen,
+    setDialogOpen,
+    followFromDialog,
+    markRinging,
+    trackShown,
+  };
 }

@@ -47,6 +47,8 @@ export function RaceHeader(p: {
   boats: BoatsList | null;
   units: Units;
   onOpen: () => void;
+  // The player's name in the game, when known: on the race's line, which keeps the go bar in place.
+  player?: string | null;
 }) {
   const nameOf = (id: string): string => p.boats?.boats.find((b) => b.id === id)?.name ?? id;
   const name = p.race ? p.race.name : p.id === null ? translate("races.noRace") : translate("races.gone", { id: p.id });
@@ -58,6 +60,14 @@ export function RaceHeader(p: {
         <button type="button" className="race-pick" title={translate("races.headerTip")} onClick={p.onOpen}>
           {name}
         </button>
+        {p.player && (
+          <span className="player-row" data-row="player">
+            <span className="row-label">{translate("game.player")}</span>
+            <span className="player-name" title={translate("game.playerTip")}>
+              {p.player}
+            </span>
+          </span>
+        )}
       </div>
       {!p.list && p.error ? <div className="race-info error">{translate("races.api", { message: p.error })}</div> : null}
       {r && (

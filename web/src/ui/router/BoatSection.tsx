@@ -5,7 +5,7 @@ import { letterOf, toggleOption, type BoatEntry, type BoatsList } from "../../ro
 import { keys, read, write } from "../../storage/keys";
 import type { Units } from "../../units/units";
 import { convertSpeed, unitLabelKey } from "../../units/units";
-import type { SetView } from "./Rows";
+import type { Locks, SetView } from "./Rows";
 import type { View } from "../../hash/view";
 
 const groups: [string, string[]][] = [
@@ -39,6 +39,25 @@ function optionTitle(name: string, boat: BoatEntry | undefined, units: Units): s
 
 const optionLabel = (name: string): string => translate(`router.opt.${name}`);
 
+// An option button while the game sets the options: locked with the game's title, except autosail,
+// which the player may turn on for the router alone when the game sails without it.
+export function gameOption(
+  name: string,
+  title: string,
+  locked: Locks | null,
+): { disabled: boolean; title: string; pressed?: boolean; onClick?: () => void } | null {
+  if (!locked?.options) return null;
+  const a = locked.autosail;
+  if (name !== "autosail" || !a) return { disabled: true, title: translate("game.lockOption", { title }) };
+  if (a.game) return { disabled: true, pressed: true, title: translate("game.autosailOn") };
+  return {
+    disabled: false,
+    pressed: a.own,
+    title: translate(a.own ? "game.autosailOwnOn" : "game.autosailOwnOff", { title }),
+    onClick: a.onOwn,
+  };
+}
+
 export function boatSummary(list: BoatsList | null, view: View): string {
   const entry = list?.boats.find((b) => b.id === view.boat.boat);
   const names = (list?.options ?? []).filter((o) => view.boat.opt.includes(o.code)).map((o) => optionLabel(o.name));
@@ -51,7 +70,10 @@ export function BoatSection({
   setView,
   polar,
   raceBoats = null,
+  locked = null,
 }: {
+  // What the game sets while the router follows it.
+  locked?: Locks | null;
   // The picked race's boats: the only ones offered.
   raceBoats?: readonly string[] | null;
   list: BoatsList | null;
@@ -79,6 +101,8 @@ export function BoatSection({
         <span className="row-label">{translate("router.boat")}</span>
         <select
           aria-label={translate("router.boat")}
+          disabled={locked !== null}
+          title={locked?.other}
           value={view.boat.boat}
           onChange={(e) => {
             const boat = e.currentTarget.value;
@@ -126,14 +150,16 @@ export function BoatSection({
           {names.map((n) => {
             const letter = letterOf(list, n);
             if (!letter) return null;
+            const game = gameOption(n, optionTitle(n, entry, view.units), locked);
             return (
               <button
                 type="button"
                 key={n}
                 data-option={n}
-                aria-pressed={view.boat.opt.includes(letter)}
-                title={optionTitle(n, entry, view.units)}
-                onClick={() => setView((v) => ({ ...v, boat: toggleOption(list, v.boat, letter) }))}
+                aria-pressed={game?.pressed ?? view.boat.opt.includes(letter)}
+                disabled={game?.disabled}
+                title={game?.title ?? optionTitle(n, entry, view.units)}
+                onClick={() => (game?.onClick ? game.onClick() : setView((v) => ({ ...v, boat: toggleOption(list, v.boat, letter) })))}
               >
                 {optionLabel(n)}
               </button>

@@ -1,7 +1,7 @@
 // The side panel's route tab: the picker of the drawn routes, the open route's summary and its table
 // of steps or orders. A row's click takes its time.
 import { Fragment, type ReactNode, useEffect, useRef, useState } from "react";
-import { translate } from "../../i18n/messages";
+import { plural, translate } from "../../i18n/messages";
 import { pointTimes, sailColour, sailName, type RouteAnswer } from "../../route/answer";
 import { nightLine, runText, settingsLine } from "../../route/summary_text";
 import { countTexts, inNight, nearestRow, noteOf, rowIndexes, sinceStart, type TableMode } from "../../route/table_rows";
@@ -59,6 +59,8 @@ export function RouteTab(p: {
   onRow: (t: number, lon: number, lat: number) => void;
   // The export picker of the open route, heading the summary; none for a route out of the race scope.
   exporter?: ReactNode;
+  // The open route's sail changes that the player makes by hand (the game sails without autosail).
+  hand?: number;
 }) {
   const drawn = read(keys.routesDrawn);
   const shown = p.records.filter((r) => drawn.includes(r.id) || r.id === p.openId);
@@ -119,7 +121,7 @@ export function RouteTab(p: {
       )}
       {!a && <p className="route-none">{translate("details.none")}</p>}
       {a && !folded && p.exporter}
-      {a && !folded && <Summary a={a} units={p.units} setup={open?.setup ?? null} />}
+      {a && !folded && <Summary a={a} units={p.units} setup={open?.setup ?? null} hand={p.hand ?? 0} />}
       {a && (
         <>
           <div className="route-show">
@@ -222,7 +224,7 @@ export function RouteTab(p: {
   );
 }
 
-function Summary(p: { a: RouteAnswer; units: Units; setup: Record<string, unknown> | null }) {
+function Summary(p: { a: RouteAnswer; units: Units; setup: Record<string, unknown> | null; hand: number }) {
   const s = summaryTexts(p.a, p.units);
   const night = nightLine(p.a, p.units);
   return (
@@ -232,6 +234,11 @@ function Summary(p: { a: RouteAnswer; units: Units; setup: Record<string, unknow
       {night && (
         <div className="route-night" title={night.title}>
           {night.text}
+        </div>
+      )}
+      {p.hand > 0 && (
+        <div className="route-hand warning" title={translate("details.handTip")}>
+          {`⚠ ${plural("details.hand", p.hand)}`}
         </div>
       )}
       {p.setup && (

@@ -85,9 +85,7 @@ export function RouterTab(p: RouterTabProps) {
     <div className="router-tab">
       {p.header}
       <Section name="boat" title={translate("router.section.boat")} folded={keys.raceBoatFolded} summary={boatSummary(p.boats, p.view)}>
-        <Locked title={p.locked?.other}>
-          <BoatSection list={p.boats} view={p.view} setView={p.setView} polar={p.polar} raceBoats={p.raceBoats} />
-        </Locked>
+        <BoatSection list={p.boats} view={p.view} setView={p.setView} polar={p.polar} raceBoats={p.raceBoats} locked={p.locked} />
       </Section>
       <Section name="router" title={translate("router.section.router")} folded={keys.raceRouterFolded} summary="">
         <Locked title={p.locked?.from}>
@@ -99,9 +97,7 @@ export function RouterTab(p: RouterTabProps) {
         <Locked title={p.locked?.other}>
           <DepartureRow {...p} />
         </Locked>
-        <Locked title={p.locked ? `${p.locked.sail} · ${p.locked.tack}` : undefined}>
-          <BoatConfigRow list={p.boats} view={p.view} setView={p.setView} />
-        </Locked>
+        <BoatConfigRow list={p.boats} view={p.view} setView={p.setView} locked={p.locked} />
         <Locked title={p.locked?.other}>
           <StaminaRow view={p.view} setView={p.setView} />
         </Locked>
@@ -136,9 +132,14 @@ export function QuickRoute(p: RowsProps & { onClose: () => void; style?: CSSProp
           ×
         </button>
       </div>
-      <PositionRow {...p} target="from" />
+      {/* The copies of the rows the game sets are locked as the panel's are. */}
+      <Locked title={p.locked?.from}>
+        <PositionRow {...p} target="from" />
+      </Locked>
       <PositionRow {...p} target="dest" />
-      <DepartureRow {...p} />
+      <Locked title={p.locked?.other}>
+        <DepartureRow {...p} />
+      </Locked>
       <LengthRow {...p} />
     </div>
   );

@@ -9,6 +9,7 @@ import { parsePosition } from "../../router/position";
 import { chipsOf, clearFree, moveChip, removeAt, type Chip } from "../../router/via";
 import { position, shownTime, zoneName } from "../../units/formats";
 import type { Run } from "../../weather/runs";
+import { gameDisagrees } from "../../races/counters";
 import { groupName, raceMarks } from "../../races/marks";
 import type { Race } from "../../races/types";
 import { CommitField } from "./fields";
@@ -35,6 +36,10 @@ export interface Locks {
   sail: string;
   tack: string;
   other: string;
+  // Whether the game sends the boat's options, which then lock the option buttons.
+  options?: boolean;
+  // The game's autosail and the page's own flag that routes as if it were on.
+  autosail?: { game: boolean; own: boolean; onOwn: () => void };
 }
 
 // Rows set by the game are shown but cannot be changed while the router follows it.
@@ -53,6 +58,14 @@ export interface RaceChips {
   onToggle: (group: number) => void;
   // The race's finish put back as the destination.
   onFinish: () => void;
+  // The game's gate counters while the router follows it.
+  counters?: number[];
+}
+
+// What a gate chip's title adds when the game's counters disagree with the player's passed state.
+export function gameSentence(race: Race | null, counters: number[] | undefined, group: number, passed: boolean): string {
+  const says = gameDisagrees(race, counters, group, passed);
+  return says === null ? "" : translate(says === "passed" ? "races.gameCounts" : "races.gameCountsNot");
 }
 
 // A gate chip's title: how the route crosses its line, or that it is passed; `game` is what the
@@ -175,7 +188,7 @@ export function ViaRow(p: RowsProps) {
             const group = w.gate;
             const race = p.race?.race ?? null;
             const done = p.race?.passed.has(group) ?? false;
-            const title = gateTitle(number, group, race, done);
+            const title = gateTitle(number, group, race, done, gameSentence(race, p.race?.counters, group, done));
             return (
               <button
                 key={`${c}-gate-${group}`}

@@ -4,19 +4,32 @@ import type { BoatsList } from "../../router/boat";
 import { allowedSails } from "../../router/boat";
 import { hhmmOf, minutesOf } from "../../router/night";
 import type { View } from "../../hash/view";
-import type { SetView } from "./Rows";
+import type { Locks, SetView } from "./Rows";
 
 const orderChoices = [0, 1, 2, 3, 5, 9, 15] as const;
 const clock = (hhmm: string): string => `${hhmm.slice(0, 2)}:${hhmm.slice(2)}`;
 
-export function BoatConfigRow({ list, view, setView }: { list: BoatsList | null; view: View; setView: SetView }) {
+// While the router follows the game both selects show auto, locked with the game's sail and tack.
+export function BoatConfigRow({
+  list,
+  view,
+  setView,
+  locked = null,
+}: {
+  list: BoatsList | null;
+  view: View;
+  setView: SetView;
+  locked?: Locks | null;
+}) {
   const sails = allowedSails(list, view.boat.opt);
   return (
     <div className="row" data-row="config">
       <span className="row-label">{translate("router.boatConfig")}</span>
       <select
         aria-label={translate("router.sail")}
-        value={view.boat.sail}
+        disabled={locked !== null}
+        title={locked?.sail}
+        value={locked ? "auto" : view.boat.sail}
         onChange={(e) => {
           const sail = e.currentTarget.value;
           setView((v) => ({ ...v, boat: { ...v.boat, sail } }));
@@ -31,7 +44,9 @@ export function BoatConfigRow({ list, view, setView }: { list: BoatsList | null;
       </select>
       <select
         aria-label={translate("router.tack")}
-        value={view.boat.tack}
+        disabled={locked !== null}
+        title={locked?.tack}
+        value={locked ? "auto" : view.boat.tack}
         onChange={(e) => {
           const tack = e.currentTarget.value as View["boat"]["tack"];
           setView((v) => ({ ...v, boat: { ...v.boat, tack } }));

@@ -19,7 +19,16 @@ import { recordOf, setupOf, viewOfSetup } from "../../router/record";
 import { fromPointBoat, sailThisRoute, type MenuPoint } from "../../router/variants";
 import { deselectAll, knownIds, raceOf } from "../../router/routes_list";
 import { changedInputs, newerRunIn } from "../../route/stale";
-import { deleteRoute, listRoutes, readRouteData, routeColour, saveRoute, updateRecord, type RouteRecord } from "../../router/routes_store";
+import {
+  deleteRoute,
+  keepRoute,
+  listRoutes,
+  readRouteData,
+  routeColour,
+  updateRecord,
+  warmRouteSaver,
+  type RouteRecord,
+} from "../../router/routes_store";
 import type { RouteAnswer } from "../../route/answer";
 import { HeldRouteLayer } from "../../route/held_layer";
 import { otherRouteLines } from "../../route/features";
@@ -299,18 +308,20 @@ export function useRouter(c: RouterContext) {
     [records, storeError],
   );
   const finished = useCallback(
-    (answer: Record<string, unknown>, color: string) => {
+    (answer: Record<string, unknown>, color: string, text: string) => {
       const record = { ...recordOf(answer, newId(), Date.now(), color, pendingSetup.current ?? {}), name: pendingName.current };
+      const t0 = performance.now();
+      // The answer's text as received: one string to store, where the parsed answer took seconds.
+      // Its save goes out before the drawing below, and runs beside it on the saver's thread.
+      keepRoute(record, text).then(
+        (stored) => void performance.measure("mrv-route-save", { start: t0, end: Math.max(t0, stored) }),
+        (e: unknown) => storeError("router.notKept", e),
+      );
       answers.current.set(record.id, answer);
       setAnswersRead((n) => n + 1);
       setRecords((r) => [record, ...r]);
       setOpenId(record.id);
       setDrawn((d) => [...d.filter((id) => id !== record.id), record.id]);
-      const t0 = performance.now();
-      saveRoute(record, answer).then(
-        () => void performance.measure("mrv-route-save", { start: t0 }),
-        (e: unknown) => storeError("router.notKept", e),
-      );
     },
     [setOpenId, setDrawn, storeError],
   );
@@ -366,6 +377,7 @@ export function useRouter(c: RouterContext) {
         body.cycle = extra.cycle;
         body.live = name;
       }
+      warmRouteSaver();
       routing.start(body, name, routeColour(recordsRef.current));
       // The route under way takes the map; the finished one opens in its place.
       setOpenId(null);
