@@ -1,5 +1,6 @@
 #include "wind/run_loading.hpp"
 
+#include <algorithm>
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -16,16 +17,33 @@ using fixture::cycle_at;
 
 using fixture::kGfs;
 
+// Names the first value that differs, with its lead and point, and how many differ.
+template <class Values>
+::testing::AssertionResult same_values(const char* name, const Values& a, const Values& b, std::size_t per_lead) {
+    if (a.size() != b.size()) {
+        return ::testing::AssertionFailure() << name << ": " << a.size() << " values against " << b.size();
+    }
+    std::size_t differ = 0, first = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i] && differ++ == 0) first = i;
+    }
+    if (differ == 0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << name << ": " << differ << " values differ, the first at lead index "
+                                         << first / per_lead << " point " << first % per_lead << " (" << a[first]
+                                         << " against " << b[first] << ")";
+}
+
 void expect_same_run(const wind::Run& a, const wind::Run& b) {
     EXPECT_EQ(a.cycle, b.cycle);
     EXPECT_EQ(a.grid, b.grid);
     EXPECT_EQ(a.leads, b.leads);
     EXPECT_EQ(a.model, b.model);
-    EXPECT_TRUE(a.u == b.u);
-    EXPECT_TRUE(a.v == b.v);
+    const std::size_t per_lead = std::max<std::size_t>(1, a.grid.points());
+    EXPECT_TRUE(same_values("u", a.u, b.u, per_lead));
+    EXPECT_TRUE(same_values("v", a.v, b.v, per_lead));
     EXPECT_EQ(a.msl.has_value(), b.msl.has_value());
     if (a.msl && b.msl) {
-        EXPECT_TRUE(*a.msl == *b.msl);
+        EXPECT_TRUE(same_values("msl", *a.msl, *b.msl, per_lead));
     }
     ASSERT_EQ(a.scales.has_value(), b.scales.has_value());
     if (!a.scales) return;
@@ -93,7 +111,8 @@ TEST_F(RunLoading, LoadRunMatchesARunBuiltFromEveryDecodedLead) {
     EXPECT_NE(log.text().find("[mrv_wind::store] [info] loaded " + run.describe() + " in "), std::string::npos)
         << log.text();
     EXPECT_NE(log.text().find(fmt::format(" s with {} threads", decoder_threads(11, processor_count()))),
-              std::string::npos);
+              std::string::npos)
+        << log.text();
 }
 
 TEST_F(RunLoading, LoadRunWithoutPressureOnSomeLead) {
