@@ -39,9 +39,18 @@ long accent_pixels(const std::string& shot) {
     return std::max(colour_pixels(shot, "#4aa3ff"), colour_pixels(shot, "#1f6fd1"));
 }
 
+// The middle 500 × 400 pixels of a screenshot.
+void centre_of(const std::string& shot, const std::string& out) {
+    run(fmt::format("convert {} -gravity center -crop 500x400+0+0 +repage {}", shot, out));
+}
+
 // A filled button 32 px high across the card is more than 10 000 pixels; a focus ring around a
 // mode card, under 2 000.
 constexpr long kStartButton = 5'000;
+// "Continue without", a filled button 32 px high, is more than 3 000; the error line's glyphs in
+// their exact colour, some hundreds (both counted in the window's middle, where the card stands).
+constexpr long kContinueButton = 2'500;
+constexpr long kErrorLine = 100;
 
 // Screenshots until one passes the check (or the program has ended): each try takes a second or so.
 constexpr int kShotTries = 120;
@@ -265,6 +274,75 @@ TEST(DesktopPage, InVrModeTheRouterTabOpensInTheWindow) {
         << changed << " pixels changed between " << globe << " and " << tab;
     run("sleep 3");
     window_shot(window, tab);
+    EXPECT_EQ(program.stop(), 0);
+}
+
+// A first start with fetching on and nothing reachable (every outside address goes to the rig's
+// closed proxy): past the mode chooser the first-run card says what failed in the error colour,
+// offers "Continue without" as the page's one filled button, and goes when it is pressed.
+TEST(DesktopPage, AFirstStartWithoutTheNetworkShowsTheFirstRunCard) {
+    TempDir dir("mrv-desktop-first-run");
+    const Home home{dir.path()};
+    const auto fixture = dir.path() / "fixture";
+    const std::string written =
+        run(fmt::format("{} {} --empty 2>&1 && echo fixture-written", MRV_FIXTURE, fixture.string()));
+    ASSERT_NE(written.find("fixture-written"), std::string::npos) << written;
+    write_bytes(home.settings(),
+                fmt::format(R"({{"port": {}, "fetch": true, "dataDir": "{}", "filesUrl": "http://127.0.0.1:9/", )"
+                            R"("updateUrl": "http://127.0.0.1:9/latest.json", "welcomed": true}})",
+                            test_support::free_ports(), (fixture / "data").string()));
+    WindowProgram program(MRV_PROGRAM, home, window_environment(home, {{"SPDLOG_LEVEL", "info,mrv_api::http=debug"}}));
+    ASSERT_TRUE(program.serving());
+    std::vector<std::string> windows;
+    ASSERT_TRUE(eventually([&] { return !(windows = marovane_windows(/*visible_only=*/true)).empty(); }));
+    const std::string window = windows.front();
+
+    std::filesystem::create_directories(kShots);
+    const std::string chooser = (kShots / "window-first-run-chooser.png").string();
+    EXPECT_TRUE(eventually(
+        [&] {
+            if (program.ended()) return true;
+            window_shot(window, chooser);
+            return accent_pixels(chooser) > 0;
+        },
+        kShotTries))
+        << "no focus ring in " << chooser;
+    ASSERT_FALSE(program.ended()) << program.err();
+    // The weather card has the focus.
+    run(fmt::format("xdotool windowactivate --sync {} key --clearmodifiers Return", window));
+
+    // The card once a download has failed: its error line and the filled "Continue without".
+    const std::string card = (kShots / "window-first-run.png").string();
+    // Only the window's middle, where the card stands: the toolbar has filled buttons of its own.
+    const std::string centre = (dir.path() / "centre.png").string();
+    long filled = 0, error = 0;
+    EXPECT_TRUE(eventually(
+        [&] {
+            if (program.ended()) return true;
+            window_shot(window, card);
+            centre_of(card, centre);
+            filled = accent_pixels(centre);
+            error = colour_pixels(centre, "#ff6b6b");
+            return filled > kContinueButton && error > kErrorLine;
+        },
+        3 * kShotTries))
+        << filled << " accent and " << error << " error pixels in " << card << "\n"
+        << program.err();
+    ASSERT_FALSE(program.ended()) << program.err();
+    EXPECT_NE(program.err().find("path=/api/fetch status=200"), std::string::npos) << program.err();
+
+    // The card holds the focus; its one control takes Tab, and Return continues without the weather.
+    run(fmt::format("xdotool windowactivate --sync {} key --clearmodifiers Tab Return", window));
+    const std::string gone = (kShots / "window-first-run-gone.png").string();
+    EXPECT_TRUE(eventually(
+        [&] {
+            if (program.ended()) return true;
+            window_shot(window, gone);
+            centre_of(gone, centre);
+            return (filled = accent_pixels(centre)) < kContinueButton;
+        },
+        kShotTries))
+        << filled << " accent pixels in " << gone;
     EXPECT_EQ(program.stop(), 0);
 }
 
