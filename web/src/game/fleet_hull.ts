@@ -57,10 +57,10 @@ function toSegment(x: number, y: number, a: number[], b: number[]): number {
 // its texels per image pixel.
 export const hullBox = { width: 24, height: 32 };
 export const hullTexels = 2;
-// The part of the box a hull is drawn over, in image pixels: the hull (4.2 px wide each side at its
-// widest) with the widest halo and a pixel to smooth the edge, so that the graphics card shades no
-// more of the box than it must.
-export const hullQuad = { left: -7.2, top: -15, right: 7.2, bottom: 14 };
+// The part of the box a hull is drawn over, in image pixels: the hull (4.37 px wide each side at its
+// widest) and 2.9 px around it for the widest halo and the smoothed edge, so that the graphics card
+// shades no more of the box than it must.
+export const hullQuad = { left: -7.3, top: -14.9, right: 7.3, bottom: 13.9 };
 // The distances a texel holds, either side of the outline, in image pixels.
 export const hullRange = 8;
 

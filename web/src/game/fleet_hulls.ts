@@ -6,7 +6,7 @@ import type { CustomLayerInterface, CustomRenderMethodInput, Map as MapLibreMap 
 import { projectionUniforms, setProjectionUniforms, worldOffsets } from "../map/mask";
 import { projectedProgram, type ProjectedProgram } from "../map/projected_program";
 import { hullBox, hullDistances, hullQuad, hullRange } from "./fleet_hull";
-import { foundScale, markAt, markData, markFloats, type Mark } from "./fleet_marks";
+import { foundScale, markAt, markData, markFloats, reach, type Mark } from "./fleet_marks";
 
 // The hull image's pixels per CSS pixel, and its halos in CSS pixels.
 const imageRatio = 1.6;
@@ -73,6 +73,9 @@ void main() {
   fragColor = (vec4(v_colour.rgb, 1.0) * fill + haloColour * halo) * v_colour.a;
 }`;
 
+// The farthest a hull is taken from the pointer.
+const reachMost = reach({ found: true } as Mark);
+
 const uniformNames = [...projectionUniforms, "u_half_size", "u_nudge", "u_image", "u_hull", "u_ratio"];
 
 export class FleetHulls implements CustomLayerInterface {
@@ -119,19 +122,40 @@ export class FleetHulls implements CustomLayerInterface {
   }
 
   // Each mark's place on the screen in CSS pixels (NaN when it is not drawn there), the copy of the
-  // world nearest the point given.
-  private places(map: MapLibreMap, x: number, y: number): Float64Array {
+  // world nearest the point given; with `within`, only the marks that may lie that near the point
+  // (a box of longitudes and latitudes around it), the others left NaN unprojected.
+  private places(map: MapLibreMap, x: number, y: number, within: number | null): Float64Array {
     const out = new Float64Array(this.marks.length * 2).fill(Number.NaN);
     const globe = map.getProjection()?.type === "globe";
-    const near = map.unproject([x, y]).lng;
+    const near = map.unproject([x, y]);
+    const wrap = (d: number): number => ((((d + 180) % 360) + 360) % 360) - 180;
+    let lonSpan = Number.POSITIVE_INFINITY;
+    let south = Number.NEGATIVE_INFINITY;
+    let north = Number.POSITIVE_INFINITY;
+    if (within !== null) {
+      const corners = [
+        [x - within, y - within],
+        [x + within, y - within],
+        [x - within, y + within],
+        [x + within, y + within],
+      ].map((c) => map.unproject(c as [number, number]));
+      const lats = corners.map((c) => c.lat);
+      // Near a pole a box of the screen is no box of longitudes.
+      if (Math.max(...lats) < 80 && Math.min(...lats) > -80) {
+        lonSpan = Math.max(...corners.map((c) => Math.abs(wrap(c.lng - near.lng)))) + 1e-6;
+        south = Math.min(...lats) - 1e-6;
+        north = Math.max(...lats) + 1e-6;
+      }
+    }
     for (let i = 0; i < this.marks.length; i++) {
       const m = this.marks[i];
-      const lon = globe ? m.lon : m.lon + Math.round((near - m.lon) / 360) * 360;
+      if (m.lat < south || m.lat > north || Math.abs(wrap(m.lon - near.lng)) > lonSpan) continue;
+      const lon = globe ? m.lon : m.lon + Math.round((near.lng - m.lon) / 360) * 360;
       const p = map.project([lon, m.lat]);
       // On the globe a place on the far side projects onto the near one: it does not come back.
       if (globe) {
         const back = map.unproject(p);
-        if (Math.abs(back.lat - m.lat) > 0.01 || Math.abs(((back.lng - m.lon + 540) % 360) - 180) > 0.01) continue;
+        if (Math.abs(back.lat - m.lat) > 0.01 || Math.abs(wrap(back.lng - m.lon)) > 0.01) continue;
       }
       out[2 * i] = p.x;
       out[2 * i + 1] = p.y;
@@ -143,7 +167,7 @@ export class FleetHulls implements CustomLayerInterface {
   markAt(x: number, y: number): Mark | null {
     const map = this.map;
     if (!map || this.marks.length === 0) return null;
-    return markAt(this.marks, this.places(map, x, y), x, y);
+    return markAt(this.marks, this.places(map, x, y, reachMost), x, y);
   }
 
   // The marks drawn in view, one per copy of the world (as the page's tests read them).
@@ -156,7 +180,7 @@ export class FleetHulls implements CustomLayerInterface {
     const out: Mark[] = [];
     const globe = map.getProjection()?.type === "globe";
     for (const offset of worldOffsets(map)) {
-      const places = this.places(map, map.project([offset * 360, 0]).x, h / 2);
+      const places = this.places(map, map.project([offset * 360, 0]).x, h / 2, null);
       this.marks.forEach((m, i) => {
         const [px, py] = [places[2 * i], places[2 * i + 1]];
         if (px >= 0 && px <= w && py >= 0 && py <= h) out.push(m);
