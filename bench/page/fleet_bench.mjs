@@ -145,27 +145,19 @@ try {
   const main = await mainThread(page);
   console.log(`the page's main thread over a second with nothing asked: ${partsText(await main.quiet())}`);
 
-  // Resolves once the fleet's source is given the boats (whole, or as changes) and the map has
-  // drawn them.
+  // Resolves once the fleet's layer is given the boats and the map has drawn them.
   const watchFleet = () =>
     page.evaluate((n) => {
       const map = window.mrv.map;
       window.__fleetDrawn = new Promise((resolve) => {
-        const source = map.getSource("game-fleet");
-        const { setData, updateData } = source;
-        const drawn = () => {
-          source.setData = setData;
-          source.updateData = updateData;
-          map.once("idle", () => requestAnimationFrame(() => requestAnimationFrame(resolve)));
-        };
-        source.setData = function (data, ...rest) {
-          const r = setData.call(this, data, ...rest);
-          if (data?.features?.length === n) drawn();
-          return r;
-        };
-        source.updateData = function (...args) {
-          const r = updateData.apply(this, args);
-          drawn();
+        const hulls = map.getLayer("game-fleet-boats").implementation;
+        const { setMarks } = hulls;
+        hulls.setMarks = function (marks, ...rest) {
+          const r = setMarks.call(this, marks, ...rest);
+          if (marks.length === n) {
+            hulls.setMarks = setMarks;
+            map.once("idle", () => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+          }
           return r;
         };
       });
@@ -186,11 +178,14 @@ try {
       await done();
     });
   };
-  // Where the map's source has the first boat and the last.
+  // Where the map's layer has the first boat and the last.
   const ends = () =>
-    page.evaluate(async () => {
-      const features = (await window.mrv.map.getSource("game-fleet").getData()).features;
-      const at = (id) => features.find((f) => f.properties.id === id)?.geometry.coordinates;
+    page.evaluate(() => {
+      const marks = window.mrv.map.getLayer("game-fleet-boats").implementation.current;
+      const at = (id) => {
+        const m = marks.find((x) => x.id === id);
+        return m && [m.lon, m.lat];
+      };
       return [at("5f0c00000000000000000000"), at(`5f0c${(4999).toString(16).padStart(20, "0")}`)];
     });
   // The first fleet drawn, untimed.
@@ -206,7 +201,7 @@ try {
     const t = await askAgain(() => page.evaluate(() => window.__fleetDrawn));
     if (i > 0) draws.push(t);
     if (i === 0) {
-      const shown = await page.evaluate(() => window.mrv.map.queryRenderedFeatures({ layers: ["game-fleet-boats"] }).length);
+      const shown = await page.evaluate(() => window.mrv.map.getLayer("game-fleet-boats").implementation.shown().length);
       console.log(`${shown} of the ${boats} boats drawn in view`);
       if (shown < boats * 0.9) throw new Error(`only ${shown} boats drawn`);
     }

@@ -59,8 +59,9 @@ const fleetShown = () =>
   page.evaluate(() =>
     Object.fromEntries(
       window.mrv.map
-        .queryRenderedFeatures({ layers: ["game-fleet-boats"] })
-        .map((f) => [f.properties.id, { colour: f.properties.colour, found: f.properties.found, arrived: f.properties.arrived }]),
+        .getLayer("game-fleet-boats")
+        .implementation.shown()
+        .map((m) => [m.id, { colour: m.colour, found: m.found, arrived: m.arrived }]),
     ),
   );
 
@@ -167,7 +168,7 @@ describe("the game link", () => {
     await postBoat();
     await readBoatNow();
     await asked;
-    await page.waitForFunction(() => window.mrv.map.queryRenderedFeatures({ layers: ["game-fleet-boats"] }).length === 7, null, {
+    await page.waitForFunction(() => window.mrv.map.getLayer("game-fleet-boats")?.implementation.shown().length === 7, null, {
       timeout: 60_000,
     });
     await settle(page);
@@ -199,10 +200,11 @@ describe("the game link", () => {
     // Marked for 15 s, drawn on top (read from the layer's data: on a loaded machine the redraw
     // can take longer than the mark lasts).
     await page.waitForFunction(
-      async () => {
-        const data = await window.mrv.map.getSource("game-fleet").getData();
-        const found = data.features.filter((f) => f.properties.found).map((f) => `${f.properties.id}:${f.properties.layer}`);
-        return found.join() === "a:4";
+      () => {
+        const marks = window.mrv.map.getLayer("game-fleet-boats").implementation.current;
+        const found = marks.filter((m) => m.found).map((m) => `${m.id}:${m.layer}`);
+        // The found boat is drawn last, over every other.
+        return found.join() === "a:4" && marks.at(-1).id === "a";
       },
       null,
       { timeout: 10_000 },

@@ -1,181 +1,95 @@
-import type { GeoJSONSourceDiff } from "maplibre-gl";
 import { describe, expect, it } from "vitest";
 import type { FleetBoat } from "../src/game/fleet";
 import { findBoats, folded, indexFleet, searchFleet } from "../src/game/fleet_finder";
-import { FleetMarks, type Mark, type MarkChanges } from "../src/game/fleet_marks";
+import { distanceOf, hullBox, hullDistances, hullTexels } from "../src/game/fleet_hull";
+import { fleetMarks, markAt, markData, markFloats } from "../src/game/fleet_marks";
 
 const fb = (userId: string, more: Partial<FleetBoat> = {}): FleetBoat => ({ userId, lat: 45, lon: -20, heading: 90, ...more });
-// Boats that stay as they are, so that a few changes are sent as changes.
-const still = Array.from({ length: 30 }, (_, i) => fb(`still${i}`, { lat: -i }));
-
-// The map source's side, as its documentation gives a diff's meaning: removed ids, then added
-// features, then per feature a new geometry and properties added or updated.
-function apply(held: Map<number, Mark>, c: MarkChanges): void {
-  if (c.kind === "none") return;
-  if (c.kind === "all") {
-    held.clear();
-    for (const f of c.data.features) held.set(f.id as number, f as Mark);
-    return;
-  }
-  const d: GeoJSONSourceDiff = c.diff;
-  for (const id of d.remove ?? []) held.delete(id as number);
-  for (const f of d.add ?? []) held.set(f.id as number, f as Mark);
-  for (const u of d.update ?? []) {
-    const old = held.get(u.id as number);
-    if (!old) throw new Error(`update of ${u.id}, which the source does not have`);
-    const properties = { ...old.properties };
-    for (const { key, value } of u.addOrUpdateProperties ?? []) (properties as Record<string, unknown>)[key] = value;
-    held.set(u.id as number, { ...old, geometry: (u.newGeometry as Mark["geometry"]) ?? old.geometry, properties });
-  }
-}
-
-// What the source shows, as the fresh drawing of every boat would give it.
-const shown = (held: Map<number, Mark>) =>
-  [...held.values()].map((f) => ({ ...f.properties, at: f.geometry.coordinates })).sort((x, y) => x.id.localeCompare(y.id));
-const wanted = (marks: FleetMarks) => shown(new Map(marks.collection().features.map((f) => [f.id as number, f as Mark])));
 
 describe("the fleet's marks on the map", () => {
-  it("sends every boat once, then only what changed, with the ids the source knows them by", () => {
-    const marks = new FleetMarks();
-    const held = new Map<number, Mark>();
-    const first = marks.changes([fb("a"), fb("b", { kind: "top" }), fb("c"), fb("d"), ...still], null);
-    expect(first.kind).toBe("all");
-    apply(held, first);
-    expect(held.size).toBe(34);
-    const idOf = (u: string) => [...held.values()].find((f) => f.properties.id === u)?.id;
-    const [a, b, c, d] = ["a", "b", "c", "d"].map(idOf);
-
-    expect(marks.changes([fb("a"), fb("b", { kind: "top" }), fb("c"), fb("d"), ...still], null)).toEqual({ kind: "none" });
-
-    // a moved, b joined the team (no longer top: blue), c arrived and turned, d gone, e new.
-    const next = [fb("a", { lat: 45.1 }), fb("b", { team: true }), fb("c", { state: "arrived", heading: 10 }), fb("e"), ...still];
-    const changes = marks.changes(next, null);
-    expect(changes).toEqual({
-      kind: "diff",
-      changed: 5,
-      diff: {
-        remove: [d],
-        add: [expect.objectContaining({ properties: expect.objectContaining({ id: "e" }) })],
-        update: [
-          { id: a, newGeometry: { type: "Point", coordinates: [-20, 45.1] } },
-          { id: b, addOrUpdateProperties: [{ key: "colour", value: "#4cc9f0" }] },
-          {
-            id: c,
-            addOrUpdateProperties: [
-              { key: "heading", value: 10 },
-              { key: "arrived", value: true },
-              { key: "layer", value: 0 },
-            ],
-          },
-        ],
-      },
-    });
-    // The new boat takes an id no boat had: the source would otherwise take it for the one gone.
-    const e = (changes as { diff: GeoJSONSourceDiff }).diff.add?.[0].id;
-    expect([a, b, c, d]).not.toContain(e);
-    apply(held, changes);
-    expect(shown(held)).toEqual(wanted(marks));
-  });
-
-  it("marks the found boat and unmarks it with two changes of properties", () => {
-    const marks = new FleetMarks();
-    const boats = [fb("a", { kind: "real" }), fb("b"), fb("c"), ...still];
-    marks.changes(boats, null);
-    const found = marks.changes(boats, "b");
-    expect(found.kind === "diff" && found.diff).toEqual({
-      update: [
-        {
-          id: expect.any(Number),
-          addOrUpdateProperties: [
-            { key: "layer", value: 4 },
-            { key: "found", value: true },
-          ],
-        },
-      ],
-    });
-    const lost = marks.changes(boats, null);
-    expect(lost.kind === "diff" && lost.diff.update?.[0].addOrUpdateProperties).toEqual([
-      { key: "layer", value: 1 },
-      { key: "found", value: false },
-    ]);
-  });
+  const fleet = [
+    fb("plain"),
+    fb("gone", { state: "arrived", kind: "real" }),
+    fb("real", { kind: "real" }),
+    fb("top", { kind: "top" }),
+    fb("mate", { team: true }),
+    fb("pilot", { kind: "pilotBoat" }),
+    fb("other"),
+  ];
 
   it.each([
-    ["nothing drawn, nothing to draw", [], [], "none"],
-    ["every boat gone: the source emptied in one", [fb("a"), fb("b")], [], "all"],
-    ["a first fleet", [], [fb("a")], "all"],
-  ])("%s", (_name, before, after, kind) => {
-    const marks = new FleetMarks();
-    marks.changes(before, null);
-    const c = marks.changes(after, null);
-    expect(c.kind).toBe(kind);
-    if (c.kind === "all") expect(c.data.features.map((f) => f.properties.id)).toEqual(after.map((b) => b.userId));
+    ["none found", null, ["gone", "plain", "other", "top", "mate", "pilot", "real"]],
+    ["the found boat last, above the real ones", "plain", ["gone", "other", "top", "mate", "pilot", "real", "plain"]],
+    ["an arrived boat found drawn on top too", "gone", ["plain", "other", "top", "mate", "pilot", "real", "gone"]],
+  ])("in drawing order, %s", (_name, found, order) => {
+    const marks = fleetMarks(fleet, found);
+    expect(marks.map((m) => m.id)).toEqual(order);
+    expect(marks.filter((m) => m.found).map((m) => m.id)).toEqual(found === null ? [] : [found]);
   });
 
-  it("keeps a boat the answer names twice as two marks, each changed on its own", () => {
-    const marks = new FleetMarks();
-    const held = new Map<number, Mark>();
-    apply(held, marks.changes([fb("a"), fb("a", { lat: 10 }), fb("b"), ...still], null));
-    expect(held.size).toBe(33);
-    const c = marks.changes([fb("a"), fb("a", { lat: 11 }), fb("b"), ...still], null);
-    expect(c.kind === "diff" && c.diff).toEqual({
-      update: [{ id: expect.any(Number), newGeometry: { type: "Point", coordinates: [-20, 11] } }],
-    });
-    apply(held, c);
-    expect(shown(held)).toEqual(wanted(marks));
-  });
-
-  it("sends the whole collection again when more than a quarter of the boats changed", () => {
-    const marks = new FleetMarks();
-    const boats = Array.from({ length: 8 }, (_, i) => fb(`u${i}`));
-    marks.changes(boats, null);
-    expect(
-      marks.changes(
-        boats.map((b, i) => (i < 2 ? { ...b, lat: 1 } : b)),
-        null,
-      ).kind,
-    ).toBe("diff");
-    const c = marks.changes(
-      boats.map((b, i) => (i < 3 ? { ...b, lat: 2 } : b)),
-      null,
+  it("packs each mark's place, heading, found flag, colour and opacity", () => {
+    const marks = fleetMarks(
+      [
+        fb("a", { lat: 0, lon: -180, heading: 270, kind: "top" }),
+        fb("b", { lat: 85.051129, lon: 90, heading: undefined, state: "arrived" }),
+        fb("c", { lat: -45, lon: 0, heading: 10, kind: "real" }),
+      ],
+      "c",
     );
-    expect(c.kind === "all" && c.data.features.map((f) => f.geometry.coordinates[1])).toEqual([2, 2, 2, 45, 45, 45, 45, 45]);
+    const data = markData(marks);
+    expect(data.length).toBe(3 * markFloats);
+    const at = (i: number) => Array.from(data.slice(i * markFloats, (i + 1) * markFloats));
+    // Arrived first, then the top boat, then the one found.
+    expect(at(0)).toEqual(
+      [0.75, expect.closeTo(0, 6), 0, 0, 200 / 255, 200 / 255, 204 / 255, 0.35].map((v) => (typeof v === "number" ? Math.fround(v) : v)),
+    );
+    expect(at(1)).toEqual([0, 0.5, 270, 0, 250 / 255, 178 / 255, 25 / 255, 1].map(Math.fround));
+    // 45° south: y = 0.5 + ln(tan(67.5°)) / 2π.
+    expect(at(2)[1]).toBeCloseTo(0.5 + Math.log(Math.tan((67.5 * Math.PI) / 180)) / (2 * Math.PI), 6);
+    expect(at(2).slice(2)).toEqual([10, 1, 1, 77 / 255, 77 / 255, 1].map(Math.fround));
   });
 
-  it("draws from a reset as from nothing", () => {
-    const marks = new FleetMarks();
-    marks.changes([fb("a")], null);
-    marks.reset();
-    expect(marks.changes([fb("a")], null).kind).toBe("all");
+  it("finds the mark under the pointer: the upper layer first, then the nearest, within the hull's reach", () => {
+    const marks = fleetMarks([fb("low", { state: "arrived" }), fb("near"), fb("far"), fb("found")], null);
+    const place: Record<string, [number, number]> = { low: [100, 100], near: [103, 100], far: [110, 100], found: [300, 300] };
+    const places = marks.flatMap((m) => place[m.id]);
+    expect(markAt(marks, places, 100, 100)?.id).toBe("near");
+    expect(markAt(marks, places, 112, 100)?.id).toBe("far");
+    // 16 px reach for a plain hull: past it, nothing.
+    expect(markAt(marks, places, 103, 116)?.id).toBe("near");
+    expect(markAt(marks, places, 103, 120)).toBeNull();
+    // The found hull is larger: its reach too.
+    const found = fleetMarks([fb("found")], "found");
+    expect(markAt(found, [300, 300], 300, 321)?.id).toBe("found");
+    expect(markAt(fleetMarks([fb("found")], null), [300, 300], 300, 321)).toBeNull();
+    // A mark not on the screen (behind the globe) is never under the pointer.
+    expect(markAt(found, [Number.NaN, Number.NaN], 300, 300)).toBeNull();
+  });
+});
+
+describe("the hull's distance field", () => {
+  const { width, height, texels } = hullDistances();
+  // The distance held for a texel's centre, given in image pixels around the boat's place.
+  const at = (x: number, y: number) => {
+    const [c, r] = [(x + hullBox.width / 2) * hullTexels - 0.5, (y + hullBox.height / 2) * hullTexels - 0.5];
+    if (!Number.isInteger(c) || !Number.isInteger(r)) throw new Error(`(${x}, ${y}) is no texel's centre`);
+    return distanceOf(texels[r * width + c]);
+  };
+
+  it("covers the image's box", () => {
+    expect([width, height]).toEqual([hullBox.width * hullTexels, hullBox.height * hullTexels]);
   });
 
-  it("leaves the source as a fresh drawing would, over fleets that come, move, change and go", () => {
-    // A small pseudo-random walk, the same at each run.
-    let seed = 7;
-    const rand = (n: number): number => {
-      seed = (seed * 1103515245 + 12345) % 2147483648;
-      return seed % n;
-    };
-    const kinds = ["normal", "top", "real", "sponsor", "pilotBoat"];
-    const marks = new FleetMarks();
-    const held = new Map<number, Mark>();
-    let fleet = Array.from({ length: 40 }, (_, i) => fb(`u${i}`, { lat: i, lon: -i }));
-    for (let step = 0; step < 30; step++) {
-      fleet = fleet
-        .filter(() => rand(10) > 0)
-        .map((b) => (rand(3) === 0 ? { ...b, lat: b.lat + 0.1, heading: rand(360), kind: kinds[rand(kinds.length)] } : b));
-      for (let k = rand(4); k > 0; k--)
-        fleet.push(fb(`n${step}-${k}`, { lat: rand(80), lon: rand(180), state: rand(2) ? "arrived" : "racing" }));
-      const found = rand(2) && fleet.length > 0 ? fleet[rand(fleet.length)].userId : null;
-      apply(held, marks.changes(fleet, found));
-      expect(shown(held)).toEqual(wanted(marks));
-      expect(shown(held).map((m) => m.id)).toEqual(fleet.map((b) => b.userId).sort((x, y) => x.localeCompare(y)));
-      expect(
-        shown(held)
-          .filter((m) => m.found)
-          .map((m) => m.id),
-      ).toEqual(found === null ? [] : [found]);
-    }
+  // Within a byte's step (16 px over 255) and the outline's straight pieces.
+  it.each([
+    ["the middle, 4.19 px wide to starboard there", 0.25, 0.25, -3.94, 0.05],
+    ["by the bow's tip", 0.25, -12.25, Math.hypot(0.25, 0.25), 0.05],
+    ["ahead of the bow", 0.25, -14.25, Math.hypot(0.25, 2.25), 0.05],
+    ["behind the flat stern", 0.25, 13.25, 2.25, 0.04],
+    ["inside the stern", 0.25, 10.25, -0.75, 0.04],
+    ["far outside, held at the field's edge", -11.75, 15.75, 8, 0.01],
+  ])("%s", (_name, x, y, d, within) => {
+    expect(Math.abs(at(x, y) - d)).toBeLessThanOrEqual(within);
   });
 });
 

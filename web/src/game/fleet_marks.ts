@@ -1,118 +1,89 @@
-// The fleet's hulls as map features, kept from one answer to the next: a boat drawn as before keeps
-// its feature, and the map's source is told only what changed (a fleet asked again at each of the
-// player's calculations is mostly the same boats in the same places).
-import type { GeoJSONFeatureDiff, GeoJSONSourceDiff } from "maplibre-gl";
+// The fleet's hulls as the map draws them: one mark per boat in drawing order, packed for the
+// graphics card in one go (redrawing 5 000 marks costs less than finding which of them changed),
+// and the mark under the pointer.
 import { arrived, classColour, classOf, layerOf, type FleetBoat } from "./fleet";
 
-export interface MarkProps {
+export interface Mark {
   id: string;
-  colour: string;
+  lon: number;
+  lat: number;
   heading: number;
-  arrived: boolean;
+  colour: string;
   layer: number;
+  arrived: boolean;
   found: boolean;
 }
 
-export type Mark = GeoJSON.Feature<GeoJSON.Point, MarkProps> & { id: number };
-
-// What the source is to be given: nothing, all the marks again, or the changes.
-export type MarkChanges =
-  | { kind: "none" }
-  | { kind: "all"; data: GeoJSON.FeatureCollection<GeoJSON.Point, MarkProps> }
-  | { kind: "diff"; diff: GeoJSONSourceDiff; changed: number };
-
-const drawnKeys = ["colour", "heading", "arrived", "layer", "found"] as const;
-
-function propsOf(b: FleetBoat, found: string | null): MarkProps {
-  return {
-    id: b.userId,
-    colour: classColour[classOf(b)],
-    heading: b.heading ?? 0,
-    arrived: arrived(b),
-    layer: layerOf(b, found),
-    found: b.userId === found,
-  };
+// Drawn from the lowest layer up; within a layer in the fleet's order.
+export function fleetMarks(boats: readonly FleetBoat[], found: string | null): Mark[] {
+  const byLayer: Mark[][] = [[], [], [], [], []];
+  for (const b of boats) {
+    const layer = layerOf(b, found);
+    byLayer[layer].push({
+      id: b.userId,
+      lon: b.lon,
+      lat: b.lat,
+      heading: b.heading ?? 0,
+      colour: classColour[classOf(b)],
+      layer,
+      arrived: arrived(b),
+      found: b.userId === found,
+    });
+  }
+  return byLayer.flat();
 }
 
-const markOf = (id: number, b: FleetBoat, properties: MarkProps): Mark => ({
-  type: "Feature",
-  id,
-  properties,
-  geometry: { type: "Point", coordinates: [b.lon, b.lat] },
-});
+export const markFloats = 8;
+export const foundScale = 1.7;
+export const arrivedOpacity = 0.35;
 
-export class FleetMarks {
-  // By the boat's id (and, for a boat the answer names twice, its turn), each with a feature id of
-  // its own that the source's changes name it by.
-  private marks = new Map<string, Mark>();
-  private next = 0;
-
-  get size(): number {
-    return this.marks.size;
+const rgb = new Map<string, number[]>();
+function rgbOf(hex: string): number[] {
+  let c = rgb.get(hex);
+  if (!c) {
+    c = [1, 3, 5].map((i) => Number.parseInt(hex.slice(i, i + 2), 16) / 255);
+    rgb.set(hex, c);
   }
+  return c;
+}
 
-  // Forgets what was drawn: the next changes give every mark.
-  reset(): void {
-    this.marks.clear();
+// Per mark: its Mercator x and y (the world from 0 to 1), heading, found flag, colour and opacity.
+export function markData(marks: readonly Mark[]): Float32Array {
+  const out = new Float32Array(marks.length * markFloats);
+  for (let i = 0; i < marks.length; i++) {
+    const m = marks[i];
+    const lat = Math.max(-85.051129, Math.min(85.051129, m.lat));
+    const s = Math.sin((lat * Math.PI) / 180);
+    const [r, g, b] = rgbOf(m.colour);
+    const o = i * markFloats;
+    out[o] = (m.lon + 180) / 360;
+    out[o + 1] = 0.5 - Math.log((1 + s) / (1 - s)) / (4 * Math.PI);
+    out[o + 2] = m.heading;
+    out[o + 3] = m.found ? 1 : 0;
+    out[o + 4] = r;
+    out[o + 5] = g;
+    out[o + 6] = b;
+    out[o + 7] = m.arrived ? arrivedOpacity : 1;
   }
+  return out;
+}
 
-  collection(): GeoJSON.FeatureCollection<GeoJSON.Point, MarkProps> {
-    return { type: "FeatureCollection", features: [...this.marks.values()] };
-  }
+// How near the pointer a hull is taken, in CSS pixels: its half length and a margin.
+export const reach = (m: Mark): number => 6 + 10 * (m.found ? foundScale : 1);
 
-  // Takes the boats to draw now; gives what the source needs to draw them.
-  changes(boats: readonly FleetBoat[], found: string | null): MarkChanges {
-    const first = this.marks.size === 0;
-    const kept = new Map<string, Mark>();
-    const add: Mark[] = [];
-    const update: GeoJSONFeatureDiff[] = [];
-    let turns: Map<string, number> | null = null;
-    for (const b of boats) {
-      let key = b.userId;
-      if (kept.has(key)) {
-        turns ??= new Map();
-        const turn = (turns.get(key) ?? 1) + 1;
-        turns.set(key, turn);
-        key = `${b.userId}\u0000${turn}`;
-      }
-      const props = propsOf(b, found);
-      const old = this.marks.get(key);
-      if (!old) {
-        const mark = markOf(this.next++, b, props);
-        kept.set(key, mark);
-        add.push(mark);
-        continue;
-      }
-      const [lon, lat] = old.geometry.coordinates;
-      const moved = lon !== b.lon || lat !== b.lat;
-      const set = drawnKeys.filter((k) => old.properties[k] !== props[k]).map((k) => ({ key: k, value: props[k] }));
-      if (!moved && set.length === 0) {
-        kept.set(key, old);
-        continue;
-      }
-      const mark = markOf(old.id, b, props);
-      kept.set(key, mark);
-      update.push({
-        id: old.id,
-        ...(moved ? { newGeometry: mark.geometry } : {}),
-        ...(set.length > 0 ? { addOrUpdateProperties: set } : {}),
-      });
+// The mark under the pointer among those with their places on the screen: the uppermost layer's,
+// then the nearest.
+export function markAt(marks: readonly Mark[], places: ArrayLike<number>, x: number, y: number): Mark | null {
+  let best: Mark | null = null;
+  let bestDistance = 0;
+  for (let i = 0; i < marks.length; i++) {
+    const d = Math.hypot(places[2 * i] - x, places[2 * i + 1] - y);
+    const m = marks[i];
+    if (!(d <= reach(m))) continue;
+    if (!best || m.layer > best.layer || (m.layer === best.layer && d < bestDistance)) {
+      best = m;
+      bestDistance = d;
     }
-    const remove: number[] = [];
-    for (const [key, mark] of this.marks) if (!kept.has(key)) remove.push(mark.id);
-    this.marks = kept;
-    // No boat left, or none drawn before: the whole (short or fresh) collection in one.
-    if (kept.size === 0) return first ? { kind: "none" } : { kind: "all", data: this.collection() };
-    if (first) return { kind: "all", data: this.collection() };
-    const changed = add.length + update.length + remove.length;
-    if (changed === 0) return { kind: "none" };
-    // The map weighs each change against each of its tiles: past a quarter of the boats, the whole
-    // collection again costs it less.
-    if (changed * 4 > kept.size) return { kind: "all", data: this.collection() };
-    const diff: GeoJSONSourceDiff = {};
-    if (remove.length > 0) diff.remove = remove;
-    if (add.length > 0) diff.add = add;
-    if (update.length > 0) diff.update = update;
-    return { kind: "diff", diff, changed };
   }
+  return best;
 }
