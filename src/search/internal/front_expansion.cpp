@@ -526,9 +526,11 @@ void Expander::settle(std::size_t index, const StepContext& sc, const StepContex
         return framed != nullptr && &leg == &leg_ ? framed->parts : fan_parts(leg, unit);
     };
     auto aim_in = [&](const Leg& leg) { return fan_aim_of(parts_in(leg), archive_.fan()); };
-    // Rising with the azimuth: each operation rounds monotonically.
+    // Rising with the azimuth: each operation rounds monotonically. The floor of a number at
+    // least 0 is the conversion's truncation, and below a whole number exactly when the number
+    // is: no call to the library's floor.
     auto sector_at = [&](double azimuth) -> std::uint64_t {
-        const double raw = std::floor(std::max((archive_.fan() + azimuth) / archive_.width(), 0.0));
+        const double raw = std::max((archive_.fan() + azimuth) / archive_.width(), 0.0);
         const std::uint64_t last = archive_.sectors() - 1;
         return raw < double(last) ? static_cast<std::uint64_t>(raw) : last;
     };
