@@ -119,7 +119,9 @@ SampleResult<GridCell> Run::locate(double lat, double lon) const {
     const double last_row = double(grid.nj) - 1;
     if (!(d >= -kEdge) || d > last_row + kEdge) return std::unexpected(SampleError::bad_latitude(lat));
     GridCell cell;
-    cell.row0 = std::uint32_t(std::min(std::floor(std::max(d, 0.0)), last_row));
+    // Each index is taken from a number at least 0, where the conversion's truncation is the
+    // floor, and capped at a whole number before it, which the floor would keep.
+    cell.row0 = std::uint32_t(std::min(std::max(d, 0.0), last_row));
     cell.row1 = std::min(cell.row0 + 1, grid.nj - 1);
     cell.frow = cell.row0 == cell.row1 ? 0.0f : float(d - cell.row0);
 
@@ -133,13 +135,14 @@ SampleResult<GridCell> Run::locate(double lat, double lon) const {
     const bool global = std::abs(double(grid.ni) * grid.di - 360.0) < kEdge;
     if (global) {
         const double whole = std::floor(r);  // at most about ni: x < 360 or just at it
-        cell.col0 = std::uint32_t(std::uint64_t(whole) % grid.ni);
+        const auto column = std::uint64_t(whole);
+        cell.col0 = std::uint32_t(column < grid.ni ? column : column % grid.ni);
         cell.col1 = cell.col0 + 1 == grid.ni ? 0 : cell.col0 + 1;
         cell.fcol = float(r - whole);
     } else {
         const double last_col = double(grid.ni) - 1;
         if (!(r <= last_col + kEdge)) return std::unexpected(SampleError::outside_grid(lon));
-        cell.col0 = std::uint32_t(std::min(std::floor(r), last_col));
+        cell.col0 = std::uint32_t(std::min(r, last_col));
         cell.col1 = std::min(cell.col0 + 1, grid.ni - 1);
         cell.fcol = cell.col0 == cell.col1 ? 0.0f : float(r - cell.col0);
     }

@@ -140,6 +140,33 @@ TEST(TwaList, IsThePlainSortedListToTheBit) {
     }
 }
 
+// Whole degrees round halves away from zero and keep the sign of a zero, as the library's
+// round does: ranges whose every value is a half, or just below one, on either side of zero.
+TEST(TwaList, RoundsHalvesAndZerosAsTheLibrary) {
+    struct Case {
+        TwaRange range;
+        double step;
+    };
+    const Case cases[] = {
+        {{-3.5, 3.5}, 0.5},
+        {{-2.25, 2.25}, 0.25},
+        {{-0.49999999999999994, 0.49999999999999994}, 0.49999999999999994},
+        {{178.5, 180}, 0.5},
+    };
+    std::vector<double> got;
+    std::vector<double> scratch;
+    for (const Case& c : cases) {
+        const SearchSettings s = twa_settings(c.step, c.step, 0, true);
+        twa_list(c.range, 0, s, got, scratch);
+        const std::vector<double> want = plain_list(c.range, 0, s);
+        ASSERT_EQ(got.size(), want.size()) << c.range.lo;
+        for (std::size_t k = 0; k < got.size(); ++k) {
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(got[k]), std::bit_cast<std::uint64_t>(want[k]))
+                << c.range.lo << " at " << k;
+        }
+    }
+}
+
 TEST(TwaList, RangeFromTheBestVmgAngles) {
     struct Case {
         float up, down;

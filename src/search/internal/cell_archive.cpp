@@ -175,30 +175,31 @@ void CellArchive::write_front(FrontPoint* points, PathNode* nodes) const {
     }
 }
 
-std::uint64_t CellArchive::cell_of(std::uint64_t sector, bool tack, std::uint64_t level) const {
-    const std::uint64_t s = std::min(sector, sectors_ - 1);
-    const std::uint64_t l = std::min(level, levels_ - 1);
-    const std::uint64_t t = keys_ == 2 && tack ? 1 : 0;
-    return l + levels_ * (t + keys_ * s);
-}
-
 bool CellArchive::dominated(std::uint64_t cell, double progress, double stamina) const {
     check_cell(cell);
     expect(levels_ >= 1, "cell archive: no level");
     const double tol = tolerance_;
-    for (std::uint64_t b = cell - cell % levels_; b <= cell; ++b) {
+    for (std::uint64_t b = cell - cell % levels_; b < cell; ++b) {
         const std::uint32_t slot = slot_[b];
         if (slot == kNoSlot) continue;
         check_slot(slot);
+        const Key* keys = row_keys_.data() + slot;
         for (std::uint8_t i = 0; i < count_[b]; ++i) {
-            if (beats(row_keys_[slot + i].progress, row_keys_[slot + i].stamina, progress, stamina, tol)) return true;
+            if (beats(keys[i].progress, keys[i].stamina, progress, stamina, tol)) return true;
         }
     }
-    // A cell already holding `labels` rows ahead of the candidate has no place for it.
+    // The cell's own rows in one pass: one that beats the candidate drops it, and so does a
+    // cell already holding `labels` rows ahead of it.
     const std::uint32_t slot = slot_[cell];
     if (slot == kNoSlot) return false;
+    check_slot(slot);
+    const Key* keys = row_keys_.data() + slot;
+    const std::uint8_t n = count_[cell];
     std::uint64_t ahead = 0;
-    for (std::uint8_t i = 0; i < count_[cell]; ++i) ahead += row_keys_[slot + i].progress > progress ? 1u : 0u;
+    for (std::uint8_t i = 0; i < n; ++i) {
+        if (beats(keys[i].progress, keys[i].stamina, progress, stamina, tol)) return true;
+        ahead += keys[i].progress > progress ? 1u : 0u;
+    }
     return ahead >= labels_;
 }
 

@@ -6,6 +6,7 @@
 // This sits on the search's hottest path, so the storage is flat: every row lives in one list,
 // a cell reserves its `labels` rows once, and an insertion allocates only when a cell is first
 // used (and not even then once the list's capacity has grown).
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -56,7 +57,13 @@ public:
 
     // The cell of a state: level + levels * (tack + keys * sector), the sector capped at
     // sectors - 1, the level at levels - 1, and the tack ignored when tacks share cells.
-    [[nodiscard]] std::uint64_t cell_of(std::uint64_t sector, bool tack, std::uint64_t level) const;
+    // Inline: every step asks it.
+    [[nodiscard]] std::uint64_t cell_of(std::uint64_t sector, bool tack, std::uint64_t level) const {
+        const std::uint64_t s = std::min(sector, sectors_ - 1);
+        const std::uint64_t l = std::min(level, levels_ - 1);
+        const std::uint64_t t = keys_ == 2 && tack ? 1 : 0;
+        return l + levels_ * (t + keys_ * s);
+    }
 
     // Whether a candidate of this progress and stamina would be dropped by a row already kept
     // at a lower level of its block or in its own cell, or by its own cell being full of rows

@@ -50,6 +50,7 @@ struct Job {
     Candidate cand;
     double twa = 0;
     std::uint32_t context = 0;  // 0: the state's context, k > 0: first_[k - 1]
+    const StepContext* sailed_from = nullptr;  // that context, once every job is planned
     std::uint8_t mode = kSailModeKeep;
     std::uint8_t night = 0;
     bool changed = false;  // the order differs from the one in force
@@ -58,6 +59,7 @@ struct Job {
 // The parts of a job's one-piece step as they are sailed.
 struct JobParts {
     bool middle = false;  // the step is sailed in the wind read at its middle
+    PieceAim aim;  // the order's angle and its sine and cosine, for both of the step's winds
     PieceWind wind;  // the wind the step is sailed in
     PieceOrder order;
     PieceSail sail;
@@ -145,9 +147,9 @@ private:
     // One-piece steps, part by part over every job; each job's values are those of sailing
     // it alone with `sail_piece`.
     void sail_one_piece(const StepContext& sc);
-    void sail_parts(const StepContext& sc, double dt);
+    void sail_parts(double dt);
     // The context a one-piece job was sailed with: its own, or middle_ holding its middle wind.
-    const StepContext& sailed_context(const StepContext& sc, const Job& job, const JobParts& parts);
+    const StepContext& sailed_context(const Job& job, const JobParts& parts);
     void finish(std::size_t index, const PathNode& node, const StepContext& sc, const Job& job, const Sailed& s,
                 const StateTests& tests, double mark_distance, const Framed* framed);
     // Each one-piece job's end framed in the current leg, before any is settled.
@@ -224,6 +226,8 @@ void Expander::expand(std::size_t index, const FrontPoint& state) {
     jobs_.clear();
     first_.clear();
     for (const Candidate& cand : candidates_) plan(node, sc, cand, current);
+    // first_ is complete: its addresses hold for the state's jobs.
+    for (Job& job : jobs_) job.sailed_from = &job_context(sc, job);
 
     // Each job's step; then, in the jobs' order, their tests and scores.
     if (c_.pieces <= 1) {
@@ -234,8 +238,8 @@ void Expander::expand(std::size_t index, const FrontPoint& state) {
             const JobParts& p = parts_[j];
             // One record for every job: a fresh one would be cleared for each.
             Sailed& s = sailed_;
-            s.context = &sailed_context(sc, job, p);
-            s.step = piece_result(job_context(sc, job), p.order, p.sail, p.move, p.place, c_.dt);
+            s.context = &sailed_context(job, p);
+            s.step = piece_result(*job.sailed_from, p.order, p.sail, p.move, p.place, c_.dt);
             s.last_speed = s.step.speed;
             s.several = false;
             finish(index, node, sc, job, s, tests, mark_distance, &framed_[j]);
@@ -340,33 +344,35 @@ void Expander::plan(const PathNode& node, const StepContext& sc, const Candidate
     }
 }
 
-void Expander::sail_parts(const StepContext& sc, double dt) {
+void Expander::sail_parts(double dt) {
+    // Plain pointers: the lists' own pointers would be read again after every byte stored.
     const std::size_t n = jobs_.size();
+    const Job* const jobs = jobs_.data();
+    JobParts* const parts = parts_.data();
+    const BoatSetup& setup = setup_;
+    for (std::size_t j = 0; j < n; ++j) parts[j].order = piece_order(parts[j].wind, parts[j].aim);
     for (std::size_t j = 0; j < n; ++j) {
-        parts_[j].order = piece_order(parts_[j].wind, jobs_[j].cand.kind, jobs_[j].cand.value);
-    }
-    for (std::size_t j = 0; j < n; ++j) {
-        JobParts& p = parts_[j];
-        const SailState& state = job_context(sc, jobs_[j]).state;
-        const PieceSail tack = piece_tack(setup_, state, p.order.twa);
+        JobParts& p = parts[j];
+        const SailState& state = jobs[j].sailed_from->state;
+        const PieceSail tack = piece_tack(setup, state, p.order.twa);
         // A twa's opposite, just sailed in the same wind from the same sail under the same mode,
         // has this twa's sail and speed.
-        const JobParts* q = j > 0 ? &parts_[j - 1] : nullptr;
+        const JobParts* q = j > 0 ? &parts[j - 1] : nullptr;
         if (q != nullptr && q->wind.tws == p.wind.tws && std::fabs(q->order.twa) == std::fabs(p.order.twa) &&
-            jobs_[j - 1].mode == jobs_[j].mode && job_context(sc, jobs_[j - 1]).state.sail == state.sail) {
+            jobs[j - 1].mode == jobs[j].mode && jobs[j - 1].sailed_from->state.sail == state.sail) {
             p.sail = {q->sail.speed, q->sail.sail, tack.bits, tack.tack};
         } else {
             p.sail = tack;
-            piece_speed(setup_, p.wind.tws, state.sail, p.order.twa, jobs_[j].mode, p.sail);
+            piece_speed(setup, p.wind.tws, state.sail, p.order.twa, jobs[j].mode, p.sail);
         }
         piece_sail_change(state.sail, p.sail);
     }
     for (std::size_t j = 0; j < n; ++j) {
-        parts_[j].move = piece_move(job_context(sc, jobs_[j]), parts_[j].sail.bits, parts_[j].sail.speed, dt);
+        parts[j].move = piece_move(*jobs[j].sailed_from, parts[j].sail.bits, parts[j].sail.speed, dt);
     }
     for (std::size_t j = 0; j < n; ++j) {
-        JobParts& p = parts_[j];
-        p.place = piece_place(job_context(sc, jobs_[j]), p.move.distance, p.order.sin_h, p.order.cos_h);
+        JobParts& p = parts[j];
+        p.place = piece_place(*jobs[j].sailed_from, p.move.distance, p.order.sin_h, p.order.cos_h);
     }
 }
 
@@ -375,16 +381,17 @@ void Expander::sail_one_piece(const StepContext& sc) {
     const std::size_t n = jobs_.size();
     if (parts_.size() < n) parts_.resize(n);
     for (std::size_t j = 0; j < n; ++j) {
-        parts_[j].wind = piece_wind(job_context(sc, jobs_[j]));
+        parts_[j].wind = piece_wind(*jobs_[j].sailed_from);
+        parts_[j].aim = piece_aim(jobs_[j].cand.kind, jobs_[j].cand.value);
         parts_[j].middle = false;
     }
     if (dt > kMidpointAbove && settings_.midpoint) {
         // The first half of each step finds its middle, where the wind is read.
-        sail_parts(sc, dt / 2.0);
+        sail_parts(dt / 2.0);
         const double time = sc.state.time + dt / 2.0;  // every job's context is at the state's time
         for (std::size_t j = 0; j < n; ++j) {
             JobParts& p = parts_[j];
-            const geometry::LatLonDeg at = piece_end(job_context(sc, jobs_[j]).state, p.place);
+            const geometry::LatLonDeg at = piece_end(jobs_[j].sailed_from->state, p.place);
             const auto w = time == at_middle_.time() ? at_middle_.sample(at.lat, at.lon, middle_corners_)
                                                      : wind::wind_source_sample(*c_.wind, at.lat, at.lon, time);
             if (!w || !(w->tws > 0.0)) continue;
@@ -392,11 +399,11 @@ void Expander::sail_one_piece(const StepContext& sc) {
             p.wind = {w->twd, w->tws, std::sin(w->twd * geometry::kDegToRad), std::cos(w->twd * geometry::kDegToRad)};
         }
     }
-    sail_parts(sc, dt);
+    sail_parts(dt);
 }
 
-const StepContext& Expander::sailed_context(const StepContext& sc, const Job& job, const JobParts& parts) {
-    const StepContext& context = job_context(sc, job);
+const StepContext& Expander::sailed_context(const Job& job, const JobParts& parts) {
+    const StepContext& context = *job.sailed_from;
     if (!parts.middle) return context;
     // Only the wind differs from the context: the copy is made once per context.
     if (middle_of_ != &context) {
@@ -425,7 +432,7 @@ void Expander::finish(std::size_t index, const PathNode& node, const StepContext
     ++out_.steps_sailed;
     std::uint32_t orders = node.orders + (job.changed ? 1u : 0u);
     if (!job.changed && !autosail_ && (s.step.maneuvers & kManeuverBitSailChange) != 0) ++orders;
-    const StepContext& context = job_context(sc, job);
+    const StepContext& context = *job.sailed_from;
 
     // A step longer than the reach its state was tested for could leave the reach box:
     // it is tested for its own length instead, so that no coast goes untested.
@@ -519,9 +526,11 @@ void Expander::settle(std::size_t index, const StepContext& sc, const StepContex
         return framed != nullptr && &leg == &leg_ ? framed->parts : fan_parts(leg, unit);
     };
     auto aim_in = [&](const Leg& leg) { return fan_aim_of(parts_in(leg), archive_.fan()); };
-    // Rising with the azimuth: each operation rounds monotonically.
+    // Rising with the azimuth: each operation rounds monotonically. The floor of a number at
+    // least 0 is the conversion's truncation, and below a whole number exactly when the number
+    // is: no call to the library's floor.
     auto sector_at = [&](double azimuth) -> std::uint64_t {
-        const double raw = std::floor(std::max((archive_.fan() + azimuth) / archive_.width(), 0.0));
+        const double raw = std::max((archive_.fan() + azimuth) / archive_.width(), 0.0);
         const std::uint64_t last = archive_.sectors() - 1;
         return raw < double(last) ? static_cast<std::uint64_t>(raw) : last;
     };

@@ -42,23 +42,45 @@ struct PieceOrder {
     double cos_h = 1;
 };
 
-// The twa and heading the order gives in this wind, and the heading's sine and cosine.
-inline PieceOrder piece_order(const PieceWind& wind, OrderKind kind, double value) {
-    PieceOrder o;
+// What an order gives whatever the wind: its twa with the twa's sine and cosine, or its
+// heading with the heading's. A step sailed in two winds (its first half, then the whole in the
+// middle wind) works it out once.
+struct PieceAim {
+    OrderKind kind = OrderKind::twa;
+    double angle = 0;  // the twa, or the heading
+    geometry::SinCos trig;  // of that angle
+};
+
+inline PieceAim piece_aim(OrderKind kind, double value) {
     if (kind == OrderKind::twa) {
-        o.twa = geometry::wrap180(value);
-        const geometry::SinCos t = geometry::twa_sin_cos(o.twa);
+        const double twa = geometry::wrap180(value);
+        return {kind, twa, geometry::twa_sin_cos(twa)};
+    }
+    const double heading = geometry::wrap360(value);
+    const double r = heading * geometry::kDegToRad;
+    return {kind, heading, {std::sin(r), std::cos(r)}};
+}
+
+// The twa and heading the order gives in this wind, and the heading's sine and cosine.
+inline PieceOrder piece_order(const PieceWind& wind, const PieceAim& aim) {
+    PieceOrder o;
+    if (aim.kind == OrderKind::twa) {
+        const geometry::SinCos& t = aim.trig;
+        o.twa = aim.angle;
         o.heading = geometry::wrap360(wind.twd - o.twa);
         o.sin_h = wind.sin_twd * t.cos - wind.cos_twd * t.sin;
         o.cos_h = wind.cos_twd * t.cos + wind.sin_twd * t.sin;
     } else {
-        o.heading = geometry::wrap360(value);
-        const double r = o.heading * geometry::kDegToRad;
-        o.sin_h = std::sin(r);
-        o.cos_h = std::cos(r);
+        o.heading = aim.angle;
+        o.sin_h = aim.trig.sin;
+        o.cos_h = aim.trig.cos;
         o.twa = geometry::wrap180(wind.twd - o.heading);
     }
     return o;
+}
+
+inline PieceOrder piece_order(const PieceWind& wind, OrderKind kind, double value) {
+    return piece_order(wind, piece_aim(kind, value));
 }
 
 struct PieceSail {
@@ -149,14 +171,18 @@ inline PieceMove piece_move(const StepContext& context, std::uint8_t bits, doubl
     m.ratio = m.pen > 0.0 ? state.penalty_ratio : 1.0;
     m.stamina = state.stamina;
     if (bits != 0) {
-        for (std::size_t k = 0; k < 3; ++k) {
-            if ((bits & (1u << k)) == 0) continue;
+        // Written out for the three maneuvers in their order: a loop over them costs more than
+        // the sums it holds.
+        auto make = [&](std::size_t k) {
             const StepPenalty& p = context.penalties[k];
             m.pen += p.seconds;
             m.added += p.seconds;
             if (!std::isnan(p.ratio)) m.ratio = std::min(m.ratio, p.ratio);
             m.stamina -= context.stamina_costs[k];
-        }
+        };
+        if ((bits & 1u) != 0) make(0);
+        if ((bits & 2u) != 0) make(1);
+        if ((bits & 4u) != 0) make(2);
         m.stamina = std::max(m.stamina, 0.0);
     }
     m.inside = std::max(std::min(m.pen, dt), 0.0);
