@@ -1,6 +1,7 @@
 // The weather table of the side panel: the weather at the buoy at every lead of the shown run,
 // with the compared model's columns; a row click takes the page's time there.
-import { useEffect, useMemo, useRef, useState } from "react";
+import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { flushSync } from "react-dom";
 import { errorText, sendJson } from "../api/http";
 import type { LonLat } from "../hash/view";
 import { translate } from "../i18n/messages";
@@ -39,17 +40,116 @@ async function ask(places: Place[], run: Run, model: string, info: ModelInfo | u
 
 const label = (code: string): string => translate(unitLabelKey(code));
 
+// What a row shows whatever the answer: its time, the day's row before the first of each day, and
+// whether the sun is down there then. Worked out once per set of places, not on every render.
+interface RowFrame {
+  time: number;
+  hhmm: string;
+  when: string;
+  day: string | null;
+  night: boolean;
+}
+
+function framesOf(places: Place[], zone: Units["time"]): RowFrame[] {
+  let day = "";
+  return places.map((place) => {
+    const f = fieldsOf(place.time, zone);
+    const when = shownTime(place.time, zone);
+    const dayText = when.slice(0, -6);
+    const first = dayText !== day;
+    day = dayText;
+    return {
+      time: place.time,
+      hhmm: `${String(f.hour).padStart(2, "0")}:${String(f.minute).padStart(2, "0")}`,
+      when,
+      day: first ? dayText : null,
+      night: isNight(place.lat, place.lon, place.time),
+    };
+  });
+}
+
+// The answers of one ask, kept with the key they were asked for: rows whose places or run have
+// changed since show nothing rather than another place's weather.
+interface Answers {
+  key: string;
+  shown: Column;
+  compared: Column;
+  error: string | null;
+  cmpError: string | null;
+  reading: boolean;
+}
+
+const noAnswers: Answers = { key: "", shown: [], compared: [], error: null, cmpError: null, reading: false };
+
+interface RowProps {
+  frame: RowFrame;
+  a: PointAnswer | null;
+  c: PointAnswer | null;
+  compared: boolean;
+  columns: number;
+  marked: boolean;
+  // The blank rows' reason, when the model's coverage leaves rows empty.
+  blankWhy: string | null;
+  speed: Units["speed"];
+  pressure: Units["pressure"];
+  temp: Units["temp"];
+  onPick: (time: number) => void;
+}
+
+const pressureText = (hpa: number | null, unit: Units["pressure"]): string =>
+  hpa === null ? "—" : convertPressure(hpa, unit).toFixed(unit === "hpa" ? 0 : unit === "inhg" ? 2 : pressureDecimals(unit, true));
+
+// One lead's row (and its day's row before it): drawn again only when what it shows changes, so
+// the page's other renders and a change of the marked row leave the other rows alone.
+const Row = memo(function Row(r: RowProps) {
+  const { a, c } = r;
+  const sky = a ? skyOf(a.cloudPct, a.rainMmH, a.snow) : null;
+  const what = a ? (sky ? translate(`sky.${sky}`) : translate("table.noSky")) : (r.blankWhy ?? translate("table.noWeather"));
+  return (
+    <>
+      {r.frame.day !== null && (
+        <tr className="day-row">
+          <td colSpan={r.columns}>{r.frame.day}</td>
+        </tr>
+      )}
+      <tr
+        className={r.marked ? "row marked" : "row"}
+        title={translate("table.rowTip", { time: r.frame.when, what })}
+        onClick={() => r.onPick(r.frame.time)}
+      >
+        <td>{r.frame.hhmm}</td>
+        <td className="sky">{sky ? (r.frame.night ? nightIcon : skyIcons[sky]) : ""}</td>
+        <td>{a?.speedKt != null ? convertSpeed(a.speedKt, r.speed).toFixed(1) : ""}</td>
+        <td>{a?.direction != null ? threeDigits(a.direction) : ""}</td>
+        {r.compared && (
+          <>
+            <td>{c?.speedKt != null ? convertSpeed(c.speedKt, r.speed).toFixed(1) : ""}</td>
+            <td>{c?.direction != null ? threeDigits(c.direction) : ""}</td>
+          </>
+        )}
+        <td>{a ? pressureText(a.mslHpa, r.pressure) : ""}</td>
+        <td>{a?.cloudPct != null ? translate("table.cloudCell", { n: Math.round(a.cloudPct) }) : ""}</td>
+        <td>{a ? rainCell(a.rainMmH, a.snow) : ""}</td>
+        <td>{a?.tempC != null ? Math.round(convertTemp(a.tempC, r.temp)) : ""}</td>
+      </tr>
+    </>
+  );
+});
+
 export function WeatherTable(p: WeatherTableProps) {
-  const places = useMemo(() => (p.buoy && p.run ? placesAt(p.buoy[1], p.buoy[0], p.run) : []), [p.buoy, p.run]);
+  // By the buoy's value: the same point parsed afresh is the same rows.
+  const lon = p.buoy?.[0] ?? null;
+  const lat = p.buoy?.[1] ?? null;
+  const places = useMemo(() => (lon !== null && lat !== null && p.run ? placesAt(lat, lon, p.run) : []), [lon, lat, p.run]);
+  const frames = useMemo(() => framesOf(places, p.units.time), [places, p.units.time]);
   const info = p.models?.find((m) => m.id === p.model);
   const cmpInfo = p.cmp ? p.models?.find((m) => m.id === p.cmp) : undefined;
-  const [shown, setShown] = useState<Column>([]);
-  const [compared, setCompared] = useState<Column>([]);
-  const [error, setError] = useState<string | null>(null);
-  const [cmpError, setCmpError] = useState<string | null>(null);
-  const [reading, setReading] = useState(false);
+  const [answers, setAnswers] = useState<Answers>(noAnswers);
   const latest = useRef({ places, p, info, cmpInfo });
   latest.current = { places, p, info, cmpInfo };
+  const onTime = useRef(p.onTime);
+  onTime.current = p.onTime;
+  const pick = useCallback((t: number) => onTime.current(t), []);
   const key = `${JSON.stringify(p.buoy)}|${p.model}|${p.run?.cycleText ?? ""}|${JSON.stringify(info?.coverage ?? null)}|${p.cmp ?? ""}|${p.comparedRun?.cycleText ?? ""}`;
   useEffect(() => {
     const { places: at, p: q, info: i, cmpInfo: ci } = latest.current;
@@ -57,40 +157,48 @@ export function WeatherTable(p: WeatherTableProps) {
     let gone = false;
     const run = q.run;
     const timer = setTimeout(() => {
-      setReading(true);
-      const mine = ask(at, run, q.model, i)
-        .then((c) => {
-          if (gone) return;
-          setShown(c);
-          setError(null);
-        })
-        .catch((e) => {
-          if (gone) return;
-          setShown([]);
-          setError(errorText(e));
-        });
       const cmp = q.cmp;
       const cmpRun = q.comparedRun;
-      const theirs = (cmp && cmpRun ? ask(at, cmpRun, cmp, ci) : Promise.resolve([] as Column))
-        .then((c) => {
-          if (gone) return;
-          setCompared(c);
-          setCmpError(null);
-        })
-        .catch((e) => {
-          if (gone) return;
-          setCompared([]);
-          setCmpError(translate("table.comparedError", { model: shortName(cmp ?? "", q.models), message: errorText(e) }));
-        });
-      void Promise.all([mine, theirs]).then(() => {
-        if (!gone) setReading(false);
-      });
+      let pending = 2;
+      setAnswers({ ...noAnswers, key, reading: true });
+      // Each answer is drawn in the task that brings it: left to React's next task, the rows would
+      // wait behind the map's frames.
+      const land = (change: Partial<Answers>): void => {
+        if (gone) return;
+        pending -= 1;
+        flushSync(() => setAnswers((s) => (s.key === key ? { ...s, ...change, reading: pending > 0 } : s)));
+      };
+      ask(at, run, q.model, i).then(
+        (c) => land({ shown: c, error: null }),
+        (e) => land({ shown: [], error: errorText(e) }),
+      );
+      (cmp && cmpRun ? ask(at, cmpRun, cmp, ci) : Promise.resolve([] as Column)).then(
+        (c) => land({ compared: c, cmpError: null }),
+        (e) =>
+          land({
+            compared: [],
+            cmpError: translate("table.comparedError", { model: shortName(cmp ?? "", q.models), message: errorText(e) }),
+          }),
+      );
     }, 250);
     return () => {
       gone = true;
       clearTimeout(timer);
     };
   }, [key]);
+
+  const now = answers.key === key ? answers : noAnswers;
+  const { shown, compared, error, cmpError, reading } = now;
+  const marked = markedRow(
+    places.map((x) => x.time),
+    p.time,
+  );
+  // The marked row is brought into view when it moves or the rows are drawn afresh, not on every
+  // render: the user may scroll the table between.
+  const body = useRef<HTMLTableSectionElement>(null);
+  useLayoutEffect(() => {
+    if (marked >= 0) body.current?.querySelector("tr.marked")?.scrollIntoView({ block: "nearest" });
+  }, [marked, places, shown]);
 
   if (!p.buoy || !p.run) {
     return (
@@ -103,18 +211,9 @@ export function WeatherTable(p: WeatherTableProps) {
   const u = p.units;
   const blanks = info?.coverage ? shown.some((s, i) => s === null && i < places.length) : false;
   const why = info ? outsideNote("outside ", info, translate) : null;
-  const marked = markedRow(
-    places.map((x) => x.time),
-    p.time,
-  );
-  const pressure = (hpa: number | null): string => {
-    if (hpa === null) return "—";
-    const unit = u.pressure;
-    return convertPressure(hpa, unit).toFixed(unit === "hpa" ? 0 : unit === "inhg" ? 2 : pressureDecimals(unit, true));
-  };
+  const blankWhy = blanks && why ? why : null;
   const cmpName = p.cmp ? abbreviation(p.cmp, p.models) : null;
   const columns = 8 + (p.cmp ? 2 : 0);
-  let day = "";
   return (
     <div className="weather-table">
       <p className="place-line">
@@ -143,57 +242,23 @@ export function WeatherTable(p: WeatherTableProps) {
             <th>{label(u.temp)}</th>
           </tr>
         </thead>
-        <tbody>
-          {places.flatMap((place, i) => {
-            const a = shown[i] ?? null;
-            const c = compared[i] ?? null;
-            const f = fieldsOf(place.time, u.time);
-            const dayText = shownTime(place.time, u.time).slice(0, -6);
-            const rows = [];
-            if (dayText !== day) {
-              day = dayText;
-              rows.push(
-                <tr key={`d${place.time}`} className="day-row">
-                  <td colSpan={columns}>{dayText}</td>
-                </tr>,
-              );
-            }
-            const sky = a ? skyOf(a.cloudPct, a.rainMmH, a.snow) : null;
-            const night = isNight(place.lat, place.lon, place.time);
-            const what = a
-              ? sky
-                ? translate(`sky.${sky}`)
-                : translate("table.noSky")
-              : blanks && why
-                ? why
-                : translate("table.noWeather");
-            const hhmm = `${String(f.hour).padStart(2, "0")}:${String(f.minute).padStart(2, "0")}`;
-            rows.push(
-              <tr
-                key={place.time}
-                className={i === marked ? "row marked" : "row"}
-                title={translate("table.rowTip", { time: shownTime(place.time, u.time), what })}
-                onClick={() => p.onTime(place.time)}
-                ref={i === marked ? (el) => el?.scrollIntoView({ block: "nearest" }) : undefined}
-              >
-                <td>{hhmm}</td>
-                <td className="sky">{sky ? (night ? nightIcon : skyIcons[sky]) : ""}</td>
-                <td>{a?.speedKt != null ? convertSpeed(a.speedKt, u.speed).toFixed(1) : ""}</td>
-                <td>{a?.direction != null ? threeDigits(a.direction) : ""}</td>
-                {cmpName && (
-                  <>
-                    <td>{c?.speedKt != null ? convertSpeed(c.speedKt, u.speed).toFixed(1) : ""}</td>
-                    <td>{c?.direction != null ? threeDigits(c.direction) : ""}</td>
-                  </>
-                )}
-                <td>{a ? pressure(a.mslHpa) : ""}</td>
-                <td>{a?.cloudPct != null ? translate("table.cloudCell", { n: Math.round(a.cloudPct) }) : ""}</td>
-                <td>{a ? rainCell(a.rainMmH, a.snow) : ""}</td>
-                <td>{a?.tempC != null ? Math.round(convertTemp(a.tempC, u.temp)) : ""}</td>
-              </tr>,
-            );
-            return rows;
-          })}
+        <tbody ref={body}>
+          {frames.map((frame, i) => (
+            <Row
+              key={frame.time}
+              frame={frame}
+              a={shown[i] ?? null}
+              c={compared[i] ?? null}
+              compared={cmpName !== null}
+              columns={columns}
+              marked={i === marked}
+              blankWhy={blankWhy}
+              speed={u.speed}
+              pressure={u.pressure}
+              temp={u.temp}
+              onPick={pick}
+            />
+          ))}
         </tbody>
       </table>
     </div>
