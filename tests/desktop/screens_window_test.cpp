@@ -4,6 +4,7 @@
 // state through the probe and takes screenshots of the window.
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,9 +47,9 @@ public:
         // The user's Downloads folder, as the desktop's folder settings name it.
         write_bytes(home_.config_home() / "user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n");
         std::filesystem::create_directories(downloads());
-        program_.emplace(MRV_PAGE_PROBE, home_,
-                         window_environment(home_, {{"SPDLOG_LEVEL", "info,mrv_api::http=debug"}}),
-                         /*talk=*/true);
+        program_ = std::make_unique<WindowProgram>(
+            MRV_PAGE_PROBE, home_, window_environment(home_, {{"SPDLOG_LEVEL", "info,mrv_api::http=debug"}}),
+            /*talk=*/true);
     }
 
     [[nodiscard]] bool serving() const { return program_->serving(); }
@@ -68,7 +69,7 @@ public:
 private:
     TempDir dir_{"mrv-desktop-screens"};
     Home home_;
-    std::optional<WindowProgram> program_;
+    std::unique_ptr<WindowProgram> program_;
 };
 
 // The page's one button of that accessible name, clicked.
