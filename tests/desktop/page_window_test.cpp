@@ -198,34 +198,47 @@ long differing_pixels(const std::string& a, const std::string& b) {
     return count.empty() ? 0 : std::stol(count);
 }
 
+// The fixture's data folder written under `dir` with the writer's `options`, and the settings of a
+// player who has been welcomed, naming it, on a free port, the outside addresses closed.
+::testing::AssertionResult returning_player(const std::filesystem::path& dir, const Home& home, bool fetch,
+                                            const std::string& options = "") {
+    const auto fixture = dir / "fixture";
+    const std::string written =
+        run(fmt::format("{} {} {} 2>&1 && echo fixture-written", MRV_FIXTURE, fixture.string(), options));
+    if (written.find("fixture-written") == std::string::npos) return ::testing::AssertionFailure() << written;
+    write_bytes(home.settings(),
+                fmt::format(R"({{"port": {}, "fetch": {}, "dataDir": "{}", "filesUrl": "http://127.0.0.1:9/", )"
+                            R"("updateUrl": "http://127.0.0.1:9/latest.json", "welcomed": true}})",
+                            test_support::free_ports(), fetch, (fixture / "data").string()));
+    return ::testing::AssertionSuccess();
+}
+
+// Screenshots of the window until the mode chooser draws its focus ring (or the program ended).
+bool chooser_shown(WindowProgram& program, const std::string& window, const std::string& shot) {
+    std::filesystem::create_directories(kShots);
+    return eventually(
+        [&] {
+            if (program.ended()) return true;
+            window_shot(window, shot);
+            return accent_pixels(shot) > 0;
+        },
+        kShotTries);
+}
+
 // VR mode chosen at the mode chooser, then the key 3 opens the router tab: the page asks the
 // boats list, and the panel covers part of the still globe.
 TEST(DesktopPage, InVrModeTheRouterTabOpensInTheWindow) {
     TempDir dir("mrv-desktop-router");
     const Home home{dir.path()};
-    const auto fixture = dir.path() / "fixture";
-    const std::string written = run(fmt::format("{} {} 2>&1 && echo fixture-written", MRV_FIXTURE, fixture.string()));
-    ASSERT_NE(written.find("fixture-written"), std::string::npos) << written;
-    write_bytes(home.settings(),
-                fmt::format(R"({{"port": {}, "fetch": false, "dataDir": "{}", "filesUrl": "http://127.0.0.1:9/", )"
-                            R"("updateUrl": "http://127.0.0.1:9/latest.json", "welcomed": true}})",
-                            test_support::free_ports(), (fixture / "data").string()));
+    ASSERT_TRUE(returning_player(dir.path(), home, /*fetch=*/false));
     WindowProgram program(MRV_PROGRAM, home, window_environment(home, {{"SPDLOG_LEVEL", "info,mrv_api::http=debug"}}));
     ASSERT_TRUE(program.serving());
     std::vector<std::string> windows;
     ASSERT_TRUE(eventually([&] { return !(windows = marovane_windows(/*visible_only=*/true)).empty(); }));
     const std::string window = windows.front();
 
-    std::filesystem::create_directories(kShots);
     const std::string chooser = (kShots / "window-router-chooser.png").string();
-    EXPECT_TRUE(eventually(
-        [&] {
-            if (program.ended()) return true;
-            window_shot(window, chooser);
-            return accent_pixels(chooser) > 0;
-        },
-        kShotTries))
-        << "no focus ring in " << chooser;
+    EXPECT_TRUE(chooser_shown(program, window, chooser)) << "no focus ring in " << chooser;
     ASSERT_FALSE(program.ended()) << program.err();
     // The focus moves from the weather card to the VR card.
     run(fmt::format("xdotool windowactivate --sync {} key --clearmodifiers Right Return", window));
@@ -283,30 +296,15 @@ TEST(DesktopPage, InVrModeTheRouterTabOpensInTheWindow) {
 TEST(DesktopPage, AFirstStartWithoutTheNetworkShowsTheFirstRunCard) {
     TempDir dir("mrv-desktop-first-run");
     const Home home{dir.path()};
-    const auto fixture = dir.path() / "fixture";
-    const std::string written =
-        run(fmt::format("{} {} --empty 2>&1 && echo fixture-written", MRV_FIXTURE, fixture.string()));
-    ASSERT_NE(written.find("fixture-written"), std::string::npos) << written;
-    write_bytes(home.settings(),
-                fmt::format(R"({{"port": {}, "fetch": true, "dataDir": "{}", "filesUrl": "http://127.0.0.1:9/", )"
-                            R"("updateUrl": "http://127.0.0.1:9/latest.json", "welcomed": true}})",
-                            test_support::free_ports(), (fixture / "data").string()));
+    ASSERT_TRUE(returning_player(dir.path(), home, /*fetch=*/true, "--empty"));
     WindowProgram program(MRV_PROGRAM, home, window_environment(home, {{"SPDLOG_LEVEL", "info,mrv_api::http=debug"}}));
     ASSERT_TRUE(program.serving());
     std::vector<std::string> windows;
     ASSERT_TRUE(eventually([&] { return !(windows = marovane_windows(/*visible_only=*/true)).empty(); }));
     const std::string window = windows.front();
 
-    std::filesystem::create_directories(kShots);
     const std::string chooser = (kShots / "window-first-run-chooser.png").string();
-    EXPECT_TRUE(eventually(
-        [&] {
-            if (program.ended()) return true;
-            window_shot(window, chooser);
-            return accent_pixels(chooser) > 0;
-        },
-        kShotTries))
-        << "no focus ring in " << chooser;
+    EXPECT_TRUE(chooser_shown(program, window, chooser)) << "no focus ring in " << chooser;
     ASSERT_FALSE(program.ended()) << program.err();
     // The weather card has the focus.
     run(fmt::format("xdotool windowactivate --sync {} key --clearmodifiers Return", window));
