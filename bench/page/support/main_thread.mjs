@@ -3,7 +3,7 @@
 // a move's state in React's next task, not within the move, so the timing also waits for that
 // task (a posted message queues behind it) and the layout after it. A frame and a task pass
 // between moves, untimed: idle frames are not counted.
-import { existsSync, readFileSync } from "node:fs";
+import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import { loadavg } from "node:os";
 import { join } from "node:path";
 import { pageDir } from "../../../web/e2e/program.mjs";
@@ -62,7 +62,8 @@ function sourceAt(url, line, column) {
 
 // With MRV_BENCH_PROFILE set, runs fn under Chrome's sampling profiler (through a CDP session) and
 // prints the functions with the most time of their own (the figures then carry the profiler's
-// cost); else only runs it.
+// cost); else only runs it. A value other than 1 names a file that keeps the profile, as
+// FILE.NAME.cpuprofile (DevTools opens it), for sums the list above does not make.
 export async function profiled(page, name, fn) {
   if (!process.env.MRV_BENCH_PROFILE) return fn();
   const cdp = await page.context().newCDPSession(page);
@@ -72,6 +73,8 @@ export async function profiled(page, name, fn) {
   const result = await fn();
   const { profile } = await cdp.send("Profiler.stop");
   await cdp.detach();
+  const file = process.env.MRV_BENCH_PROFILE;
+  if (file !== "1") writeFileSync(`${file}.${name}.cpuprofile`, JSON.stringify(profile));
   const gaps = profile.timeDeltas;
   const self = new Map();
   const byId = new Map(profile.nodes.map((n) => [n.id, n]));

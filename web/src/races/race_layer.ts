@@ -119,13 +119,21 @@ export function addRaceLayers(map: MapLibreMap): void {
   for (const l of layers) map.addLayer(l);
 }
 
+// The maps whose race has gate marks: a pointer move over any other asks the map nothing (a
+// rendered-features query costs a good share of a move).
+const withGates = new WeakSet<MapLibreMap>();
+
 export function setRaceData(map: MapLibreMap, data: GeoJSON.FeatureCollection): void {
-  (map.getSource(raceSource) as GeoJSONSource | undefined)?.setData(data);
+  const source = map.getSource(raceSource) as GeoJSONSource | undefined;
+  if (!source) return;
+  source.setData(data);
+  if (data.features.some((f) => f.properties?.kind === "gate-mark")) withGates.add(map);
+  else withGates.delete(map);
 }
 
 // The gate group of the gate mark under the pointer (4 px, 10 px on a coarse pointer), or null.
 export function gateAt(map: MapLibreMap, x: number, y: number): number | null {
-  if (!map.getLayer("race-points")) return null;
+  if (!withGates.has(map) || !map.getLayer("race-points")) return null;
   const r = window.matchMedia?.("(pointer: coarse)").matches ? 10 : 4;
   const hit = map.queryRenderedFeatures(
     [

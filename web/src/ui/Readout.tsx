@@ -96,6 +96,10 @@ export function Readout(p: ReadoutProps) {
   const source = place?.source ?? null;
   const point = place?.point ?? null;
 
+  // The inputs of the next read, as they are when it runs, and the readout's source.
+  const latest = useRef({ p, point, source });
+  latest.current = { p, point, source };
+
   // The pointer's last place on the map: within 85° of latitude and one that projects back.
   useEffect(() => {
     const map = p.earth.current?.map;
@@ -106,14 +110,13 @@ export function Readout(p: ReadoutProps) {
       const back = map.project([lng, lat]);
       if (Math.hypot(back.x - e.point.x, back.y - e.point.y) > 2) return;
       setPointer([((lng + 540) % 360) - 180, lat]);
+      // A new pointer place has no wind yet: said in the same render as the place.
+      if (latest.current.source === "pointer") setShown(nothing);
     };
     map.on("mousemove", move);
     return () => void map.off("mousemove", move);
   }, [p.mapReady, p.earth]);
 
-  // The inputs of the next read, as they are when it runs.
-  const latest = useRef({ p, point });
-  latest.current = { p, point };
   const scheduler = useRef<ReadScheduler | null>(null);
   useEffect(() => {
     const s = new ReadScheduler((signal) => {
@@ -165,10 +168,10 @@ export function Readout(p: ReadoutProps) {
   useEffect(() => {
     if (readKey) scheduler.current?.schedule(latest.current.p.playing);
   }, [readKey]);
-  // A new pointer place has no wind yet.
+  // The readout turning to the pointer has no wind for it yet (a move clears it with its place).
   useEffect(() => {
     if (source === "pointer") setShown(nothing);
-  }, [source, pointer]);
+  }, [source]);
 
   if (!point) return null;
   const u = p.units;

@@ -105,8 +105,10 @@ export function useFleet(c: FleetContext) {
     add();
     map.on("idle", add);
     const boatAt = (p: { x: number; y: number }): FleetBoat | null => {
+      // No boat drawn, none to find: the map is not asked.
+      if (!drawn.current.showing || list.get().length === 0) return null;
       const id = fleetBoatAt(map, p.x, p.y);
-      return id === null || !drawn.current.showing ? null : (list.get().find((b) => b.userId === id) ?? null);
+      return id === null ? null : (list.get().find((b) => b.userId === id) ?? null);
     };
     type At = { point: { x: number; y: number }; originalEvent: MouseEvent };
     // The pointer cursor this layer set, and only that, is taken back: the race's gate marks set

@@ -1,7 +1,7 @@
 // The open route's pop-overs where they stand: the boat's while it is open or pinned, and the line's
 // under the pointer (beside a pinned boat's, instead of one merely open). It follows the pointer and the map's moves on its own, so neither renders the
 // page around it.
-import { useEffect, useState, useSyncExternalStore } from "react";
+import { useEffect, useState } from "react";
 import type { Map as MapLibreMap } from "maplibre-gl";
 import type { PointState } from "../../route/answer";
 import type { PopoverContext } from "../../route/popover_text";
@@ -21,8 +21,34 @@ export interface HeldPopoverProps {
   onLeave: () => void;
 }
 
+// The canvas's size in CSS pixels.
+function canvasSize(map: MapLibreMap): { width: number; height: number } {
+  const canvas = map.getCanvas();
+  return { width: canvas.clientWidth, height: canvas.clientHeight };
+}
+
 export function HeldPopover(p: HeldPopoverProps) {
-  const line = useSyncExternalStore(p.line.subscribe, p.line.get);
+  // Followed through state, not useSyncExternalStore: a pointer move's change then renders at the
+  // move's own priority, in one pass with the readout's, instead of a synchronous pass of its own
+  // (a second commit and layout per move).
+  const [line, setLine] = useState(p.line.get);
+  useEffect(() => {
+    const take = (): void => setLine(p.line.get());
+    take();
+    return p.line.subscribe(take);
+  }, [p.line]);
+  // Kept from the map's resizes: reading it on each render would lay out the page in the middle
+  // of a pointer move, before the move's own changes.
+  const [size, setSize] = useState(() => canvasSize(p.map));
+  useEffect(() => {
+    const onResize = (): void => {
+      const next = canvasSize(p.map);
+      setSize((s) => (s.width === next.width && s.height === next.height ? s : next));
+    };
+    onResize();
+    p.map.on("resize", onResize);
+    return () => void p.map.off("resize", onResize);
+  }, [p.map]);
   // The boat's pop-over stays on the boat while the map moves.
   const [, setMoved] = useState(0);
   const boatShown = p.boat !== null;
@@ -40,8 +66,6 @@ export function HeldPopover(p: HeldPopoverProps) {
   // The line's own pop-over shows beside a pinned one; beside one that merely opened it gives way.
   if (line && (!p.boat || p.pinned)) popovers.push(line);
   if (popovers.length === 0) return null;
-  const canvas = p.map.getCanvas();
-  const size = { width: canvas.clientWidth, height: canvas.clientHeight };
   return (
     <>
       {popovers.map((popover) => (

@@ -1,6 +1,6 @@
 // What the pointer points at on the map, kept outside React's state: a pointer move that changes it
-// renders only the views that read it (through useSyncExternalStore), not the whole page; a move
-// that leaves it the same (by `same`) renders nothing.
+// renders only the views that subscribe to it, not the whole page; a move that leaves it the same
+// (by `same`) renders nothing.
 export class HoverStore<T> {
   private value: T;
   private listeners = new Set<() => void>();
