@@ -8,7 +8,7 @@ import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
-import { launch } from "../../web/e2e/browser.mjs";
+import { launch, seedStorage } from "../../web/e2e/browser.mjs";
 import { startProgram } from "../../web/e2e/program.mjs";
 import { figure } from "./support/figure.mjs";
 import { fixtureRouteText, keptAnswerPath } from "./support/route_answer.mjs";
@@ -56,18 +56,13 @@ try {
     const context = await browser.newContext({ baseURL: server.url, viewport: { width: 1280, height: 800 }, timezoneId: "UTC" });
     const page = await context.newPage();
     await page.route("**/api/route", (r) => r.fulfill({ contentType: "application/json", body: fixtureText }));
-    await page.addInitScript(() => {
-      if (sessionStorage.getItem("seeded")) return;
-      sessionStorage.setItem("seeded", "1");
-      for (const [k, v] of Object.entries({
+    await seedStorage(page, {
         "mrv.mode": "vr",
         "mrv.hud.open": "0",
         "mrv.side.open": "1",
         "mrv.side.tab": "day",
         "mrv.race.none": "1",
-      }))
-        localStorage.setItem(k, v);
-    });
+      });
     const drawn = JSON.parse(fixtureText);
     const from = drawn.points[0];
     const to = drawn.points.at(-1);

@@ -9,7 +9,7 @@
 // drawn.
 // Usage: node bench/page/fleet_bench.mjs [RUNS]; MRV_BUILD_DIR names the C++ build;
 // MRV_BENCH_PROFILE=FILE keeps a CPU profile of each timed stretch.
-import { launch } from "../../web/e2e/browser.mjs";
+import { launch, seedStorage } from "../../web/e2e/browser.mjs";
 import { settle } from "../../web/e2e/map.mjs";
 import { startProgram } from "../../web/e2e/program.mjs";
 import { figure } from "./support/figure.mjs";
@@ -104,17 +104,12 @@ try {
       await route.fulfill({ response }).catch(() => {});
     },
   );
-  await page.addInitScript(() => {
-    if (sessionStorage.getItem("seeded")) return;
-    sessionStorage.setItem("seeded", "1");
-    for (const [k, v] of Object.entries({
+  await seedStorage(page, {
       "mrv.mode": "vr",
       "mrv.theme": "dark",
       "mrv.hud.open": "0",
       "mrv.race": "779_1",
-    }))
-      localStorage.setItem(k, v);
-  });
+    });
   await page.goto("/#overlay=0&particles=0&proj=mercator&c=0,0,1.3");
   await page.waitForFunction(() => window.mrv?.map?.loaded() === true, null, { timeout: 120_000 });
   const readBoatNow = async () => {

@@ -5,7 +5,7 @@
 // headless chromium against the real program, the same answer open.
 // Usage: node bench/page/held_route_bench.mjs [RUNS]; MRV_BUILD_DIR names the C++ build;
 // MRV_BENCH_PROFILE=1 prints where the main thread spends the moves.
-import { launch } from "../../web/e2e/browser.mjs";
+import { launch, seedStorage } from "../../web/e2e/browser.mjs";
 import { mapIdle, settle } from "../../web/e2e/map.mjs";
 import { startProgram } from "../../web/e2e/program.mjs";
 import { figure } from "./support/figure.mjs";
@@ -44,17 +44,12 @@ try {
     const page = await context.newPage();
     page.on("pageerror", (e) => console.error("page error:", e));
     await page.route("**/api/route", (r) => r.fulfill({ contentType: "application/json", body: answerText }));
-    await page.addInitScript(() => {
-      if (sessionStorage.getItem("seeded")) return;
-      sessionStorage.setItem("seeded", "1");
-      for (const [k, v] of Object.entries({
+    await seedStorage(page, {
         "mrv.mode": "vr",
         "mrv.hud.open": "0",
         "mrv.side.open": "0",
         "mrv.race.none": "1",
-      }))
-        localStorage.setItem(k, v);
-    });
+      });
     const from = answer.points[0];
     const to = answer.points.at(-1);
     const lons = answer.points.map((p) => p.lon);

@@ -7,7 +7,7 @@
 // sails dashed).
 // Usage: node bench/page/polar_bench.mjs [RUNS]; MRV_BUILD_DIR names the C++ build;
 // MRV_BENCH_PROFILE=FILE keeps a CPU profile of each timed stretch.
-import { launch } from "../../web/e2e/browser.mjs";
+import { launch, seedStorage } from "../../web/e2e/browser.mjs";
 import { startProgram } from "../../web/e2e/program.mjs";
 import { figure } from "./support/figure.mjs";
 import { load, mainThread, partsText, twoFrames } from "./support/trace_time.mjs";
@@ -62,10 +62,7 @@ try {
     }
   };
 
-  await page.addInitScript(() => {
-    if (sessionStorage.getItem("seeded")) return;
-    sessionStorage.setItem("seeded", "1");
-    for (const [k, v] of Object.entries({
+  await seedStorage(page, {
       "mrv.mode": "vr",
       "mrv.race.none": "1",
       "mrv.theme": "dark",
@@ -74,9 +71,7 @@ try {
       "mrv.side.tab": "polar",
       "mrv.polar.sails": "all",
       "mrv.polar.heat": "table",
-    }))
-      localStorage.setItem(k, v);
-  });
+    });
   await page.goto("/#overlay=0&particles=0&c=-30,35,3&ptws=12");
   await page.waitForFunction(() => window.mrv?.map?.loaded() === true, null, { timeout: 120_000 });
   const drawn = (tws) =>

@@ -6,7 +6,7 @@
 // program with their times held inside the real run.
 // Usage: node bench/page/readout_bench.mjs [RUNS]; MRV_BUILD_DIR names the C++ build;
 // MRV_BENCH_PROFILE=1 prints where the main thread spends the moves and the tables.
-import { launch } from "../../web/e2e/browser.mjs";
+import { launch, seedStorage } from "../../web/e2e/browser.mjs";
 import { mapIdle } from "../../web/e2e/map.mjs";
 import { startProgram } from "../../web/e2e/program.mjs";
 import { figure } from "./support/figure.mjs";
@@ -48,12 +48,7 @@ try {
   const context = await browser.newContext({ baseURL: server.url, viewport: { width: 1280, height: 800 }, timezoneId: "UTC" });
   const page = await context.newPage();
   page.on("pageerror", (e) => console.error("page error:", e));
-  await page.addInitScript(() => {
-    if (sessionStorage.getItem("seeded")) return;
-    sessionStorage.setItem("seeded", "1");
-    localStorage.setItem("mrv.mode", "weather");
-    localStorage.setItem("mrv.side.open", "0");
-  });
+  await seedStorage(page, { "mrv.mode": "weather", "mrv.side.open": "0" });
   await page.addInitScript(watchTable);
   // The runs stretched to 500 leads; the real last lead of each cycle kept for the weather asks.
   const lastLead = new Map();

@@ -57,3 +57,12 @@ export function recordCalls(page) {
   });
   return calls;
 }
+
+// Stores the page's keys before its first load in this tab; a reload keeps what the page stored since.
+export async function seedStorage(page, entries) {
+  await page.addInitScript((entries) => {
+    if (sessionStorage.getItem("mrv-test-seeded")) return;
+    sessionStorage.setItem("mrv-test-seeded", "1");
+    for (const [k, v] of Object.entries(entries)) localStorage.setItem(k, v);
+  }, entries);
+}
