@@ -198,21 +198,6 @@ long differing_pixels(const std::string& a, const std::string& b) {
     return count.empty() ? 0 : std::stol(count);
 }
 
-// The fixture's data folder written under `dir` with the writer's `options`, and the settings of a
-// player who has been welcomed, naming it, on a free port, the outside addresses closed.
-::testing::AssertionResult returning_player(const std::filesystem::path& dir, const Home& home, bool fetch,
-                                            const std::string& options = "") {
-    const auto fixture = dir / "fixture";
-    const std::string written =
-        run(fmt::format("{} {} {} 2>&1 && echo fixture-written", MRV_FIXTURE, fixture.string(), options));
-    if (written.find("fixture-written") == std::string::npos) return ::testing::AssertionFailure() << written;
-    write_bytes(home.settings(),
-                fmt::format(R"({{"port": {}, "fetch": {}, "dataDir": "{}", "filesUrl": "http://127.0.0.1:9/", )"
-                            R"("updateUrl": "http://127.0.0.1:9/latest.json", "welcomed": true}})",
-                            test_support::free_ports(), fetch, (fixture / "data").string()));
-    return ::testing::AssertionSuccess();
-}
-
 // Screenshots of the window until the mode chooser draws its focus ring (or the program ended).
 bool chooser_shown(WindowProgram& program, const std::string& window, const std::string& shot) {
     std::filesystem::create_directories(kShots);
@@ -230,7 +215,7 @@ bool chooser_shown(WindowProgram& program, const std::string& window, const std:
 TEST(DesktopPage, InVrModeTheRouterTabOpensInTheWindow) {
     TempDir dir("mrv-desktop-router");
     const Home home{dir.path()};
-    ASSERT_TRUE(returning_player(dir.path(), home, /*fetch=*/false));
+    ASSERT_TRUE(returning_player(MRV_FIXTURE, dir.path(), home, /*fetch=*/false));
     WindowProgram program(MRV_PROGRAM, home, window_environment(home, {{"SPDLOG_LEVEL", "info,mrv_api::http=debug"}}));
     ASSERT_TRUE(program.serving());
     std::vector<std::string> windows;
@@ -296,7 +281,7 @@ TEST(DesktopPage, InVrModeTheRouterTabOpensInTheWindow) {
 TEST(DesktopPage, AFirstStartWithoutTheNetworkShowsTheFirstRunCard) {
     TempDir dir("mrv-desktop-first-run");
     const Home home{dir.path()};
-    ASSERT_TRUE(returning_player(dir.path(), home, /*fetch=*/true, "--empty"));
+    ASSERT_TRUE(returning_player(MRV_FIXTURE, dir.path(), home, /*fetch=*/true, "--empty"));
     WindowProgram program(MRV_PROGRAM, home, window_environment(home, {{"SPDLOG_LEVEL", "info,mrv_api::http=debug"}}));
     ASSERT_TRUE(program.serving());
     std::vector<std::string> windows;

@@ -36,14 +36,7 @@ class PageWindow {
 public:
     // `fixture` holds the options of the fixture's writer ("--races").
     explicit PageWindow(const std::string& fixture_options = "") : home_{dir_.path()} {
-        const auto fixture = dir_.path() / "fixture";
-        const std::string written =
-            run(fmt::format("{} {} {} 2>&1 && echo fixture-written", MRV_FIXTURE, fixture.string(), fixture_options));
-        EXPECT_NE(written.find("fixture-written"), std::string::npos) << written;
-        write_bytes(home_.settings(),
-                    fmt::format(R"({{"port": {}, "fetch": false, "dataDir": "{}", "filesUrl": "http://127.0.0.1:9/", )"
-                                R"("updateUrl": "http://127.0.0.1:9/latest.json", "welcomed": true}})",
-                                test_support::free_ports(), (fixture / "data").string()));
+        EXPECT_TRUE(returning_player(MRV_FIXTURE, dir_.path(), home_, /*fetch=*/false, fixture_options));
         // The user's Downloads folder, as the desktop's folder settings name it.
         write_bytes(home_.config_home() / "user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n");
         std::filesystem::create_directories(downloads());

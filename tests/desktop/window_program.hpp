@@ -26,6 +26,7 @@
 
 #include "app/home_files.hpp"
 #include "app/program_home.hpp"
+#include "support/free_ports.hpp"
 
 namespace mrv::app::test {
 
@@ -114,6 +115,22 @@ inline std::map<std::string, std::string> window_environment(const Home& home,
         if (const char* value = std::getenv(name)) env.try_emplace(name, value);
     }
     return env;
+}
+
+// The fixture's data folder written under `dir` by `fixture_tool` with its `options`, and the
+// settings of a player who has been welcomed, naming it, on a free port, the outside addresses
+// closed.
+inline ::testing::AssertionResult returning_player(const std::string& fixture_tool, const std::filesystem::path& dir,
+                                                   const Home& home, bool fetch, const std::string& options = "") {
+    const auto fixture = dir / "fixture";
+    const std::string written =
+        run(fmt::format("{} {} {} 2>&1 && echo fixture-written", fixture_tool, fixture.string(), options));
+    if (written.find("fixture-written") == std::string::npos) return ::testing::AssertionFailure() << written;
+    write_bytes(home.settings(),
+                fmt::format(R"({{"port": {}, "fetch": {}, "dataDir": "{}", "filesUrl": "http://127.0.0.1:9/", )"
+                            R"("updateUrl": "http://127.0.0.1:9/latest.json", "welcomed": true}})",
+                            test_support::free_ports(), fetch, (fixture / "data").string()));
+    return ::testing::AssertionSuccess();
 }
 
 // A desktop program run as a child process, its standard error written to `stderr.txt` in the
