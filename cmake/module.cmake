@@ -61,6 +61,14 @@ function(mrv_module name)
     if(NOT M_NOT_STRICT)
       mrv_strict(${name})
     endif()
+    # A module's files build a few to a compile, as the suites' do: most of a source's compile is
+    # parsing the same standard, JSON, fmt and spdlog headers. A name at file scope, even in an
+    # anonymous namespace, must therefore be unique within the module's folder.
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    # g++ takes each file of such a compile for a header, and so reports a coroutine's frame that
+    # holds a lambda or a file's own type as a header's type using an anonymous namespace. The
+    # headers themselves keep the check: the tools and benchmarks include them one file a compile.
+    target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)

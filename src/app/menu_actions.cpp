@@ -21,7 +21,7 @@
 namespace mrv::app {
 namespace {
 
-std::shared_ptr<spdlog::logger> actions_log() { return logger("mrv_app_lib::actions"); }
+std::shared_ptr<spdlog::logger> menu_log() { return logger("mrv_app_lib::actions"); }
 
 constexpr std::string_view kCopyTitle = "Copy the log";
 
@@ -34,7 +34,7 @@ std::string machine_name() {
 // Runs on the main context. Headless, a dialog is only logged.
 void dialog(bool headless, std::string_view title, MessageKind kind, std::string_view text) {
     if (headless) {
-        actions_log()->info("dialog \"{}\": {}", title, text);
+        menu_log()->info("dialog \"{}\": {}", title, text);
         return;
     }
     show_message(title, kind, text);
@@ -58,7 +58,7 @@ void copy_log(AppState& app) {
     run_on_main_context([tail, headless] {
         if (!*tail) {
             const std::string error = tail->error().chain();
-            actions_log()->warn("reading the log: {}", error);
+            menu_log()->warn("reading the log: {}", error);
             return dialog(headless, kCopyTitle, MessageKind::error,
                           fmt::format("The log could not be read: {}", error));
         }
@@ -66,7 +66,7 @@ void copy_log(AppState& app) {
         const LogTail& lines = ***tail;
         if (auto copied = copy_text(headless, clipboard_text(lines)); !copied) {
             const std::string error = copied.error().chain();
-            actions_log()->warn("the clipboard: {}", error);
+            menu_log()->warn("the clipboard: {}", error);
             return dialog(headless, kCopyTitle, MessageKind::error,
                           fmt::format("The clipboard refused the log: {}", error));
         }
@@ -81,16 +81,16 @@ void report_problem(AppState& app) {
     run_on_main_context([tail, headless] {
         std::optional<std::size_t> copied;
         if (!*tail) {
-            actions_log()->warn("reading the log: {}", tail->error().chain());
+            menu_log()->warn("reading the log: {}", tail->error().chain());
         } else if (*tail && **tail) {
             if (auto done = copy_text(headless, clipboard_text(***tail)); done) {
                 copied = (**tail)->lines;
             } else {
-                actions_log()->warn("the clipboard: {}", done.error().chain());
+                menu_log()->warn("the clipboard: {}", done.error().chain());
             }
         }
         if (auto opened = open_uri(problem_mail_link(copied)); !opened) {
-            actions_log()->warn("opening the mail: {}", opened.error().chain());
+            menu_log()->warn("opening the mail: {}", opened.error().chain());
         }
         const std::string extra =
             copied ? fmt::format(" The log's last {} lines are on the clipboard: paste them into it.", *copied) : "";
@@ -126,7 +126,7 @@ std::string problem_mail_link(std::optional<std::size_t> copied) {
 
 void open_url(std::string url) {
     run_on_main_context([url = std::move(url)] {
-        if (auto opened = open_uri(url); !opened) actions_log()->warn("opening {}: {}", url, opened.error().chain());
+        if (auto opened = open_uri(url); !opened) menu_log()->warn("opening {}: {}", url, opened.error().chain());
     });
 }
 
@@ -137,7 +137,7 @@ void open_folder(const std::filesystem::path& dir) {
     g_free(uri);
     run_on_main_context([address = std::move(address), shown = dir.string()] {
         if (auto opened = open_uri(address); !opened) {
-            actions_log()->warn("opening {}: {}", shown, opened.error().chain());
+            menu_log()->warn("opening {}: {}", shown, opened.error().chain());
         }
     });
 }

@@ -8,7 +8,7 @@
 namespace mrv::app {
 namespace {
 
-std::shared_ptr<spdlog::logger> actions_log() { return logger("mrv_app_lib::actions"); }
+std::shared_ptr<spdlog::logger> page_events_log() { return logger("mrv_app_lib::actions"); }
 
 }  // namespace
 
@@ -34,12 +34,12 @@ std::string update_event_script(const nlohmann::ordered_json& status) {
 void push_to_page(const WindowSlot& slot, std::string script) {
     auto window = slot.get();
     if (!window) {
-        actions_log()->warn("no window for {}", script);
+        page_events_log()->warn("no window for {}", script);
         return;
     }
     window->post([script = std::move(script)](MainWindow& w) {
         w.evaluate(script, [script](Result<std::string> done) {
-            if (!done) actions_log()->warn("the page did not take {}: {}", script, done.error().chain());
+            if (!done) page_events_log()->warn("the page did not take {}: {}", script, done.error().chain());
         });
     });
 }

@@ -12,7 +12,7 @@
 namespace mrv::app {
 namespace {
 
-std::shared_ptr<spdlog::logger> update_log() { return logger("mrv_app_lib::update"); }
+std::shared_ptr<spdlog::logger> check_log() { return logger("mrv_app_lib::update"); }
 
 Instant utc_now() { return std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now()); }
 
@@ -64,7 +64,7 @@ void update_check(Updates& updates, bool at_start, bool interactive) {
     auto outcome = ask_manifest(endpoint);
     if (!outcome) {
         const std::string text = outcome.error().chain();
-        update_log()->warn("the update check: {}", text);
+        check_log()->warn("the update check: {}", text);
         push_update_status(updates, check_failed(text));
         if (interactive) update_dialog(updates, "The update could not be checked: " + text, DialogKind::warning);
     } else if (std::optional<UpdateRecord>& found = *outcome; !found) {
@@ -79,7 +79,7 @@ void update_check(Updates& updates, bool at_start, bool interactive) {
         }
     } else {
         UpdateSummary summary = found->summary;
-        update_log()->info("an update is out version={}", summary.version);
+        check_log()->info("an update is out version={}", summary.version);
         {
             auto held = updates.pending_lock.lock();
             updates.pending = std::move(found);
@@ -103,15 +103,15 @@ std::shared_ptr<Updates> updates_start(asio::io_context& io, UpdaterConfig confi
     if (auto parsed = parse_endpoint(address)) {
         endpoint = std::move(*parsed);
     } else {
-        update_log()->warn("the update address {}: {}", address, parsed.error().chain());
+        check_log()->warn("the update address {}: {}", address, parsed.error().chain());
     }
     UpdateStatus start;
     start.current = app_version();
     start.channel = std::string(channel);
     auto updates = std::make_shared<Updates>(io, std::move(config), std::move(endpoint), std::move(start));
     if (const auto& parsed = updates->endpoint) {
-        update_log()->info("updates checked at start and every {} h url={}",
-                           std::chrono::duration_cast<std::chrono::hours>(updates->config.period).count(), parsed->url);
+        check_log()->info("updates checked at start and every {} h url={}",
+                          std::chrono::duration_cast<std::chrono::hours>(updates->config.period).count(), parsed->url);
         update_loop(updates);
     }
     return updates;

@@ -18,7 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::shared_ptr<spdlog::logger> update_log() { return logger("mrv_app_lib::update"); }
+std::shared_ptr<spdlog::logger> install_log() { return logger("mrv_app_lib::update"); }
 
 // The progress rule: a status at most every 250 ms, sent only when a chunk arrives strictly
 // later than that after the last one sent.
@@ -105,19 +105,19 @@ void update_install(Updates& updates) {
     }
     if (!update) return;
     const std::string& version = update->summary.version;
-    update_log()->info("installing the update version={}", version);
+    install_log()->info("installing the update version={}", version);
     push_update_status(updates, install_started());
 
     auto kept = download_and_verify(updates, *update);
     if (!kept) {
         const std::string text = kept.error().chain();
-        update_log()->warn("installing the update: {}", text);
+        install_log()->warn("installing the update: {}", text);
         push_update_status(updates, install_failed(text));
         return;
     }
     // This build runs no installer: the user installs the verified package, so nothing restarts
     // and the update stays pending.
-    update_log()->info("the update is verified and saved version={} path={}", version, kept->string());
+    install_log()->info("the update is verified and saved version={} path={}", version, kept->string());
     const std::string message =
         fmt::format("{} {} is downloaded and verified in {}: install it from there, then start {} again.", kDisplayName,
                     version, kept->string(), kDisplayName);

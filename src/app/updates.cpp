@@ -59,7 +59,7 @@ void update_dialog(Updates& updates, std::string_view text, DialogKind kind) {
     if (!window) return;
     window->post([text = std::string(text), kind](MainWindow&) {
         show_message_dialog("Updates", text,
-                            kind == DialogKind::warning ? MessageKind::warning : MessageKind::information);
+                            kind == DialogKind::warning ? NoticeKind::warning : NoticeKind::information);
     });
 }
 

@@ -96,7 +96,7 @@ bool take_char(std::string_view& s, char c, std::string_view& why) {
     return true;
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_decimal_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Seconds since 1970 in UTC and the nanoseconds of the fraction, for years 0000 to 9999.
 struct Reading {
@@ -127,9 +127,9 @@ Result<Reading> read_rfc3339(std::string_view text, LeapSecond leap) {
     if (!s.empty() && s.front() == '.') {
         s.remove_prefix(1);
         if (s.empty()) return fail("{}", kTooShort);
-        if (!is_digit(s.front())) return fail("{}", kInvalid);
+        if (!is_decimal_digit(s.front())) return fail("{}", kInvalid);
         int taken = 0;
-        while (!s.empty() && is_digit(s.front())) {
+        while (!s.empty() && is_decimal_digit(s.front())) {
             if (taken < 9) {
                 nanos = nanos * 10 + (s.front() - '0');
                 ++taken;
@@ -149,7 +149,7 @@ Result<Reading> read_rfc3339(std::string_view text, LeapSecond leap) {
         s.remove_prefix(1);
         std::int64_t oh = 0, om = 0;
         if (!take_digits(s, 2, oh, why) || !take_char(s, ':', why)) return refuse();
-        if (s.size() >= 2 && s[0] >= '6' && s[0] <= '9' && is_digit(s[1])) return fail("{}", kOutOfRange);
+        if (s.size() >= 2 && s[0] >= '6' && s[0] <= '9' && is_decimal_digit(s[1])) return fail("{}", kOutOfRange);
         if (!take_digits(s, 2, om, why)) return refuse();
         if (oh > 23) return fail("{}", kOutOfRange);
         offset_minutes = (oh * 60 + om) * (sign == '-' ? -1 : 1);

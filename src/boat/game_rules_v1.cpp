@@ -54,36 +54,36 @@ struct V1File {
 };
 
 template <class T>
-Record<T> record(std::string name) {
+Record<T> v1_record(std::string name) {
     return Record<T>(std::move(name), UnknownKeys::ignore, RepeatedKeys::last_wins);
 }
 
-const Record<V1File>& file_record() {
+const Record<V1File>& v1_file_record() {
     static const auto penalty_curve =
-        record<V1PenaltyCurve>("V1PenaltyCurve")
+        v1_record<V1PenaltyCurve>("V1PenaltyCurve")
             .required("coefficients", &V1PenaltyCurve::coefficients, json::list_of(json::number()))
             .required("lws", &V1PenaltyCurve::lws, json::number())
             .required("hws", &V1PenaltyCurve::hws, json::number());
-    static const auto line = record<V1Line>("V1Line")
+    static const auto line = v1_record<V1Line>("V1Line")
                                  .required("slope", &V1Line::slope, json::number())
                                  .required("intercept", &V1Line::intercept, json::number());
-    static const auto costs = record<V1Costs>("V1Costs")
+    static const auto costs = v1_record<V1Costs>("V1Costs")
                                   .required("tack", &V1Costs::tack, json::number())
                                   .required("gybe", &V1Costs::gybe, json::number())
                                   .required("sailChange", &V1Costs::sail_change, json::number());
     static const auto points =
-        record<V1Points>("V1Points")
+        v1_record<V1Points>("V1Points")
             .required("points", &V1Points::points, json::list_of(json::pair_of(json::number(), json::number())));
     static const auto coefficients =
-        record<V1BoatCoefficients>("V1BoatCoefficients")
+        v1_record<V1BoatCoefficients>("V1BoatCoefficients")
             .required("default", &V1BoatCoefficients::default_coefficient, json::number())
             .required("classes", &V1BoatCoefficients::classes, json::map_of(json::number()));
-    static const auto recovery = record<V1Recovery>("V1Recovery")
+    static const auto recovery = v1_record<V1Recovery>("V1Recovery")
                                      .required("minMinutesPerPoint", &V1Recovery::min_minutes_per_point, json::number())
                                      .required("maxMinutesPerPoint", &V1Recovery::max_minutes_per_point, json::number())
                                      .required("lws", &V1Recovery::lws, json::number())
                                      .required("hws", &V1Recovery::hws, json::number());
-    static const auto file = record<V1File>("V1File")
+    static const auto file = v1_record<V1File>("V1File")
                                  .required("version", &V1File::version, json::text())
                                  .optional("description", &V1File::description, json::text())
                                  .required("penaltyCurve", &V1File::penalty_curve, penalty_curve)
@@ -98,7 +98,7 @@ const Record<V1File>& file_record() {
 }  // namespace
 
 Result<GameRules> game_rules_from_v1(const nlohmann::ordered_json& document) {
-    auto read = json::read_json_value(document, file_record());
+    auto read = json::read_json_value(document, v1_file_record());
     if (!read) return fail(read.error().to_error().context("reading the vr-v1 format (a `penaltyCurve` object)"));
     V1File& f = *read;
 

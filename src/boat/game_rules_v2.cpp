@@ -73,52 +73,52 @@ struct V2File {
 };
 
 template <class T>
-Record<T> record(std::string name) {
+Record<T> v2_record(std::string name) {
     return Record<T>(std::move(name), UnknownKeys::ignore, RepeatedKeys::last_wins);
 }
 
 json::Form<NumberKeyedObject> number_keyed() { return json::map_of(json::number()); }
 
-const Record<V2File>& file_record() {
-    static const auto recovery = record<V2Recovery>("V2Recovery")
+const Record<V2File>& v2_file_record() {
+    static const auto recovery = v2_record<V2Recovery>("V2Recovery")
                                      .required("points", &V2Recovery::points, json::number())
                                      .required("loWind", &V2Recovery::lo_wind, json::number())
                                      .required("hiWind", &V2Recovery::hi_wind, json::number())
                                      .required("loTime", &V2Recovery::lo_time, json::number())
                                      .required("hiTime", &V2Recovery::hi_time, json::number());
-    static const auto points = record<V2Points>("V2Points")
+    static const auto points = v2_record<V2Points>("V2Points")
                                    .required("tack", &V2Points::tack, json::number())
                                    .required("gybe", &V2Points::gybe, json::number())
                                    .required("sail", &V2Points::sail, json::number());
-    static const auto consumption = record<V2Consumption>("V2Consumption")
+    static const auto consumption = v2_record<V2Consumption>("V2Consumption")
                                         .required("points", &V2Consumption::points, points)
                                         .required("winds", &V2Consumption::winds, number_keyed())
                                         .optional("boats", &V2Consumption::boats, number_keyed())
                                         .array_min(2);
     static const auto stamina =
-        record<V2Stamina>("V2Stamina")
+        v2_record<V2Stamina>("V2Stamina")
             .required("recovery", &V2Stamina::recovery, recovery)
             .optional("tiredness", &V2Stamina::tiredness, json::pair_of(json::number(), json::number()))
             .required("consumption", &V2Stamina::consumption, consumption)
             .required("impact", &V2Stamina::impact, number_keyed());
-    static const auto curve = record<V2Curve>("V2Curve").required("shape", &V2Curve::shape, json::text());
-    static const auto curves = record<V2Curves>("V2Curves")
+    static const auto curve = v2_record<V2Curve>("V2Curve").required("shape", &V2Curve::shape, json::text());
+    static const auto curves = v2_record<V2Curves>("V2Curves")
                                    .required("penalty", &V2Curves::penalty, curve)
                                    .required("recovery", &V2Curves::recovery, curve);
-    static const auto values = record<V2Values>("V2Values").required("values", &V2Values::values, number_keyed());
-    static const auto furler = record<V2Furler>("V2Furler")
+    static const auto values = v2_record<V2Values>("V2Values").required("values", &V2Values::values, number_keyed());
+    static const auto furler = v2_record<V2Furler>("V2Furler")
                                    .required("sailChangeTime", &V2Furler::sail_change_time, json::number())
                                    .required("sailChangeCost", &V2Furler::sail_change_cost, json::number());
-    static const auto jacket = record<V2Jacket>("V2Jacket").required("winds", &V2Jacket::winds, number_keyed());
+    static const auto jacket = v2_record<V2Jacket>("V2Jacket").required("winds", &V2Jacket::winds, number_keyed());
     static const auto lounge =
-        record<V2Lounge>("V2Lounge").required("recoveryTime", &V2Lounge::recovery_time, json::number());
-    static const auto options = record<V2Options>("V2Options")
+        v2_record<V2Lounge>("V2Lounge").required("recoveryTime", &V2Lounge::recovery_time, json::number());
+    static const auto options = v2_record<V2Options>("V2Options")
                                     .optional("magicFurler", &V2Options::magic_furler, furler)
                                     .optional("vrtexJacket", &V2Options::vrtex_jacket, jacket)
                                     .optional("comfortLounge", &V2Options::comfort_lounge, lounge)
                                     .array_min(0);
     static const auto file =
-        record<V2File>("V2File")
+        v2_record<V2File>("V2File")
             .required("version", &V2File::version, json::text())
             .optional("description", &V2File::description, json::text())
             .required("stamina", &V2File::stamina, stamina)
@@ -137,7 +137,7 @@ Result<PointTable> table(const NumberKeyedObject& object, std::string_view key) 
 }  // namespace
 
 Result<GameRules> game_rules_from_v2(const nlohmann::ordered_json& document) {
-    auto read = json::read_json_value(document, file_record());
+    auto read = json::read_json_value(document, v2_file_record());
     if (!read) return fail(read.error().to_error().context("reading the vr-v2 format (a `stamina` object)"));
     V2File& f = *read;
     const V2Recovery& r = f.stamina.recovery;

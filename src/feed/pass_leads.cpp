@@ -16,7 +16,7 @@ std::vector<wind::CataloguedLead> as_wind_leads(std::span<const fetch::LeadVaria
     return out;
 }
 
-bool has(const std::vector<std::string>& names, std::string_view name) {
+bool lists_name(const std::vector<std::string>& names, std::string_view name) {
     return std::ranges::find(names, name) != names.end();
 }
 
@@ -30,7 +30,8 @@ std::vector<std::uint32_t> complete_lead_hours(const fetch::Model& model, fetch:
 bool lead0_has_msl(std::span<const fetch::LeadVariables> leads) { return wind::has_msl(as_wind_leads(leads)); }
 
 bool holds_wind(const fetch::LeadVariables& lead) {
-    return has(lead.variables, "UGRD") && has(lead.variables, "VGRD") && has(lead.variables, "PRMSL");
+    return lists_name(lead.variables, "UGRD") && lists_name(lead.variables, "VGRD") &&
+           lists_name(lead.variables, "PRMSL");
 }
 
 }  // namespace mrv::feed

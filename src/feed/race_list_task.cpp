@@ -17,11 +17,11 @@ namespace {
 using std::chrono::nanoseconds;
 using std::chrono::seconds;
 
-constexpr seconds kDay{86'400};
+constexpr seconds kOneDay{86'400};
 constexpr seconds kRetry{3'600};
 constexpr std::chrono::hours kLastRetryHour{23};
 
-auto races_log() { return logger("mrv_api::races"); }
+auto race_task_log() { return logger("mrv_api::races"); }
 
 Result<void> save_list(const std::filesystem::path& data_dir, std::string_view bytes) {
     const std::filesystem::path target = fetch::race_list_path(data_dir);
@@ -43,20 +43,22 @@ Result<void> save_list(const std::filesystem::path& data_dir, std::string_view b
     return {};
 }
 
-struct Downloaded {
+struct DownloadedList {
     std::string bytes;
     std::string from;
 };
 
-Result<Downloaded> download_with_copy(const RaceList& list) {
-    auto bytes = fetch::download_race_list(*list.address);
-    if (bytes) return Downloaded{std::move(*bytes), *list.address};
+Result<DownloadedList> download_with_copy(const RaceList& list) {
+    if (!list.address) return fail("no race list address");
+    const std::string& address = *list.address;
+    auto bytes = fetch::download_race_list(address);
+    if (bytes) return DownloadedList{std::move(*bytes), address};
     if (!list.copy_address) return fail(std::move(bytes.error()));
     const std::string first = bytes.error().chain();
-    races_log()->warn("the race list from {}: {}; the storage's copy", *list.address, first);
+    race_task_log()->warn("the race list from {}: {}; the storage's copy", address, first);
     auto copy = fetch::download_race_list(*list.copy_address);
     if (!copy) return fail(std::move(copy.error()).context(first + "; and the copy"));
-    return Downloaded{std::move(*copy), *list.copy_address};
+    return DownloadedList{std::move(*copy), *list.copy_address};
 }
 
 }  // namespace
@@ -78,7 +80,7 @@ std::optional<nanoseconds> file_age(const std::filesystem::path& path, Instant n
 
 bool race_list_due(const std::filesystem::path& list_path, Instant now) {
     const auto age = file_age(list_path, now);
-    return !age || *age > kDay;
+    return !age || *age > kOneDay;
 }
 
 bool fetch_race_list(FeedState& state, const RaceListWait& wait) {
@@ -97,10 +99,10 @@ bool fetch_race_list(FeedState& state, const RaceListWait& wait) {
             }
         }
         if (saved) {
-            races_log()->info("the race list fetched from {} kb={}", got->from, got->bytes.size() / 1000);
+            race_task_log()->info("the race list fetched from {} kb={}", got->from, got->bytes.size() / 1000);
             return true;
         }
-        races_log()->warn("the race list: {}; again in an hour", saved.error().chain());
+        race_task_log()->warn("the race list: {}; again in an hour", saved.error().chain());
         const Instant now = state.clock.now();
         if (now - std::chrono::floor<std::chrono::days>(now) >= kLastRetryHour) return false;
         wait(kRetry);

@@ -32,7 +32,7 @@ std::string_view standard_reason(long status) {
     }
 }
 
-bool is_success(long status) { return status >= 200 && status <= 299; }
+bool is_success_status(long status) { return status >= 200 && status <= 299; }
 bool is_retried(long status) { return status == 429 || (status >= 500 && status <= 599); }
 
 // libcurl ends a transfer under its low-speed limit with the code of a time-out; only its text
@@ -94,7 +94,7 @@ Task<Result<Fetched>> fetch_from_mirrors(const FetchClient& client, std::string 
                 order.easy = *easy;
                 order.max_body = keep_at_most;
                 order.keep_body = [probe, message](long status) {
-                    return is_success(status) && !probe && !(message && status == 200);
+                    return is_success_status(status) && !probe && !(message && status == 200);
                 };
                 TransferResult r = co_await loop.transfer(std::move(order));
                 const bool cut_by_us = r.stopped != TransferResult::Stop::none;
@@ -113,7 +113,7 @@ Task<Result<Fetched>> fetch_from_mirrors(const FetchClient& client, std::string 
                     break;
                 } else if (is_retried(r.status)) {
                     failure = Error::format("{} answered {} for {}", mirror.name, status_text(r.status, r.reason), key);
-                } else if (!is_success(r.status)) {
+                } else if (!is_success_status(r.status)) {
                     co_return fail("{} answered {} for {}", mirror.name, status_text(r.status, r.reason), key);
                 } else if (probe) {
                     co_return Fetched(Got{mirror, {}});

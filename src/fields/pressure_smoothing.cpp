@@ -11,7 +11,7 @@ namespace mrv::fields {
 namespace {
 
 constexpr double kSpreadKm = 100;
-constexpr double kKmPerDegree = 111.2;
+constexpr double kSmoothingKmPerDegree = 111.2;
 constexpr double kMaxHalfWidth = 1'000'000;
 constexpr std::uint32_t kMaxRowHalfWidth = 40;
 constexpr int kPasses = 3;
@@ -52,14 +52,14 @@ bool grid_is_global(const wind::LatLonGrid& grid) { return std::abs(grid.ni * gr
 std::uint32_t row_half_width(const wind::LatLonGrid& grid, std::uint32_t row) {
     const double lat = grid.la1 - row * grid.dj;
     const double cosine = std::max(std::cos(lat * geometry::kDegToRad), 1e-9);
-    const double d = kSpreadKm / (grid.di * kKmPerDegree * cosine);
+    const double d = kSpreadKm / (grid.di * kSmoothingKmPerDegree * cosine);
     auto k = static_cast<std::uint32_t>(half_width_for(d));
     k = std::min(k, grid.ni == 0 ? 0u : (grid.ni - 1) / 2);
     return std::min(k, kMaxRowHalfWidth);
 }
 
 std::uint32_t column_half_width(const wind::LatLonGrid& grid) {
-    return static_cast<std::uint32_t>(half_width_for(kSpreadKm / (grid.dj * kKmPerDegree)));
+    return static_cast<std::uint32_t>(half_width_for(kSpreadKm / (grid.dj * kSmoothingKmPerDegree)));
 }
 
 std::vector<float> smooth_pressure(const wind::LatLonGrid& grid, std::vector<float> values) {

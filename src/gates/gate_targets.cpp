@@ -62,17 +62,21 @@ std::vector<boat::LatLon> gate_water_points(const GateLine& line, const OpenWate
 std::vector<GateLine> open_gate_pieces(const GateLine& line, const OpenWater& water, double spacing) {
     const Sampling s = sampling(line, spacing);
     std::vector<GateLine> out;
-    std::optional<std::size_t> run_start;
+    // The open run's first sample, when in one: a flag and an index rather than an optional,
+    // which g++ 12 reports as read uninitialised once this is inlined beside its callers.
+    bool in_run = false;
+    std::size_t run_start = 0;
     for (std::size_t i = 0; i <= s.n; ++i) {
         const boat::LatLon p = line.point_at(double(i) / double(s.n));
         if (water.open(p.lat, p.lon)) {
-            if (!run_start) run_start = i;
+            if (!in_run) run_start = i;
+            in_run = true;
             continue;
         }
-        if (run_start) line.piece(*run_start, i - 1, s.n, out);
-        run_start.reset();
+        if (in_run) line.piece(run_start, i - 1, s.n, out);
+        in_run = false;
     }
-    if (run_start) line.piece(*run_start, s.n, s.n, out);
+    if (in_run) line.piece(run_start, s.n, s.n, out);
     return out;
 }
 

@@ -1,5 +1,6 @@
 #include "grib/data_check.hpp"
 
+#include "grib/internal/big_endian.hpp"
 #include "grib/png_header.hpp"
 
 #include <cstring>
@@ -17,11 +18,6 @@ struct Section {
     const std::uint8_t* data = nullptr;  // its first octet
     std::uint64_t length = 0;
 };
-
-std::uint32_t be16(const std::uint8_t* p) { return (std::uint32_t(p[0]) << 8) | p[1]; }
-std::uint32_t be32(const std::uint8_t* p) {
-    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
-}
 
 struct Found {
     std::optional<Section> bitmap, representation, data;

@@ -2,12 +2,10 @@
 
 #include <cstring>
 
+#include "grib/internal/big_endian.hpp"
+
 namespace mrv::grib {
 namespace {
-
-std::uint32_t be32(const std::uint8_t* p) {
-    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
-}
 
 constexpr unsigned kGrey = 0, kRgb = 2, kGreyAlpha = 4, kRgba = 6;
 

@@ -4,16 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "grib/internal/big_endian.hpp"
+
 namespace mrv::grib {
 namespace {
-
-std::uint32_t be16(const std::uint8_t* p) { return (std::uint32_t(p[0]) << 8) | p[1]; }
-
-std::uint32_t be32(const std::uint8_t* p) {
-    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
-}
-
-std::uint64_t be64(const std::uint8_t* p) { return (std::uint64_t(be32(p)) << 32) | be32(p + 4); }
 
 // Sign-and-magnitude: the top bit is the sign.
 std::int64_t signed32(const std::uint8_t* p) {

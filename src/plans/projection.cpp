@@ -14,14 +14,14 @@ namespace mrv::plans {
 namespace {
 
 // The order a step holds under the course: the great circle steers its initial bearing.
-struct Steering {
+struct ProjectionSteering {
     search::OrderKind kind = search::OrderKind::heading;
     double value = 0;
     double to_target = 0;  // NM, the great circle's distance left
 };
 
 // The first step's twa, as the step will sail it.
-double step_twa(const Steering& s, double twd) {
+double step_twa(const ProjectionSteering& s, double twd) {
     return s.kind == search::OrderKind::twa ? geometry::wrap180(s.value)
                                             : geometry::wrap180(twd - geometry::wrap360(s.value));
 }
@@ -50,7 +50,7 @@ Projection project(const search::BoatSetup& setup, const wind::WindSource& wind,
     search::SailState state = start;
     bool first = true;
     for (;;) {
-        Steering steer;
+        ProjectionSteering steer;
         if (const auto* h = std::get_if<HeldHeading>(&course)) {
             steer = {search::OrderKind::heading, h->heading, 0};
         } else if (const auto* t = std::get_if<HeldTwa>(&course)) {

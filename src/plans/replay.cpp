@@ -31,19 +31,19 @@ double smallest_distance(const ReplayMark& mark, std::span<const search::Project
     return best;
 }
 
-struct Steering {
+struct ReplaySteering {
     search::OrderKind kind = search::OrderKind::twa;
     double value = 0;
 };
 
-Steering steering_of(const search::RoutePoint& p) {
+ReplaySteering steering_of(const search::RoutePoint& p) {
     if (p.order_kind == search::OrderKind::heading) return {search::OrderKind::heading, p.heading};
     return {search::OrderKind::twa, p.twa};
 }
 
-Steering steering_of(const FittedOrder& o) {
-    return o.kind == search::OrderKind::heading ? Steering{search::OrderKind::heading, o.heading}
-                                                : Steering{search::OrderKind::twa, o.twa};
+ReplaySteering steering_of(const FittedOrder& o) {
+    return o.kind == search::OrderKind::heading ? ReplaySteering{search::OrderKind::heading, o.heading}
+                                                : ReplaySteering{search::OrderKind::twa, o.twa};
 }
 
 }  // namespace
@@ -89,8 +89,8 @@ Replay replay(const search::BoatSetup& setup, const wind::WindSource& wind, cons
 
     // The steering in force at the start: the route's first point's; a route without points
     // holds the start state's twa.
-    const Steering route_start =
-        points.empty() ? Steering{search::OrderKind::twa, start.twa} : steering_of(points.front());
+    const ReplaySteering route_start =
+        points.empty() ? ReplaySteering{search::OrderKind::twa, start.twa} : steering_of(points.front());
     const std::vector<ProgramOrder> own = program_orders(points, autosail);
     const SailRun r = sail_step(setup, wind, start, route_start.kind, route_start.value, own, stop, 60);
 
@@ -104,7 +104,7 @@ Replay replay(const search::BoatSetup& setup, const wind::WindSource& wind, cons
     for (const ProgramOrder& o : own) {
         if (o.time >= program.end - 1e-6) orders.push_back(o);
     }
-    const Steering program_start = program.orders.empty() ? route_start : steering_of(program.orders.front());
+    const ReplaySteering program_start = program.orders.empty() ? route_start : steering_of(program.orders.front());
     const SailRun p = sail_step(setup, wind, start, program_start.kind, program_start.value, orders, stop, 60);
 
     Replay out;

@@ -17,7 +17,7 @@ bool is_place(double lat, double lon) {
 
 bool fits(const std::optional<std::string>& text, std::size_t bytes) { return !text || text->size() <= bytes; }
 
-bool finite_or_absent(const std::optional<double>& value) { return !value || std::isfinite(*value); }
+bool fleet_finite_or_absent(const std::optional<double>& value) { return !value || std::isfinite(*value); }
 
 void sort_points(std::vector<TrackPoint>& points) { std::ranges::stable_sort(points, {}, &TrackPoint::ts); }
 
@@ -99,8 +99,8 @@ std::optional<http::ApiError> check_game_fleet(GameFleet& fleet) {
             !fits(boat.state, 32)) {
             return http::bad_request("a boat's id, name or kind that is not the game's");
         }
-        if (!finite_or_absent(boat.heading) || !finite_or_absent(boat.speed) || !finite_or_absent(boat.twa) ||
-            !finite_or_absent(boat.tws)) {
+        if (!fleet_finite_or_absent(boat.heading) || !fleet_finite_or_absent(boat.speed) ||
+            !fleet_finite_or_absent(boat.twa) || !fleet_finite_or_absent(boat.tws)) {
             return http::bad_request("a heading, speed, TWA or TWS that is not a number");
         }
         if (boat.lon > 180) boat.lon -= 360;

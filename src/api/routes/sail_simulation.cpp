@@ -18,7 +18,7 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 constexpr double kMarginSpan = 45;  // degrees searched either side for another best sail
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kNotANumber = std::numeric_limits<double>::quiet_NaN();
 
 const char* end_text(plans::SailEnd end) {
     switch (end) {
@@ -65,7 +65,7 @@ Json margin_json(const std::optional<Margin>& m) {
 // NM to the route's finish: the nearest of the gate group's lines, or the destination.
 double to_finish(const SailRoutePart& route, double lat, double lon) {
     if (route.finish) {
-        if (!route.finish->lines || route.finish->lines->empty()) return kNaN;
+        if (!route.finish->lines || route.finish->lines->empty()) return kNotANumber;
         return gates::gate_group_distance(*route.finish, lat, lon);
     }
     return geometry::distance_nm(lat, lon, route.destination_lat, route.destination_lon);

@@ -17,17 +17,17 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-Json number_or_null(double value) { return std::isfinite(value) ? Json(value) : Json(nullptr); }
+Json centre_number(double value) { return std::isfinite(value) ? Json(value) : Json(nullptr); }
 
 }  // namespace
 
 Json pressure_centre_json(const fields::PressureCentre& centre) {
     Json out = Json::object();
     out["kind"] = std::string(1, centre.kind);
-    out["lat"] = number_or_null(centre.lat);
-    out["lon"] = number_or_null(centre.lon);
-    out["hpa"] = number_or_null(centre.hpa);
-    out["persistence"] = number_or_null(centre.persistence);
+    out["lat"] = centre_number(centre.lat);
+    out["lon"] = centre_number(centre.lon);
+    out["hpa"] = centre_number(centre.hpa);
+    out["persistence"] = centre_number(centre.persistence);
     return out;
 }
 

@@ -35,7 +35,7 @@ double wrap_longitude(double x) {
     return r;
 }
 
-Json number_or_null(float x) { return std::isfinite(x) ? Json(static_cast<double>(x)) : Json(nullptr); }
+Json grid_number(float x) { return std::isfinite(x) ? Json(static_cast<double>(x)) : Json(nullptr); }
 
 void put_u32(std::string& out, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
@@ -67,8 +67,8 @@ http::ApiResult<http::Response> png_answer(const GridAnswer& answer, Json header
         const auto [ulo, uhi] = finite_range(u);
         const auto [vlo, vhi] = finite_range(v);
         const auto [slo, shi] = finite_range(speed);
-        header["speedMin"] = number_or_null(slo);
-        header["speedMax"] = number_or_null(shi);
+        header["speedMin"] = grid_number(slo);
+        header["speedMax"] = grid_number(shi);
         for (std::size_t k = 0; k < n; ++k) {
             pixels[3 * k] = fields::range_byte(u[k], ulo, uhi);
             pixels[3 * k + 1] = fields::range_byte(v[k], vlo, vhi);
@@ -131,8 +131,8 @@ Json grid_header(const GridAnswer& answer) {
     Json mins = Json::array(), maxs = Json::array();
     for (const GridLayer& layer : answer.layers) {
         const auto [lo, hi] = finite_range(layer.values);
-        mins.push_back(number_or_null(lo));
-        maxs.push_back(number_or_null(hi));
+        mins.push_back(grid_number(lo));
+        maxs.push_back(grid_number(hi));
     }
     h["min"] = std::move(mins);
     h["max"] = std::move(maxs);

@@ -37,14 +37,14 @@ http::ApiResult<std::vector<CataloguedCycle>> catalogued_cycles(feed::FeedState&
     });
 }
 
-std::uint32_t hour_of_day(fetch::Cycle cycle) {
+std::uint32_t cycle_hour(fetch::Cycle cycle) {
     const auto day = std::chrono::floor<std::chrono::days>(cycle);
     return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::hours>(cycle - day).count());
 }
 
 std::uint64_t expected_leads(feed::FeedState& feed, const fetch::Model& model, const wind::SharedRun& active) {
     if (model.id == "gfs") return feed::plan_gfs_leads(feed).size();
-    if (active) return model.lead_hours(hour_of_day(active->cycle)).size();
+    if (active) return model.lead_hours(cycle_hour(active->cycle)).size();
     if (model.fetch_hours.empty()) return 0;
     return model.lead_hours(model.fetch_hours.front()).size();
 }

@@ -21,9 +21,9 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-Json number_or_null(double value) { return std::isfinite(value) ? Json(value) : Json(nullptr); }
-Json optional_number(std::optional<float> value) {
-    return value ? number_or_null(static_cast<double>(*value)) : Json(nullptr);
+Json readout_number(double value) { return std::isfinite(value) ? Json(value) : Json(nullptr); }
+Json readout_optional(std::optional<float> value) {
+    return value ? readout_number(static_cast<double>(*value)) : Json(nullptr);
 }
 
 std::int64_t whole_milliseconds(Instant from, Instant to) {
@@ -96,7 +96,7 @@ std::optional<Json> blend_json(const std::optional<BlendAt>& at) {
     Json out = Json::object();
     out["from"] = rfc3339(runs[*at->in_force.previous]->cycle);
     out["to"] = rfc3339(runs[at->in_force.run]->cycle);
-    out["share"] = number_or_null(share);
+    out["share"] = readout_number(share);
     return out;
 }
 
@@ -152,24 +152,25 @@ http::ApiResult<Json> get_wind(feed::FeedState& feed, OthersStore& others, Field
         fields::readout_fields(field_context(feed, fields), *run, query.lat, query.lon, hours);
 
     Json out = Json::object();
-    out["lat"] = number_or_null(query.lat);
-    out["lon"] = number_or_null(query.lon);
+    out["lat"] = readout_number(query.lat);
+    out["lon"] = readout_number(query.lon);
     out["time"] = rfc3339(*t);
     out["model"] = run->model;
     out["cycle"] = rfc3339(run->cycle);
-    out["leadHours"] = number_or_null(hours);
-    out["u"] = number_or_null(u);
-    out["v"] = number_or_null(v);
-    out["speedMs"] = number_or_null(speed);
-    out["speedKt"] = number_or_null(speed / wind::kMsPerKnot);
+    out["leadHours"] = readout_number(hours);
+    out["u"] = readout_number(u);
+    out["v"] = readout_number(v);
+    out["speedMs"] = readout_number(speed);
+    out["speedKt"] = readout_number(speed / wind::kMsPerKnot);
     // The same length as speedMs: the page reads speedMs, and this key keeps its place.
-    out["vectorSpeedMs"] = number_or_null(speed);
-    out["direction"] = number_or_null(direction);
-    out["mslHpa"] = *pressure ? number_or_null(**pressure / 100.0f) : Json(nullptr);
-    out["cloudPct"] = optional_number(readout.clouds);
-    out["rainMmH"] = optional_number(readout.rain);
-    out["tempC"] = optional_number(readout.temp);
-    out["snow"] = optional_number(readout.snow);
+    out["vectorSpeedMs"] = readout_number(speed);
+    out["direction"] = readout_number(direction);
+    const std::optional<float> msl = *pressure;
+    out["mslHpa"] = msl ? readout_number(*msl / 100.0f) : Json(nullptr);
+    out["cloudPct"] = readout_optional(readout.clouds);
+    out["rainMmH"] = readout_optional(readout.rain);
+    out["tempC"] = readout_optional(readout.temp);
+    out["snow"] = readout_optional(readout.snow);
     out["run"] = chosen->game ? wind_source_json(*chosen->game) : Json(nullptr);
     out["blend"] = blend ? std::move(*blend) : Json(nullptr);
     return out;

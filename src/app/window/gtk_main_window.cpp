@@ -25,7 +25,7 @@ constexpr int kHeight = 900;
 constexpr int kMinWidth = 360;
 constexpr int kMinHeight = 480;
 
-std::shared_ptr<spdlog::logger> app_log() { return logger("mrv_app_lib"); }
+std::shared_ptr<spdlog::logger> window_log() { return logger("mrv_app_lib"); }
 
 bool named(const char* variable) {
     const char* value = std::getenv(variable);
@@ -41,7 +41,7 @@ std::string error_text(GError* error) {
 void open_in_browser(const char* uri) {
     GError* error = nullptr;
     if (!g_app_info_launch_default_for_uri(uri, nullptr, &error)) {
-        app_log()->warn("cannot open {} in the browser: {}", uri, error_text(error));
+        window_log()->warn("cannot open {} in the browser: {}", uri, error_text(error));
     }
 }
 

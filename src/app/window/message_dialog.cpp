@@ -4,9 +4,9 @@
 
 namespace mrv::app {
 
-void show_message_dialog(const std::string& title, const std::string& text, MessageKind kind) {
+void show_message_dialog(const std::string& title, const std::string& text, NoticeKind kind) {
     GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_DESTROY_WITH_PARENT,
-                                               kind == MessageKind::warning ? GTK_MESSAGE_WARNING : GTK_MESSAGE_INFO,
+                                               kind == NoticeKind::warning ? GTK_MESSAGE_WARNING : GTK_MESSAGE_INFO,
                                                GTK_BUTTONS_OK, "%s", text.c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
     gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);

@@ -4,9 +4,9 @@
 
 namespace mrv::app {
 
-enum class MessageKind { information, warning };
+enum class NoticeKind { information, warning };
 
 // On the window's thread only; returns at once, the dialog closing itself on OK.
-void show_message_dialog(const std::string& title, const std::string& text, MessageKind kind);
+void show_message_dialog(const std::string& title, const std::string& text, NoticeKind kind);
 
 }  // namespace mrv::app
