@@ -142,10 +142,11 @@ TEST(FrontExpansionFrame, PlaceAndProgressInAFan) {
     for (std::size_t i = 0; i < 3; ++i) EXPECT_NEAR(u[i], want[i], 1e-12);
 }
 
-// The bound that drops beaten steps without the distance's arc tangent: never below the
+// The bounds that drop beaten steps without the distance's arc tangent: never beyond the
 // distance and the progress it stands for, on every kind of leg and at any azimuth and
-// distance out to a quarter turn; close to them (within 0.05 NM out to 3 800 NM, the ocean
-// routes' reach); and absent where it would be loose or could not hold.
+// distance out to a quarter turn, folded or not; close to them (within 0.05 NM of the
+// distance out to 3 800 NM, the ocean routes' reach, and 0.1 NM of a folded progress out to
+// 80 degrees off the axis); and absent where they would be loose or could not hold.
 TEST(FrontExpansionFrame, DistanceBoundIsNeverBelowTheDistance) {
     std::mt19937_64 random(50);
     std::uniform_real_distribution<double> unit(0, 1);
@@ -174,6 +175,14 @@ TEST(FrontExpansionFrame, DistanceBoundIsNeverBelowTheDistance) {
             if (d <= 3800) {
                 EXPECT_LE(*above - d, 0.05) << d;
             }
+            const std::optional<DistanceSpan> distance = fan_distance_span(aim->across, aim->along);
+            ASSERT_TRUE(distance);
+            ASSERT_LE(distance->lo, d) << i;
+            if (d <= 3800) {
+                EXPECT_LE(d - distance->lo, 0.05) << d;
+            }
+            const std::optional<AzimuthSpan> azimuth =
+                fan_azimuth_span(fan_parts(folded, geometry::unit_vector(at.lat, at.lon)));
             FrontPoint end;
             end.penalty_left = unit(random) * 300;
             end.penalty_ratio = unit(random);
@@ -184,6 +193,15 @@ TEST(FrontExpansionFrame, DistanceBoundIsNeverBelowTheDistance) {
                 const std::optional<double> most = leg_progress_above(*leg, *above, speed, end, 0.05, orders);
                 ASSERT_TRUE(most);
                 ASSERT_GE(*most, progress) << i;
+                // With the azimuth's span the fold is bounded too: as close as the distance's
+                // bound where the fold cannot be bounded well, out to 80 degrees off the axis.
+                const std::optional<double> folded_most =
+                    leg_progress_above(*leg, *distance, azimuth, speed, end, 0.05, orders);
+                ASSERT_TRUE(folded_most);
+                ASSERT_GE(*folded_most, progress) << i << " at " << aim->azimuth << " degrees, " << d << " NM";
+                if (azimuth && std::fabs(aim->azimuth) <= 80 && d <= 3800) {
+                    EXPECT_LE(*folded_most - progress, 0.1) << aim->azimuth << " degrees, " << d << " NM";
+                }
             }
         }
     }
@@ -198,45 +216,56 @@ TEST(FrontExpansionFrame, DistanceBoundIsNeverBelowTheDistance) {
 }
 
 // The azimuth's bounds hold the azimuth the search computes, on both sides of the axis, from
-// a few metres off it to their limit; they are tight (a thousandth of a degree, against
-// sectors of 0.06 degrees and wider); and there are none behind the origin's square or far off
-// the axis, where they would be loose.
+// a few metres off it to their limit, near the axis and far off it alike; they are tight (a
+// thousandth of a degree, against sectors of 0.06 degrees and wider); and there are none
+// beyond about 152 degrees off the axis, where they would be loose.
 TEST(FrontExpansionFrame, AzimuthBoundsHoldTheAzimuth) {
     std::mt19937_64 random(51);
     std::uniform_real_distribution<double> unit(0, 1);
     Leg leg;
     set_leg_frame(leg, 46, -5, 250);
     std::size_t bounded = 0;
+    std::size_t far_off = 0;
     for (int i = 0; i < 40000; ++i) {
-        const double bearing = 250 + (unit(random) - 0.5) * (i % 3 == 0 ? 1e-4 : 200);
+        const double bearing = 250 + (unit(random) - 0.5) * (i % 3 == 0 ? 1e-4 : 360);
         const double nm = std::pow(10.0, -2 + 5.5 * unit(random));
         const geometry::LatLonDeg at = geometry::destination_point(46, -5, bearing, nm);
         const FanParts parts = fan_parts(leg, geometry::unit_vector(at.lat, at.lon));
         const double azimuth = std::atan2(parts.x, parts.y) * geometry::kRadToDeg;
         const std::optional<AzimuthSpan> span = fan_azimuth_span(parts);
-        if (!(parts.y > 0.0) || std::fabs(azimuth) > 62.0) {
+        if (std::fabs(azimuth) > 153.0) {
             EXPECT_FALSE(span) << azimuth;
             continue;
         }
-        if (std::fabs(azimuth) < 61.0) {
+        if (std::fabs(azimuth) < 151.0) {
             ASSERT_TRUE(span) << azimuth;
         }
         if (!span) continue;
         ++bounded;
+        if (std::fabs(azimuth) > 62.0) ++far_off;
         ASSERT_LE(span->lo, azimuth) << i;
         ASSERT_GE(span->hi, azimuth) << i;
         EXPECT_LE(span->hi - span->lo, 1e-3) << azimuth;
     }
-    EXPECT_GT(bounded, 10000u);
-    // On the axis itself, at either sign of zero.
-    for (const double x : {0.0, -0.0}) {
-        const std::optional<AzimuthSpan> span = fan_azimuth_span({x, 0.3, 0.3, 0.95});
-        ASSERT_TRUE(span);
-        EXPECT_LE(span->lo, 0.0);
-        EXPECT_GE(span->hi, 0.0);
+    EXPECT_GT(bounded, 30000u);
+    EXPECT_GT(far_off, 10000u);
+    // On the axis itself, at either sign of zero, and square to it on either side.
+    const struct {
+        FanParts parts;
+        double azimuth;
+    } exact[] = {{{0.0, 0.3, 0.3, 0.95}, 0.0},
+                 {{-0.0, 0.3, 0.3, 0.95}, 0.0},
+                 {{0.3, 0.0, 0.3, 0.95}, 90.0},
+                 {{-0.3, 0.0, 0.3, 0.95}, -90.0}};
+    for (const auto& e : exact) {
+        const std::optional<AzimuthSpan> span = fan_azimuth_span(e.parts);
+        ASSERT_TRUE(span) << e.azimuth;
+        EXPECT_LE(span->lo, e.azimuth);
+        EXPECT_GE(span->hi, e.azimuth);
     }
     EXPECT_FALSE(fan_azimuth_span({std::nan(""), 0.3, 0.3, 0.95}));
     EXPECT_FALSE(fan_azimuth_span({0.1, -0.3, 0.32, 0.95}));
+    EXPECT_FALSE(fan_azimuth_span({0.0, -0.3, 0.3, 0.95}));
 }
 
 TEST(FrontExpansion, StepFasterThanItsStatesWindIsTestedForLand) {

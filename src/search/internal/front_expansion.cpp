@@ -606,18 +606,20 @@ void Expander::settle(std::size_t index, const StepContext& sc, const StepContex
     // Most steps are beaten in their cell: bounds of the azimuth and the distance drop them
     // without an arc tangent. The azimuth's bounds give the cell when both fall in one sector
     // (the sector rises with the azimuth), or drop a step wholly outside the fan; the progress
-    // from a distance at least the true one is at least the true progress, so what the cell
-    // beats at the bound it beats at the true progress.
+    // from a distance at least the true one (and, on a folded leg, a fold at least the true
+    // one) is at least the true progress, so what the cell beats at the bound it beats at the
+    // true progress.
     const FanParts parts = parts_in(leg_);
+    const std::optional<AzimuthSpan> span = fan_azimuth_span(parts);
     auto beaten_above = [&](std::uint64_t cell, double across, double along) {
-        const std::optional<double> far = fan_distance_above(across, along);
-        if (!far) return false;
+        const std::optional<DistanceSpan> distance = fan_distance_span(across, along);
+        if (!distance) return false;
         const std::optional<double> most =
-            leg_progress_above(leg_, *far, s.last_speed, end, settings_.order_cost, orders);
+            leg_progress_above(leg_, *distance, span, s.last_speed, end, settings_.order_cost, orders);
         return most && archive_.dominated(cell, *most, end.stamina);
     };
     std::optional<std::uint64_t> bounded_cell;  // the cell the bounds were tried in
-    if (const std::optional<AzimuthSpan> span = fan_azimuth_span(parts)) {
+    if (span) {
         const double fan = archive_.fan();
         if (span->hi < -fan || span->lo > fan) return;
         if (-fan <= span->lo && span->hi <= fan && sector_at(span->lo) == sector_at(span->hi)) {

@@ -112,35 +112,66 @@ inline ArcTangentSpan arc_tangent_span(double t) {
 inline constexpr double kBoundSlack = 1e-9;
 inline constexpr double kBoundFloor = 1e-12;
 
-// A number at least the distance from the fan origin (NM), without its arc tangent; none
-// beyond a quarter turn from the origin (or for parts that are not numbers), where it would be
-// loose. With t = across / (1 + along), the tangent of half the arc, the arc is 2 atan(t) (the
-// parts' length is 1 to 10^-13); the bound exceeds the distance by at most 2 t^19 / 19
-// radians, 0.04 NM at 3 800 NM.
-inline std::optional<double> fan_distance_above(double across, double along) {
+// Numbers around the distance from the fan origin (NM), lo <= distance <= hi, without its arc
+// tangent; none beyond a quarter turn from the origin (or for parts that are not numbers),
+// where they would be loose. With t = across / (1 + along), the tangent of half the arc, the
+// arc is 2 atan(t) (the parts' length is 1 to 10^-13); each bound is off the distance by at
+// most 2 t^19 / 19 radians, 0.04 NM at 3 800 NM.
+struct DistanceSpan {
+    double lo = 0;
+    double hi = 0;
+};
+
+inline std::optional<DistanceSpan> fan_distance_span(double across, double along) {
     if (!(along > 0.0 && across >= 0.0 && across <= 1.0)) return std::nullopt;
     const double t = across / (1.0 + along);
-    return 2.0 * arc_tangent_span(t).hi * geometry::kEarthRadiusNm * (1.0 + kBoundSlack) + kBoundFloor;
+    const ArcTangentSpan s = arc_tangent_span(t);
+    return DistanceSpan{2.0 * s.lo * geometry::kEarthRadiusNm * (1.0 - kBoundSlack) - kBoundFloor,
+                        2.0 * s.hi * geometry::kEarthRadiusNm * (1.0 + kBoundSlack) + kBoundFloor};
+}
+
+// A number at least the distance from the fan origin: the span's upper end.
+inline std::optional<double> fan_distance_above(double across, double along) {
+    const std::optional<DistanceSpan> span = fan_distance_span(across, along);
+    if (!span) return std::nullopt;
+    return span->hi;
 }
 
 // Degrees around a step's azimuth off the axis, lo <= azimuth <= hi, without its arc tangent;
-// none behind the origin's square to the axis or beyond about 62 degrees off it, where they
-// would be loose. With h = across, atan2(x, y) = 2 atan(x / (h + y)) for y > 0, where h + y
-// adds two positives and loses nothing to cancellation.
+// none on the axis behind the origin or beyond about 152 degrees off it, where they would be
+// loose. With h = across: atan2(x, y) = 2 atan(x / (h + y)) for y > 0, used within about 62
+// degrees of the axis; farther off it, atan2(x, y) = sign(x) (90 degrees - 2 atan(y / (h + |x|)))
+// for x != 0. Each denominator adds two positives and loses nothing to cancellation.
 struct AzimuthSpan {
     double lo = 0;
     double hi = 0;
 };
 
 inline std::optional<AzimuthSpan> fan_azimuth_span(const FanParts& p) {
-    if (!(p.y > 0.0)) return std::nullopt;
-    const double t = p.x / (p.across + p.y);
+    if (p.y > 0.0) {
+        const double t = p.x / (p.across + p.y);
+        const double a = std::fabs(t);
+        if (a <= 0.6) {
+            const ArcTangentSpan s = arc_tangent_span(a);
+            const double hi = 2.0 * s.hi * geometry::kRadToDeg * (1.0 + kBoundSlack) + kBoundFloor;
+            const double lo = 2.0 * s.lo * geometry::kRadToDeg * (1.0 - kBoundSlack) - kBoundFloor;
+            if (t >= 0.0) return AzimuthSpan{lo, hi};
+            return AzimuthSpan{-hi, -lo};
+        }
+    }
+    if (!(p.x != 0.0)) return std::nullopt;
+    const double t = p.y / (p.across + std::fabs(p.x));
     const double a = std::fabs(t);
     if (!(a <= 0.6)) return std::nullopt;
     const ArcTangentSpan s = arc_tangent_span(a);
-    const double hi = 2.0 * s.hi * geometry::kRadToDeg * (1.0 + kBoundSlack) + kBoundFloor;
-    const double lo = 2.0 * s.lo * geometry::kRadToDeg * (1.0 - kBoundSlack) - kBoundFloor;
-    if (t >= 0.0) return AzimuthSpan{lo, hi};
+    // 2 atan(t) in degrees, then its distance from a quarter turn, each widened by the margins.
+    const double half_hi = 2.0 * s.hi * geometry::kRadToDeg * (1.0 + kBoundSlack) + kBoundFloor;
+    const double half_lo = 2.0 * s.lo * geometry::kRadToDeg * (1.0 - kBoundSlack) - kBoundFloor;
+    const double twice_lo = t >= 0.0 ? half_lo : -half_hi;
+    const double twice_hi = t >= 0.0 ? half_hi : -half_lo;
+    const double hi = (90.0 - twice_lo) * (1.0 + kBoundSlack) + kBoundFloor;
+    const double lo = (90.0 - twice_hi) * (1.0 - kBoundSlack) - kBoundFloor;
+    if (p.x > 0.0) return AzimuthSpan{lo, hi};
     return AzimuthSpan{-hi, -lo};
 }
 
@@ -176,6 +207,40 @@ inline std::optional<double> leg_progress_above(const Leg& leg, double distance_
                                                 const FrontPoint& end, double order_cost, std::uint32_t orders) {
     if (leg.toward_mark) return std::nullopt;
     return progress_less_costs(distance_above, last_speed, end, order_cost, orders);
+}
+
+// A number at least the base `leg_progress` takes on a folded leg, from spans of the place's
+// distance and azimuth; the distance's upper end where the fold cannot be bounded (an azimuth
+// that may reach a quarter turn, where the fold's length may not be positive). Within 89
+// degrees of the axis the fold's length is positive, and the base is the lesser of d and
+// 2 along - d (d > along exactly when 2 along - d < d), at most 2 along_hi - d_lo with along_hi
+// at least the length the progress computes. That length is the fold distance times the
+// cosine of the azimuth in radians, which falls as the azimuth leaves the axis, and
+// cos x <= 1 - x^2/2 + x^4/24 - x^6/720 + x^8/40320 for every x (integrate cos x <= 1 eight
+// times over); the margins cover the roundings, of the library's cosine too. Each operation
+// of the base rounds monotonically.
+inline double folded_base_above(const Leg& leg, const DistanceSpan& distance, const AzimuthSpan& azimuth) {
+    const double farthest = std::max(std::fabs(azimuth.lo), std::fabs(azimuth.hi));
+    if (!(farthest < 89.0)) return distance.hi;
+    const double nearest = azimuth.lo > 0.0 ? azimuth.lo : (azimuth.hi < 0.0 ? -azimuth.hi : 0.0);
+    const double r = nearest * geometry::kDegToRad;
+    const double q = r * r;
+    double c = q / 40320.0 - 1.0 / 720.0;
+    c = c * q + 1.0 / 24.0;
+    c = c * q - 0.5;
+    c = c * q + 1.0;
+    const double cos_above = c * (1.0 + kBoundSlack) + kBoundFloor;
+    const double along = leg.fold_distance * cos_above * (1.0 + kBoundSlack) + kBoundFloor;
+    return std::min(distance.hi, 2.0 * along - distance.lo);
+}
+
+// `leg_progress_above` from spans of the distance and the azimuth, the fold bounded too.
+inline std::optional<double> leg_progress_above(const Leg& leg, const DistanceSpan& distance,
+                                                const std::optional<AzimuthSpan>& azimuth, double last_speed,
+                                                const FrontPoint& end, double order_cost, std::uint32_t orders) {
+    if (leg.toward_mark) return std::nullopt;
+    const double base = leg.fold_distance > 0.0 && azimuth ? folded_base_above(leg, distance, *azimuth) : distance.hi;
+    return progress_less_costs(base, last_speed, end, order_cost, orders);
 }
 
 }  // namespace mrv::search

@@ -32,7 +32,7 @@ namespace mrv::search {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr double kMargin = 1e-6;
+constexpr double kStageMargin = 1e-6;
 constexpr double kDefaultStep = 1'800;
 
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
@@ -352,7 +352,7 @@ bool StageLoop::stage() {
     live_.after_stage(isochrones_, legs_, start_, next);
 
     // The time limit.
-    if (next >= limit_ - kMargin) {
+    if (next >= limit_ - kStageMargin) {
         reason_ = start_.time_limit > wind_end_ ? EndReason::WindEnded : EndReason::LengthReached;
         return false;
     }
@@ -400,10 +400,11 @@ bool StageLoop::next_front(double t, double next, std::uint64_t sectors, std::ui
     std::vector<Group> groups;
     for (std::size_t k = 0; k < legs_.size(); ++k) {
         if (!had[k] || fronts[k].points.empty()) continue;
-        if (k + 1 < legs_.size() && reached_[k]) {
-            const double pass_end =
-                passed_[k] ? *passed_[k] + settings_.pass_grace : std::numeric_limits<double>::infinity();
-            if (next >= std::min(pass_end, *reached_[k] + settings_.reach_grace) - kMargin) continue;
+        const std::optional<double>& reached = reached_[k];
+        if (k + 1 < legs_.size() && reached) {
+            const std::optional<double>& passed = passed_[k];
+            const double pass_end = passed ? *passed + settings_.pass_grace : std::numeric_limits<double>::infinity();
+            if (next >= std::min(pass_end, *reached + settings_.reach_grace) - kStageMargin) continue;
         }
         groups.push_back({k, front.size(), front.size() + fronts[k].points.size()});
         if (front.empty()) {
@@ -533,7 +534,7 @@ void StageLoop::run(SearchResult& result) {
     if (legs_.size() == 1 && !first.gate && geometry::distance_nm(s.lat, s.lon, first.lat, first.lon) <= first.radius) {
         immediate_arrival_ = true;
         reason_ = EndReason::Arrived;
-    } else if (s.time >= limit_ - kMargin) {
+    } else if (s.time >= limit_ - kStageMargin) {
         reason_ = start_.time_limit > wind_end_ ? EndReason::WindEnded : EndReason::LengthReached;
     } else {
         while (stage()) {}
@@ -554,13 +555,13 @@ double tier_step(std::span<const StepTier> tiers, double elapsed) {
 double next_multiple(double t, double step) {
     // A step that is not positive would never move the search on.
     expect(step > 0, "stage loop: a time step that is not positive");
-    const double next = std::floor((t + kMargin) / step) * step + step;
+    const double next = std::floor((t + kStageMargin) / step) * step + step;
     // A step below the clock's resolution at t would leave it where it is: move on at least that.
     return next > t ? next : std::nextafter(t, std::numeric_limits<double>::infinity());
 }
 
 double aligned_next(double t, double start_time, double tier, const SearchSettings& settings, double limit) {
-    const bool first = t <= start_time + kMargin && settings.first_step > 0;
+    const bool first = t <= start_time + kStageMargin && settings.first_step > 0;
     const double next = next_multiple(t, first ? settings.first_step : tier);
     return std::min(next, limit);
 }
@@ -569,7 +570,7 @@ double night_boundary(std::span<const NightWindow> windows, double t, double nex
     double out = next;
     for (const NightWindow& w : windows) {
         for (double edge : {w.start, w.end}) {
-            if (edge > t + kMargin && edge < next - kMargin && edge < out) out = edge;
+            if (edge > t + kStageMargin && edge < next - kStageMargin && edge < out) out = edge;
         }
     }
     return out;
@@ -578,7 +579,7 @@ double night_boundary(std::span<const NightWindow> windows, double t, double nex
 std::uint64_t stage_sectors(const SearchSettings& settings, std::uint64_t isochrones, double effective_step) {
     std::uint64_t sectors = std::min(
         settings.max_sectors, saturating_add(settings.sectors, saturating_mul(isochrones, settings.sector_growth)));
-    if (settings.sector_step - kMargin > effective_step && settings.sector_step > 0 && effective_step > 0) {
+    if (settings.sector_step - kStageMargin > effective_step && settings.sector_step > 0 && effective_step > 0) {
         const double factor = std::min(settings.sector_step / effective_step, 4.0);
         sectors = saturating_u64(std::round(factor * double(sectors)));
     }
@@ -586,7 +587,7 @@ std::uint64_t stage_sectors(const SearchSettings& settings, std::uint64_t isochr
 }
 
 StagePieces stage_pieces(double step, double substep) {
-    if (substep > 0 && step > substep + kMargin) {
+    if (substep > 0 && step > substep + kStageMargin) {
         const std::uint64_t n = std::max<std::uint64_t>(1, saturating_u64(std::ceil(step / substep - 1e-9)));
         return {n, step / double(n)};
     }
@@ -598,11 +599,11 @@ NightFlags night_flags(const std::optional<NightRule>& night, double t, double n
     NightFlags flags;
     if (!night || night->windows.empty() || (isochrones == 0 && start_order_none)) return flags;
     for (const NightWindow& w : night->windows) {
-        if (!(w.start + kMargin < t && t < w.end - kMargin)) continue;
+        if (!(w.start + kStageMargin < t && t < w.end - kStageMargin)) continue;
         flags.in_night = true;
         flags.limits_orders = night->orders.has_value();
         flags.orders = night->orders.value_or(0);
-        flags.ends_inside = w.end - kMargin > next;
+        flags.ends_inside = w.end - kStageMargin > next;
         break;
     }
     if (flags.in_night && flags.ends_inside && flags.limits_orders) flags.levels = std::uint64_t(flags.orders) + 1;
