@@ -7,7 +7,9 @@
 //
 // The messages and their catalogue are written once under the build folder and reused. The
 // allocator is tuned as the program tunes it at start; one more load, on 8 processors with
-// glibc's default allocator, shows what the tuning gives.
+// glibc's default allocator, shows what the tuning gives. Beside each load on 8 processors the
+// same messages are decoded alone, on the same threads, every field dropped as it comes: the
+// load's processor time over that is what keeping the run costs on top of decoding it.
 #include <sched.h>
 #include <unistd.h>
 
@@ -96,8 +98,9 @@ void limit_processors(unsigned count) {
 }
 
 // The child: loads the run and prints "seconds cpu_seconds peak_kb start_kb run_bytes leads threads
-// digest".
-int load_child(unsigned processors, const fs::path& dir) {
+// digest". With `decode_only` it decodes the same messages on the same threads, each lead dropped
+// at once, and prints the same line with no run (0 bytes, its leads, no digest).
+int run_child(unsigned processors, const fs::path& dir, bool decode_only) {
     limit_processors(processors);
     const long start_kb = status_kb("VmHWM");
     auto catalogue = mrv::fetch::Catalogue::open(mrv::fetch::catalogue_path(dir));
@@ -107,6 +110,16 @@ int load_child(unsigned processors, const fs::path& dir) {
     const double cpu0 = cpu_seconds();
     auto messages = mrv::wind::run_messages(dir, view, view.gfs(), kGfsCycle);
     if (!messages) return std::fprintf(stderr, "%s\n", messages.error().chain().c_str()), 1;
+    if (decode_only) {
+        auto threads = mrv::wind::decode_leads(
+            messages->leads, [](std::size_t, const mrv::wind::LeadFields&) -> mrv::Result<void> { return {}; });
+        const double seconds = duration<double>(steady_clock::now() - t0).count();
+        const double cpu = cpu_seconds() - cpu0;
+        if (!threads) return std::fprintf(stderr, "%s\n", threads.error().chain().c_str()), 1;
+        std::printf("%.4f %.4f %ld %ld 0 %zu %zu 0\n", seconds, cpu, status_kb("VmHWM"), start_kb,
+                    messages->leads.size(), *threads);
+        return 0;
+    }
     auto run = mrv::wind::load_run(std::move(*messages));
     const double seconds = duration<double>(steady_clock::now() - t0).count();
     const double cpu = cpu_seconds() - cpu0;
@@ -119,6 +132,7 @@ int load_child(unsigned processors, const fs::path& dir) {
 }
 
 constexpr const char* kChild = "--load-child";
+constexpr const char* kDecodeChild = "--decode-child";
 constexpr const char* kUntunedChild = "--load-child-untuned";
 
 struct Measure {
@@ -132,9 +146,8 @@ struct Measure {
     unsigned long long digest = 0;
 };
 
-bool measure(const fs::path& self, unsigned processors, const fs::path& dir, bool tuned, Measure& out) {
-    const std::string command =
-        fmt::format("'{}' {} {} '{}'", self.string(), tuned ? kChild : kUntunedChild, processors, dir.string());
+bool measure(const fs::path& self, const char* mode, unsigned processors, const fs::path& dir, Measure& out) {
+    const std::string command = fmt::format("'{}' {} {} '{}'", self.string(), mode, processors, dir.string());
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return false;
     long peak_kb = 0, start_kb = 0;
@@ -155,9 +168,10 @@ bool measure(const fs::path& self, unsigned processors, const fs::path& dir, boo
 
 int main(int argc, char** argv) {
     const fs::path self = fs::canonical("/proc/self/exe");
-    const bool child = argc == 4 && (argv[1] == std::string(kChild) || argv[1] == std::string(kUntunedChild));
-    if (!child || argv[1] == std::string(kChild)) mrv::tune_allocator();  // as the program's start-up does
-    if (child) return load_child(unsigned(std::atoi(argv[2])), argv[3]);
+    const std::string mode = argc == 4 ? argv[1] : "";
+    const bool child = mode == kChild || mode == kUntunedChild || mode == kDecodeChild;
+    if (mode != kUntunedChild) mrv::tune_allocator();  // as the program's start-up does
+    if (child) return run_child(unsigned(std::strtoul(argv[2], nullptr, 10)), argv[3], mode == kDecodeChild);
     const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2;
 
     // build/<folder>/bench/mrv_bench_run_load: the data lives in build/<folder>/bench-data.
@@ -173,13 +187,23 @@ int main(int argc, char** argv) {
         std::vector<double> seconds, cpu, peak_mb;
     };
     Kind kinds[] = {{8, true, "8", {}, {}, {}}, {2, true, "2", {}, {}, {}}, {8, false, "8_untuned_malloc", {}, {}, {}}};
+    std::vector<double> decode_seconds, decode_cpu;
     double run_mb = 0;
     unsigned long long digest = 0;
     for (int r = 0; r < repetitions; ++r) {
+        Measure d;
+        if (!measure(self, kDecodeChild, 8, dir, d)) {
+            std::fprintf(stderr, "decoding alone on 8 processors failed\n");
+            return 1;
+        }
+        std::printf("decoding alone on %u threads: %zu leads in %.3f s (%.1f s of processor time)\n", d.threads,
+                    d.leads, d.seconds, d.cpu);
+        decode_seconds.push_back(d.seconds);
+        decode_cpu.push_back(d.cpu);
         for (Kind& k : kinds) {
             if (!k.tuned && r > 0) continue;  // slow, and only for comparison
             Measure m;
-            if (!measure(self, k.processors, dir, k.tuned, m)) {
+            if (!measure(self, k.tuned ? kChild : kUntunedChild, k.processors, dir, m)) {
                 std::fprintf(stderr, "the load on %u processors failed\n", k.processors);
                 return 1;
             }
@@ -205,6 +229,17 @@ int main(int argc, char** argv) {
     for (const Kind& k : kinds) {
         print_figure(std::string("run_load_s_") + k.suffix, Spread::of(k.seconds), "s");
         print_figure(std::string("run_load_cpu_s_") + k.suffix, Spread::of(k.cpu), "s");
+    }
+    const Spread decoding = Spread::of(decode_cpu);
+    print_figure("run_decode_s_8", Spread::of(decode_seconds), "s");
+    print_figure("run_decode_cpu_s_8", decoding, "s");
+    // The medians' ratio; its spread from the cheapest load over the dearest decoding to the
+    // dearest load over the cheapest decoding.
+    const Spread load_cpu = Spread::of(kinds[0].cpu);
+    if (decoding.min > 0) {
+        print_figure("run_load_cpu_over_decode_8",
+                     {load_cpu.median / decoding.median, load_cpu.min / decoding.max, load_cpu.max / decoding.min}, "x",
+                     2);
     }
     print_figure("run_mb", run_mb, "MB", 1);
     std::printf("run_load_digest %016llx\n", digest);

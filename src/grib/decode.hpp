@@ -15,15 +15,18 @@ namespace mrv::grib {
 // messages of a megabyte or two.
 inline constexpr std::uint64_t kMaxMessageBytes = std::uint64_t(512) << 20;
 
-// The file's first message; bytes after it are not read.
-Result<GribField> decode_file(const std::filesystem::path& path);
+// The file's first message; bytes after it are not read. `buffers`, when given, holds the
+// message and the decoder's working list instead of fresh blocks: a caller decoding many
+// messages of one size lends the same ones to each.
+Result<GribField> decode_file(const std::filesystem::path& path, ReusedBuffers* buffers = nullptr);
 
-Result<GribField> decode_message(Bytes bytes);
+Result<GribField> decode_message(Bytes bytes, ReusedBuffers* buffers = nullptr);
 
 // One attempt: the first decoder (fallback false) or the second (fallback true).
 Result<GribField> decode_with(Bytes bytes, bool fallback);
 
 // The two attempts with the given decoders.
-Result<GribField> decode_message_using(Bytes bytes, const ValueDecoder& first, const ValueDecoder& second);
+Result<GribField> decode_message_using(Bytes bytes, const ValueDecoder& first, const ValueDecoder& second,
+                                       ReusedBuffers* buffers = nullptr);
 
 }  // namespace mrv::grib

@@ -7,6 +7,7 @@
 #include <eccodes.h>
 
 #include "grib/decoder.hpp"
+#include "grib/reused_buffers.hpp"
 
 namespace mrv::grib {
 namespace {
@@ -38,36 +39,44 @@ void set_up_eccodes() {
 
 std::unexpected<Error> eccodes_error(int code) { return fail("ecCodes: {}", codes_get_error_message(code)); }
 
-Result<std::vector<float>> values_of(codes_handle* h, bool bitmap) {
+Result<std::vector<float>> values_of(codes_handle* h, bool bitmap, ReusedBuffers* buffers) {
     if (bitmap) {
         if (int err = codes_set_double(h, "missingValue", kMissing)) return eccodes_error(err);
     }
     std::size_t count = 0;
     if (int err = codes_get_size(h, "values", &count)) return eccodes_error(err);
     if (count > kMaxGridPoints) return fail("ecCodes: {} values, more than {}", count, kMaxGridPoints);
-    // Neither list is zero-filled first: each is written whole.
-    std::unique_ptr<double[]> wide(new double[count]);
-    if (int err = codes_get_double_array(h, "values", wide.get(), &count)) return eccodes_error(err);
-    std::vector<float> out(wide.get(), wide.get() + count);  // round to nearest
+    // Neither list is zero-filled first: each is written whole. The 64-bit list is the
+    // caller's reused one when it lends one.
+    std::unique_ptr<double[]> owned;
+    double* wide = nullptr;
+    if (buffers) {
+        wide = buffers->values(count);
+    } else {
+        owned.reset(new double[count]);
+        wide = owned.get();
+    }
+    if (int err = codes_get_double_array(h, "values", wide, &count)) return eccodes_error(err);
+    std::vector<float> out(wide, wide + count);  // round to nearest
     if (bitmap) {
         for (std::size_t i = 0; i < count; ++i) {
             if (wide[i] == kMissing) out[i] = std::numeric_limits<float>::quiet_NaN();
         }
     }
-    return out;  // the 64-bit list goes at once
+    return out;  // a 64-bit list of its own goes at once
 }
 
 }  // namespace
 
 void prepare_eccodes() { set_up_eccodes(); }
 
-Result<std::vector<float>> eccodes_values(Bytes message, const GribSections& sections) {
+Result<std::vector<float>> eccodes_values(Bytes message, const GribSections& sections, ReusedBuffers* buffers) {
     set_up_eccodes();
     codes_handle* h = nullptr;
     try {
         h = codes_handle_new_from_message(nullptr, message.data(), message.size());
         if (!h) return fail("ecCodes could not read the message");
-        auto values = values_of(h, sections.bitmap != 255);
+        auto values = values_of(h, sections.bitmap != 255, buffers);
         codes_handle_delete(h);
         return values;
     } catch (const EccodesAssertion& a) {

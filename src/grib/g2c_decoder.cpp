@@ -10,6 +10,7 @@ extern "C" {
 }
 
 #include "grib/decoder.hpp"
+#include "grib/internal/big_endian.hpp"
 #include "grib/png_header.hpp"
 
 namespace mrv::grib {
@@ -53,10 +54,6 @@ const char* getfld_text(g2int code) {
         case 17: return "a previous bitmap is named but none exists";
         default: return "unknown error";
     }
-}
-
-std::uint32_t be32(const unsigned char* p) {
-    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
 }
 
 // g2c walks every section up to "7777", after the data too, and loops for ever on a section
@@ -105,7 +102,7 @@ Result<void> check_lists(Bytes m) {
 
 }  // namespace
 
-Result<std::vector<float>> g2c_values(Bytes message, const GribSections& sections) {
+Result<std::vector<float>> g2c_values(Bytes message, const GribSections& sections, ReusedBuffers* /*buffers*/) {
     // Templates that g2c does not unpack (CCSDS among them in Debian's build) are refused here,
     // before it prints its own complaint.
     switch (sections.data_template) {

@@ -10,6 +10,7 @@
 #include "base/allocator.hpp"
 #include "base/fatal.hpp"
 #include "grib/decode.hpp"
+#include "grib/reused_buffers.hpp"
 #include "wind/lead_fields.hpp"
 
 #ifdef __linux__
@@ -26,20 +27,21 @@ struct ChunkOutcome {
     std::optional<Error> take_error;
 };
 
-Result<grib::GribField> decode_one(const std::filesystem::path& path, std::uint32_t lead, const char* name) {
-    auto f = grib::decode_file(path);
+Result<grib::GribField> decode_one(const std::filesystem::path& path, std::uint32_t lead, const char* name,
+                                   grib::ReusedBuffers& buffers) {
+    auto f = grib::decode_file(path, &buffers);
     if (!f) return fail(std::move(f.error()).context(fmt::format("lead {} {}", lead, name)));
     return f;
 }
 
-Result<LeadFields> decode_lead(const LeadMessages& m) {
-    auto u = decode_one(m.u_path, m.lead, "UGRD");
+Result<LeadFields> decode_lead(const LeadMessages& m, grib::ReusedBuffers& buffers) {
+    auto u = decode_one(m.u_path, m.lead, "UGRD", buffers);
     if (!u) return fail(std::move(u.error()));
-    auto v = decode_one(m.v_path, m.lead, "VGRD");
+    auto v = decode_one(m.v_path, m.lead, "VGRD", buffers);
     if (!v) return fail(std::move(v.error()));
     LeadFields fields{std::move(*u), std::move(*v), std::nullopt};
     if (m.msl_path) {
-        auto p = decode_one(*m.msl_path, m.lead, "PRMSL");
+        auto p = decode_one(*m.msl_path, m.lead, "PRMSL", buffers);
         if (!p) return fail(std::move(p.error()));
         fields.msl = std::move(*p);
     }
@@ -47,8 +49,11 @@ Result<LeadFields> decode_lead(const LeadMessages& m) {
 }
 
 void decode_chunk(std::span<const LeadMessages> chunk, std::size_t first, const TakeLead& take, ChunkOutcome& out) {
+    // A run's messages are all of about one size: one message buffer and one list of the
+    // decoder's values, grown to the largest, serve them all.
+    grib::ReusedBuffers buffers;
     for (std::size_t i = 0; i < chunk.size(); ++i) {
-        auto fields = decode_lead(chunk[i]);
+        auto fields = decode_lead(chunk[i], buffers);
         if (!fields) {
             out.decode_error = std::move(fields.error());
             return;

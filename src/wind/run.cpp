@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <limits>
+#include <span>
 
 #include <fmt/format.h>
 
 #include "grib/decimal.hpp"
-#include "wind/encode.hpp"
+#include "wind/lead_encoding.hpp"
 #include "wind/lead_fields.hpp"
 
 namespace mrv::wind {
@@ -16,8 +17,6 @@ namespace {
 
 std::string leads_text(const std::vector<std::uint32_t>& leads) { return fmt::format("[{}]", fmt::join(leads, ", ")); }
 
-void release(grib::GribField& f) { std::vector<float>().swap(f.values); }
-
 // Appends one lead's fields to the lists being built.
 struct Lists {
     std::vector<std::uint32_t> leads;
@@ -26,43 +25,21 @@ struct Lists {
 };
 
 Result<void> add_lead(UtcTime cycle, const LatLonGrid& grid, bool keep_msl, LeadFields& e, Lists& run) {
-    if (e.u.name != "UGRD" || e.v.name != "VGRD") {
-        return fail("expected UGRD and VGRD, got {} and {}", e.u.name, e.v.name);
-    }
-    if (e.u.reference_time != cycle || e.v.reference_time != cycle) {
-        const UtcTime differs = e.u.reference_time != cycle ? e.u.reference_time : e.v.reference_time;
-        return fail("field reference time {} is not the cycle {}", utc_seconds_text(differs), utc_seconds_text(cycle));
-    }
-    if (e.u.lead != e.v.lead) {
-        return fail("u and v leads differ: {} vs {}", iso_duration(e.u.lead), iso_duration(e.v.lead));
-    }
-    if (LatLonGrid::of(e.u) != grid || LatLonGrid::of(e.v) != grid) {
-        return fail("all fields of a run must share the grid");
-    }
-    const std::int64_t seconds = e.u.lead.count();
-    if (seconds < 0 || seconds % 3600 != 0) {
-        return fail("lead {} is not a whole number of hours", iso_duration(e.u.lead));
-    }
-    if (seconds / 3600 > std::numeric_limits<std::uint32_t>::max()) {
-        return fail("lead {} is longer than a run can hold", iso_duration(e.u.lead));
-    }
-    // The grid check above makes every list ni x nj long.
-    run.leads.push_back(std::uint32_t(seconds / 3600));
-    const ComponentScale su = ComponentScale::of(e.u.values);
-    const ComponentScale sv = ComponentScale::of(e.v.values);
-    run.scales.push_back(LeadScale::of(su, sv));
-    encode_knots(e.u.values, su, run.u);
-    release(e.u);
-    encode_knots(e.v.values, sv, run.v);
-    release(e.v);
-    if (keep_msl) {
-        grib::GribField& p = *e.msl;
-        if (LatLonGrid::of(p) != grid || p.lead != e.u.lead) return fail("msl field does not match u and v");
-        encode_pressure(p.values, run.msl);
-        release(p);
-    }
+    auto hours = check_lead(cycle, grid, keep_msl, e);
+    if (!hours) return std::unexpected(std::move(hours.error()));
+    // The grid check makes every list ni x nj long.
+    run.leads.push_back(*hours);
+    const auto grow = [](std::vector<std::int16_t>& list, std::size_t by) {
+        list.resize(list.size() + by);
+        return std::span(list).last(by);
+    };
+    LeadPlaces to{grow(run.u, e.u.values.size()), grow(run.v, e.v.values.size()), {}};
+    if (keep_msl && e.msl) to.msl = grow(run.msl, e.msl->values.size());
+    run.scales.push_back(encode_lead(e, to));
     return {};
 }
+
+}  // namespace
 
 Result<void> check_shape(const LatLonGrid& grid, const std::vector<std::uint32_t>& leads, std::size_t u_size,
                          std::size_t v_size, std::optional<std::size_t> msl_size) {
@@ -81,6 +58,8 @@ Result<void> check_shape(const LatLonGrid& grid, const std::vector<std::uint32_t
     if (grid.ni < 2 || grid.nj < 1) return fail("grid too small: {}x{}", grid.ni, grid.nj);
     return {};
 }
+
+namespace {
 
 Result<void> check_append(const Run& run, const Run& added) {
     const bool same_grid = run.grid.la1 == added.grid.la1 && run.grid.lo1 == added.grid.lo1 &&
@@ -162,7 +141,7 @@ Result<Run> Run::from_fields(UtcTime cycle, std::vector<LeadFields> fields) {
     if (keep_msl) run.msl.reserve(total);
     for (LeadFields& e : fields) {
         if (auto r = add_lead(cycle, grid, keep_msl, e, run); !r) return std::unexpected(std::move(r.error()));
-        if (!keep_msl && e.msl) release(*e.msl);
+        if (!keep_msl && e.msl) release_values(*e.msl);
     }
     auto scales = std::move(run.scales);
     std::optional<std::vector<std::int16_t>> msl;

@@ -113,6 +113,11 @@ struct Run {
 
 using SharedRun = std::shared_ptr<const Run>;
 
+// The shape of a run's lists: strictly increasing leads, as many values in each list as the
+// leads have grid points, a grid of at least 2 x 1 points.
+Result<void> check_shape(const LatLonGrid& grid, const std::vector<std::uint32_t>& leads, std::size_t u_size,
+                         std::size_t v_size, std::optional<std::size_t> msl_size);
+
 // The last check before a run exists; the run has no scales and the model "gfs".
 Result<Run> check_leads(UtcTime cycle, LatLonGrid grid, std::vector<std::uint32_t> leads, std::vector<std::int16_t> u,
                         std::vector<std::int16_t> v, std::optional<std::vector<std::int16_t>> msl);

@@ -1,7 +1,6 @@
 #include "wind/run_builder.hpp"
 
 #include <algorithm>
-#include <cstring>
 #include <initializer_list>
 #include <new>
 #include <span>
@@ -12,6 +11,7 @@
 #include "base/allocator.hpp"
 #include "base/fatal.hpp"
 #include "wind/lead_decoding.hpp"
+#include "wind/lead_encoding.hpp"
 #include "wind/lead_fields.hpp"
 
 #ifdef __linux__
@@ -65,10 +65,6 @@ void size_lists(std::initializer_list<std::vector<std::int16_t>*> lists, std::si
     }
 }
 
-void copy_into(std::vector<std::int16_t>& to, std::size_t at, const LeadValues& from) {
-    std::memcpy(to.data() + at, from.lead(0), from.size() * sizeof(std::int16_t));
-}
-
 }  // namespace
 
 RunBuilder::RunBuilder(UtcTime cycle, std::size_t leads, bool keep_msl)
@@ -101,18 +97,21 @@ Result<void> RunBuilder::take_grid(const LatLonGrid& grid) {
 Result<void> RunBuilder::add(std::size_t index, LeadFields fields) {
     expect(index < count_ && !added_[index], "a lead added twice or out of range");
     if (!keep_msl_) fields.msl.reset();
-    // One lead made into a run of its own gives the checks and the encoding of any run.
-    std::vector<LeadFields> one;
-    one.push_back(std::move(fields));
-    auto lead = Run::from_fields(cycle_, std::move(one));
-    if (!lead) return fail(std::move(lead.error()));
-    if (auto r = take_grid(lead->grid); !r) return r;
-    const std::size_t at = index * std::size_t(lead->grid.points());
-    copy_into(u_, at, lead->u);
-    copy_into(v_, at, lead->v);
-    if (keep_msl_) copy_into(msl_, at, *lead->msl);
-    leads_[index] = lead->leads.front();
-    scales_[index] = lead->scales->front();
+    // The checks of a run of this one lead, then its grid against the run's.
+    const LatLonGrid grid = LatLonGrid::of(fields.u);
+    auto hours = check_lead(cycle_, grid, keep_msl_, fields);
+    if (!hours) return fail(std::move(hours.error()));
+    const std::optional<std::size_t> msl_size =
+        keep_msl_ && fields.msl ? std::optional(fields.msl->values.size()) : std::nullopt;
+    if (auto r = check_shape(grid, {*hours}, fields.u.values.size(), fields.v.values.size(), msl_size); !r) return r;
+    if (auto r = take_grid(grid); !r) return r;
+    // Encoded straight into the lead's places: the lists are sized, and nothing else writes there.
+    const std::size_t n = grid.points();
+    const std::size_t at = index * n;
+    LeadPlaces to{std::span(u_).subspan(at, n), std::span(v_).subspan(at, n), {}};
+    if (keep_msl_) to.msl = std::span(msl_).subspan(at, n);
+    scales_[index] = encode_lead(fields, to);
+    leads_[index] = *hours;
     added_[index] = 1;
     return {};
 }

@@ -1,7 +1,7 @@
 #pragma once
 // A run built lead by lead from several decoding threads at once. Each lead is encoded as soon
-// as it is decoded and copied into its place in the run's lists, so that neither the decoded
-// values of every lead nor a second copy of the run exist while it loads.
+// as it is decoded, straight into its place in the run's lists, so that neither the decoded
+// values of every lead nor a second copy of any lead exist while it loads.
 #include <cstddef>
 #include <cstdint>
 #include <optional>

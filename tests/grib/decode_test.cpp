@@ -1,11 +1,16 @@
 #include "grib/decode.hpp"
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "grib/reused_buffers.hpp"
 #include "message_parts.hpp"
 #include "support/temp_dir.hpp"
 
@@ -169,7 +174,7 @@ TEST(DecodeMessage, LeadInMonthsIsRefused) {
     EXPECT_EQ(f.error().chain(), "unsupported time unit 3 (code table 4.4)");
 }
 
-Result<std::vector<float>> refuse(Bytes, const GribSections&) { return fail("forced"); }
+Result<std::vector<float>> refuse(Bytes, const GribSections&, ReusedBuffers*) { return fail("forced"); }
 constexpr ValueDecoder kRefusing{"first", &refuse};
 
 TEST(DecodeMessage, SecondDecoderTakesOverWhenTheFirstFails) {
@@ -379,6 +384,51 @@ TEST_F(DecodeFile, OnlyTheFirstMessageIsReadWhateverTheFileSays) {
     f = decode_file("/dev/zero");
     ASSERT_FALSE(f);
     EXPECT_EQ(f.error().chain(), "decoding /dev/zero: not a GRIB message");
+}
+
+// Decoding with lent buffers gives each file what decoding without them does: files of different
+// lengths in turn, a file cut short, and fields that stay as they were when the buffers are
+// used again.
+TEST_F(DecodeFile, ReusedBuffersChangeNothingDecoded) {
+    MessageRecipe wide = global_recipe(Packing::complex);
+    wide.ni = 128, wide.nj = 65, wide.di = wide.dj = 2.8125;
+    wide.values = grib_writer::wavy_values(wide.ni, wide.nj, 25);
+    const std::pair<const char*, MessageRecipe> recipes[] = {{"complex.grib2", global_recipe(Packing::complex)},
+                                                             {"wide.grib2", wide},
+                                                             {"simple.grib2", global_recipe(Packing::simple, 12)}};
+    std::vector<std::filesystem::path> paths;
+    for (const auto& [name, recipe] : recipes) {
+        paths.push_back(dir_ / name);
+        ASSERT_TRUE(grib_writer::write_file(recipe, paths.back()));
+    }
+    // The complex message less its last 100 bytes.
+    ByteList cut = write(recipes[0].second);
+    cut.resize(cut.size() - 100);
+    paths.push_back(dir_ / "cut.grib2");
+    std::ofstream(paths.back(), std::ios::binary)
+        .write(reinterpret_cast<const char*>(cut.data()), std::streamsize(cut.size()));
+
+    // Equal fields to the bit (values, grid), or equal errors.
+    const auto same = [](const Result<GribField>& a, const Result<GribField>& b) {
+        if (!a || !b) return !a && !b && a.error().chain() == b.error().chain();
+        return a->ni == b->ni && a->nj == b->nj && a->values.size() == b->values.size() &&
+               std::memcmp(a->values.data(), b->values.data(), a->values.size() * sizeof(float)) == 0;
+    };
+    std::vector<Result<GribField>> alone;
+    alone.reserve(paths.size());
+    for (const auto& p : paths) alone.push_back(decode_file(p));
+    ASSERT_FALSE(alone[3]);
+    ASSERT_NE(alone[3].error().chain().find("truncated"), std::string::npos) << alone[3].error().chain();
+
+    ReusedBuffers buffers;
+    std::vector<Result<GribField>> kept;
+    // Small, larger, smaller, cut short, then the first two again: the buffers grow or serve as
+    // they are.
+    for (std::size_t i : {0u, 1u, 2u, 3u, 0u, 1u}) {
+        kept.push_back(decode_file(paths[i], &buffers));
+        EXPECT_TRUE(same(kept.back(), alone[i])) << paths[i];
+    }
+    for (std::size_t k = 0; k < 3; ++k) EXPECT_TRUE(same(kept[k], alone[k])) << "field " << k << " changed";
 }
 
 }  // namespace
