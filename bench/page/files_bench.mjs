@@ -1,9 +1,11 @@
 // The route files' figures, in Node on the page's own modules: page_export_10k_ms, the slowest of
 // the five export formats (CSV, Excel, GPX, KML, GeoJSON) writing a route of 10 000 points, and
-// page_import_10k_ms, reading a GPX track of 10 000 points back. Node has no DOMParser: linkedom's
-// stands in for the browser's (jsdom's took three times as long, most of it in its own parse and
-// accessors, which the browser's native parser does not pay). Usage: node bench/page/files_bench.mjs
-// [RUNS].
+// page_import_10k_ms, reading a GPX track of 10 000 points back from a File; page_import_10k_cpu_ms
+// is the process's CPU time for that read, which the machine's load changes less. The page reads
+// GPX and KML with the saxes streaming parser, no DOMParser, so Node runs the very code the page
+// does and needs no stand-in DOM. page_import_10k_parse_ms is that parser alone on the same text,
+// with the reader's options and no element handled: the part of the import that is not the
+// page's own code. Usage: node bench/page/files_bench.mjs [RUNS].
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
@@ -15,8 +17,7 @@ const runs = Number(process.argv[2] ?? 9);
 const web = fileURLToPath(new URL("../../web/", import.meta.url));
 const require = createRequire(join(web, "package.json"));
 const { rolldown } = await import(pathToFileURL(require.resolve("rolldown")).href);
-const { DOMParser } = await import(pathToFileURL(require.resolve("linkedom")).href);
-globalThis.DOMParser = DOMParser;
+const { SaxesParser } = require("saxes");
 
 // The page's modules bundled for Node into a scratch folder.
 const scratch = mkdtempSync(join(tmpdir(), "mrv-files-bench-"));
@@ -87,14 +88,31 @@ const track = gpx
   .replace(/<rte>/, "<trk>\n    <trkseg>")
   .replace(/<\/rte>/, "</trkseg>\n  </trk>")
   .replaceAll("rtept", "trkpt");
-const bytes = new TextEncoder().encode(track);
-const file = { name: "track.gpx", text: async () => track, arrayBuffer: async () => bytes.buffer };
+// A real File, as the page's picker gives: its text is decoded on each read, as in the page.
+const file = new File([new TextEncoder().encode(track)], "track.gpx");
 const reads = [];
+const cpu = [];
 for (let i = 0; i < runs + 1; i++) {
+  const c0 = process.cpuUsage();
   const t0 = performance.now();
   const read = await readRouteFile(file);
   const ms = performance.now() - t0;
+  const c = process.cpuUsage(c0);
   if (read.kind !== "track" || read.lines[0].length !== 10_000) throw new Error("the GPX track did not read back whole");
-  if (i > 0) reads.push(ms);
+  if (i > 0) {
+    reads.push(ms);
+    cpu.push((c.user + c.system) / 1000);
+  }
 }
 figure("page_import_10k_ms", reads, "ms");
+figure("page_import_10k_cpu_ms", cpu, "ms");
+
+// The parser alone on the same text, after the imports so that its garbage is not theirs.
+const parses = [];
+for (let i = 0; i < runs + 1; i++) {
+  const t0 = performance.now();
+  new SaxesParser({ xmlns: true, position: false }).write(track).close();
+  const ms = performance.now() - t0;
+  if (i > 0) parses.push(ms);
+}
+figure("page_import_10k_parse_ms", parses, "ms");

@@ -66,6 +66,21 @@ describe("the kind of a file", () => {
       },
     ],
     [
+      "a GPX whose track has one real point reads its route",
+      "r.gpx",
+      `<gpx><trk><trkseg><trkpt lat="1" lon="2"/><trkpt lat="95" lon="2"/><trkpt lat="1"/></trkseg></trk><rte><rtept lat="1" lon="2"/><rtept lat="3" lon="4"/></rte></gpx>`,
+      {
+        name: "r",
+        kind: "route",
+        lines: [
+          [
+            [2, 1],
+            [4, 3],
+          ],
+        ],
+      },
+    ],
+    [
       "a GPX of waypoints only, named after the file",
       "C:\\boats\\marks.v2.gpx",
       `<gpx xmlns="http://www.topografix.com/GPX/1/1"><wpt lat="1" lon="2"/><wpt lat="1.5" lon="2.5"/><wpt lat="2" lon="3"/></gpx>`,
@@ -280,6 +295,93 @@ describe("the kind of a file", () => {
   });
 });
 
+describe("the XML of GPX and KML files", () => {
+  const twoPoints = '<trkseg><trkpt lat="1" lon="2"/><trkpt lat="3" lon="4"/></trkseg>';
+  it.each([
+    [
+      "text, CDATA, entities and character references make the name; comments and instructions do not",
+      "a.gpx",
+      `<?xml version="1.0"?><!-- by hand --><?app keep?><gpx><trk><name> <![CDATA[Brest & <back>]]> <!-- c -->&amp; &#233;t&#xE9;<?pi?> </name>${twoPoints}</trk></gpx><!-- end -->`,
+      "Brest & <back> & été",
+      [
+        [2, 1],
+        [4, 3],
+      ],
+    ],
+    [
+      "prefixed GPX elements, and attributes of another namespace ignored",
+      "b.gpx",
+      `<g:gpx xmlns:g="http://www.topografix.com/GPX/1/1" xmlns:x="urn:x"><g:metadata><g:name>p</g:name></g:metadata><g:trk><g:trkseg><g:trkpt x:lat="9" lat="1" lon="2"/><g:trkpt lat="3" lon="4" x:lon="9"/></g:trkseg></g:trk></g:gpx>`,
+      "p",
+      [
+        [2, 1],
+        [4, 3],
+      ],
+    ],
+    [
+      "the name is the metadata's own, not one below it; text inside the name's children counts",
+      "c.gpx",
+      `<gpx><metadata><author><name>me</name></author><name>the <b>bold</b> one</name><name>second</name></metadata><trk><name>t</name>${twoPoints}</trk></gpx>`,
+      "the bold one",
+      [
+        [2, 1],
+        [4, 3],
+      ],
+    ],
+    [
+      "an empty metadata name gives way to the track's",
+      "d.gpx",
+      `<gpx><metadata><name><!-- none --></name></metadata><rte><name>r</name></rte><trk><name>t</name>${twoPoints}</trk></gpx>`,
+      "t",
+      [
+        [2, 1],
+        [4, 3],
+      ],
+    ],
+    [
+      "KML coordinates across CDATA and a comment, under a prefixed default namespace",
+      "e.kml",
+      `<k:kml xmlns:k="http://www.opengis.net/kml/2.2"><k:Document><k:name>Sables &amp; back</k:name><k:Placemark><k:LineString><k:coordinates><![CDATA[1,2 3,4]]><!-- c --> 5,6</k:coordinates></k:LineString></k:Placemark></k:Document></k:kml>`,
+      "Sables & back",
+      [
+        [1, 2],
+        [3, 4],
+        [5, 6],
+      ],
+    ],
+    [
+      "a Track's coords read whole, whatever lies inside them",
+      "f.kml",
+      kml("<Placemark><gx:Track><gx:coord>1 <!-- c -->2 0</gx:coord><gx:coord><![CDATA[3 4]]> 0</gx:coord></gx:Track></Placemark>"),
+      "a doc",
+      [
+        [1, 2],
+        [3, 4],
+      ],
+    ],
+  ])("%s", async (_case, name, content, fileName, line) => {
+    const got = await read(name, content);
+    expect(got.name).toBe(fileName);
+    expect(got.lines).toEqual([line]);
+  });
+
+  it.each([
+    ["left open", "x.gpx", `<gpx><trk><name>t</name>${twoPoints}</trk>`],
+    ["of two roots", "x.gpx", `<gpx><trk>${twoPoints}</trk></gpx><gpx></gpx>`],
+    ["with text after its root", "x.gpx", `<gpx><trk>${twoPoints}</trk></gpx>and more`],
+    ["with a bare ampersand", "x.gpx", `<gpx><trk><name>A & B</name>${twoPoints}</trk></gpx>`],
+    ["with an entity XML does not define", "x.gpx", `<gpx><trk><name>A&nbsp;B</name>${twoPoints}</trk></gpx>`],
+    [
+      "with a prefix bound to no namespace",
+      "x.kml",
+      "<kml><Document><Placemark><gx:Track><gx:coord>1 2</gx:coord><gx:coord>3 4</gx:coord></gx:Track></Placemark></Document></kml>",
+    ],
+    ["of no element at all", "x.kml", "<!-- only a comment -->"],
+  ])("refuses a file %s", async (_case, name, content) => {
+    expect(await fails(name, content)).toBe("the file is not well-formed XML");
+  });
+});
+
 describe("the failures", () => {
   it.each([
     ["a GPX that is not XML", "x.gpx", "<gpx><trk></gpx>", "the file is not well-formed XML"],
@@ -327,6 +429,29 @@ describe("KMZ", () => {
         ],
       ],
     });
+  });
+});
+
+describe("a line once round the world", () => {
+  // Eastwards from Greenwich back past it: the longitudes keep growing beyond 360 once unwrapped.
+  const lons = [0, 120, -120, 0, 120];
+  const around = lons.map((lon, i) => [lon + 360 * Math.floor((i + 1) / 3), 10 + i]);
+  it.each([
+    [
+      "a GPX track",
+      "x.gpx",
+      `<gpx><trk><trkseg>${lons.map((lon, i) => `<trkpt lat="${10 + i}" lon="${lon}"/>`).join("")}</trkseg></trk></gpx>`,
+    ],
+    [
+      "a KML line",
+      "x.kml",
+      kml(
+        `<Placemark><LineString><coordinates>${lons.map((lon, i) => `${lon},${10 + i}`).join(" ")}</coordinates></LineString></Placemark>`,
+      ),
+    ],
+    ["a GeoJSON line", "x.geojson", JSON.stringify({ type: "LineString", coordinates: lons.map((lon, i) => [lon, 10 + i]) })],
+  ])("%s reads whole", async (_case, name, content) => {
+    expect((await read(name, content)).lines).toEqual([around]);
   });
 });
 

@@ -1,6 +1,6 @@
 // JSON files: GeoJSON of every geometry type, or else the game's track somewhere inside.
 import { translate } from "../i18n/messages";
-import { type LonLat, type ReadRoute, cleanLines } from "./read_lines";
+import { type LonLat, type ReadRoute, hasLine } from "./read_lines";
 
 const geoJsonTypes = new Set(["FeatureCollection", "Feature", "LineString", "MultiLineString", "Point", "Polygon", "GeometryCollection"]);
 
@@ -28,8 +28,7 @@ function readGeoJson(top: Record<string, Json>): ReadRoute {
   const first = top.type === "Feature" ? top : features[0];
   const properties = isObject(first) && isObject(first.properties) ? first.properties : {};
   const name = typeof top.name === "string" ? top.name : typeof properties.name === "string" ? properties.name : "";
-  const cleaned = cleanLines(lines);
-  return { name, kind: "route", lines: cleaned.length > 0 ? cleaned : [points] };
+  return { name, kind: "route", lines: hasLine(lines) ? lines : [points] };
 }
 
 interface GamePoint {
