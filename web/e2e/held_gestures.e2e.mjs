@@ -128,6 +128,12 @@ describe("the gestures on the held route", () => {
     const before = await pins(page);
     const via = before.find((p) => p.kind === "via");
     const chip = await page.locator('[data-chip="0"]').textContent();
+    // Over the pin the cursor offers to grab it; away from the pins, it is the map's again.
+    const cursor = (want) => page.waitForFunction((w) => window.mrv.map.getCanvas().style.cursor === w, want, { timeout: 10_000 });
+    await page.mouse.move(via.x, via.y - 10);
+    await cursor("grab");
+    await page.mouse.move(via.x - 120, via.y + 90);
+    await cursor("");
     // The disc stands on its point: pressed at its middle, 10 px above.
     await drag(page, { x: via.x, y: via.y - 10 }, { x: via.x + 60, y: via.y + 30 });
     const want = await lonLatAt(page, via.x + 60, via.y + 40);

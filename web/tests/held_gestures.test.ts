@@ -4,6 +4,7 @@ import type { LonLat, Waypoint } from "../src/hash/view";
 import type { RouteAnswer, RoutePoint } from "../src/route/answer";
 import { clickTarget } from "../src/route/click_target";
 import { byHand } from "../src/game/hand";
+import { nearIcon } from "../src/map/icon_near";
 import { draggable, pinFeatures, pinOf, pressMoved, rightClickAction, type Pin } from "../src/route/pins";
 import { insertAt, insertionIndex, openRouteIndex } from "../src/router/via";
 import { routePointAt } from "./route_fixture";
@@ -22,6 +23,27 @@ const gate = (lon: number, lat: number, g: number): Waypoint => ({ lon, lat, gat
 const via: Waypoint[] = [free(1, 0), gate(2, 0, 1), free(3, 0), gate(4, 0, 2)];
 const from: LonLat = [0, 0];
 const dest: LonLat = [10, 0];
+
+describe("whether the pointer may stand on a pin's icon, before the map is asked", () => {
+  const box = { width: 22, height: 30 };
+  const cases: [string, LonLat, { x: number; y: number; lon: number }, boolean][] = [
+    ["the icon's middle, above its point", [0, 0], { x: 0, y: -15, lon: 0 }, true],
+    ["its tip", [0, 0], { x: 0, y: 0, lon: 0 }, true],
+    ["its top corner", [0, 0], { x: 11, y: -30, lon: 1.1 }, true],
+    ["beside it, past the slack", [0, 0], { x: 20, y: -15, lon: 2 }, false],
+    ["below its point", [0, 0], { x: 0, y: 12, lon: 0 }, false],
+    ["above its top", [0, 0], { x: 0, y: -40, lon: 0 }, false],
+    ["on the world copy west of 180", [179.5, 0], { x: -1803, y: -10, lon: -180.3 }, true],
+    ["on the copy east of 180", [-179.5, 0], { x: 1803, y: -10, lon: 180.3 }, true],
+    ["the same place a turn away", [0, 0], { x: 3600, y: -15, lon: 360 }, true],
+  ];
+  it.each(cases)("%s", (_, at, pointer, want) => {
+    expect(nearIcon(screen.project, at, pointer, box)).toBe(want);
+  });
+  it("a point off the map's surface is near nothing", () => {
+    expect(nearIcon(() => ({ x: Number.NaN, y: Number.NaN }), [0, 0], { x: 0, y: -15, lon: 0 }, box)).toBe(false);
+  });
+});
 
 describe("the route's pins from the router's inputs", () => {
   it("numbers every entry in sequence, leaves passed gates out and puts the start last", () => {

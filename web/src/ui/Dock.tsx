@@ -1,6 +1,6 @@
 // The dock at the lower left: the downloads strip, the notes (the page's error, the port note, the
 // start's warnings); the readout, the time ruler and the map info join it with their features.
-import { type ReactNode, useEffect, useRef } from "react";
+import { type ReactNode, type RefObject, useEffect, useRef } from "react";
 import { translate } from "../i18n/messages";
 import type { EarthFacts } from "../map/earth";
 import type { AppInfo } from "../shell/types";
@@ -15,6 +15,7 @@ export function Dock({
   fps = 0,
   readout,
   ruler,
+  above,
 }: {
   strip?: ReactNode;
   app: AppInfo | null;
@@ -26,22 +27,31 @@ export function Dock({
   fps?: number;
   readout?: ReactNode;
   ruler?: ReactNode;
+  // The panels standing above the dock, whose height the dock's limits.
+  above?: RefObject<HTMLElement | null>;
 }) {
   const portMoved = app !== null && app.port !== app.wantedPort;
   // The panels above end where the dock begins: its height, which grows with the readout and its
-  // lines, is handed to the layout so that no button of theirs hides under it.
+  // lines, limits theirs so that no button of theirs hides under it. Written on their own element
+  // (the readout's lines come and go with the pointer's moves: a value inherited from the root
+  // would restyle the whole page each time), and only when it changed.
   const dock = useRef<HTMLDivElement>(null);
   useEffect(() => {
     const el = dock.current;
-    if (!el || typeof ResizeObserver === "undefined") return;
-    const root = document.documentElement;
-    const observer = new ResizeObserver(() => root.style.setProperty("--dock-height", `${el.offsetHeight}px`));
+    const panels = above?.current;
+    if (!el || !panels || typeof ResizeObserver === "undefined") return;
+    let height = -1;
+    const observer = new ResizeObserver(() => {
+      if (el.offsetHeight === height) return;
+      height = el.offsetHeight;
+      panels.style.maxHeight = `calc(100% - 30px - ${height}px)`;
+    });
     observer.observe(el);
     return () => {
       observer.disconnect();
-      root.style.removeProperty("--dock-height");
+      panels.style.removeProperty("max-height");
     };
-  }, []);
+  }, [above]);
   return (
     <div className="dock" ref={dock}>
       {strip}

@@ -8,6 +8,7 @@ import type { LonLat, View } from "../../hash/view";
 import { unwrap } from "../../map/antimeridian";
 import { mapPoint } from "../../map/buoy";
 import type { Earth } from "../../map/earth";
+import { nearIcon } from "../../map/icon_near";
 import { pointTimes, type RouteAnswer } from "../../route/answer";
 import type { HeldRouteLayer } from "../../route/held_layer";
 import { nearestOnLine } from "../../route/hit";
@@ -31,6 +32,8 @@ export interface RoutePinsContext {
 }
 
 const lineReachPx = 16;
+// The pins' icons on the screen.
+const pinBox = { width: 22, height: 30 };
 const empty: GeoJSON.FeatureCollection = { type: "FeatureCollection", features: [] };
 
 // A drag under way: the pin, the pointer's offset from the pin's point, and, for a waypoint pulled
@@ -56,6 +59,8 @@ export function useRoutePins(c: RoutePinsContext) {
   const press = useRef<{ x: number; y: number; t: number } | null>(null);
   // The click that a drag's release may bring is no click of its own.
   const dragged = useRef(false);
+  // The pins as last drawn: the map is asked for a pin only near one of them.
+  const drawn = useRef<GeoJSON.FeatureCollection>(empty);
 
   const shown = c.vr && c.answer !== null;
   const { layer, view, passed } = c;
@@ -63,24 +68,36 @@ export function useRoutePins(c: RoutePinsContext) {
   const draw = useCallback(() => {
     const c = latest.current;
     if (!c.layer) return;
-    if (!c.vr || !c.answer) return c.layer.set("route-pins", empty);
+    if (!c.vr || !c.answer) {
+      drawn.current = empty;
+      return c.layer.set("route-pins", empty);
+    }
     const d = drag.current;
     const m = move.current;
     const via =
       d?.insert && m
         ? insertAt({ via: c.view.via, destAfter: null }, d.pin.index ?? 0, { lon: m.at[0], lat: m.at[1], gate: null }).via
         : c.view.via;
-    c.layer.set(
-      "route-pins",
-      pinFeatures({ from: c.view.from, dest: c.view.dest, via, destAfter: c.view.destat, passed: c.passed }, d?.insert ? null : m),
+    drawn.current = pinFeatures(
+      { from: c.view.from, dest: c.view.dest, via, destAfter: c.view.destat, passed: c.passed },
+      d?.insert ? null : m,
     );
+    c.layer.set("route-pins", drawn.current);
   }, []);
   useEffect(() => draw(), [draw, layer, shown, view.from, view.dest, view.via, view.destat, passed]);
 
   const map = layer ? c.earth.current?.map : undefined;
   const pinAt = useCallback(
-    (p: { x: number; y: number }): Pin | null => {
+    (p: { x: number; y: number; lon?: number }): Pin | null => {
       if (!map?.getLayer("route-pins")) return null;
+      const features = drawn.current.features;
+      if (features.length === 0) return null;
+      const pointer = { x: p.x, y: p.y, lon: p.lon ?? map.unproject([p.x, p.y]).lng };
+      const project = (lon: number, lat: number) => map.project([lon, lat]);
+      const near = features.some(
+        (f) => f.geometry.type === "Point" && nearIcon(project, f.geometry.coordinates as LonLat, pointer, pinBox),
+      );
+      if (!near) return null;
       for (const f of map.queryRenderedFeatures([p.x, p.y], { layers: ["route-pins"] })) {
         const pin = pinOf(f.properties);
         if (pin) return pin;
@@ -180,7 +197,7 @@ export function useRoutePins(c: RoutePinsContext) {
         return;
       }
       if (!active() || e.originalEvent.buttons !== 0) return;
-      const pin = pinAt(e.point);
+      const pin = pinAt({ x: e.point.x, y: e.point.y, lon: e.lngLat.lng });
       if (pin && draggable(pin, latest.current.followingGame)) cursor("grab");
       else cursor("");
     };
