@@ -20,6 +20,7 @@ const tableRows = 500;
 // and no longer reading, are laid out and the time since the arrival kept.
 function watchTable() {
   window.__tableMs = [];
+  window.__tableSpans = [];
   let arrived = null;
   const fetched = window.fetch;
   window.fetch = async function (input, init) {
@@ -38,6 +39,7 @@ function watchTable() {
     if (arrived === null || !drawn()) return;
     void document.body.offsetHeight;
     window.__tableMs.push(performance.now() - arrived);
+    window.__tableSpans.push([arrived, performance.now()]);
     arrived = null;
   }).observe(document, { childList: true, subtree: true, characterData: true, attributes: true });
 }
@@ -99,6 +101,12 @@ try {
       const rest = window.location.hash.replace(/^#/, "").split("&").filter((kv) => kv && !kv.startsWith("buoy="));
       window.location.hash = [...rest, `buoy=${buoy}`].join("&");
     }, buoy);
+  // The map's frames, counted inside each table's stretch: under load each one holds the main thread
+  // while the GPU process draws it, and the rows wait behind it.
+  await page.evaluate(() => {
+    window.__frames = [];
+    window.mrv.map.on("render", () => window.__frames.push(performance.now()));
+  });
   sayLoad("page_weather_table_ms");
   await profiled(page, "page_weather_table_ms", async () => {
     for (let r = 0; r < runs + 1; r++) {
@@ -112,6 +120,10 @@ try {
   if (rows !== tableRows) throw new Error(`the table has ${rows} rows, not ${tableRows}`);
   const tables = (await page.evaluate(() => window.__tableMs)).slice(1);
   figure("page_weather_table_ms", tables, "ms");
+  const frames = await page.evaluate(() =>
+    window.__tableSpans.slice(1).map(([from, to]) => window.__frames.filter((t) => t >= from && t <= to).length),
+  );
+  console.log(`map frames inside each table's stretch: ${frames.join(", ")}`);
   await context.close();
 } finally {
   await browser.close();

@@ -103,6 +103,16 @@ describe("the readout, the buoy and the table on the fixture's runs", () => {
     await wind.waitFor();
     const text = await wind.textContent();
     for (const word of ["speed", "7.72 m/s", "u, v", "MSLP", "run", "GFS"]) assert.ok(text.includes(word), `${word} in ${text}`);
+    // The panels above leave the dock its room as it grows: stretched as tall as they may be,
+    // they end above it.
+    await page.waitForFunction(() => {
+      const hud = document.querySelector(".hud");
+      const height = hud.style.height;
+      hud.style.height = "100000px";
+      const bottom = hud.getBoundingClientRect().bottom;
+      hud.style.height = height;
+      return bottom <= document.querySelector(".dock").getBoundingClientRect().top;
+    });
     assert.equal(await page.evaluate(() => localStorage.getItem("mrv.readout.collapsed")), "0");
     await shot(page, "readout-unfolded");
     await page.locator(".readout-head").click();
@@ -117,6 +127,12 @@ describe("the readout, the buoy and the table on the fixture's runs", () => {
     await settle(page);
     assert.equal(await buoyImage(page), "buoy");
     assert.equal(await page.locator(".readout").getAttribute("data-source"), "buoy");
+    // Over its image the cursor offers to grab it; away from it, it is the map's again.
+    const cursor = (want) => page.waitForFunction((w) => window.mrv.map.getCanvas().style.cursor === w, want, { timeout: 10_000 });
+    await page.mouse.move(p.x + 3, p.y - 20);
+    await cursor("grab");
+    await page.mouse.move(p.x + 60, p.y + 60);
+    await cursor("");
     // Pressed in the image, above its anchor: the offset is kept.
     await page.mouse.move(p.x, p.y - 12);
     await page.mouse.down();
@@ -130,6 +146,43 @@ describe("the readout, the buoy and the table on the fixture's runs", () => {
     const q = await pixel(page, lon, lat);
     await page.mouse.click(q.x, q.y - 12);
     await page.waitForFunction(() => !window.location.hash.includes("buoy="));
+  });
+
+  test("a buoy from the address reloads its own tile alone, the route's empty sources left alone", async () => {
+    await settle(page);
+    await page.evaluate(() => {
+      window.__loads = [];
+      window.mrv.map.on("sourcedata", (e) => {
+        if (e.sourceDataType === "content") window.__loads.push(e.sourceId);
+        else if (e.tile) window.__loads.push(`${e.sourceId} ${e.tile.tileID.key}`);
+      });
+      window.location.hash += "&buoy=-40.000,35.000";
+    });
+    await page.waitForFunction(() => window.mrv.map.querySourceFeatures("buoy").length > 0);
+    await settle(page);
+    const loads = await page.evaluate(() => window.__loads);
+    const route = [
+      "isochrones",
+      "iso-path",
+      "best-ways",
+      "route-night",
+      "route",
+      "route-weather",
+      "route-marks",
+      "route-pins",
+      "route-boat",
+      "routes-other",
+    ];
+    assert.deepEqual(
+      loads.filter((l) => route.includes(l.split(" ")[0])),
+      [],
+    );
+    const tiles = new Set(loads.filter((l) => l.startsWith("buoy ")));
+    assert.equal(tiles.size, 1, [...tiles].join(", "));
+    assert.equal(await buoyImage(page), "buoy");
+    await page.keyboard.press("Escape");
+    await page.waitForFunction(() => !window.location.hash.includes("buoy="));
+    await page.waitForFunction(() => window.mrv.map.querySourceFeatures("buoy").length === 0);
   });
 
   test("on land the windmill, and the weather still reads", async () => {

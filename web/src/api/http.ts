@@ -30,6 +30,18 @@ export async function getJson<T>(path: string, signal?: AbortSignal): Promise<T>
   return (await response.json()) as T;
 }
 
+// A JSON body sent; the answer when its status is 2xx.
+async function sendBody(method: "POST" | "PUT", path: string, body: unknown, signal?: AbortSignal): Promise<Response> {
+  const response = await fetch(path, {
+    method,
+    headers: { "Content-Type": "application/json" },
+    body: JSON.stringify(body),
+    signal,
+  });
+  if (!response.ok) throw await failure(response);
+  return response;
+}
+
 export async function sendJson<T>(method: "POST" | "PUT", path: string, body: unknown, signal?: AbortSignal): Promise<T> {
   return (await sendJsonWithText<T>(method, path, body, signal)).value;
 }
@@ -41,15 +53,27 @@ export async function sendJsonWithText<T>(
   body: unknown,
   signal?: AbortSignal,
 ): Promise<{ value: T; text: string }> {
-  const response = await fetch(path, {
-    method,
-    headers: { "Content-Type": "application/json" },
-    body: JSON.stringify(body),
-    signal,
-  });
-  if (!response.ok) throw await failure(response);
+  const response = await sendBody(method, path, body, signal);
   const text = await response.text();
   return { value: (text === "" ? null : JSON.parse(text)) as T, text };
+}
+
+// A post whose answer is read from its body's stream, for an answer drawn as it lands (the weather
+// table): text() and json() hand the body over a task after its last bytes, and on a busy page a
+// whole frame of the map comes between; a read of the stream ends in the task that brings them.
+export async function postJsonStreamed<T>(path: string, body: unknown, signal?: AbortSignal): Promise<T> {
+  const response = await sendBody("POST", path, body, signal);
+  if (!response.body) return (await response.json()) as T;
+  const reader = response.body.getReader();
+  const decoder = new TextDecoder();
+  let text = "";
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) break;
+    text += decoder.decode(value, { stream: true });
+  }
+  text += decoder.decode();
+  return JSON.parse(text) as T;
 }
 
 // A post whose answer is only its status.

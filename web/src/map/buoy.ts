@@ -1,9 +1,12 @@
 // The buoy on the map: its two images, its layer, and the gestures that drop, drag and remove it.
 import type { GeoJSONSource, Map as MapLibreMap, MapMouseEvent } from "maplibre-gl";
 import type { LonLat } from "../hash/view";
+import { nearIcon } from "./icon_near";
 
 const width = 22;
 const height = 32;
+// The one feature's id on the map, for changes by diff.
+const buoyId = 1;
 
 // A float on a pole with a flag, or a windmill: drawn at the device's pixel ratio.
 function drawImage(kind: "buoy" | "windmill", ratio: number): ImageData {
@@ -77,8 +80,12 @@ export function mapPoint(map: MapLibreMap, x: number, y: number): LonLat | null 
 
 export class BuoyLayer {
   private point: LonLat | null = null;
+  // What the map shows.
+  private drawn: { p: LonLat; image: string } | null = null;
   private dragging: { dx: number; dy: number } | null = null;
   private dragged = false;
+  // The pointer stands on the buoy: the cursor offers to grab it.
+  private over = false;
   private readonly cleanups: (() => void)[] = [];
 
   constructor(
@@ -89,7 +96,9 @@ export class BuoyLayer {
     for (const kind of ["buoy", "windmill"] as const) {
       if (!map.hasImage(kind)) map.addImage(kind, drawImage(kind, ratio), { pixelRatio: ratio });
     }
-    map.addSource("buoy", { type: "geojson", data: { type: "FeatureCollection", features: [] } });
+    // No tile buffer: a point symbol is drawn by the one tile its anchor is in, and a buffer would have
+    // each move reload the neighbouring tiles too (up to four for one place).
+    map.addSource("buoy", { type: "geojson", data: { type: "FeatureCollection", features: [] }, buffer: 0 });
     map.addLayer({
       id: "buoy",
       type: "symbol",
@@ -111,23 +120,16 @@ export class BuoyLayer {
       }
     };
     const canvas = map.getCanvas();
-    on<MapMouseEvent>(
-      "mouseenter",
-      () => {
-        if (!this.dragging) canvas.style.cursor = "grab";
-      },
-      "buoy",
-    );
-    on<MapMouseEvent>(
-      "mouseleave",
-      () => {
-        if (!this.dragging) canvas.style.cursor = "";
-      },
-      "buoy",
-    );
     on<MapMouseEvent>("mousedown", (e) => this.press(e), "buoy");
     on<MapMouseEvent>("touchstart", (e) => this.press(e), "buoy");
-    on<MapMouseEvent>("mousemove", (e) => this.move(e));
+    // Entering and leaving the buoy are told by the pointer's moves here, not by the map's
+    // mouseenter and mouseleave on its layer: those query the rendered features on every move,
+    // buoy or none.
+    on<MapMouseEvent>("mousemove", (e) => {
+      this.hover(this.point !== null && this.hit(e));
+      this.move(e);
+    });
+    on<MapMouseEvent>("mouseout", () => this.hover(false));
     on<MapMouseEvent>("touchmove", (e) => this.move(e));
     on<MapMouseEvent>("mouseup", () => this.release());
     on<MapMouseEvent>("touchend", () => this.release());
@@ -147,25 +149,33 @@ export class BuoyLayer {
     this.draw();
   }
 
+  // Written to the map as a change of the one feature, so the map reloads only the tiles where the
+  // buoy was and where it goes, not every tile in view; the same place again writes nothing.
   private draw(): void {
     const p = this.point;
+    const image = p ? (this.events.onLand(p[0], p[1]) ? "windmill" : "buoy") : null;
+    const was = this.drawn;
+    if (p === null ? was === null : was !== null && was.p[0] === p[0] && was.p[1] === p[1] && was.image === image) return;
+    this.drawn = p && image ? { p, image } : null;
     const source = this.map.getSource("buoy") as GeoJSONSource | undefined;
-    source?.setData({
-      type: "FeatureCollection",
-      features: p
-        ? [
-            {
-              type: "Feature",
-              properties: { image: this.events.onLand(p[0], p[1]) ? "windmill" : "buoy" },
-              geometry: { type: "Point", coordinates: p },
-            },
-          ]
-        : [],
+    void source?.updateData({
+      remove: [buoyId],
+      add: p ? [{ type: "Feature", id: buoyId, properties: { image }, geometry: { type: "Point", coordinates: p } }] : [],
     });
   }
 
   private hit(e: MapMouseEvent): boolean {
-    return this.map.getLayer("buoy") !== undefined && this.map.queryRenderedFeatures(e.point, { layers: ["buoy"] }).length > 0;
+    const p = this.point;
+    if (!p || this.map.getLayer("buoy") === undefined) return false;
+    const pointer = { x: e.point.x, y: e.point.y, lon: e.lngLat.lng };
+    if (!nearIcon((lon, lat) => this.map.project([lon, lat]), p, pointer, { width, height })) return false;
+    return this.map.queryRenderedFeatures(e.point, { layers: ["buoy"] }).length > 0;
+  }
+
+  private hover(over: boolean): void {
+    if (over === this.over) return;
+    this.over = over;
+    if (!this.dragging) this.map.getCanvas().style.cursor = over ? "grab" : "";
   }
 
   private press(e: MapMouseEvent): void {

@@ -125,6 +125,7 @@ export class HeldRouteLayer {
     if (map.getSource("route")) return;
     for (const [id, make] of Object.entries(images)) if (!map.hasImage(id)) map.addImage(id, make(), { pixelRatio: ratio });
     for (const id of heldSources) map.addSource(id, { type: "geojson", data: empty });
+    for (const id of [...heldSources, othersSource]) this.emptySources.add(id);
     // Below the route under way's isochrones and path when they are there; the marks and pins on top.
     const under = (id: string): string | undefined => (map.getLayer(id) ? id : undefined);
     const major: ExpressionSpecification = ["get", "major"];
@@ -159,7 +160,6 @@ export class HeldRouteLayer {
       under("route-live-iso"),
     );
     map.addSource(othersSource, { type: "geojson", data: empty });
-    this.othersEmpty = true;
     map.addLayer(
       {
         id: "routes-other-casing",
@@ -379,8 +379,20 @@ export class HeldRouteLayer {
     });
   }
 
-  set(source: HeldSource, data: GeoJSON.FeatureCollection): void {
+  // Each new view of the address sets the route's sources again, empty in weather mode: setting an
+  // empty source empty would have the map load all its tiles afresh and draw again for nothing.
+  private readonly emptySources = new Set<string>([...heldSources, othersSource]);
+
+  private write(source: string, data: GeoJSON.FeatureCollection): void {
+    const none = data.features.length === 0;
+    if (none && this.emptySources.has(source)) return;
+    if (none) this.emptySources.add(source);
+    else this.emptySources.delete(source);
     (this.map?.getSource(source) as GeoJSONSource | undefined)?.setData(data);
+  }
+
+  set(source: HeldSource, data: GeoJSON.FeatureCollection): void {
+    this.write(source, data);
   }
 
   // A stale route's marks fade.
@@ -393,15 +405,9 @@ export class HeldRouteLayer {
     map.setPaintProperty("route-marks-hand", "circle-stroke-opacity", opacity);
   }
 
-  // Outside VR the other routes are empty at every minute of the clock: setting them empty again
-  // would redraw the whole map each time for nothing.
-  private othersEmpty = true;
-
+  // Outside VR the other routes are empty at every minute of the clock.
   setOthers(data: GeoJSON.FeatureCollection): void {
-    const none = data.features.length === 0;
-    if (none && this.othersEmpty) return;
-    this.othersEmpty = none;
-    (this.map?.getSource(othersSource) as GeoJSONSource | undefined)?.setData(data);
+    this.write(othersSource, data);
   }
 
   clear(): void {

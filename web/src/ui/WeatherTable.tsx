@@ -2,7 +2,7 @@
 // with the compared model's columns; a row click takes the page's time there.
 import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { flushSync } from "react-dom";
-import { errorText, sendJson } from "../api/http";
+import { errorText, postJsonStreamed } from "../api/http";
 import type { LonLat } from "../hash/view";
 import { translate } from "../i18n/messages";
 import { nightIcon, isNight, skyIcons, skyOf } from "../readout/sky";
@@ -30,8 +30,7 @@ type Column = (PointAnswer | null)[];
 async function ask(places: Place[], run: Run, model: string, info: ModelInfo | undefined): Promise<Column> {
   const indexes = askedIndexes(places, run, info?.coverage);
   if (indexes.length === 0) return new Array(places.length).fill(null);
-  const answer = await sendJson<{ points: PointAnswer[] }>(
-    "POST",
+  const answer = await postJsonStreamed<{ points: PointAnswer[] }>(
     "/api/weather",
     weatherBody(places, indexes, model, cycleKey(run.cycle)),
   );
