@@ -35,7 +35,7 @@ const before = (x: Hit, y: Hit): number =>
 
 // Names containing the text, the first rows in order and how many more there are.
 export function searchFleet(index: FleetIndex, text: string): { rows: FleetBoat[]; more: number } {
-  const t = folded(text.trim());
+  const t = fold(text.trim());
   if (!t) return { rows: [], more: 0 };
   const top: Hit[] = [];
   let hits = 0;

@@ -54,11 +54,15 @@ export function FleetMenu(p: {
 
 export function FleetFinder(p: { list: HoverStore<readonly FleetBoat[]>; onPick: (b: FleetBoat) => void; onClose: () => void }) {
   const [text, setText] = useState("");
+  // The last text searched: kept while the box is emptied, so that the list keeps its rows (hidden)
+  // and the next search only changes their text instead of building them again.
+  const [query, setQuery] = useState("");
   const [at, setAt] = useState(0);
   // The names folded once per fleet, not at each key typed.
   const boats = useSyncExternalStore(p.list.subscribe, p.list.get);
   const index = useMemo(() => indexFleet(boats), [boats]);
-  const found = useMemo(() => searchFleet(index, text), [index, text]);
+  const found = useMemo(() => searchFleet(index, query), [index, query]);
+  const searching = text.trim() !== "";
   const keys = (e: KeyboardEvent<HTMLInputElement>): void => {
     e.stopPropagation();
     if (e.key === "Escape") {
@@ -70,7 +74,7 @@ export function FleetFinder(p: { list: HoverStore<readonly FleetBoat[]>; onPick:
     } else if (e.key === "ArrowUp") {
       e.preventDefault();
       setAt((a) => Math.max(a - 1, 0));
-    } else if (e.key === "Enter" && found.rows[at]) {
+    } else if (e.key === "Enter" && searching && found.rows[at]) {
       e.preventDefault();
       p.onPick(found.rows[at]);
     }
@@ -86,6 +90,7 @@ export function FleetFinder(p: { list: HoverStore<readonly FleetBoat[]>; onPick:
         value={text}
         onChange={(e) => {
           setText(e.target.value);
+          if (e.target.value.trim() !== "") setQuery(e.target.value);
           setAt(0);
         }}
         onKeyDown={keys}
@@ -93,10 +98,11 @@ export function FleetFinder(p: { list: HoverStore<readonly FleetBoat[]>; onPick:
           if (!e.relatedTarget || !e.currentTarget.parentElement?.contains(e.relatedTarget as Node)) p.onClose();
         }}
       />
-      {text.trim() !== "" && (
-        <ul>
+      {query.trim() !== "" && (
+        <ul className={searching ? undefined : "idle"}>
           {found.rows.map((b, i) => (
-            <li key={b.userId} className={i === at ? "at" : undefined}>
+            // Keyed by place: another search re-uses the row and changes only its text.
+            <li key={i} className={i === at ? "at" : undefined}>
               <button type="button" tabIndex={-1} onMouseDown={(e) => e.preventDefault()} onClick={() => p.onPick(b)}>
                 {b.name}
                 {b.rank !== undefined && <span className="muted"> · {translate("fleet.rank", { rank: b.rank })}</span>}
