@@ -57,6 +57,44 @@ describe("without a coast archive", () => {
     await context.close();
   });
 
+  test("until the map first settles, no tile of the base sources is cut twice", async () => {
+    const { context, page } = await freshPage(browser, server.url);
+    // Counts, from the map's creation to its first settled frame, the tiles each source delivered:
+    // a source reloaded on the way (a style write that changes nothing still reloads it) delivers
+    // its tiles twice, and every frame spent waiting for them redraws the whole globe.
+    await page.addInitScript(() => {
+      const loads = {};
+      window.__tileLoads = loads;
+      const wait = () => {
+        const map = window.mrv?.map;
+        if (!map) return setTimeout(wait, 5);
+        const count = (e) => {
+          if (e.dataType !== "source" || !e.tile) return;
+          const key = `${e.sourceId} ${e.tile.tileID.key}`;
+          loads[key] = (loads[key] ?? 0) + 1;
+        };
+        map.on("data", count);
+        const settled = () => {
+          if (map.loaded() && map.areTilesLoaded()) map.off("data", count);
+          else map.once("idle", settled);
+        };
+        map.once("idle", settled);
+      };
+      wait();
+    });
+    await openMap(page);
+    const loads = await page.evaluate(() => window.__tileLoads);
+    const sources = new Set(Object.keys(loads).map((k) => k.split(" ")[0]));
+    for (const source of ["land110", "coast110", "borders110", "graticule", "parallels", "cities", "countries"])
+      assert.ok(sources.has(source), `tiles of ${source} in ${[...sources]}`);
+    // The layers of the other parts fill their own sources after the map stands: only the base
+    // style's sources are counted.
+    const base = /^(land|coast|borders)(110|50|10)$|^graticule\d*$|^(parallels|cities|countries)$/;
+    const twice = Object.entries(loads).filter(([k, n]) => base.test(k.split(" ")[0]) && n > 1);
+    assert.deepEqual(twice, []);
+    await context.close();
+  });
+
   for (const projection of ["globe", "mercator"]) {
     test(`in ${projection}, the key d (auto under a dark preference, to light) recolours the map in place`, async () => {
       const { context, page } = await freshPage(browser, server.url, { colorScheme: "dark" });

@@ -135,7 +135,11 @@ export class Earth {
       }
       console.warn("mrv: map error", e.error);
     });
-    landMask.onChange = () => map.triggerRepaint();
+    // Only the weather layers draw the mask, and only with sea only on: a level arriving otherwise
+    // needs no frame (each costs a whole redraw of the globe in software rendering).
+    landMask.onChange = () => {
+      if (landMask.enabled) map.triggerRepaint();
+    };
     map.on("load", () => {
       this.loaded = true;
       const gl = (map.painter as unknown as { context: { gl: WebGL2RenderingContext } } | undefined)?.context?.gl;
@@ -213,7 +217,15 @@ export class Earth {
     this.graticuleShown = visible.graticule;
     const apply = (): void => {
       for (const [group, ids] of Object.entries(layerGroups) as [LayerGroup, string[]][]) {
-        for (const id of ids) if (this.map.getLayer(id)) this.map.setLayoutProperty(id, "visibility", visible[group] ? "visible" : "none");
+        const want = visible[group] ? "visible" : "none";
+        // The library reloads a layer's whole source on any visibility write, even one that names
+        // the visibility it has already (unset reads as undefined): the map's first settle waited
+        // for five sources to be cut into tiles a second time.
+        for (const id of ids) {
+          if (this.map.getLayer(id) && (this.map.getLayoutProperty(id, "visibility") ?? "visible") !== want) {
+            this.map.setLayoutProperty(id, "visibility", want);
+          }
+        }
       }
       this.report();
     };

@@ -132,6 +132,7 @@ export function App() {
   const [mapMode, setMapMode] = useState<MapMode>(() => read(keys.mapMode));
   const [facts, setFacts] = useState<EarthFacts | null>(null);
   const earth = useRef<Earth | null>(null);
+  const hud = useRef<HTMLDivElement>(null);
   const [view, setView] = useState<View>(() => initialView(window.location.hash));
   const [hudOpen, setHudOpen] = useState(() => read(keys.hudOpen));
   const [hudTab, setHudTab] = useState<HudTab>(() => read(keys.hudTab));
@@ -993,7 +994,7 @@ export function App() {
         {projections && projectionsOn && (
           <ProjectionsPopover shown={projections} start={projectionStart} earth={earth} units={view.units} />
         )}
-        <div className="hud">
+        <div className="hud" ref={hud}>
           <Toolbar
             mode={mode}
             appMenu={hasAppMenu(app?.platform)}
@@ -1180,6 +1181,7 @@ export function App() {
           </MainPanel>
         </div>
         <Dock
+          above={hud}
           strip={<DownloadsStrip strip={strip} onOpen={openDownloads} />}
           app={app}
           pageError={pageError}
