@@ -4,6 +4,9 @@
 # Usage: tests/desktop/xvfb_rig.sh COMMAND [ARG...]
 set -euo pipefail
 export LIBGL_ALWAYS_SOFTWARE=1
+# The rig's session bus starts the accessibility registry on demand; on a loaded machine that
+# start can take its full two minutes, and GTK and WebKit's page process wait for it meanwhile.
+export NO_AT_BRIDGE=1
 exec dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
   openbox --sm-disable >/dev/null 2>&1 &
   wm=$!
