@@ -187,8 +187,17 @@ TEST(DesktopWindow, TheMenusUpdateCheckAnswersInADialog) {
             return seen.starts_with("value ") && std::stoi(seen.substr(6)) >= n;
         });
     };
-    // The check 5 s after start pushes its three statuses; the menu's then pushes three more.
-    EXPECT_TRUE(details_seen(3)) << probe.eval(details);
+    // The check 5 s after start pushes its three statuses, which a page still loading then
+    // misses (the page reads the status when it loads): the menu's check must add its three to
+    // whatever the page holds once the first has ended.
+    ASSERT_TRUE(eventually([&] {
+        const std::string status =
+            test_support::get(probe.port(), "/api/app/update", {fmt::format("Host: 127.0.0.1:{}", probe.port())}).body;
+        return status.find(R"("checking":false,"lastCheck":")") != std::string::npos;
+    }));
+    const std::string held = probe.eval(details);
+    ASSERT_TRUE(held.starts_with("value ")) << held;
+    const int before = std::stoi(held.substr(6));
     EXPECT_EQ(post(probe.port(), "/api/app/menu/check-updates").status, 204);
     std::string dialog;
     ASSERT_TRUE(eventually([&] {
@@ -198,7 +207,7 @@ TEST(DesktopWindow, TheMenusUpdateCheckAnswersInADialog) {
     EXPECT_NE(probe.err().find("dialog \"Updates\" (information): Marovane 1.3.2 is the newest version."),
               std::string::npos)
         << probe.err();
-    EXPECT_TRUE(details_seen(6)) << probe.eval(details);
+    EXPECT_TRUE(details_seen(before + 3)) << probe.eval(details);
     const std::filesystem::path shots = MRV_SHOTS_DIR;
     std::filesystem::create_directories(shots);
     const auto shot = shots / "window-update-dialog.png";
