@@ -200,12 +200,18 @@ export class Earth {
     this.whenLoaded(apply);
   }
 
-  // Runs `apply` now if the map's first load is over, else at it. Not `isStyleLoaded()`: that is
-  // false again while any source loads tiles, and a "load" waited for then never comes, so a
-  // projection or palette switched during a tile load was lost.
-  private whenLoaded(apply: () => void): void {
-    if (this.loaded) apply();
-    else this.map.once("load", apply);
+  // Runs `apply` now if the map's first load is over, else at it; the answer cancels a wait. Not
+  // `isStyleLoaded()`: that is false again while any source loads tiles, and a "load" waited for
+  // then never comes, so a projection or palette switched during a tile load was lost. The other
+  // parts' layers wait here too: each waiting instead for an idle map with every source loaded
+  // added its layers one part per settle, and each settle cost the globe a few whole redraws.
+  whenLoaded(apply: () => void): () => void {
+    if (this.loaded) {
+      apply();
+      return () => undefined;
+    }
+    this.map.once("load", apply);
+    return () => void this.map.off("load", apply);
   }
 
   setProjection(projection: "globe" | "mercator"): void {
