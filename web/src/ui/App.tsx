@@ -256,7 +256,7 @@ export function App() {
         if (handle) handle.weather = w;
         setWeatherReady(true);
       };
-      stopWaiting = e.whenLoaded(add);
+      stopWaiting = e.whenStyled(add);
     });
     return () => {
       gone = true;

@@ -29,7 +29,7 @@ export function useBuoy(c: {
     const map = e.map;
     // The map reports its facts before its style has loaded, and a source added then throws (and
     // took the whole page down on a slow machine): the layer waits for the style.
-    const stopWaiting = e.whenLoaded(() => {
+    const stopWaiting = e.whenStyled(() => {
       if (layer.current) return;
       layer.current = new BuoyLayer(map, {
         canDrop: (e) => !aiming.current && !claims.current(e.point),

@@ -41,7 +41,7 @@ export function useImports(earth: RefObject<Earth | null>, mapReady: boolean): I
     const e = earth.current;
     if (!mapReady || !e || layer.current) return;
     // Sources can only be added once the style has loaded.
-    return e.whenLoaded(() => {
+    return e.whenStyled(() => {
       if (layer.current) return;
       const l = new ImportsLayer();
       l.addTo(e.map, latest.current);

@@ -97,7 +97,7 @@ export function useFleet(c: FleetContext) {
     const e = c.earth.current;
     if (!c.mapReady || !e) return;
     const map = e.map;
-    const stopWaiting = e.whenLoaded(() => {
+    const stopWaiting = e.whenStyled(() => {
       addFleetLayers(map);
       setLayered(true);
     });

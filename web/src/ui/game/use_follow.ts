@@ -89,7 +89,7 @@ export function useFollow(c: FollowContext) {
       layer.current = l;
       setLayerReady(true);
     };
-    const stopWaiting = e.whenLoaded(() => {
+    const stopWaiting = e.whenStyled(() => {
       const lib = mapLibraryNow();
       if (lib) add(lib);
       else void mapLibrary().then(add);

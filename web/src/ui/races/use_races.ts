@@ -146,7 +146,7 @@ export function useRaces(c: RacesContext) {
     const e = earth.current;
     if (!c.mapReady || !e) return;
     const map = e.map;
-    const stopWaiting = e.whenLoaded(() => {
+    const stopWaiting = e.whenStyled(() => {
       addRaceLayers(map);
       setLayered(true);
     });

@@ -46,7 +46,7 @@ export function useProjections(c: {
   useEffect(() => {
     const e = c.earth.current;
     if (!c.mapReady || !e) return;
-    return e.whenLoaded(() => {
+    return e.whenStyled(() => {
       if (layer.current) return;
       const l = new ProjectionsLayer();
       l.addTo(e.map);

@@ -338,7 +338,7 @@ export function useRouter(c: RouterContext) {
     const map = e.map;
     // The map reports its facts before its style has loaded, and a source added then throws:
     // on a slow machine that threw inside this effect and left the page blank.
-    return e.whenLoaded(() => {
+    return e.whenStyled(() => {
       if (layer.current) return;
       const l = new RouteLiveLayer();
       l.addTo(map);
