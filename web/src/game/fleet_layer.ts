@@ -11,14 +11,19 @@ const empty = { type: "FeatureCollection" as const, features: [] };
 
 export function addFleetLayers(map: MapLibreMap): void {
   if (map.getSource(tracksSource)) return;
+  // Under the followed boat's track, which may have joined the map in the same turn.
+  const under = map.getLayer("game-track-halo") ? "game-track-halo" : undefined;
   map.addSource(tracksSource, { type: "geojson", data: empty });
-  map.addLayer({
-    id: "game-fleet-tracks",
-    type: "line",
-    source: tracksSource,
-    paint: { "line-color": ["get", "colour"], "line-width": 1.4, "line-opacity": 0.85 },
-  });
-  map.addLayer(new FleetHulls(fleetLayer));
+  map.addLayer(
+    {
+      id: "game-fleet-tracks",
+      type: "line",
+      source: tracksSource,
+      paint: { "line-color": ["get", "colour"], "line-width": 1.4, "line-opacity": 0.85 },
+    },
+    under,
+  );
+  map.addLayer(new FleetHulls(fleetLayer), under);
 }
 
 // The hulls' layer of the map's style, when it has one.

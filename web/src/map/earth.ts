@@ -66,6 +66,7 @@ export class Earth {
   // after a newer move has begun, and following such an echo would jump the map back.
   private readonly reported = new WeakSet<object>();
   private loaded = false;
+  private styled = false;
 
   private constructor(
     readonly map: MapLibreMap,
@@ -140,10 +141,16 @@ export class Earth {
     landMask.onChange = () => {
       if (landMask.enabled) map.triggerRepaint();
     };
-    map.on("load", () => {
-      this.loaded = true;
+    // The facts go out once the style is in, so that the other parts add their layers then and
+    // their sources are cut into tiles beside the base ones, within the same frames.
+    map.on("style.load", () => {
+      this.styled = true;
       const gl = (map.painter as unknown as { context: { gl: WebGL2RenderingContext } } | undefined)?.context?.gl;
       if (gl) landMask.attach(gl);
+      this.report();
+    });
+    map.on("load", () => {
+      this.loaded = true;
       this.maybeLoadDetail();
       this.report();
     });
@@ -200,12 +207,28 @@ export class Earth {
     this.whenLoaded(apply);
   }
 
-  // Runs `apply` now if the map's first load is over, else at it. Not `isStyleLoaded()`: that is
-  // false again while any source loads tiles, and a "load" waited for then never comes, so a
-  // projection or palette switched during a tile load was lost.
-  private whenLoaded(apply: () => void): void {
-    if (this.loaded) apply();
-    else this.map.once("load", apply);
+  // Runs `apply` now if the map's first load is over, else at it; the answer cancels a wait. Not
+  // `isStyleLoaded()`: that is false again while any source loads tiles, and a "load" waited for
+  // then never comes, so a projection or palette switched during a tile load was lost.
+  whenLoaded(apply: () => void): () => void {
+    return this.when(this.loaded, "load", apply);
+  }
+
+  // Runs `apply` now if the style is in, else once it is: sources and layers may be added from then.
+  // The other parts' layers join here, every part in the same turn: each waiting instead for an idle
+  // map with every source loaded added them one part per settle, and each settle cost the globe a
+  // few whole redraws in software rendering.
+  whenStyled(apply: () => void): () => void {
+    return this.when(this.styled, "style.load", apply);
+  }
+
+  private when(done: boolean, event: "load" | "style.load", apply: () => void): () => void {
+    if (done) {
+      apply();
+      return () => undefined;
+    }
+    this.map.once(event, apply);
+    return () => void this.map.off(event, apply);
   }
 
   setProjection(projection: "globe" | "mercator"): void {

@@ -5,12 +5,20 @@
 type MapLibrary = typeof import("maplibre-gl");
 
 let loading: Promise<MapLibrary> | null = null;
+let loaded: MapLibrary | null = null;
 
 export function mapLibrary(): Promise<MapLibrary> {
   loading ??= import("maplibre-gl").then((library) => {
     library.setWorkerUrl(`${window.location.origin}/vendor/maplibre/maplibre-gl-worker.mjs`);
     library.prewarm();
+    loaded = library;
     return library;
   });
   return loading;
+}
+
+// The library once it is in (always so once a map exists), for layers that join the map in the
+// same turn as the others and so keep their place in the stack.
+export function mapLibraryNow(): MapLibrary | null {
+  return loaded;
 }

@@ -247,8 +247,7 @@ export function App() {
       // The map reports its facts before its style has loaded, and a layer added then throws and
       // left the map without weather: the layers wait for the style.
       const add = (): void => {
-        if (gone || weather.current || !e.map.isStyleLoaded()) return;
-        stopWaiting();
+        if (gone || weather.current) return;
         const w = new WeatherLayers(setPageError);
         w.onWindLoading = setWindLoading;
         w.addTo(e.map, landMask);
@@ -257,10 +256,7 @@ export function App() {
         if (handle) handle.weather = w;
         setWeatherReady(true);
       };
-      add();
-      if (weather.current) return;
-      e.map.on("idle", add);
-      stopWaiting = () => e.map.off("idle", add);
+      stopWaiting = e.whenStyled(add);
     });
     return () => {
       gone = true;
@@ -444,7 +440,13 @@ export function App() {
     [openShown, time, view.from, view.dep, view.boat, view.staminaOff, view.model, view.wstep],
   );
   const projectionsOn = vr && hover && view.projections;
-  const projections = useProjections({ earth, held: router.held, active: projectionsOn && router.aim === null, start: projectionStart });
+  const projections = useProjections({
+    earth,
+    mapReady: facts !== null,
+    held: router.held,
+    active: projectionsOn && router.aim === null,
+    start: projectionStart,
+  });
   const toggleProjections = useCallback(() => setView((v) => ({ ...v, projections: !v.projections })), []);
 
   const pins = useRoutePins({

@@ -29,20 +29,17 @@ export function useBuoy(c: {
     const map = e.map;
     // The map reports its facts before its style has loaded, and a source added then throws (and
     // took the whole page down on a slow machine): the layer waits for the style.
-    const add = (): void => {
-      if (layer.current || !map.isStyleLoaded()) return;
-      map.off("idle", add);
+    const stopWaiting = e.whenStyled(() => {
+      if (layer.current) return;
       layer.current = new BuoyLayer(map, {
         canDrop: (e) => !aiming.current && !claims.current(e.point),
         onSet: (p) => setView((v) => ({ ...v, buoy: p })),
         onLand: (lon, lat) => e.landAt(lon, lat),
       });
       setMade(true);
-    };
-    add();
-    if (!layer.current) map.on("idle", add);
+    });
     return () => {
-      map.off("idle", add);
+      stopWaiting();
       layer.current?.dispose();
       layer.current = null;
       setMade(false);

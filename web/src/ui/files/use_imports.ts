@@ -38,21 +38,15 @@ export function useImports(earth: RefObject<Earth | null>, mapReady: boolean): I
 
   const layer = useRef<ImportsLayer | null>(null);
   useEffect(() => {
-    const map = earth.current?.map;
-    if (!mapReady || !map || layer.current) return;
+    const e = earth.current;
+    if (!mapReady || !e || layer.current) return;
     // Sources can only be added once the style has loaded.
-    const add = (): void => {
-      if (layer.current || !map.isStyleLoaded()) return;
-      map.off("idle", add);
+    return e.whenStyled(() => {
+      if (layer.current) return;
       const l = new ImportsLayer();
-      l.addTo(map, latest.current);
+      l.addTo(e.map, latest.current);
       layer.current = l;
-    };
-    add();
-    if (!layer.current) map.on("idle", add);
-    return () => {
-      map.off("idle", add);
-    };
+    });
   }, [mapReady, earth]);
   useEffect(() => layer.current?.set(imports), [imports]);
 

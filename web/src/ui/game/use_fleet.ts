@@ -94,16 +94,13 @@ export function useFleet(c: FleetContext) {
   }, [c.following, c.receivedAt, list, draw]);
 
   useEffect(() => {
-    const map = c.earth.current?.map;
-    if (!c.mapReady || !map) return;
-    const add = (): void => {
-      if (!map.isStyleLoaded()) return;
-      map.off("idle", add);
+    const e = c.earth.current;
+    if (!c.mapReady || !e) return;
+    const map = e.map;
+    const stopWaiting = e.whenStyled(() => {
       addFleetLayers(map);
       setLayered(true);
-    };
-    add();
-    map.on("idle", add);
+    });
     const boatAt = (p: { x: number; y: number }): FleetBoat | null => {
       // No boat drawn, none to find: the map is not asked.
       if (!drawn.current.showing || list.get().length === 0) return null;
@@ -149,7 +146,7 @@ export function useFleet(c: FleetContext) {
     map.on("contextmenu", context);
     map.on("movestart", close);
     return () => {
-      map.off("idle", add);
+      stopWaiting();
       map.off("mousemove", move);
       map.off("click", click);
       map.off("contextmenu", context);

@@ -4,7 +4,7 @@ import { useCallback, useEffect, useMemo, useRef, useState, type MutableRefObjec
 import type { View } from "../../hash/view";
 import { translate } from "../../i18n/messages";
 import type { Earth } from "../../map/earth";
-import { mapLibrary } from "../../map/library";
+import { mapLibrary, mapLibraryNow } from "../../map/library";
 import { followSet, followStop, gameLetters, onAutosail, sailKeyOf } from "../../game/follow";
 import { GameLayer } from "../../game/game_layer";
 import { calcKey, inRace, playerName } from "../../game/link";
@@ -78,27 +78,25 @@ export function useFollow(c: FollowContext) {
   const layer = useRef<GameLayer | null>(null);
   const [layerReady, setLayerReady] = useState(false);
   useEffect(() => {
-    const map = c.earth.current?.map;
-    if (!c.mapReady || !map || layer.current) return;
+    const e = c.earth.current;
+    if (!c.mapReady || !e || layer.current) return;
+    const map = e.map;
     let gone = false;
-    let adding = false;
-    const add = (): void => {
-      if (layer.current || adding || !map.isStyleLoaded()) return;
-      map.off("idle", add);
-      adding = true;
-      void mapLibrary().then((lib) => {
-        if (gone || layer.current) return;
-        const l = new GameLayer(() => setTrackShown((s) => !s), lib.Marker);
-        l.addTo(map);
-        layer.current = l;
-        setLayerReady(true);
-      });
+    const add = (lib: Awaited<ReturnType<typeof mapLibrary>>): void => {
+      if (gone || layer.current) return;
+      const l = new GameLayer(() => setTrackShown((s) => !s), lib.Marker);
+      l.addTo(map);
+      layer.current = l;
+      setLayerReady(true);
     };
-    add();
-    if (!adding) map.on("idle", add);
+    const stopWaiting = e.whenStyled(() => {
+      const lib = mapLibraryNow();
+      if (lib) add(lib);
+      else void mapLibrary().then(add);
+    });
     return () => {
       gone = true;
-      map.off("idle", add);
+      stopWaiting();
     };
   }, [c.mapReady, c.earth]);
   const shownBoat = following ? boat : null;

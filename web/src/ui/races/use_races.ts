@@ -143,16 +143,13 @@ export function useRaces(c: RacesContext) {
   toggleRef.current = toggle;
   const [layered, setLayered] = useState(false);
   useEffect(() => {
-    const map = earth.current?.map;
-    if (!c.mapReady || !map) return;
-    const add = (): void => {
-      if (!map.isStyleLoaded()) return;
-      map.off("idle", add);
+    const e = earth.current;
+    if (!c.mapReady || !e) return;
+    const map = e.map;
+    const stopWaiting = e.whenStyled(() => {
       addRaceLayers(map);
       setLayered(true);
-    };
-    add();
-    map.on("idle", add);
+    });
     const click = (e: { point: { x: number; y: number } }): void => {
       const g = gateAt(map, e.point.x, e.point.y);
       if (g !== null) toggleRef.current(g);
@@ -169,7 +166,7 @@ export function useRaces(c: RacesContext) {
     map.on("click", click);
     map.on("mousemove", move);
     return () => {
-      map.off("idle", add);
+      stopWaiting();
       map.off("click", click);
       map.off("mousemove", move);
     };

@@ -26,6 +26,7 @@ const maxLat = 85;
 
 export function useProjections(c: {
   earth: MutableRefObject<Earth | null>;
+  mapReady: boolean;
   held: HeldRouteLayer | null;
   active: boolean;
   start: ProjectionStart | null;
@@ -40,12 +41,22 @@ export function useProjections(c: {
   const askRef = useRef<(p: Pointer) => void>(() => undefined);
   const clearRef = useRef<() => void>(() => undefined);
 
+  // The layer goes in with the other parts' at the map's first load, right after the open route's
+  // (whose effect runs first), so that it stacks where it always has.
+  useEffect(() => {
+    const e = c.earth.current;
+    if (!c.mapReady || !e) return;
+    return e.whenStyled(() => {
+      if (layer.current) return;
+      const l = new ProjectionsLayer();
+      l.addTo(e.map);
+      layer.current = l;
+    });
+  }, [c.mapReady, c.earth]);
+
   const map = c.held ? c.earth.current?.map : undefined;
   useEffect(() => {
     if (!map) return;
-    const l = new ProjectionsLayer();
-    l.addTo(map);
-    layer.current = l;
     const f = flow.current;
     const clear = (): void => {
       f.waiting = null;
@@ -114,7 +125,6 @@ export function useProjections(c: {
       map.off("movestart", clear);
       map.off("mousedown", clear);
       clear();
-      layer.current = null;
     };
   }, [map]);
 

@@ -333,13 +333,13 @@ export function useRouter(c: RouterContext) {
   const progress = useCallback((live: Parameters<RouteLiveLayer["set"]>[0]) => layer.current?.set(live), []);
   const routing = useRouting({ finished, failed, progress });
   useEffect(() => {
-    const map = c.earth.current?.map;
-    if (!c.mapReady || !map || layer.current) return;
+    const e = c.earth.current;
+    if (!c.mapReady || !e || layer.current) return;
+    const map = e.map;
     // The map reports its facts before its style has loaded, and a source added then throws:
     // on a slow machine that threw inside this effect and left the page blank.
-    const add = (): void => {
-      if (layer.current || !map.isStyleLoaded()) return;
-      map.off("idle", add);
+    return e.whenStyled(() => {
+      if (layer.current) return;
       const l = new RouteLiveLayer();
       l.addTo(map);
       layer.current = l;
@@ -349,12 +349,7 @@ export function useRouter(c: RouterContext) {
       setHeld(h);
       const handle = (window as unknown as { mrv?: Record<string, unknown> }).mrv;
       if (handle) handle.routeLive = l;
-    };
-    add();
-    if (!layer.current) map.on("idle", add);
-    return () => {
-      map.off("idle", add);
-    };
+    });
   }, [c.mapReady, c.earth]);
 
   useEffect(() => held?.setOthers(otherRouteLines(c.vr ? others : [], c.time)), [held, others, c.vr, c.time]);
