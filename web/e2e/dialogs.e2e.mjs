@@ -224,7 +224,9 @@ describe("the update dialog", { skip: !desktop && "the desktop program's own end
       posts.push(route.request().method());
       return route.fulfill({ status: 202, json: { installing: true } });
     });
-    // The page's clock stands still: its asks come only as the test moves it on.
+    // The page's clock stands still: its asks come only as the test moves it on. It jumps, firing
+    // each due timer once: run frame by frame, the map behind the dialog drew sixty frames a
+    // second of the test's time in software rendering, some forty seconds each.
     const t0 = Date.parse("2026-12-15T12:00:00Z");
     await page.clock.install({ time: t0 });
     await page.clock.pauseAt(t0 + 1000);
@@ -246,7 +248,7 @@ describe("the update dialog", { skip: !desktop && "the desktop program's own end
     await dialog.waitFor({ state: "detached" });
     // Once per page life: a new status found at start shows only the badge.
     await appEvent(page, { update: { ...out, available: { version: "1.3.3", notes: "Faster routes, again" } } });
-    await page.clock.runFor(100);
+    await page.clock.fastForward(100);
     await page.getByRole("button", { name: "update to 1.3.3" }).waitFor();
     assert.equal(await dialog.count(), 0);
 
@@ -261,10 +263,10 @@ describe("the update dialog", { skip: !desktop && "the desktop program's own end
     assert.equal(await dialog.getByRole("button", { name: "Download" }).isDisabled(), true);
     const askAfter = async (ms) => {
       const answered = page.waitForResponse((r) => r.url().endsWith("/api/app/update"));
-      await page.clock.runFor(ms);
+      await page.clock.fastForward(ms);
       await answered;
     };
-    await page.clock.runFor(999);
+    await page.clock.fastForward(999);
     assert.equal(asked.length, askedBefore, "no ask before a second");
     await askAfter(1);
     assert.equal(asked.length, askedBefore + 1);
@@ -283,7 +285,7 @@ describe("the update dialog", { skip: !desktop && "the desktop program's own end
     assert.equal(await dialog.getByRole("button", { name: "Download" }).isEnabled(), true);
     // Not busy any more: the asks stop.
     const asks = asked.length;
-    await page.clock.runFor(3000);
+    await page.clock.fastForward(3000);
     assert.equal(asked.length, asks);
     await page.keyboard.press("Escape");
     await dialog.waitFor({ state: "detached" });
