@@ -36,7 +36,7 @@ function(mrv_check_includes name folder root allowed files)
             -P ${PROJECT_SOURCE_DIR}/cmake/check_includes.cmake
     DEPENDS ${files} ${list_file} ${PROJECT_SOURCE_DIR}/cmake/check_includes.cmake
     COMMENT "Checking the includes of ${name}" VERBATIM)
-  add_custom_target(${name}_includes DEPENDS ${stamp})
+  add_custom_target(${name}_includes ALL DEPENDS ${stamp})
 endfunction()
 
 # Its sources build with the strict warnings as errors (see mrv_strict) unless NOT_STRICT.
@@ -55,7 +55,13 @@ function(mrv_module name)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(GLOB_RECURSE hdrs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.hpp)
   if(srcs)
-    add_library(${name} STATIC ${srcs})
+    # A module may have been made ahead of the others (see MRV_FIRST_MODULES): it only gains its
+    # sources here.
+    if(TARGET ${name})
+      target_sources(${name} PRIVATE ${srcs})
+    else()
+      add_library(${name} STATIC ${srcs})
+    endif()
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${M_DEPS})
     if(NOT M_NOT_STRICT)
@@ -65,6 +71,9 @@ function(mrv_module name)
     # parsing the same standard, JSON, fmt and spdlog headers. A name at file scope, even in an
     # anonymous namespace, must therefore be unique within the module's folder.
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    # A module's compiles wait only for its own include check, not for every module below it
+    # (no module generates a header another one reads): all modules build side by side.
+    set_target_properties(${name} PROPERTIES OPTIMIZE_DEPENDENCIES ON)
     # g++ takes each file of such a compile for a header, and so reports a coroutine's frame that
     # holds a lambda or a file's own type as a header's type using an anonymous namespace. The
     # headers themselves keep the check: the tools and benchmarks include them one file a compile.
@@ -77,7 +86,10 @@ function(mrv_module name)
 
   if(srcs OR hdrs)
     mrv_check_includes(${name} ${folder} ${PROJECT_SOURCE_DIR}/src "${allowed}" "${srcs};${hdrs}")
-    add_dependencies(${name} ${name}_includes)
+    # The checks are part of every full build and of the program's (see src/app), not steps
+    # before the module's compiles: ninja reaches such a step only in its turn in the build's
+    # order, and each module's compiles would wait for the checks of all the modules below it.
+    set_property(GLOBAL APPEND PROPERTY MRV_INCLUDE_CHECKS ${name}_includes)
   endif()
 endfunction()
 
