@@ -70,7 +70,7 @@ function(mrv_module name)
     # A module's files build a few to a compile, as the suites' do: most of a source's compile is
     # parsing the same standard, JSON, fmt and spdlog headers. A name at file scope, even in an
     # anonymous namespace, must therefore be unique within the module's folder.
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
     # A module's compiles wait only for its own include check, not for every module below it
     # (no module generates a header another one reads): all modules build side by side.
     set_target_properties(${name} PROPERTIES OPTIMIZE_DEPENDENCIES ON)
