@@ -12,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -64,6 +65,21 @@ private:
     std::optional<int> status_;
 };
 
+// `text` without GLib's warning lines ("(program:pid): domain-WARNING **: …") and blank lines.
+std::string without_glib_warnings(const std::string& text) {
+    std::string kept;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        end = end == std::string::npos ? text.size() : end + 1;
+        const std::string_view line(text.data() + at, end - at);
+        const bool glib = line.starts_with('(') && line.find("-WARNING **:") != std::string_view::npos;
+        if (!glib && line != "\n") kept.append(line);
+        at = end;
+    }
+    return kept;
+}
+
 TEST(DesktopStart, ABrokenSettingsFileShowsItsTextInADialogThenEndsWithOne) {
     TempDir dir("mrv-desktop-failure");
     const Home home{dir.path()};
@@ -79,8 +95,9 @@ TEST(DesktopStart, ABrokenSettingsFileShowsItsTextInADialogThenEndsWithOne) {
     EXPECT_FALSE(program.ended()) << "it waits for the dialog";
     const std::string expected = "Marovane cannot start: reading " + home.settings().string() +
                                  ": port must be a whole number from 1024 to 65535 (at line 2 column 16)\n";
-    // The report is standard error's last line (the log's console lines come before it).
-    const std::string err = program.err();
+    // The report is standard error's last line (the log's console lines come before it), but for
+    // GLib's warnings of the desktop around it (the rig's bus has no accessibility service).
+    const std::string err = without_glib_warnings(program.err());
     EXPECT_TRUE(err == expected || err.ends_with("\n" + expected)) << err;
     EXPECT_TRUE(marovane_windows(/*visible_only=*/true).empty()) << "no main window";
 

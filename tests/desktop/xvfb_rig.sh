@@ -4,10 +4,13 @@
 # Usage: tests/desktop/xvfb_rig.sh COMMAND [ARG...]
 set -euo pipefail
 export LIBGL_ALWAYS_SOFTWARE=1
-# The rig's session bus starts the accessibility registry on demand; on a loaded machine that
-# start can take its full two minutes, and GTK and WebKit's page process wait for it meanwhile.
+# The rig's session bus starts no service on demand (session_bus.conf): the accessibility
+# registry's start could take its full two minutes on a loaded machine, and GTK and WebKit's page
+# process waited for it meanwhile. GSettings keeps its values in memory, as dconf is not started.
 export NO_AT_BRIDGE=1
-exec dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
+export GSETTINGS_BACKEND=memory
+here=$(cd "$(dirname "$0")" && pwd)
+exec dbus-run-session --config-file="$here/session_bus.conf" -- xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
   openbox --sm-disable >/dev/null 2>&1 &
   wm=$!
   # Ready once the window manager names itself on the root window.
