@@ -71,8 +71,8 @@ function(mrv_module name)
     # parsing the same standard, JSON, fmt and spdlog headers. A name at file scope, even in an
     # anonymous namespace, must therefore be unique within the module's folder.
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
-    # A module's compiles wait only for its own include check, not for every module below it
-    # (no module generates a header another one reads): all modules build side by side.
+    # A module's compiles wait for no other module's (none generates a header another reads),
+    # only its link does: all modules build side by side.
     set_target_properties(${name} PROPERTIES OPTIMIZE_DEPENDENCIES ON)
     # g++ takes each file of such a compile for a header, and so reports a coroutine's frame that
     # holds a lambda or a file's own type as a header's type using an anonymous namespace. The
