@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <fmt/chrono.h>
@@ -30,6 +31,8 @@ const std::filesystem::path kShots = MRV_SHOTS_DIR;
 // and a route take minutes in the window's software renderer.
 constexpr int kMinute = 600;
 
+constexpr std::string_view kReloaded = "loading the page again";
+
 // The probe on the fixture's runs, the page seeded as a returning player in VR mode with the side
 // panel open on the route tab.
 class PageWindow {
@@ -50,6 +53,13 @@ public:
     [[nodiscard]] std::string err() const { return program_->err(); }
     [[nodiscard]] std::filesystem::path downloads() const { return home_.home() / "Downloads"; }
     bool ended() { return program_->ended(); }
+    // How many times the window has loaded the page again after its process ended.
+    [[nodiscard]] std::size_t reloads() const {
+        const std::string text = err();
+        std::size_t n = 0;
+        for (auto at = text.find(kReloaded); at != std::string::npos; at = text.find(kReloaded, at + 1)) ++n;
+        return n;
+    }
     std::optional<int> stop() { return program_->stop(); }
 
     // The value of a script run in the window's page ("value …" or "error …").
@@ -106,10 +116,19 @@ TEST(DesktopScreens, ARouteInTheRouteTabThenItsGpxSavedThroughTheDialog) {
     ASSERT_TRUE(page.becomes_true("document.readyState === 'complete' && !!document.querySelector('#root')"))
         << page.err();
     ASSERT_EQ(page.eval(kRouteSeed), "value true");
-    ASSERT_TRUE(page.becomes_true("window.mrv?.map?.loaded() === true", 4 * kMinute)) << page.err();
-    ASSERT_TRUE(page.becomes_true(click_button("route"), kMinute)) << page.err();
-    ASSERT_TRUE(page.becomes_true("document.querySelectorAll('.route-table .route-row').length > 10", 4 * kMinute))
-        << page.err();
+    // The software renderer's compositor can take the page's process down while the map draws;
+    // the window then loads the page again, which asks no route by itself: it is asked again.
+    const std::string rows = "document.querySelectorAll('.route-table .route-row').length > 10";
+    bool routed = false;
+    for (int ask = 0; ask < 3 && !routed && !page.ended(); ++ask) {
+        const auto reloads = page.reloads();
+        ASSERT_TRUE(page.becomes_true("window.mrv?.map?.loaded() === true", 4 * kMinute)) << page.err();
+        ASSERT_TRUE(page.becomes_true(click_button("route"), kMinute)) << page.err();
+        eventually([&] { return page.ended() || page.reloads() > reloads || page.eval(rows) == "value true"; },
+                   4 * kMinute);
+        routed = page.reloads() == reloads && page.eval(rows) == "value true";
+    }
+    ASSERT_TRUE(routed) << page.err();
     EXPECT_EQ(page.eval("document.querySelector('.route-facts')?.textContent.split(' · ').at(-1).startsWith('routed "
                         "in ')"),
               "value true");

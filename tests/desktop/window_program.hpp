@@ -85,6 +85,40 @@ inline std::vector<std::string> marovane_windows(bool visible_only = false) {
     return windows_named("^Marovane$", visible_only);
 }
 
+// The pids of the running processes under `root` (at any depth) whose name is `name`, as the
+// kernel shortens it (15 characters).
+inline std::vector<pid_t> descendants_named(pid_t root, const std::string& name) {
+    std::map<pid_t, std::vector<std::pair<pid_t, std::string>>> children;
+    const std::string table = run("ps -eo pid=,ppid=,stat=,comm=");
+    std::size_t at = 0;
+    while (at < table.size()) {
+        auto end = table.find('\n', at);
+        if (end == std::string::npos) end = table.size();
+        int pid = 0;
+        int parent = 0;
+        std::array<char, 16> stat{};
+        std::array<char, 64> comm{};
+        // A process that has ended but is not yet reaped is no longer there.
+        if (std::sscanf(table.substr(at, end - at).c_str(), "%d %d %15s %63s", &pid, &parent, stat.data(),
+                        comm.data()) == 4 &&
+            stat[0] != 'Z') {
+            children[parent].emplace_back(pid, comm.data());
+        }
+        at = end + 1;
+    }
+    std::vector<pid_t> found;
+    std::vector<pid_t> open{root};
+    while (!open.empty()) {
+        const pid_t parent = open.back();
+        open.pop_back();
+        for (const auto& [pid, comm] : children[parent]) {
+            if (comm == name.substr(0, 15)) found.push_back(pid);
+            open.push_back(pid);
+        }
+    }
+    return found;
+}
+
 // Starts `program` with only the environment given and its standard error written to `err_path`,
 // after the redirections `actions` already holds; the child's pid, or -1.
 inline pid_t spawn_program(const std::string& program, const std::map<std::string, std::string>& env,
@@ -184,6 +218,7 @@ public:
 
     [[nodiscard]] bool serving() const { return serving_; }
     [[nodiscard]] std::uint16_t port() const { return port_; }
+    [[nodiscard]] pid_t pid() const { return pid_; }
     [[nodiscard]] std::string err() const { return read_bytes(err_path_); }
 
     // One line to its standard input, one line of answer (with `talk`).

@@ -3,9 +3,11 @@
 // page's call, logs downloads, and ends when the window is closed.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -43,6 +45,7 @@ public:
 
     [[nodiscard]] bool serving() const { return program_.serving(); }
     [[nodiscard]] std::uint16_t port() const { return program_.port(); }
+    [[nodiscard]] pid_t pid() const { return program_.pid(); }
     [[nodiscard]] std::string err() const { return program_.err(); }
     [[nodiscard]] std::filesystem::path opened_path() const { return home_.root / "opened.txt"; }
     // The addresses the browser was given, one a line.
@@ -162,6 +165,46 @@ TEST(DesktopWindow, ThePageHearsTheShell) {
     EXPECT_TRUE(eventually([&] { return probe.text_of("loads") == fmt::format("value {}", before + 1); }))
         << probe.text_of("loads");
     EXPECT_TRUE(loaded(probe));
+    EXPECT_EQ(probe.stop(), 0);
+}
+
+// The number of times `text` stands in `in`.
+int count_of(const std::string& in, const std::string& text) {
+    int n = 0;
+    for (auto at = in.find(text); at != std::string::npos; at = in.find(text, at + text.size())) ++n;
+    return n;
+}
+
+// A crashed page process leaves no dead window: the page is loaded again, but not without end.
+TEST(DesktopWindow, APageProcessThatCrashesIsLoadedAgainAFewTimes) {
+    Probe probe(free_ports());
+    ASSERT_TRUE(probe.serving());
+    ASSERT_TRUE(eventually([&] { return loaded(probe); }));
+    const auto loads = [&] {
+        // Not a number while the page is still loading.
+        const std::string text = probe.text_of("loads");
+        return text.size() > 6 && text.starts_with("value ") && std::isdigit(static_cast<unsigned char>(text[6]))
+                   ? std::stoi(text.substr(6))
+                   : -1;
+    };
+    int first = -1;
+    ASSERT_TRUE(eventually([&] { return (first = loads()) > 0; }));
+    // Three crashes within the minute are each followed by a load; the fourth is not.
+    for (int crash = 1; crash <= 4; ++crash) {
+        SCOPED_TRACE(crash);
+        std::vector<pid_t> pages;
+        ASSERT_TRUE(eventually([&] { return !(pages = descendants_named(probe.pid(), "WebKitWebProcess")).empty(); }));
+        for (const pid_t page : pages) ::kill(page, SIGKILL);
+        EXPECT_TRUE(eventually([&] { return count_of(probe.err(), "the page's process crashed") == crash; }))
+            << probe.err();
+        if (crash < 4) {
+            EXPECT_TRUE(eventually([&] { return loads() == first + crash; })) << probe.err();
+            EXPECT_EQ(count_of(probe.err(), "loading the page again"), crash);
+        }
+    }
+    EXPECT_TRUE(eventually([&] { return probe.err().find("the page is not loaded again") != std::string::npos; }))
+        << probe.err();
+    EXPECT_EQ(count_of(probe.err(), "loading the page again"), 3);
     EXPECT_EQ(probe.stop(), 0);
 }
 

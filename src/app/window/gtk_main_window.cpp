@@ -1,6 +1,7 @@
 #include "app/window/gtk_main_window.hpp"
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -24,6 +25,10 @@ constexpr int kWidth = 1440;
 constexpr int kHeight = 900;
 constexpr int kMinWidth = 360;
 constexpr int kMinHeight = 480;
+// A page whose process keeps ending is not loaded again without end: after this many ends within
+// the span below the window is left as it stands, and the log says why.
+constexpr int kMaxReloads = 3;
+constexpr std::chrono::seconds kReloadSpan{60};
 
 std::shared_ptr<spdlog::logger> window_log() { return logger("mrv_app_lib"); }
 
@@ -90,6 +95,7 @@ private:
     static void on_destroy(GtkWidget*, gpointer self);
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                      gpointer self);
+    static void on_page_process_ended(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer self);
     [[nodiscard]] bool own_page(std::string_view uri) const {
         return uri.starts_with(origin_) && (uri.size() == origin_.size() || uri[origin_.size()] == '/');
     }
@@ -99,6 +105,8 @@ private:
     GtkWindow* window_ = nullptr;
     WebKitWebView* view_ = nullptr;
     std::atomic<bool> fullscreen_ = false;
+    std::chrono::steady_clock::time_point reloads_since_{};
+    int reloads_ = 0;
 };
 
 gboolean GtkMainWindow::on_state(GtkWidget*, GdkEventWindowState* event, gpointer self) {
@@ -137,6 +145,37 @@ gboolean GtkMainWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* d
     return TRUE;
 }
 
+std::string_view end_reason(WebKitWebProcessTerminationReason reason) {
+    switch (reason) {
+        case WEBKIT_WEB_PROCESS_CRASHED: return "crashed";
+        case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT: return "went past its memory limit";
+        case WEBKIT_WEB_PROCESS_TERMINATED_BY_API: return "was ended by the program";
+    }
+    return "ended";
+}
+
+// A page process that crashes leaves a blank window that answers nothing: the page is loaded
+// again (its address keeps the map's view), as a browser's tab would be.
+void GtkMainWindow::on_page_process_ended(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                          gpointer self) {
+    auto* window = static_cast<GtkMainWindow*>(self);
+    window_log()->error("the page's process {}", end_reason(reason));
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (window->reloads_ == 0 || now - window->reloads_since_ > kReloadSpan) {
+        window->reloads_since_ = now;
+        window->reloads_ = 0;
+    }
+    if (window->reloads_ == kMaxReloads) {
+        window_log()->error("the page's process ended {} times within {} s: the page is not loaded again",
+                            kMaxReloads + 1, kReloadSpan.count());
+        return;
+    }
+    ++window->reloads_;
+    window_log()->info("loading the page again");
+    webkit_web_view_reload(view);
+}
+
 Result<void> GtkMainWindow::open(const WindowOptions& options) {
     std::error_code ec;
     std::filesystem::create_directories(options.website_data, ec);
@@ -163,6 +202,7 @@ Result<void> GtkMainWindow::open(const WindowOptions& options) {
     if (view == nullptr) return fail("the web view could not be made");
     view_ = WEBKIT_WEB_VIEW(view);
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_page_process_ended), this);
 
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     window_ = GTK_WINDOW(window);
