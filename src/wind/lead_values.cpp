@@ -14,11 +14,22 @@ LeadValues::LeadValues(std::vector<std::int16_t> values, std::size_t leads) {
     }
     expect(values.size() % leads == 0, "leads of unequal length");
     per_lead_ = values.size() / leads;
-    add_block(std::make_shared<std::vector<std::int16_t>>(std::move(values)), leads);
+    auto held = std::make_shared<std::vector<std::int16_t>>(std::move(values));
+    add_block(Block(held, held->data()), leads);
 }
 
-void LeadValues::add_block(std::shared_ptr<std::vector<std::int16_t>> block, std::size_t leads) {
-    for (std::size_t i = 0; i < leads; ++i) starts_.push_back(block->data() + i * per_lead_);
+LeadValues::LeadValues(Block values, std::size_t size, std::size_t leads) {
+    if (leads == 0) {
+        expect(size == 0, "values without a lead");
+        return;
+    }
+    expect(size % leads == 0, "leads of unequal length");
+    per_lead_ = size / leads;
+    add_block(std::move(values), leads);
+}
+
+void LeadValues::add_block(Block block, std::size_t leads) {
+    for (std::size_t i = 0; i < leads; ++i) starts_.push_back(block.get() + i * per_lead_);
     size_ += leads * per_lead_;
     blocks_.push_back(std::move(block));
 }
@@ -35,33 +46,34 @@ LeadValues LeadValues::joined(const LeadValues& first, const LeadValues& then) {
 }
 
 void LeadValues::own() {
-    if (blocks_.size() == 1 && blocks_.front().use_count() == 1 && blocks_.front()->size() == size_) return;
-    std::vector<std::int16_t> values(size_);
+    if (blocks_.size() == 1 && blocks_.front().use_count() == 1) return;
+    // Not zero-filled: every value is copied in.
+    Block values(new std::int16_t[size_]);
     for (std::size_t i = 0; i < starts_.size(); ++i) {
-        std::memcpy(values.data() + i * per_lead_, starts_[i], per_lead_ * sizeof(std::int16_t));
+        std::memcpy(values.get() + i * per_lead_, starts_[i], per_lead_ * sizeof(std::int16_t));
     }
     const std::size_t leads = starts_.size();
     blocks_.clear();
     starts_.clear();
     size_ = 0;
-    add_block(std::make_shared<std::vector<std::int16_t>>(std::move(values)), leads);
+    add_block(std::move(values), leads);
 }
 
 std::int16_t& LeadValues::operator[](std::size_t i) {
     own();
-    return blocks_.front()->data()[i];
+    return blocks_.front()[std::ptrdiff_t(i)];
 }
 
 LeadValues::iterator LeadValues::begin() {
     if (size_ == 0) return nullptr;
     own();
-    return blocks_.front()->data();
+    return blocks_.front().get();
 }
 
 LeadValues::iterator LeadValues::end() {
     if (size_ == 0) return nullptr;
     own();
-    return blocks_.front()->data() + size_;
+    return blocks_.front().get() + size_;
 }
 
 bool operator==(const LeadValues& a, const LeadValues& b) {

@@ -37,9 +37,14 @@ public:
     };
     using iterator = std::int16_t*;
 
+    // One block's values; the block's owner, whatever it is, lives as long as a run holds it.
+    using Block = std::shared_ptr<std::int16_t[]>;
+
     LeadValues() = default;
     // One block of `leads` leads of equal length, taken over without a copy.
     LeadValues(std::vector<std::int16_t> values, std::size_t leads);
+    // The same from a block of `size` values, every one of them written.
+    LeadValues(Block values, std::size_t size, std::size_t leads);
 
     // The leads of `first` then those of `then`, sharing both one's blocks; the lead lengths
     // must agree.
@@ -63,15 +68,16 @@ public:
     const_iterator end() const { return {this, size_}; }
 
     // Blocks held, for the tests of sharing.
-    [[nodiscard]] const std::vector<std::shared_ptr<std::vector<std::int16_t>>>& blocks() const { return blocks_; }
+    [[nodiscard]] const std::vector<Block>& blocks() const { return blocks_; }
 
     friend bool operator==(const LeadValues& a, const LeadValues& b);
 
 private:
     void own();
-    void add_block(std::shared_ptr<std::vector<std::int16_t>> block, std::size_t leads);
+    void add_block(Block block, std::size_t leads);
 
-    std::vector<std::shared_ptr<std::vector<std::int16_t>>> blocks_;
+    // Each block holds whole leads, and all of them: one block alone holds size_ values.
+    std::vector<Block> blocks_;
     std::vector<const std::int16_t*> starts_;  // one per lead
     std::size_t per_lead_ = 0;
     std::size_t size_ = 0;

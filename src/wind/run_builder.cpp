@@ -1,7 +1,6 @@
 #include "wind/run_builder.hpp"
 
 #include <algorithm>
-#include <initializer_list>
 #include <new>
 #include <span>
 #include <string>
@@ -38,31 +37,28 @@ void touch_pages(std::span<unsigned char> part, std::size_t page) {
     for (std::size_t at = 0; at < part.size(); at += page) part[at] = 0;
 }
 
-// Touches every page of the lists' storage on several threads, then sizes each list on a thread
-// of its own: the first touch of hundreds of megabytes, where the system maps and zeroes each
-// page, is the slow part of sizing them, and a single thread would keep every decoder waiting.
-void size_lists(std::initializer_list<std::vector<std::int16_t>*> lists, std::size_t n) {
-    std::vector<std::span<unsigned char>> parts;
+// Storage for a run's list of `n` values, not zero-filled: the encoding writes every value.
+// Its pages are touched on several threads, the system mapping and zeroing each one: that first
+// touch of hundreds of megabytes is the slow part of making the list, and a single thread would
+// keep every decoder waiting.
+LeadValues::Block fresh_list(std::size_t n) {
+    LeadValues::Block list(new std::int16_t[n]);
     const std::size_t bytes = n * sizeof(std::int16_t);
+    advise_huge_pages(list.get(), bytes);
+    auto* storage = reinterpret_cast<unsigned char*>(list.get());
     const std::size_t threads = std::max<std::size_t>(1, processor_count());
     const std::size_t piece = std::max<std::size_t>((bytes + threads - 1) / threads, std::size_t(1) << 20);
-    for (auto* list : lists) {
-        list->reserve(n);
-        advise_huge_pages(list->data(), bytes);
-        auto* storage = reinterpret_cast<unsigned char*>(list->data());
-        for (std::size_t at = 0; at < bytes; at += piece) parts.emplace_back(storage + at, std::min(piece, bytes - at));
-    }
     const std::size_t page = page_size();
     try {
-        {
-            std::vector<std::jthread> touching;
-            for (auto part : parts) touching.emplace_back([part, page] { touch_pages(part, page); });
+        std::vector<std::jthread> touching;
+        for (std::size_t at = 0; at < bytes; at += piece) {
+            const std::span<unsigned char> part(storage + at, std::min(piece, bytes - at));
+            touching.emplace_back([part, page] { touch_pages(part, page); });
         }
-        std::vector<std::jthread> sizing;
-        for (auto* list : lists) sizing.emplace_back([list, n] { list->resize(n); });
     } catch (const std::system_error& e) {
         fatal(std::string("could not start a thread to size a run: ") + e.what());
     }
+    return list;
 }
 
 }  // namespace
@@ -81,15 +77,14 @@ Result<void> RunBuilder::take_grid(const LatLonGrid& grid) {
         return fail("{} leads of {} x {} points are more than memory can hold", count_, grid.ni, grid.nj);
     }
     try {
-        if (keep_msl_) {
-            size_lists({&u_, &v_, &msl_}, total);
-        } else {
-            size_lists({&u_, &v_}, total);
-        }
+        u_ = fresh_list(total);
+        v_ = fresh_list(total);
+        if (keep_msl_) msl_ = fresh_list(total);
     } catch (const std::bad_alloc&) {
         u_ = {}, v_ = {}, msl_ = {};
         return fail("{} leads of {} x {} points do not fit in memory", count_, grid.ni, grid.nj);
     }
+    total_ = total;
     grid_ = grid;
     return {};
 }
@@ -108,8 +103,8 @@ Result<void> RunBuilder::add(std::size_t index, LeadFields fields) {
     // Encoded straight into the lead's places: the lists are sized, and nothing else writes there.
     const std::size_t n = grid.points();
     const std::size_t at = index * n;
-    LeadPlaces to{std::span(u_).subspan(at, n), std::span(v_).subspan(at, n), {}};
-    if (keep_msl_) to.msl = std::span(msl_).subspan(at, n);
+    LeadPlaces to{std::span(u_.get() + at, n), std::span(v_.get() + at, n), {}};
+    if (keep_msl_) to.msl = std::span(msl_.get() + at, n);
     scales_[index] = encode_lead(fields, to);
     leads_[index] = *hours;
     added_[index] = 1;
@@ -119,9 +114,11 @@ Result<void> RunBuilder::add(std::size_t index, LeadFields fields) {
 Result<Run> RunBuilder::finish() && {
     if (count_ == 0) return fail("no fields for the run of {}", utc_seconds_text(cycle_));
     expect(std::ranges::all_of(added_, [](char a) { return a != 0; }), "a run finished before all its leads came");
-    std::optional<std::vector<std::int16_t>> msl;
-    if (keep_msl_) msl = std::move(msl_);
-    auto run = check_leads(cycle_, *grid_, std::move(leads_), std::move(u_), std::move(v_), std::move(msl));
+    // Every value of the lists is written now, and only now may a run hold them.
+    std::optional<LeadValues> msl;
+    if (keep_msl_) msl = LeadValues(std::move(msl_), total_, count_);
+    auto run = check_lead_values(cycle_, *grid_, std::move(leads_), LeadValues(std::move(u_), total_, count_),
+                                 LeadValues(std::move(v_), total_, count_), std::move(msl));
     if (!run) return run;
     run->scales = std::move(scales_);
     return run;

@@ -10,6 +10,7 @@
 #include "base/error.hpp"
 #include "base/named_lock.hpp"
 #include "wind/lead_fields.hpp"
+#include "wind/lead_values.hpp"
 #include "wind/run.hpp"
 
 namespace mrv::wind {
@@ -38,7 +39,9 @@ private:
     std::optional<LatLonGrid> grid_;
     std::vector<std::uint32_t> leads_;
     std::vector<LeadScale> scales_;
-    std::vector<std::int16_t> u_, v_, msl_;
+    // Sized, not zero-filled, by take_grid; each lead's places are written whole by add.
+    LeadValues::Block u_, v_, msl_;
+    std::size_t total_ = 0;  // values in each list
     std::vector<char> added_;
 };
 
