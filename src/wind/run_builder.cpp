@@ -114,6 +114,8 @@ Result<void> RunBuilder::add(std::size_t index, LeadFields fields) {
 Result<Run> RunBuilder::finish() && {
     if (count_ == 0) return fail("no fields for the run of {}", utc_seconds_text(cycle_));
     expect(std::ranges::all_of(added_, [](char a) { return a != 0; }), "a run finished before all its leads came");
+    // Every lead came through take_grid, so the grid is there.
+    if (!grid_) return fail("no grid for the run of {}", utc_seconds_text(cycle_));
     // Every value of the lists is written now, and only now may a run hold them.
     std::optional<LeadValues> msl;
     if (keep_msl_) msl = LeadValues(std::move(msl_), total_, count_);

@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -89,31 +90,26 @@ inline std::vector<std::string> marovane_windows(bool visible_only = false) {
 // kernel shortens it (15 characters).
 inline std::vector<pid_t> descendants_named(pid_t root, const std::string& name) {
     std::map<pid_t, std::vector<std::pair<pid_t, std::string>>> children;
-    const std::string table = run("ps -eo pid=,ppid=,stat=,comm=");
-    std::size_t at = 0;
-    while (at < table.size()) {
-        auto end = table.find('\n', at);
-        if (end == std::string::npos) end = table.size();
-        int pid = 0;
-        int parent = 0;
-        std::array<char, 16> stat{};
-        std::array<char, 64> comm{};
+    std::istringstream table(run("ps -eo pid=,ppid=,stat=,comm="));
+    for (std::string line; std::getline(table, line);) {
+        std::istringstream fields(line);
+        pid_t pid = 0;
+        pid_t parent = 0;
+        std::string stat;
+        std::string comm;
         // A process that has ended but is not yet reaped is no longer there.
-        if (std::sscanf(table.substr(at, end - at).c_str(), "%d %d %15s %63s", &pid, &parent, stat.data(),
-                        comm.data()) == 4 &&
-            stat[0] != 'Z') {
-            children[parent].emplace_back(pid, comm.data());
+        if (fields >> pid >> parent >> stat >> std::ws && std::getline(fields, comm) && !stat.starts_with('Z')) {
+            children[parent].emplace_back(pid, comm);
         }
-        at = end + 1;
     }
     std::vector<pid_t> found;
     std::vector<pid_t> open{root};
     while (!open.empty()) {
-        const pid_t parent = open.back();
+        const pid_t at = open.back();
         open.pop_back();
-        for (const auto& [pid, comm] : children[parent]) {
-            if (comm == name.substr(0, 15)) found.push_back(pid);
-            open.push_back(pid);
+        for (const auto& [child, comm] : children[at]) {
+            if (comm == name.substr(0, 15)) found.push_back(child);
+            open.push_back(child);
         }
     }
     return found;
