@@ -6,6 +6,7 @@ import type { Map as MapLibreMap, MapOptions } from "maplibre-gl";
 import type { Units } from "../units/units";
 import type { Theme } from "../ui/theme";
 import { loadBaseData, type BaseData } from "./base_data";
+import { clipOnlyWhatDraws } from "./clipping";
 import { archiveAddress, coastArchives, coastProtocol, probeArchives, shownArchive, type CoastKey, type CoastProbe } from "./coast";
 import { frameLabels, type FrameLabel } from "./graticule";
 import { mapLibrary } from "./library";
@@ -145,6 +146,7 @@ export class Earth {
     // their sources are cut into tiles beside the base ones, within the same frames.
     map.on("style.load", () => {
       this.styled = true;
+      clipOnlyWhatDraws(map, ["land-110", "coast-110"]);
       const gl = (map.painter as unknown as { context: { gl: WebGL2RenderingContext } } | undefined)?.context?.gl;
       if (gl) landMask.attach(gl);
       this.report();
