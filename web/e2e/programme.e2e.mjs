@@ -201,9 +201,11 @@ describe("the programme", () => {
       const p = window.mrv.map.project([-40, 40]);
       return { x: p.x, y: p.y };
     });
+    // The sweep ends on a whole pixel: a pointer event's place is one, and the route's start
+    // need not be.
+    const end = { x: Math.round(boat.x + 260), y: Math.round(boat.y - 40) };
     await page.mouse.move(box.x + boat.x + 40, box.y + boat.y + 60);
-    await page.mouse.move(box.x + boat.x + 260, box.y + boat.y - 40, { steps: 25 });
-    const end = { x: boat.x + 260, y: boat.y - 40 };
+    await page.mouse.move(box.x + end.x, box.y + end.y, { steps: 25 });
     await page.locator(".projections-popover .projections-row").first().waitFor({ timeout: 30_000 });
     // Let the last request land.
     await page.waitForFunction(() => document.querySelectorAll(".projections-row").length === 3);
