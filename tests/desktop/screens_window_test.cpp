@@ -54,12 +54,7 @@ public:
     [[nodiscard]] std::filesystem::path downloads() const { return home_.home() / "Downloads"; }
     bool ended() { return program_->ended(); }
     // How many times the window has loaded the page again after its process ended.
-    [[nodiscard]] std::size_t reloads() const {
-        const std::string text = err();
-        std::size_t n = 0;
-        for (auto at = text.find(kReloaded); at != std::string::npos; at = text.find(kReloaded, at + 1)) ++n;
-        return n;
-    }
+    [[nodiscard]] int reloads() const { return count_of(err(), kReloaded); }
     std::optional<int> stop() { return program_->stop(); }
 
     // The value of a script run in the window's page ("value …" or "error …").

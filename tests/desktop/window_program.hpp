@@ -19,6 +19,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -30,6 +31,13 @@
 #include "support/free_ports.hpp"
 
 namespace mrv::app::test {
+
+// The number of times `text` stands in `in` (a log line counted in a program's output).
+inline int count_of(std::string_view in, std::string_view text) {
+    int n = 0;
+    for (auto at = in.find(text); at != std::string::npos; at = in.find(text, at + text.size())) ++n;
+    return n;
+}
 
 // Output of a command of the desktop's tools (xdotool, xprop, ImageMagick, chromium).
 inline std::string run(const std::string& command) {

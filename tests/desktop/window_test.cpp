@@ -168,13 +168,6 @@ TEST(DesktopWindow, ThePageHearsTheShell) {
     EXPECT_EQ(probe.stop(), 0);
 }
 
-// The number of times `text` stands in `in`.
-int count_of(const std::string& in, const std::string& text) {
-    int n = 0;
-    for (auto at = in.find(text); at != std::string::npos; at = in.find(text, at + text.size())) ++n;
-    return n;
-}
-
 // A crashed page process leaves no dead window: the page is loaded again, but not without end.
 TEST(DesktopWindow, APageProcessThatCrashesIsLoadedAgainAFewTimes) {
     Probe probe(free_ports());
