@@ -4,7 +4,9 @@
 
 #include "base/fatal.hpp"
 #include "wind/encode_lanes.hpp"
+#include "wind/encode_paths.hpp"
 #include "wind/float_round.hpp"
+#include "wind/internal/encode_avx2.hpp"
 
 namespace mrv::wind {
 namespace {
@@ -84,14 +86,61 @@ void encode_all(std::span<const float> values, std::span<std::int16_t> out, Lane
     for (; i < n; ++i) out[i] = one(values[i]);
 }
 
-}  // namespace
-
-void encode_knots(std::span<const float> values, const ComponentScale& scale, std::span<std::int16_t> out) {
+void encode_knots_sse2(std::span<const float> values, const ComponentScale& scale, std::span<std::int16_t> out) {
     expect(out.size() == values.size(), "encoded wind needs one place per value");
     const LaneScale lane_scale(scale);
     encode_all(
         values, out, [&](lanes::F x) { return knots_lanes(x, lane_scale); },
         [&](float x) { return knots_one(x, scale); });
+}
+
+void encode_pressure_sse2(std::span<const float> values, std::span<std::int16_t> out) {
+    expect(out.size() == values.size(), "encoded pressure needs one place per value");
+    const lanes::F base = lanes::splat(kPressureBase);
+    encode_all(
+        values, out, [&](lanes::F p) { return lanes::round_clamped(p - base, kLimit); },
+        [](float p) { return std::int16_t(clamp_round(p - kPressureBase)); });
+}
+
+// Asked once: the processor does not change under a running program.
+EncodePath widest_path() {
+    static const EncodePath path = encode_paths().back();
+    return path;
+}
+
+}  // namespace
+
+std::vector<EncodePath> encode_paths() {
+    std::vector<EncodePath> paths{EncodePath::sse2};
+#if defined(__x86_64__)
+    if (__builtin_cpu_supports("avx2")) paths.push_back(EncodePath::avx2);
+#endif
+    return paths;
+}
+
+void encode_knots_on(EncodePath path, std::span<const float> values, const ComponentScale& scale,
+                     std::span<std::int16_t> out) {
+    switch (path) {
+        case EncodePath::sse2: return encode_knots_sse2(values, scale, out);
+#if defined(__x86_64__)
+        case EncodePath::avx2: return encode_knots_avx2(values, scale, out);
+#endif
+        default: fatal("no such encoding path on this processor");
+    }
+}
+
+void encode_pressure_on(EncodePath path, std::span<const float> values, std::span<std::int16_t> out) {
+    switch (path) {
+        case EncodePath::sse2: return encode_pressure_sse2(values, out);
+#if defined(__x86_64__)
+        case EncodePath::avx2: return encode_pressure_avx2(values, out);
+#endif
+        default: fatal("no such encoding path on this processor");
+    }
+}
+
+void encode_knots(std::span<const float> values, const ComponentScale& scale, std::span<std::int16_t> out) {
+    encode_knots_on(widest_path(), values, scale, out);
 }
 
 void encode_knots(std::span<const float> values, const ComponentScale& scale, std::vector<std::int16_t>& out) {
@@ -101,11 +150,7 @@ void encode_knots(std::span<const float> values, const ComponentScale& scale, st
 }
 
 void encode_pressure(std::span<const float> values, std::span<std::int16_t> out) {
-    expect(out.size() == values.size(), "encoded pressure needs one place per value");
-    const lanes::F base = lanes::splat(kPressureBase);
-    encode_all(
-        values, out, [&](lanes::F p) { return lanes::round_clamped(p - base, kLimit); },
-        [](float p) { return std::int16_t(clamp_round(p - kPressureBase)); });
+    encode_pressure_on(widest_path(), values, out);
 }
 
 void encode_pressure(std::span<const float> values, std::vector<std::int16_t>& out) {

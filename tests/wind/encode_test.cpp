@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 #include "support/non_finite.hpp"
+#include "wind/encode_paths.hpp"
 
 namespace mrv::wind {
 namespace {
@@ -205,6 +206,81 @@ TEST(EncodePressure, EqualsTheRulesOnEdgeAndRandomValues) {
     expect_like_reference(
         values, [](std::span<const float> x, std::vector<std::int16_t>& out) { encode_pressure(x, out); },
         reference_pressure, "pressure");
+}
+
+const char* path_name(EncodePath path) { return path == EncodePath::avx2 ? "avx2" : "sse2"; }
+
+// Edge values, random ones and a sweep over the 32-bit patterns (every exponent and sign).
+std::vector<float> table_for(const ComponentScale& s) {
+    std::vector<float> values = edge_values(s);
+    std::vector<float> random = random_values(std::bit_cast<std::uint32_t>(s.offset) ^ 77);
+    values.insert(values.end(), random.begin(), random.begin() + 20000);
+    for (std::uint64_t b = 0; b < (std::uint64_t(1) << 32); b += 65521)
+        values.push_back(std::bit_cast<float>(std::uint32_t(b)));
+    return values;
+}
+
+// Each path against the rules, from every start up to the widest path's sixteen values a step
+// (so that each value passes through the wide loop and through the padded tail), the list
+// written exactly where it is asked, and the paths against each other.
+template <class Encode, class Reference>
+void expect_every_path(const std::vector<float>& values, Encode encode, Reference reference, const std::string& what) {
+    const std::vector<EncodePath> paths = encode_paths();
+    ASSERT_EQ(paths.front(), EncodePath::sse2);
+    for (std::size_t start = 0; start < 17; ++start) {
+        const std::span<const float> part = std::span(values).subspan(start);
+        std::vector<std::vector<std::int16_t>> outs;
+        for (EncodePath path : paths) {
+            std::vector<std::int16_t> out(part.size() + 2, -5);
+            encode(path, part, std::span(out).subspan(1, part.size()));
+            ASSERT_EQ(out.front(), -5) << what << " " << path_name(path);
+            ASSERT_EQ(out.back(), -5) << what << " " << path_name(path);
+            for (std::size_t i = 0; i < part.size(); ++i) {
+                ASSERT_EQ(out[i + 1], reference(part[i]))
+                    << what << " " << path_name(path) << ": value " << part[i] << " (bits 0x" << std::hex
+                    << std::bit_cast<std::uint32_t>(part[i]) << std::dec << ")";
+            }
+            outs.push_back(std::move(out));
+        }
+        for (const auto& out : outs) ASSERT_EQ(out, outs.front()) << what;
+    }
+}
+
+TEST(EncodePaths, EveryPathGivesTheSameBits) {
+    for (const ComponentScale& s : scales()) {
+        const std::string what = fmt::format("knots, scale offset {} step {}", s.offset, s.step);
+        expect_every_path(
+            table_for(s),
+            [&](EncodePath path, std::span<const float> x, std::span<std::int16_t> out) {
+                encode_knots_on(path, x, s, out);
+            },
+            [&](float x) { return reference_knots(x, s); }, what);
+    }
+    std::vector<float> pressures = table_for(ComponentScale{});
+    for (int k = -33000; k <= 33000; k += 7) {
+        const float half = 100000.0f + float(k) + 0.5f;
+        pressures.insert(pressures.end(), {half, std::nextafter(half, kInfF), std::nextafter(half, -kInfF)});
+    }
+    expect_every_path(
+        pressures,
+        [](EncodePath path, std::span<const float> x, std::span<std::int16_t> out) {
+            encode_pressure_on(path, x, out);
+        },
+        reference_pressure, "pressure");
+}
+
+// A short list lies wholly in the widest path's padded tail.
+TEST(EncodePaths, ShortListsOnEveryPath) {
+    const ComponentScale s{-12.3f, 0.32f, 1 / 0.32f};
+    const std::vector<float> values{std::nanf(""), 0.5f / 194.38461f, -0.5f / 194.38461f, 1000, -1000, -0.0f, 7.3f};
+    for (EncodePath path : encode_paths()) {
+        for (std::size_t n = 0; n <= values.size(); ++n) {
+            std::vector<std::int16_t> out(n + 1, -5);
+            encode_knots_on(path, std::span(values).first(n), s, std::span(out).first(n));
+            for (std::size_t i = 0; i < n; ++i) EXPECT_EQ(out[i], reference_knots(values[i], s)) << path_name(path);
+            EXPECT_EQ(out[n], -5) << path_name(path);
+        }
+    }
 }
 
 }  // namespace
