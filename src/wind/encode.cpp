@@ -4,7 +4,6 @@
 
 #include "base/fatal.hpp"
 #include "wind/encode_lanes.hpp"
-#include "wind/encode_paths.hpp"
 #include "wind/float_round.hpp"
 #include "wind/internal/encode_avx2.hpp"
 
@@ -102,21 +101,7 @@ void encode_pressure_sse2(std::span<const float> values, std::span<std::int16_t>
         [](float p) { return std::int16_t(clamp_round(p - kPressureBase)); });
 }
 
-// Asked once: the processor does not change under a running program.
-EncodePath widest_path() {
-    static const EncodePath path = encode_paths().back();
-    return path;
-}
-
 }  // namespace
-
-std::vector<EncodePath> encode_paths() {
-    std::vector<EncodePath> paths{EncodePath::sse2};
-#if defined(__x86_64__)
-    if (__builtin_cpu_supports("avx2")) paths.push_back(EncodePath::avx2);
-#endif
-    return paths;
-}
 
 void encode_knots_on(EncodePath path, std::span<const float> values, const ComponentScale& scale,
                      std::span<std::int16_t> out) {
@@ -140,7 +125,7 @@ void encode_pressure_on(EncodePath path, std::span<const float> values, std::spa
 }
 
 void encode_knots(std::span<const float> values, const ComponentScale& scale, std::span<std::int16_t> out) {
-    encode_knots_on(widest_path(), values, scale, out);
+    encode_knots_on(widest_encode_path(), values, scale, out);
 }
 
 void encode_knots(std::span<const float> values, const ComponentScale& scale, std::vector<std::int16_t>& out) {
@@ -150,7 +135,7 @@ void encode_knots(std::span<const float> values, const ComponentScale& scale, st
 }
 
 void encode_pressure(std::span<const float> values, std::span<std::int16_t> out) {
-    encode_pressure_on(widest_path(), values, out);
+    encode_pressure_on(widest_encode_path(), values, out);
 }
 
 void encode_pressure(std::span<const float> values, std::vector<std::int16_t>& out) {

@@ -4,6 +4,7 @@
 #include <span>
 #include <vector>
 
+#include "wind/encode_paths.hpp"
 #include "wind/lead_scale.hpp"
 
 namespace mrv::wind {
@@ -19,10 +20,17 @@ void encode_knots(std::span<const float> values, const ComponentScale& scale, st
 // The same into `out`, which holds exactly as many values.
 void encode_knots(std::span<const float> values, const ComponentScale& scale, std::span<std::int16_t> out);
 
+// `encode_knots` on one path, which the processor must run.
+void encode_knots_on(EncodePath path, std::span<const float> values, const ComponentScale& scale,
+                     std::span<std::int16_t> out);
+
 // Appends pressures (Pa) as round(p - 100 000), clamped; not-a-number becomes 0.
 void encode_pressure(std::span<const float> values, std::vector<std::int16_t>& out);
 
 // The same into `out`, which holds exactly as many values.
 void encode_pressure(std::span<const float> values, std::span<std::int16_t> out);
+
+// `encode_pressure` on one path, which the processor must run.
+void encode_pressure_on(EncodePath path, std::span<const float> values, std::span<std::int16_t> out);
 
 }  // namespace mrv::wind

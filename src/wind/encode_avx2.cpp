@@ -1,17 +1,20 @@
 #include "wind/internal/encode_avx2.hpp"
+#include "wind/internal/finite_bounds_avx2.hpp"
 
 #if defined(__x86_64__)
 
 #include <immintrin.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "base/fatal.hpp"
 #include "wind/encode.hpp"
 
-// Everything below is compiled for AVX2 whatever the build's target: only `encode_knots_on` and
-// `encode_pressure_on` call it, where the processor runs it. The headers stay above, so that no
-// inline function of theirs is compiled here for a processor that may lack it.
+// Everything below is compiled for AVX2 whatever the build's target: only `encode_knots_on`,
+// `encode_pressure_on` and `ComponentScale::of` call it, where the processor runs it. The headers stay above, so that
+// no inline function of theirs is compiled here for a processor that may lack it.
 #pragma GCC push_options
 #pragma GCC target("avx2")
 
@@ -106,10 +109,38 @@ void encode_all(std::span<const float> values, std::span<std::int16_t> out, Lane
     std::memcpy(out.data() + i, encoded, (n - i) * sizeof(std::int16_t));
 }
 
+// lead_scale.cpp's four-lane walk for the least and greatest finite values, eight lanes.
+FiniteBounds finite_bounds(std::span<const float> values) {
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    F low = splat(inf), high = splat(-inf);
+    const F largest = splat(std::numeric_limits<float>::max());
+    std::size_t i = 0;
+    for (; i + kWidth <= values.size(); i += kWidth) {
+        const F x = load(values.data() + i);
+        const I finite = from_bits(bits(x) & splat(std::int32_t(0x7fffffff))) <= largest;  // not for NaN
+        low = select(finite & (x < low), x, low);
+        high = select(finite & (x > high), x, high);
+    }
+    FiniteBounds b{inf, -inf};
+    for (std::size_t k = 0; k < kWidth; ++k) {
+        if (low[k] < b.min) b.min = low[k];
+        if (high[k] > b.max) b.max = high[k];
+    }
+    for (; i < values.size(); ++i) {
+        const float x = values[i];
+        if (!std::isfinite(x)) continue;
+        if (x < b.min) b.min = x;
+        if (x > b.max) b.max = x;
+    }
+    return b;
+}
+
 }  // namespace
 }  // namespace mrv::wind::lanes8
 
 namespace mrv::wind {
+
+FiniteBounds finite_bounds_avx2(std::span<const float> values) { return lanes8::finite_bounds(values); }
 
 void encode_knots_avx2(std::span<const float> values, const ComponentScale& scale, std::span<std::int16_t> out) {
     expect(out.size() == values.size(), "encoded wind needs one place per value");

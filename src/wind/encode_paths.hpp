@@ -1,11 +1,7 @@
 #pragma once
-// The encoding's paths by instruction set: each gives the same 16-bit values to the bit, and
-// `encode_knots` and `encode_pressure` take the widest one the processor runs.
-#include <cstdint>
-#include <span>
+// The instruction sets a lead's encoding runs on: each path gives the same scales and 16-bit
+// values to the bit, and the encoding takes the widest one the processor runs.
 #include <vector>
-
-#include "wind/lead_scale.hpp"
 
 namespace mrv::wind {
 
@@ -17,9 +13,7 @@ enum class EncodePath {
 // The paths this processor runs, the widest last.
 std::vector<EncodePath> encode_paths();
 
-// `encode_knots` and `encode_pressure` on one path, which the processor must run.
-void encode_knots_on(EncodePath path, std::span<const float> values, const ComponentScale& scale,
-                     std::span<std::int16_t> out);
-void encode_pressure_on(EncodePath path, std::span<const float> values, std::span<std::int16_t> out);
+// The last of them, asked once: the processor does not change under a running program.
+EncodePath widest_encode_path();
 
 }  // namespace mrv::wind

@@ -3,7 +3,9 @@
 #include <cmath>
 #include <limits>
 
+#include "base/fatal.hpp"
 #include "wind/encode_lanes.hpp"
+#include "wind/internal/finite_bounds_avx2.hpp"
 
 namespace mrv::wind {
 namespace {
@@ -14,12 +16,8 @@ constexpr double kMaxLevels = 127;
 constexpr int kMaxExponent = 128;
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-struct Bounds {
-    float min = kInf, max = -kInf;  // stay infinite when nothing is finite
-};
-
 // The least and greatest finite values, four lanes at a time.
-Bounds finite_bounds(std::span<const float> values) {
+FiniteBounds finite_bounds(std::span<const float> values) {
     using namespace lanes;
     F low = splat(kInf), high = splat(-kInf);
     const F largest = splat(std::numeric_limits<float>::max());
@@ -30,7 +28,7 @@ Bounds finite_bounds(std::span<const float> values) {
         low = select(finite & (x < low), x, low);
         high = select(finite & (x > high), x, high);
     }
-    Bounds b;
+    FiniteBounds b{kInf, -kInf};  // stay infinite when nothing is finite
     for (std::size_t k = 0; k < kWidth; ++k) {
         if (low[k] < b.min) b.min = low[k];
         if (high[k] > b.max) b.max = high[k];
@@ -56,8 +54,17 @@ float first_equal(std::span<const float> values, float bound) {
 
 }  // namespace
 
-ComponentScale ComponentScale::of(std::span<const float> values) {
-    Bounds b = finite_bounds(values);
+ComponentScale ComponentScale::of(std::span<const float> values) { return of(values, widest_encode_path()); }
+
+ComponentScale ComponentScale::of(std::span<const float> values, EncodePath path) {
+    FiniteBounds b{};
+    switch (path) {
+        case EncodePath::sse2: b = finite_bounds(values); break;
+#if defined(__x86_64__)
+        case EncodePath::avx2: b = finite_bounds_avx2(values); break;
+#endif
+        default: fatal("no such encoding path on this processor");
+    }
     if (b.min == kInf) return ComponentScale{0, 0.01f, 100};  // nothing finite
     const float min = first_equal(values, b.min);
     const float max = first_equal(values, b.max);

@@ -4,6 +4,7 @@
 // these levels.
 #include <span>
 
+#include "wind/encode_paths.hpp"
 #include "wind/float_round.hpp"
 
 namespace mrv::wind {
@@ -18,6 +19,8 @@ struct ComponentScale {
 
     // The scale of one component of one lead (values in m/s).
     static ComponentScale of(std::span<const float> values);
+    // The same on one path, which the processor must run.
+    static ComponentScale of(std::span<const float> values, EncodePath path);
 };
 
 struct LeadScale {

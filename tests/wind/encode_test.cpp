@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 #include "support/non_finite.hpp"
-#include "wind/encode_paths.hpp"
 
 namespace mrv::wind {
 namespace {

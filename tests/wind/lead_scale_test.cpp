@@ -73,7 +73,9 @@ void expect_same_bits(const ComponentScale& got, const ComponentScale& want, con
     EXPECT_EQ(std::bit_cast<std::uint32_t>(got.inv), std::bit_cast<std::uint32_t>(want.inv)) << what;
 }
 
-TEST(ComponentScale, EqualsOneWalkOverTheValues) {
+// Lists whose bounds are zeros of both signs, infinities, not-a-number and the largest finite
+// values, at every place of the lanes and their tails.
+std::vector<std::vector<float>> bound_cases() {
     const float nan = std::nanf(""), inf = std::numeric_limits<float>::infinity();
     std::mt19937 random(11);
     std::uniform_int_distribution<std::uint32_t> bits;
@@ -103,8 +105,26 @@ TEST(ComponentScale, EqualsOneWalkOverTheValues) {
     // The largest finite values are bounds; the infinities beside them are not.
     const float largest = std::numeric_limits<float>::max();
     lists.push_back({1, largest, inf, 2, -inf, 3, -largest, nan, 4});
-    for (const auto& v : lists) {
+    return lists;
+}
+
+TEST(ComponentScale, EqualsOneWalkOverTheValues) {
+    for (const auto& v : bound_cases()) {
         expect_same_bits(ComponentScale::of(v), reference_scale(v), ::testing::PrintToString(v));
+    }
+}
+
+// Every path the processor runs finds the same scale, each list also cut at every start up to
+// the widest path's eight lanes so that its bounds fall in the lanes and in the tail.
+TEST(ComponentScale, EveryPathFindsTheSameScale) {
+    for (const auto& whole : bound_cases()) {
+        for (std::size_t start = 0; start <= 8 && start <= whole.size(); ++start) {
+            const std::vector<float> v(whole.begin() + std::ptrdiff_t(start), whole.end());
+            for (EncodePath path : encode_paths()) {
+                const std::string what = (path == EncodePath::avx2 ? "avx2 " : "sse2 ") + ::testing::PrintToString(v);
+                expect_same_bits(ComponentScale::of(v, path), reference_scale(v), what);
+            }
+        }
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The encoding's eight-lane forms, compiled for AVX2 whatever the build's target: only for a
-// processor that runs it (see `encode_paths`).
+// A lead's encoding on eight lanes, compiled for AVX2 whatever the build's target: only for a
+// processor that runs it (see `encode_paths`). The scale's bounds are in finite_bounds_avx2.hpp.
 #include <cstdint>
 #include <span>
 
