@@ -13,8 +13,9 @@
 #include "wind/encode.hpp"
 
 // Everything below is compiled for AVX2 whatever the build's target: only `encode_knots_on`,
-// `encode_pressure_on` and `ComponentScale::of` call it, where the processor runs it. The headers stay above, so that
-// no inline function of theirs is compiled here for a processor that may lack it.
+// `encode_pressure_on` and `ComponentScale::of` call it, where the processor runs it. The headers
+// stay above, so that no inline function of theirs is compiled here for a processor that may lack
+// it.
 #pragma GCC push_options
 #pragma GCC target("avx2")
 
