@@ -1,7 +1,10 @@
-// The fleet's hulls (layer `game-fleet-boats`): one instance per boat, a quad turned to the boat's
-// heading around its projected place and sized in device pixels, so that the hulls keep their size
-// on the globe; the fragment shader cuts the hull and its halo from a distance field. A new fleet is
-// one upload and one frame: no tiles, no placement, no fading in.
+// The fleet's hulls (layer `game-fleet-boats`): one quad per boat, turned to the boat's heading
+// around its projected place and sized in device pixels, so that the hulls keep their size on the
+// globe; the fragment shader cuts the hull and its halo from a distance field. A new fleet is one
+// upload and one frame: no tiles, no placement, no fading in. The boats are a float texture that
+// each quad's six vertices read by their index, all in one plain draw: software rendering pays a
+// whole draw's setup per instance, which made 5 000 instanced hulls cost ten times the rest of the
+// map.
 import type { CustomLayerInterface, CustomRenderMethodInput, Map as MapLibreMap } from "maplibre-gl";
 import { projectionUniforms, setProjectionUniforms, worldOffsets } from "../map/mask";
 import { projectedProgram, type ProjectedProgram } from "../map/projected_program";
@@ -13,9 +16,10 @@ const imageRatio = 1.6;
 const haloCss = 1;
 const foundHaloCss = 2.5;
 
-const vertexBody = `in vec2 a_pos;
-in vec2 a_turn; // heading in degrees, found
-in vec4 a_colour; // colour and opacity
+// Marks per row of the marks' texture, two texels each.
+const rowMarks = 1024;
+
+const vertexBody = `uniform highp sampler2D u_marks; // per mark: x, y, heading, found; colour and opacity
 uniform float u_world_offset;
 uniform vec2 u_half_size; // half the drawing buffer in device pixels
 uniform float u_nudge; // a step north in Mercator units
@@ -25,7 +29,13 @@ out vec4 v_colour;
 out float v_found;
 out float v_scale;
 void main() {
-  int corner = gl_VertexID;
+  int mark = gl_VertexID / 6;
+  int corner = gl_VertexID - mark * 6;
+  ivec2 at = ivec2((mark % ${rowMarks}) * 2, mark / ${rowMarks});
+  vec4 m0 = texelFetch(u_marks, at, 0);
+  vec4 a_colour = texelFetch(u_marks, at + ivec2(1, 0), 0);
+  vec2 a_pos = m0.xy;
+  vec2 a_turn = m0.zw; // heading in degrees, found
   vec2 q = corner == 0 ? vec2(0.0, 0.0) : corner == 1 || corner == 4 ? vec2(1.0, 0.0) : corner == 2 || corner == 3 ? vec2(0.0, 1.0) : vec2(1.0, 1.0);
   vec2 merc = a_pos + vec2(u_world_offset, 0.0);
   vec4 c0 = projectTile(merc);
@@ -76,14 +86,15 @@ void main() {
 // The farthest a hull is taken from the pointer.
 const reachMost = reach({ found: true } as Mark);
 
-const uniformNames = [...projectionUniforms, "u_half_size", "u_nudge", "u_image", "u_hull", "u_ratio"];
+const uniformNames = [...projectionUniforms, "u_half_size", "u_nudge", "u_image", "u_hull", "u_marks", "u_ratio"];
 
 export class FleetHulls implements CustomLayerInterface {
   readonly type = "custom" as const;
   readonly renderingMode = "2d" as const;
   private map: MapLibreMap | null = null;
   private gl: WebGL2RenderingContext | null = null;
-  private buffer: WebGLBuffer | null = null;
+  private marksTexture: WebGLTexture | null = null;
+  private vertexArray: WebGLVertexArrayObject | null = null;
   private texture: WebGLTexture | null = null;
   private marks: Mark[] = [];
   private pending: Float32Array | null = null;
@@ -95,7 +106,8 @@ export class FleetHulls implements CustomLayerInterface {
     this.map = map;
     const g = gl as WebGL2RenderingContext;
     this.gl = g;
-    this.buffer = g.createBuffer();
+    this.marksTexture = g.createTexture();
+    this.vertexArray = g.createVertexArray();
     this.texture = g.createTexture();
     const { width, height, texels } = hullDistances();
     g.bindTexture(g.TEXTURE_2D, this.texture);
@@ -195,8 +207,7 @@ export class FleetHulls implements CustomLayerInterface {
     const map = this.map;
     if (!map) return;
     if (this.pending) {
-      g.bindBuffer(g.ARRAY_BUFFER, this.buffer);
-      g.bufferData(g.ARRAY_BUFFER, this.pending, g.DYNAMIC_DRAW);
+      this.upload(g, this.pending);
       this.pending = null;
     }
     const count = this.marks.length;
@@ -213,31 +224,38 @@ export class FleetHulls implements CustomLayerInterface {
     g.activeTexture(g.TEXTURE0);
     g.bindTexture(g.TEXTURE_2D, this.texture);
     g.uniform1i(u.u_hull, 0);
-    g.bindVertexArray(null);
-    g.bindBuffer(g.ARRAY_BUFFER, this.buffer);
-    const stride = markFloats * 4;
-    const attributes = [
-      ["a_pos", 2, 0],
-      ["a_turn", 2, 2],
-      ["a_colour", 4, 4],
-    ] as const;
-    const at = attributes.map(([name, size, offset]) => {
-      const a = g.getAttribLocation(v.program, name);
-      g.enableVertexAttribArray(a);
-      g.vertexAttribPointer(a, size, g.FLOAT, false, stride, offset * 4);
-      g.vertexAttribDivisor(a, 1);
-      return a;
-    });
+    g.activeTexture(g.TEXTURE1);
+    g.bindTexture(g.TEXTURE_2D, this.marksTexture);
+    g.uniform1i(u.u_marks, 1);
+    // No attributes: an empty vertex array, so that none left enabled by other layers is checked.
+    g.bindVertexArray(this.vertexArray);
     g.enable(g.BLEND);
     g.blendFunc(g.ONE, g.ONE_MINUS_SRC_ALPHA);
     for (const offset of worldOffsets(map)) {
       g.uniform1f(u.u_world_offset, offset);
-      g.drawArraysInstanced(g.TRIANGLES, 0, 6, count);
+      g.drawArrays(g.TRIANGLES, 0, 6 * count);
     }
-    for (const a of at) {
-      g.vertexAttribDivisor(a, 0);
-      g.disableVertexAttribArray(a);
+    g.bindVertexArray(null);
+    g.activeTexture(g.TEXTURE0);
+  }
+
+  // The marks' floats as rows of the marks' texture, the last row padded.
+  private upload(g: WebGL2RenderingContext, data: Float32Array): void {
+    const marks = data.length / markFloats;
+    if (marks === 0) return;
+    const width = 2 * Math.min(marks, rowMarks);
+    const height = Math.ceil(marks / rowMarks);
+    let texels = data;
+    if (texels.length < width * height * 4) {
+      texels = new Float32Array(width * height * 4);
+      texels.set(data);
     }
+    g.activeTexture(g.TEXTURE1);
+    g.bindTexture(g.TEXTURE_2D, this.marksTexture);
+    g.texImage2D(g.TEXTURE_2D, 0, g.RGBA32F, width, height, 0, g.RGBA, g.FLOAT, texels);
+    g.texParameteri(g.TEXTURE_2D, g.TEXTURE_MIN_FILTER, g.NEAREST);
+    g.texParameteri(g.TEXTURE_2D, g.TEXTURE_MAG_FILTER, g.NEAREST);
+    g.activeTexture(g.TEXTURE0);
   }
 
   private variant(g: WebGL2RenderingContext, view: CustomRenderMethodInput): ProjectedProgram {
@@ -253,9 +271,11 @@ export class FleetHulls implements CustomLayerInterface {
     if (!g) return;
     for (const v of this.variants.values()) g.deleteProgram(v.program);
     this.variants.clear();
-    if (this.buffer) g.deleteBuffer(this.buffer);
+    if (this.marksTexture) g.deleteTexture(this.marksTexture);
+    if (this.vertexArray) g.deleteVertexArray(this.vertexArray);
     if (this.texture) g.deleteTexture(this.texture);
-    this.buffer = null;
+    this.marksTexture = null;
+    this.vertexArray = null;
     this.texture = null;
     this.map = null;
   }
