@@ -4,12 +4,13 @@
 // time per pointer move over the route drawn (the hit test and the pop-over at the nearest point),
 // headless chromium against the real program, the same answer open.
 // Usage: node bench/page/held_route_bench.mjs [RUNS]; MRV_BUILD_DIR names the C++ build;
-// MRV_BENCH_PROFILE=1 prints where the main thread spends the moves.
+// MRV_BENCH_PROFILE=1 prints where the main thread spends the moves; MRV_BENCH_PARTS=1 splits a
+// further run of moves into the event, the tasks after it and the layout.
 import { launch, seedStorage } from "../../web/e2e/browser.mjs";
 import { mapIdle, settle } from "../../web/e2e/map.mjs";
 import { startProgram } from "../../web/e2e/program.mjs";
 import { figure } from "./support/figure.mjs";
-import { perMove, profiled, sayLoad, timeMoves } from "./support/main_thread.mjs";
+import { moveParts, perMove, profiled, sayLoad, timeMoves } from "./support/main_thread.mjs";
 import { pageModules } from "./support/page_modules.mjs";
 import { routeAnswerText } from "./support/route_answer.mjs";
 
@@ -101,6 +102,12 @@ try {
     const shown = await page.locator(".route-popover.line").count();
     if (shown !== 1) throw new Error("no pop-over at the line after the moves");
     figure("page_route_hover_ms", moves, "ms");
+    if (process.env.MRV_BENCH_PARTS) {
+      const parts = await moveParts(page, pointsOfRun(runs + 1));
+      console.log(
+        `a move's parts: event ${parts.event.toFixed(2)} ms, tasks after it ${parts.tasks.toFixed(2)} ms, layout ${parts.layout.toFixed(2)} ms`,
+      );
+    }
     await context.close();
   } finally {
     await browser.close();

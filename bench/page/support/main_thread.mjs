@@ -42,6 +42,42 @@ export function timeMoves(page, points) {
   }, points);
 }
 
+// Where the moves' time goes, timed as timeMoves does: the move's own event (the listeners and any
+// layout they force), the tasks queued before the next one (the renders it scheduled, and whatever
+// else was due), and the layout after them. Answers the means in milliseconds.
+export function moveParts(page, points) {
+  return page.evaluate(async (points) => {
+    const canvas = window.mrv.map.getCanvas();
+    const rect = canvas.getBoundingClientRect();
+    const channel = new MessageChannel();
+    const nextTask = () =>
+      new Promise((resolve) => {
+        channel.port1.onmessage = () => resolve();
+        channel.port2.postMessage(0);
+      });
+    const sums = { event: 0, tasks: 0, layout: 0 };
+    for (const [x, y] of points) {
+      await new Promise((resolve) => requestAnimationFrame(() => resolve()));
+      await nextTask();
+      const t0 = performance.now();
+      canvas.dispatchEvent(
+        new MouseEvent("mousemove", { clientX: rect.left + x, clientY: rect.top + y, bubbles: true, cancelable: true, view: window }),
+      );
+      void document.body.offsetHeight;
+      const t1 = performance.now();
+      await nextTask();
+      const t2 = performance.now();
+      void document.body.offsetHeight;
+      const t3 = performance.now();
+      sums.event += t1 - t0;
+      sums.tasks += t2 - t1;
+      sums.layout += t3 - t2;
+    }
+    const n = Math.max(1, points.length);
+    return { event: sums.event / n, tasks: sums.tasks / n, layout: sums.layout / n };
+  }, points);
+}
+
 // The mean of each run of moves, the first run (warming the page's code) left out.
 export async function perMove(page, runs, pointsOfRun) {
   const means = [];
