@@ -11,6 +11,7 @@ import { askedIndexes, markedRow, placesAt, type Place, type PointAnswer, rainCe
 import { threeDigits } from "../readout/texts";
 import { cycleKey, fieldsOf, position, pressureDecimals, shownTime } from "../units/formats";
 import { convertPressure, convertSpeed, convertTemp, unitLabelKey, type Units } from "../units/units";
+import { columnWidths, fontOf } from "./column_widths";
 import { abbreviation, type ModelInfo, type Run, shortName } from "../weather/runs";
 
 export interface WeatherTableProps {
@@ -80,60 +81,77 @@ interface Answers {
 
 const noAnswers: Answers = { key: "", shown: [], compared: [], error: null, cmpError: null, reading: false };
 
-interface RowProps {
-  frame: RowFrame;
-  a: PointAnswer | null;
-  c: PointAnswer | null;
-  compared: boolean;
-  columns: number;
-  marked: boolean;
-  // The blank rows' reason, when the model's coverage leaves rows empty.
-  blankWhy: string | null;
-  speed: Units["speed"];
-  pressure: Units["pressure"];
-  temp: Units["temp"];
-  onPick: (time: number) => void;
+// What one lead's row says: its cells after the time and the sky, and its tooltip.
+interface RowTexts {
+  sky: string;
+  cells: string[];
+  title: string;
 }
 
 const pressureText = (hpa: number | null, unit: Units["pressure"]): string =>
   hpa === null ? "—" : convertPressure(hpa, unit).toFixed(unit === "hpa" ? 0 : unit === "inhg" ? 2 : pressureDecimals(unit, true));
 
+const speedText = (a: PointAnswer | null, unit: Units["speed"]): string =>
+  a?.speedKt != null ? convertSpeed(a.speedKt, unit).toFixed(1) : "";
+const directionText = (a: PointAnswer | null): string => (a?.direction != null ? threeDigits(a.direction) : "");
+
+// The row's texts, worked out once per answer: the rows draw them and the columns are measured on them.
+function rowTexts(
+  frame: RowFrame,
+  a: PointAnswer | null,
+  c: PointAnswer | null,
+  compared: boolean,
+  u: Units,
+  blankWhy: string | null,
+): RowTexts {
+  const sky = a ? skyOf(a.cloudPct, a.rainMmH, a.snow) : null;
+  const what = a ? (sky ? translate(`sky.${sky}`) : translate("table.noSky")) : (blankWhy ?? translate("table.noWeather"));
+  const cells = [speedText(a, u.speed), directionText(a)];
+  if (compared) cells.push(speedText(c, u.speed), directionText(c));
+  cells.push(
+    a ? pressureText(a.mslHpa, u.pressure) : "",
+    a?.cloudPct != null ? translate("table.cloudCell", { n: Math.round(a.cloudPct) }) : "",
+    a ? rainCell(a.rainMmH, a.snow) : "",
+    a?.tempC != null ? String(Math.round(convertTemp(a.tempC, u.temp))) : "",
+  );
+  return {
+    sky: sky ? (frame.night ? nightIcon : skyIcons[sky]) : "",
+    cells,
+    title: translate("table.rowTip", { time: frame.when, what }),
+  };
+}
+
+interface RowProps {
+  frame: RowFrame;
+  texts: RowTexts;
+  columns: number;
+  marked: boolean;
+  onPick: (time: number) => void;
+}
+
 // One lead's row (and its day's row before it): drawn again only when what it shows changes, so
 // the page's other renders and a change of the marked row leave the other rows alone.
-const Row = memo(function Row(r: RowProps) {
-  const { a, c } = r;
-  const sky = a ? skyOf(a.cloudPct, a.rainMmH, a.snow) : null;
-  const what = a ? (sky ? translate(`sky.${sky}`) : translate("table.noSky")) : (r.blankWhy ?? translate("table.noWeather"));
+const Row = memo(function Row({ frame, texts, columns, marked, onPick }: RowProps) {
   return (
     <>
-      {r.frame.day !== null && (
+      {frame.day !== null && (
         <tr className="day-row">
-          <td colSpan={r.columns}>{r.frame.day}</td>
+          <td colSpan={columns}>{frame.day}</td>
         </tr>
       )}
-      <tr
-        className={r.marked ? "row marked" : "row"}
-        title={translate("table.rowTip", { time: r.frame.when, what })}
-        onClick={() => r.onPick(r.frame.time)}
-      >
-        <td>{r.frame.hhmm}</td>
-        <td className="sky">{sky ? (r.frame.night ? nightIcon : skyIcons[sky]) : ""}</td>
-        <td>{a?.speedKt != null ? convertSpeed(a.speedKt, r.speed).toFixed(1) : ""}</td>
-        <td>{a?.direction != null ? threeDigits(a.direction) : ""}</td>
-        {r.compared && (
-          <>
-            <td>{c?.speedKt != null ? convertSpeed(c.speedKt, r.speed).toFixed(1) : ""}</td>
-            <td>{c?.direction != null ? threeDigits(c.direction) : ""}</td>
-          </>
-        )}
-        <td>{a ? pressureText(a.mslHpa, r.pressure) : ""}</td>
-        <td>{a?.cloudPct != null ? translate("table.cloudCell", { n: Math.round(a.cloudPct) }) : ""}</td>
-        <td>{a ? rainCell(a.rainMmH, a.snow) : ""}</td>
-        <td>{a?.tempC != null ? Math.round(convertTemp(a.tempC, r.temp)) : ""}</td>
+      <tr className={marked ? "row marked" : "row"} title={texts.title} onClick={() => onPick(frame.time)}>
+        <td>{frame.hhmm}</td>
+        <td className="sky">{texts.sky}</td>
+        {texts.cells.map((t, i) => (
+          <td key={i}>{t}</td>
+        ))}
       </tr>
     </>
   );
 });
+
+// A cell's padding left and right (styles.css), for the columns' widths.
+const cellPadding = 8;
 
 export function WeatherTable(p: WeatherTableProps) {
   // By the buoy's value: the same point parsed afresh is the same rows.
@@ -199,22 +217,53 @@ export function WeatherTable(p: WeatherTableProps) {
     if (marked >= 0) body.current?.querySelector("tr.marked")?.scrollIntoView({ block: "nearest" });
   }, [marked, places, shown]);
 
-  if (!p.buoy || !p.run) {
-    return (
-      <div className="weather-table empty">
-        <p className="empty-title">{translate("table.empty")}</p>
-        <p className="empty-more">{translate("table.emptyMore")}</p>
-      </div>
-    );
-  }
   const u = p.units;
   const blanks = info?.coverage ? shown.some((s, i) => s === null && i < places.length) : false;
   const why = info ? outsideNote("outside ", info, translate) : null;
   const blankWhy = blanks && why ? why : null;
   const cmpName = p.cmp ? abbreviation(p.cmp, p.models) : null;
   const columns = 8 + (p.cmp ? 2 : 0);
+  const withCompared = cmpName !== null;
+  const texts = useMemo(
+    () => frames.map((f, i) => rowTexts(f, shown[i] ?? null, compared[i] ?? null, withCompared, u, blankWhy)),
+    // The units by their values: the page's renders give the same units afresh.
+    [frames, shown, compared, withCompared, u.speed, u.pressure, u.temp, blankWhy],
+  );
+  const heads = [
+    translate("table.time"),
+    "",
+    label(u.speed),
+    translate("table.from"),
+    ...(cmpName ? [cmpName, translate("table.from")] : []),
+    label(u.pressure),
+    translate("table.cloud"),
+    translate("table.rain"),
+    label(u.temp),
+  ];
+  // The columns' widths, the rows' texts measured: the table's layout then needn't measure its
+  // 500 rows' cells itself. Its font is read once, from the table's box of a render before.
+  const root = useRef<HTMLDivElement>(null);
+  const font = useRef<string | null>(null);
+  if (font.current === null && root.current) font.current = fontOf(root.current);
+  const headKey = heads.join("\n");
+  const widths = useMemo(() => {
+    if (font.current === null || texts.length === 0) return null;
+    const head = headKey.split("\n");
+    const byColumn = head.map((h, k) => [h, ...texts.map((t) => (k === 0 ? "" : k === 1 ? t.sky : t.cells[k - 2]))]);
+    byColumn[0].push(...frames.map((f) => f.hhmm));
+    return columnWidths(byColumn, font.current, cellPadding);
+  }, [headKey, texts, frames]);
+
+  if (!p.buoy || !p.run) {
+    return (
+      <div className="weather-table empty" ref={root}>
+        <p className="empty-title">{translate("table.empty")}</p>
+        <p className="empty-more">{translate("table.emptyMore")}</p>
+      </div>
+    );
+  }
   return (
-    <div className="weather-table">
+    <div className="weather-table" ref={root}>
       <p className="place-line">
         {translate("table.atBuoy", { lat: position(p.buoy[1], "lat", u.position), lon: position(p.buoy[0], "lon", u.position) })}
         {reading && <span className="reading"> {translate("table.reading")}</span>}
@@ -222,41 +271,24 @@ export function WeatherTable(p: WeatherTableProps) {
       {blanks && why && <p className="note blank-rows">{translate("table.blank", { why })}</p>}
       {error && <p className="note error">{error}</p>}
       {cmpError && <p className="note error">{cmpError}</p>}
-      <table>
+      <table className={widths ? "measured" : undefined}>
+        {widths && (
+          <colgroup>
+            {widths.map((w, k) => (
+              <col key={k} style={{ width: `${w}px` }} />
+            ))}
+          </colgroup>
+        )}
         <thead>
           <tr>
-            <th>{translate("table.time")}</th>
-            <th />
-            <th>{label(u.speed)}</th>
-            <th>{translate("table.from")}</th>
-            {cmpName && (
-              <>
-                <th>{cmpName}</th>
-                <th>{translate("table.from")}</th>
-              </>
-            )}
-            <th>{label(u.pressure)}</th>
-            <th>{translate("table.cloud")}</th>
-            <th>{translate("table.rain")}</th>
-            <th>{label(u.temp)}</th>
+            {heads.map((h, k) => (
+              <th key={k}>{h}</th>
+            ))}
           </tr>
         </thead>
         <tbody ref={body}>
           {frames.map((frame, i) => (
-            <Row
-              key={frame.time}
-              frame={frame}
-              a={shown[i] ?? null}
-              c={compared[i] ?? null}
-              compared={cmpName !== null}
-              columns={columns}
-              marked={i === marked}
-              blankWhy={blankWhy}
-              speed={u.speed}
-              pressure={u.pressure}
-              temp={u.temp}
-              onPick={pick}
-            />
+            <Row key={frame.time} frame={frame} texts={texts[i]} columns={columns} marked={i === marked} onPick={pick} />
           ))}
         </tbody>
       </table>
