@@ -118,10 +118,16 @@ export function Readout(p: ReadoutProps) {
   }, [p.mapReady, p.earth]);
 
   const scheduler = useRef<ReadScheduler | null>(null);
+  // The read's inputs as the readout shows them now.
+  const askedKey = useRef("");
   useEffect(() => {
     const s = new ReadScheduler((signal) => {
       const { p: q, point: at } = latest.current;
       if (!at) return;
+      // An answer for a point or time the readout has left since shows nothing: the pointer moves
+      // on before the next read aborts this one.
+      const asked = askedKey.current;
+      const gone = (): boolean => signal.aborted || askedKey.current !== asked;
       const modelInfo = q.models?.find((m) => m.id === q.model);
       const game = q.vr ? { step: q.windStep ?? 3 } : null;
       void getJson<WindAnswer>(
@@ -129,7 +135,7 @@ export function Readout(p: ReadoutProps) {
         signal,
       )
         .then((answer) => {
-          if (signal.aborted) return;
+          if (gone()) return;
           setShown({ answer, note: null, error: null });
           setBoat((b) => ({ ...b, stale: b.speed !== null }));
           const boatKnown = q.boatIds?.includes(q.boat.boat) ?? false;
@@ -137,23 +143,23 @@ export function Readout(p: ReadoutProps) {
           const tws = answer.speedKt;
           getJson<BoatSpeed>(speedPath(q.boat, tws), signal)
             .then((speed) => {
-              if (!signal.aborted) setBoat({ speed, tws, stale: false, error: null });
+              if (!gone()) setBoat({ speed, tws, stale: false, error: null });
             })
             .catch((e) => {
-              if (!signal.aborted) setBoat((b) => ({ ...b, error: translate("readout.boatError", { error: errorText(e) }) }));
+              if (!gone()) setBoat((b) => ({ ...b, error: translate("readout.boatError", { error: errorText(e) }) }));
             });
         })
         .catch((e) => {
-          if (!signal.aborted) setShown(said(e, modelInfo));
+          if (!gone()) setShown(said(e, modelInfo));
         });
       if (q.cmp) {
         const cmpInfo = q.models?.find((m) => m.id === q.cmp);
         getJson<WindAnswer>(windPath({ lat: at[1], lon: at[0], time: q.time, model: q.cmp, cycle: q.comparedRun?.cycle ?? null }), signal)
           .then((answer) => {
-            if (!signal.aborted) setCompare({ answer, note: null, error: null });
+            if (!gone()) setCompare({ answer, note: null, error: null });
           })
           .catch((e) => {
-            if (!signal.aborted) setCompare(said(e, cmpInfo));
+            if (!gone()) setCompare(said(e, cmpInfo));
           });
       } else setCompare(nothing);
     });
@@ -165,6 +171,7 @@ export function Readout(p: ReadoutProps) {
   const readKey = point
     ? `${point[0]},${point[1]}|${p.time}|${p.model}|${p.run?.cycleText ?? ""}|${p.cmp ?? ""}|${p.comparedRun?.cycleText ?? ""}|${boatKey}`
     : "";
+  askedKey.current = readKey;
   useEffect(() => {
     if (readKey) scheduler.current?.schedule(latest.current.p.playing);
   }, [readKey]);
