@@ -212,6 +212,22 @@ describe("the readout, the buoy and the table on the fixture's runs", () => {
     assert.equal(await page.locator(".weather-table tr.row").count(), 41);
     assert.ok((await page.locator(".weather-table tr.day-row").count()) >= 2);
     assert.match(await page.locator(".weather-table .place-line").textContent(), /^at the buoy 40\.0\d°N 4\.0\d°W/);
+    // The columns measured from the rows' texts are those the browser's own table layout gives.
+    const widths = await page.evaluate(() => {
+      const table = document.querySelector(".weather-table table");
+      const heads = () => [...table.querySelectorAll("th")].map((th) => th.getBoundingClientRect().width);
+      const fixed = { layout: getComputedStyle(table).tableLayout, widths: heads() };
+      // Without the measured widths, laid out by the cells themselves.
+      const cols = table.querySelector("colgroup");
+      cols.remove();
+      table.style.tableLayout = "auto";
+      const auto = heads();
+      table.style.removeProperty("table-layout");
+      table.prepend(cols);
+      return { ...fixed, auto };
+    });
+    assert.equal(widths.layout, "fixed");
+    widths.auto.forEach((w, i) => assert.ok(Math.abs(widths.widths[i] - w) < 0.5, `column ${i}: ${widths.widths[i]} px, ${w} px laid out`));
     const row = page.locator(".weather-table tr.row").nth(8);
     const tip = await row.getAttribute("title");
     assert.match(tip, /; a click takes the time there$/);
