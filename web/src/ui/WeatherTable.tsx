@@ -245,14 +245,15 @@ export function WeatherTable(p: WeatherTableProps) {
   const root = useRef<HTMLDivElement>(null);
   const font = useRef<string | null>(null);
   if (font.current === null && root.current) font.current = fontOf(root.current);
+  const fontNow = font.current;
   const headKey = heads.join("\n");
   const widths = useMemo(() => {
-    if (font.current === null || texts.length === 0) return null;
+    if (fontNow === null || texts.length === 0) return null;
     const head = headKey.split("\n");
     const byColumn = head.map((h, k) => [h, ...texts.map((t) => (k === 0 ? "" : k === 1 ? t.sky : t.cells[k - 2]))]);
     byColumn[0].push(...frames.map((f) => f.hhmm));
-    return columnWidths(byColumn, font.current, cellPadding);
-  }, [headKey, texts, frames]);
+    return columnWidths(byColumn, fontNow, cellPadding);
+  }, [fontNow, headKey, texts, frames]);
 
   if (!p.buoy || !p.run) {
     return (
