@@ -227,7 +227,9 @@ describe("the readout, the buoy and the table on the fixture's runs", () => {
       return { ...fixed, auto };
     });
     assert.equal(widths.layout, "fixed");
-    widths.auto.forEach((w, i) => assert.ok(Math.abs(widths.widths[i] - w) < 0.5, `column ${i}: ${widths.widths[i]} px, ${w} px laid out`));
+    for (const [i, w] of widths.auto.entries()) {
+      assert.ok(Math.abs(widths.widths[i] - w) < 0.5, `column ${i}: ${widths.widths[i]} px, ${w} px laid out`);
+    }
     const row = page.locator(".weather-table tr.row").nth(8);
     const tip = await row.getAttribute("title");
     assert.match(tip, /; a click takes the time there$/);
