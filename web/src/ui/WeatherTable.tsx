@@ -241,11 +241,14 @@ export function WeatherTable(p: WeatherTableProps) {
     label(u.temp),
   ];
   // The columns' widths, the rows' texts measured: the table's layout then needn't measure its
-  // 500 rows' cells itself. Its font is read once, from the table's box of a render before.
+  // 500 rows' cells itself.
   const root = useRef<HTMLDivElement>(null);
-  const font = useRef<string | null>(null);
-  if (font.current === null && root.current) font.current = fontOf(root.current);
-  const fontNow = font.current;
+  const [fontNow, setFont] = useState<string | null>(null);
+  // Read once the table's box is in the document: its render then measures the columns before
+  // the browser paints, whichever render first drew the box.
+  useLayoutEffect(() => {
+    if (fontNow === null && root.current) setFont(fontOf(root.current));
+  });
   const headKey = heads.join("\n");
   const widths = useMemo(() => {
     if (fontNow === null || texts.length === 0) return null;
