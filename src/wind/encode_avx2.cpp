@@ -16,8 +16,12 @@
 // `encode_pressure_on` and `ComponentScale::of` call it, where the processor runs it. The headers
 // stay above, so that no inline function of theirs is compiled here for a processor that may lack
 // it.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 
 namespace mrv::wind::lanes8 {
 namespace {
@@ -69,7 +73,7 @@ F floor(F x) { return cast<F>(_mm256_round_ps(cast<__m256>(x), _MM_FROUND_TO_NEG
 [[gnu::always_inline]] inline I round_clamped(F x, float limit) {
     F c = select(x > splat(limit), splat(limit), x);
     c = select(c < splat(-limit), splat(-limit), c);
-    c = select(x == x, c, F{});
+    c = select(x == x, c, F{});  // NOLINT(misc-redundant-expression): false for not-a-number
     const I whole = __builtin_convertvector(c, I);
     const F fraction = c - __builtin_convertvector(whole, F);  // exact
     return whole - (fraction >= splat(0.5f)) + (fraction <= splat(-0.5f));
@@ -157,6 +161,10 @@ void encode_pressure_avx2(std::span<const float> values, std::span<std::int16_t>
 
 }  // namespace mrv::wind
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 #endif
