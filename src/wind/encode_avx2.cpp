@@ -131,12 +131,7 @@ FiniteBounds finite_bounds(std::span<const float> values) {
         if (low[k] < b.min) b.min = low[k];
         if (high[k] > b.max) b.max = high[k];
     }
-    for (; i < values.size(); ++i) {
-        const float x = values[i];
-        if (!std::isfinite(x)) continue;
-        if (x < b.min) b.min = x;
-        if (x > b.max) b.max = x;
-    }
+    widen_by_finite(b, values.subspan(i));
     return b;
 }
 
