@@ -8,6 +8,7 @@ import type { Theme } from "../ui/theme";
 import { loadBaseData, type BaseData } from "./base_data";
 import { clipOnlyWhatDraws } from "./clipping";
 import { archiveAddress, coastArchives, coastProtocol, probeArchives, shownArchive, type CoastKey, type CoastProbe } from "./coast";
+import { holdFirstPaint } from "./first_paint";
 import { frameLabels, type FrameLabel } from "./graticule";
 import { mapLibrary } from "./library";
 import { LandMask } from "./mask";
@@ -121,6 +122,7 @@ export class Earth {
       canvasContextAttributes: { antialias: true },
     };
     const map = new library.Map(mapOptions);
+    holdFirstPaint(map);
     const earth = new Earth(map, probe, options, coast);
     earth.wire(base);
     (window as unknown as { mrv: PageHandle }).mrv = { map, layers: [], route: null };
