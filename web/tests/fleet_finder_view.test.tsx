@@ -2,6 +2,7 @@ import { act } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import type { FleetBoat } from "../src/game/fleet";
+import { packFleet, type FleetPack } from "../src/game/fleet_pack";
 import { FleetFinder } from "../src/ui/game/FleetParts";
 import { HoverStore } from "../src/ui/router/hover_store";
 
@@ -18,7 +19,7 @@ describe("the fleet finder's box", () => {
     host = document.createElement("div");
     document.body.appendChild(host);
     root = createRoot(host);
-    const list = new HoverStore<readonly FleetBoat[]>(boats);
+    const list = new HoverStore<FleetPack>(packFleet(boats));
     act(() => root.render(<FleetFinder list={list} onPick={(b) => picked.push(b.userId)} onClose={() => undefined} />));
   });
   afterEach(() => {

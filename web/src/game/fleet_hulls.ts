@@ -9,7 +9,8 @@ import type { CustomLayerInterface, CustomRenderMethodInput, Map as MapLibreMap 
 import { projectionUniforms, setProjectionUniforms, worldOffsets } from "../map/mask";
 import { projectedProgram, type ProjectedProgram } from "../map/projected_program";
 import { hullBox, hullDistances, hullQuad, hullRange } from "./fleet_hull";
-import { foundScale, markAt, markData, markFloats, reach, type Mark } from "./fleet_marks";
+import { foundScale, markAt, markFloats, reach, type Mark } from "./fleet_marks";
+import type { Marks } from "./fleet_pack";
 
 // The hull image's pixels per CSS pixel, and its halos in CSS pixels.
 const imageRatio = 1.6;
@@ -86,6 +87,8 @@ void main() {
 // The farthest a hull is taken from the pointer.
 const reachMost = reach({ found: true } as Mark);
 
+const noMarks: Marks = { length: 0, data: new Float32Array(0), list: () => [] };
+
 const uniformNames = [...projectionUniforms, "u_half_size", "u_nudge", "u_image", "u_hull", "u_marks", "u_ratio"];
 
 export class FleetHulls implements CustomLayerInterface {
@@ -96,7 +99,7 @@ export class FleetHulls implements CustomLayerInterface {
   private marksTexture: WebGLTexture | null = null;
   private vertexArray: WebGLVertexArrayObject | null = null;
   private texture: WebGLTexture | null = null;
-  private marks: Mark[] = [];
+  private marks: Marks = noMarks;
   private pending: Float32Array | null = null;
   private readonly variants = new Map<string, ProjectedProgram>();
 
@@ -118,26 +121,27 @@ export class FleetHulls implements CustomLayerInterface {
     g.texParameteri(g.TEXTURE_2D, g.TEXTURE_WRAP_S, g.CLAMP_TO_EDGE);
     g.texParameteri(g.TEXTURE_2D, g.TEXTURE_WRAP_T, g.CLAMP_TO_EDGE);
     g.pixelStorei(g.UNPACK_ALIGNMENT, 4);
-    this.pending = markData(this.marks);
+    this.pending = this.marks.data;
   }
 
   // The marks to draw from the next frame on.
-  setMarks(marks: Mark[]): void {
+  setMarks(marks: Marks): void {
     this.marks = marks;
-    this.pending = markData(marks);
+    this.pending = marks.data;
     this.map?.triggerRepaint();
   }
 
   // The marks given last, drawn from the next frame on.
   get current(): readonly Mark[] {
-    return this.marks;
+    return this.marks.list();
   }
 
   // Each mark's place on the screen in CSS pixels (NaN when it is not drawn there), the copy of the
   // world nearest the point given; with `within`, only the marks that may lie that near the point
   // (a box of longitudes and latitudes around it), the others left NaN unprojected.
   private places(map: MapLibreMap, x: number, y: number, within: number | null): Float64Array {
-    const out = new Float64Array(this.marks.length * 2).fill(Number.NaN);
+    const marks = this.marks.list();
+    const out = new Float64Array(marks.length * 2).fill(Number.NaN);
     const globe = map.getProjection()?.type === "globe";
     const near = map.unproject([x, y]);
     const wrap = (d: number): number => ((((d + 180) % 360) + 360) % 360) - 180;
@@ -159,8 +163,8 @@ export class FleetHulls implements CustomLayerInterface {
         north = Math.max(...lats) + 1e-6;
       }
     }
-    for (let i = 0; i < this.marks.length; i++) {
-      const m = this.marks[i];
+    for (let i = 0; i < marks.length; i++) {
+      const m = marks[i];
       if (m.lat < south || m.lat > north || Math.abs(wrap(m.lon - near.lng)) > lonSpan) continue;
       const lon = globe ? m.lon : m.lon + Math.round((near.lng - m.lon) / 360) * 360;
       const p = map.project([lon, m.lat]);
@@ -179,7 +183,7 @@ export class FleetHulls implements CustomLayerInterface {
   markAt(x: number, y: number): Mark | null {
     const map = this.map;
     if (!map || this.marks.length === 0) return null;
-    return markAt(this.marks, this.places(map, x, y, reachMost), x, y);
+    return markAt(this.marks.list(), this.places(map, x, y, reachMost), x, y);
   }
 
   // The marks drawn in view, one per copy of the world (as the page's tests read them).
@@ -193,7 +197,7 @@ export class FleetHulls implements CustomLayerInterface {
     const globe = map.getProjection()?.type === "globe";
     for (const offset of worldOffsets(map)) {
       const places = this.places(map, map.project([offset * 360, 0]).x, h / 2, null);
-      this.marks.forEach((m, i) => {
+      this.marks.list().forEach((m, i) => {
         const [px, py] = [places[2 * i], places[2 * i + 1]];
         if (px >= 0 && px <= w && py >= 0 && py <= h) out.push(m);
       });

@@ -1,9 +1,9 @@
 // The fleet on the map: hulls in their class colour along their heading (drawn in the fleet's order
 // by layer), the found boat larger with a white halo, and the tracks asked for.
 import type { GeoJSONSource, Map as MapLibreMap } from "maplibre-gl";
-import { fleetTrackFeatures, type FleetBoat } from "./fleet";
+import { fleetTrackFeatures } from "./fleet";
 import { FleetHulls } from "./fleet_hulls";
-import { fleetMarks } from "./fleet_marks";
+import { packMarks, unpackBoat, type FleetPack } from "./fleet_pack";
 
 export const fleetLayer = "game-fleet-boats";
 const tracksSource = "game-fleet-tracks";
@@ -35,11 +35,11 @@ export function fleetHulls(map: MapLibreMap): FleetHulls | null {
 // What the layers were given, so that a draw for the tracks alone leaves the hulls as they are.
 export class FleetDrawing {
   private hulls: FleetHulls | null = null;
-  private boats: readonly FleetBoat[] | null = null;
+  private boats: FleetPack | null = null;
   private found: string | null = null;
   private tracks = "";
 
-  draw(map: MapLibreMap, boats: readonly FleetBoat[], found: string | null, tracks: ReadonlySet<string>): void {
+  draw(map: MapLibreMap, boats: FleetPack, found: string | null, tracks: ReadonlySet<string>): void {
     const hulls = fleetHulls(map);
     // A layer made again (a new style) starts empty.
     if (hulls !== this.hulls) {
@@ -51,9 +51,12 @@ export class FleetDrawing {
     if (boats !== this.boats || found !== this.found) {
       this.boats = boats;
       this.found = found;
-      hulls.setMarks(fleetMarks(boats, found));
+      hulls.setMarks(packMarks(boats, found));
     }
-    const lines = fleetTrackFeatures(boats, tracks);
+    // Only the boats whose tracks are shown are made again, in the fleet's order.
+    const withTracks = [];
+    if (tracks.size > 0) for (let i = 0; i < boats.ids.length; i++) if (tracks.has(boats.ids[i])) withTracks.push(unpackBoat(boats, i));
+    const lines = fleetTrackFeatures(withTracks, tracks);
     // Few lines at most: their text tells whether the source has them already.
     const text = JSON.stringify(lines.features);
     if (text !== this.tracks) {

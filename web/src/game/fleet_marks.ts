@@ -14,21 +14,25 @@ export interface Mark {
   found: boolean;
 }
 
+export function markOf(b: FleetBoat, found: string | null): Mark {
+  return {
+    id: b.userId,
+    lon: b.lon,
+    lat: b.lat,
+    heading: b.heading ?? 0,
+    colour: classColour[classOf(b)],
+    layer: layerOf(b, found),
+    arrived: arrived(b),
+    found: b.userId === found,
+  };
+}
+
 // Drawn from the lowest layer up; within a layer in the fleet's order.
 export function fleetMarks(boats: readonly FleetBoat[], found: string | null): Mark[] {
   const byLayer: Mark[][] = [[], [], [], [], []];
   for (const b of boats) {
-    const layer = layerOf(b, found);
-    byLayer[layer].push({
-      id: b.userId,
-      lon: b.lon,
-      lat: b.lat,
-      heading: b.heading ?? 0,
-      colour: classColour[classOf(b)],
-      layer,
-      arrived: arrived(b),
-      found: b.userId === found,
-    });
+    const m = markOf(b, found);
+    byLayer[m.layer].push(m);
   }
   return byLayer.flat();
 }

@@ -1,7 +1,8 @@
 // The fleet's pieces over the map: the hovered boat's text, the boat's menu and the finder.
 import { useEffect, useMemo, useRef, useState, useSyncExternalStore, type KeyboardEvent } from "react";
 import type { FleetBoat } from "../../game/fleet";
-import { indexFleet, searchFleet } from "../../game/fleet_finder";
+import { searchFleet } from "../../game/fleet_finder";
+import { indexPack, type FleetPack } from "../../game/fleet_pack";
 import { translate } from "../../i18n/messages";
 import type { HoverStore } from "../router/hover_store";
 
@@ -52,15 +53,15 @@ export function FleetMenu(p: {
   );
 }
 
-export function FleetFinder(p: { list: HoverStore<readonly FleetBoat[]>; onPick: (b: FleetBoat) => void; onClose: () => void }) {
+export function FleetFinder(p: { list: HoverStore<FleetPack>; onPick: (b: FleetBoat) => void; onClose: () => void }) {
   const [text, setText] = useState("");
   // The last text searched: kept while the box is emptied, so that the list keeps its rows (hidden)
   // and the next search only changes their text instead of building them again.
   const [query, setQuery] = useState("");
   const [at, setAt] = useState(0);
-  // The names folded once per fleet, not at each key typed.
+  // The names folded once per fleet (by the fleet's worker), not at each key typed.
   const boats = useSyncExternalStore(p.list.subscribe, p.list.get);
-  const index = useMemo(() => indexFleet(boats), [boats]);
+  const index = useMemo(() => indexPack(boats), [boats]);
   const found = useMemo(() => searchFleet(index, query), [index, query]);
   const searching = text.trim() !== "";
   const keys = (e: KeyboardEvent<HTMLInputElement>): void => {

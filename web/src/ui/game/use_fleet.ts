@@ -1,40 +1,15 @@
 // The fleet while the router follows the game: asked each time the game's boat comes in, drawn on
 // the map, hovered, clicked for its tracks, right-clicked for a route from a boat, found by name.
 import { useCallback, useEffect, useRef, useState, type MutableRefObject } from "react";
-import { fleetOf, fleetTitle, hoverText, hasTrack, arrived, type FleetBoat } from "../../game/fleet";
+import { fleetTitle, hoverText, hasTrack, arrived, type FleetBoat } from "../../game/fleet";
 import { addFleetLayers, FleetDrawing, fleetBoatAt } from "../../game/fleet_layer";
+import { emptyPack, packSize, unpackBoat, type FleetPack } from "../../game/fleet_pack";
+import { FleetReader } from "../../game/fleet_reader";
 import { HoverStore } from "../router/hover_store";
 import type { Earth } from "../../map/earth";
 import { keys, read, write } from "../../storage/keys";
 
 export const foundMs = 15_000;
-
-// The answer's text beside its boats: an answer the same as the last (the fleet unchanged since the
-// player's previous calculation) is not read again.
-interface Answer {
-  text: string | null;
-  boats: FleetBoat[];
-}
-
-async function readFleet(last: Answer): Promise<Answer> {
-  try {
-    const r = await fetch("/api/game/fleet");
-    const text = await r.text();
-    if (r.ok && text === last.text) return last;
-    let body: unknown = null;
-    try {
-      body = JSON.parse(text);
-    } catch {
-      // Not JSON: no boats.
-    }
-    return { text: r.ok ? text : null, boats: fleetOf(r.status, body) };
-  } catch {
-    return { text: null, boats: [] };
-  }
-}
-
-const noBoats: FleetBoat[] = [];
-const noAnswer: Answer = { text: null, boats: noBoats };
 
 export interface FleetContext {
   following: boolean;
@@ -55,9 +30,10 @@ export function useFleet(c: FleetContext) {
 
   // The boats are kept outside React's state: a new answer draws the map and renders the finder
   // (which reads them), not the whole page; only their count is the page's.
-  const [list] = useState(() => new HoverStore<readonly FleetBoat[]>(noBoats));
+  const [list] = useState(() => new HoverStore<FleetPack>(emptyPack));
   const [count, setCount] = useState(0);
-  const answer = useRef(noAnswer);
+  const [reader] = useState(() => new FleetReader());
+  useEffect(() => () => reader.stop(), [reader]);
 
   const [found, setFound] = useState<string | null>(null);
   const [tracks, setTracks] = useState<ReadonlySet<string>>(new Set());
@@ -74,24 +50,20 @@ export function useFleet(c: FleetContext) {
     const map = c.earth.current?.map;
     const d = drawn.current;
     // One empty list while the fleet is not shown, so that nothing is sent for it at each render.
-    if (d.layered && map) drawing.draw(map, d.showing ? list.get() : noBoats, d.found, d.tracks);
+    if (d.layered && map) drawing.draw(map, d.showing ? list.get() : emptyPack, d.found, d.tracks);
   }, [c.earth, drawing, list]);
   useEffect(draw, [draw, layered, showing, found, tracks]);
 
   useEffect(() => {
     if (!c.following || !c.receivedAt) return;
-    let gone = false;
-    void readFleet(answer.current).then((a) => {
-      if (gone || a === answer.current) return;
-      answer.current = a;
-      list.set(a.boats);
-      setCount(a.boats.length);
+    // Taken even when a newer boat came in meanwhile: the worker answers that one "the same".
+    void reader.read().then((pack) => {
+      if (!pack) return;
+      list.set(pack);
+      setCount(packSize(pack));
       draw();
     });
-    return () => {
-      gone = true;
-    };
-  }, [c.following, c.receivedAt, list, draw]);
+  }, [c.following, c.receivedAt, list, draw, reader]);
 
   useEffect(() => {
     const e = c.earth.current;
@@ -103,9 +75,11 @@ export function useFleet(c: FleetContext) {
     });
     const boatAt = (p: { x: number; y: number }): FleetBoat | null => {
       // No boat drawn, none to find: the map is not asked.
-      if (!drawn.current.showing || list.get().length === 0) return null;
+      const pack = list.get();
+      if (!drawn.current.showing || packSize(pack) === 0) return null;
       const id = fleetBoatAt(map, p.x, p.y);
-      return id === null ? null : (list.get().find((b) => b.userId === id) ?? null);
+      const at = id === null ? -1 : pack.ids.indexOf(id);
+      return at < 0 ? null : unpackBoat(pack, at);
     };
     type At = { point: { x: number; y: number }; originalEvent: MouseEvent };
     // The pointer cursor this layer set, and only that, is taken back: the race's gate marks set
