@@ -21,9 +21,9 @@ export interface FleetPack {
   flags: Uint8Array;
   // The few distinct kinds, states and calculation times, and each boat's (0: not given).
   kinds: string[];
-  kind: Uint16Array;
+  kind: Uint32Array;
   states: string[];
-  state: Uint16Array;
+  state: Uint32Array;
   calcTimes: string[];
   calcTime: Uint32Array;
   // Each boat's class (index of `classColour`'s keys).
@@ -104,9 +104,9 @@ export function packFleet(boats: readonly FleetBoat[]): FleetPack {
     numbers: nums,
     flags,
     kinds: kinds.table,
-    kind: Uint16Array.from(kinds.index),
+    kind: kinds.index,
     states: states.table,
-    state: Uint16Array.from(states.index),
+    state: states.index,
     calcTimes: times.table,
     calcTime: times.index,
     classes: cls,
