@@ -47,7 +47,12 @@ try {
       ready.push(await page.evaluate(() => window.__mapReady));
       mask.push(
         await page.evaluate(async (url) => {
-          const land = window.mrv.map.getSource("land50").serialize().data;
+          // The map is handed the 1:50m set only near the zooms that draw it.
+          const map = window.mrv.map;
+          map.jumpTo({ zoom: 3 });
+          // Its tiles are cut meanwhile, on the same cores: the mask is timed once they are in.
+          await new Promise((resolve) => map.once("idle", resolve));
+          const land = map.getSource("land50").serialize().data;
           const polygons = land.features.map((f) => f.geometry.coordinates);
           const worker = new Worker(url, { type: "module" });
           const ask = (message) =>

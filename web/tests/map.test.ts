@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import countries50 from "world-atlas/countries-50m.json";
 import { cutFrameEdges, splitAtJumps, treatPolygon, type Ring } from "../src/map/antimeridian";
-import { landPolygons, type WorldTopology } from "../src/map/base_data";
+import { landPolygons, type BaseData, type Points, type Scale, type WorldTopology } from "../src/map/base_data";
 import { detailHandler, detailRecord, type DetailTopology } from "../src/map/detail_record";
 import { frameLabelText, graticuleLevels, graticuleLines, labelStep } from "../src/map/graticule";
 import { chooseMaskLevel } from "../src/map/mask";
@@ -9,6 +9,8 @@ import { edgeDegrees, latitudeOf, maskMesh, maxDepth } from "../src/map/mask_mes
 import { palette, palettes, switchPalette, type PaintTarget } from "../src/map/palette";
 import { roundDownNice, scaleBar } from "../src/map/scale";
 import { shownArchive } from "../src/map/coast";
+import { dueAt } from "../src/map/late_sources";
+import { baseStyle, lateSources } from "../src/map/style";
 
 const lons = (rings: Ring[]): number[] => rings.flatMap((r) => r.map((p) => p[0]));
 
@@ -358,4 +360,84 @@ describe("the coast archive shown", () => {
     [{ osm: false, gshhg: false }, "osm", null],
   ];
   it.each(cases)("%j with %s stored shows %s", (present, stored, shown) => expect(shownArchive(present, stored)).toBe(shown));
+});
+
+describe("the sources given their data near their zooms", () => {
+  const line = {
+    type: "FeatureCollection",
+    features: [
+      {
+        type: "Feature",
+        properties: {},
+        geometry: {
+          type: "LineString",
+          coordinates: [
+            [0, 0],
+            [1, 1],
+          ],
+        },
+      },
+    ],
+  };
+  const land = {
+    type: "FeatureCollection",
+    features: [
+      {
+        type: "Feature",
+        properties: {},
+        geometry: {
+          type: "Polygon",
+          coordinates: [
+            [
+              [0, 0],
+              [1, 0],
+              [1, 1],
+              [0, 0],
+            ],
+          ],
+        },
+      },
+    ],
+  };
+  const scale = { land, coast: line, borders: line } as unknown as Scale;
+  const points = { type: "FeatureCollection", features: [] } as Points;
+  const base: BaseData = { s110: scale, s50: scale, cities: points, countries: points };
+  const style = (zoom: number) =>
+    baseStyle({
+      origin: "http://127.0.0.1",
+      projection: "globe",
+      base,
+      archive: "pmtiles://x",
+      visible: { graticule: true, cities: true, countries: true },
+      zoom,
+    });
+  const featuresOf = (s: ReturnType<typeof style>, id: string): number =>
+    ((s.sources[id] as { data: { features: unknown[] } }).data.features ?? []).length;
+
+  it("starts each at the lowest zoom of the layers that draw it, and only those", () => {
+    const layers = style(0).layers as { source?: string; minzoom?: number }[];
+    const late = lateSources(base);
+    for (const s of late) {
+      const drawing = layers.filter((l) => l.source === s.id);
+      expect(drawing.length).toBeGreaterThan(0);
+      expect(Math.min(...drawing.map((l) => l.minzoom ?? 0))).toBe(s.minzoom);
+    }
+    // Every other GeoJSON source with data has a layer from zoom 0.
+    for (const [id, source] of Object.entries(style(0).sources)) {
+      if (source.type !== "geojson" || late.some((s) => s.id === id) || featuresOf(style(0), id) === 0) continue;
+      expect(Math.min(...layers.filter((l) => l.source === id).map((l) => l.minzoom ?? 0)), id).toBe(0);
+    }
+  });
+
+  const opening: [number, string[]][] = [
+    [1.8, []],
+    [2, ["land50", "coast50", "borders50"]],
+    [5.5, ["land50", "coast50", "borders50", "graticule5", "graticule1"]],
+    [10, ["land50", "coast50", "borders50", "graticule5", "graticule1", "graticule025", "graticule005"]],
+  ];
+  it.each(opening)("opened at zoom %s, has data in %j of them", (zoom, filled) => {
+    const s = style(zoom);
+    for (const late of lateSources(base)) expect(featuresOf(s, late.id) > 0, late.id).toBe(filled.includes(late.id));
+    for (const late of lateSources(base)) expect(dueAt(late, zoom), late.id).toBe(filled.includes(late.id));
+  });
 });

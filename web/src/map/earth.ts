@@ -11,10 +11,11 @@ import { archiveAddress, coastArchives, coastProtocol, probeArchives, shownArchi
 import { holdFirstPaint } from "./first_paint";
 import { frameLabels, type FrameLabel } from "./graticule";
 import { mapLibrary } from "./library";
+import { dueAt, loadWhenNear } from "./late_sources";
 import { LandMask } from "./mask";
 import { switchPalette, palette } from "./palette";
 import { greatCircleMetres, scaleBar, scaleNominalPx, type ScaleBar } from "./scale";
-import { baseStyle, coverZoom, fullFrom, layerGroups, sky, type LayerGroup } from "./style";
+import { baseStyle, coverZoom, fullFrom, lateSources, layerGroups, sky, type LayerGroup } from "./style";
 
 export const minZoom = 0.5;
 export const detailFromZoom = 4.5;
@@ -109,6 +110,7 @@ export class Earth {
         base,
         archive: coast ? archiveAddress(origin, coast) : null,
         visible: options.visible,
+        zoom: options.center.zoom,
       }),
       center: [options.center.lon, options.center.lat],
       zoom: options.center.zoom,
@@ -123,6 +125,10 @@ export class Earth {
     };
     const map = new library.Map(mapOptions);
     holdFirstPaint(map);
+    loadWhenNear(
+      map,
+      lateSources(base).filter((s) => !dueAt(s, options.center.zoom)),
+    );
     const earth = new Earth(map, probe, options, coast);
     earth.wire(base);
     (window as unknown as { mrv: PageHandle }).mrv = { map, layers: [], route: null };

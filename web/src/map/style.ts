@@ -3,6 +3,7 @@ import type { LayerSpecification, SkySpecification, SourceSpecification, StyleSp
 import { graticuleLevels, graticuleLines, parallelLines } from "./graticule";
 import { palette } from "./palette";
 import type { BaseData } from "./base_data";
+import { dueAt, type LateSource } from "./late_sources";
 
 export const styleName = "seawend-router earth look";
 export const fontStack = ["Noto Sans Regular"];
@@ -61,6 +62,7 @@ export interface StyleOptions {
   base: BaseData;
   archive: string | null; // the shown coast archive's pmtiles:// address
   visible: Record<LayerGroup, boolean>;
+  zoom: number; // the opening zoom
 }
 
 function landLayers(archive: boolean): LayerSpecification[] {
@@ -234,15 +236,23 @@ function labelLayers(): LayerSpecification[] {
   return layers;
 }
 
+// The sources whose layers all start above zoom 0, with the lowest of their minimum zooms.
+export function lateSources(base: BaseData): LateSource[] {
+  return [
+    { id: "land50", minzoom: 3, data: () => base.s50.land },
+    { id: "coast50", minzoom: 3, data: () => base.s50.coast },
+    { id: "borders50", minzoom: 3, data: () => base.s50.borders },
+    ...graticuleLevels.filter((l) => l.minzoom > 0).map((l) => ({ id: l.id, minzoom: l.minzoom, data: () => graticuleLines(l) })),
+  ];
+}
+
+// The style at the opening zoom: a late source not yet due there starts empty.
 export function baseStyle(o: StyleOptions): StyleSpecification {
   const geojson = (data: unknown): SourceSpecification => ({ type: "geojson", data: data as never });
   const sources: Record<string, SourceSpecification> = {
     land110: geojson(o.base.s110.land),
     coast110: geojson(o.base.s110.coast),
     borders110: geojson(o.base.s110.borders),
-    land50: geojson(o.base.s50.land),
-    coast50: geojson(o.base.s50.coast),
-    borders50: geojson(o.base.s50.borders),
     land10: geojson(empty),
     coast10: geojson(empty),
     borders10: geojson(empty),
@@ -250,7 +260,8 @@ export function baseStyle(o: StyleOptions): StyleSpecification {
     cities: geojson(o.base.cities),
     countries: geojson(o.base.countries),
   };
-  for (const l of graticuleLevels) sources[l.id] = geojson(graticuleLines(l));
+  for (const l of graticuleLevels) if (l.minzoom === 0) sources[l.id] = geojson(graticuleLines(l));
+  for (const s of lateSources(o.base)) sources[s.id] = geojson(dueAt(s, o.zoom) ? s.data() : empty);
   if (o.archive) sources.coast = { type: "vector", url: o.archive };
   const layers = [...landLayers(o.archive !== null), ...graticuleLayers(), ...lineLayers(o.archive !== null), ...labelLayers()];
   const groupOf = new Map<string, LayerGroup>();
