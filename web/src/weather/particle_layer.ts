@@ -203,35 +203,38 @@ export class ParticleLayer implements CustomLayerInterface {
 
   onAdd(map: MapLibreMap, gl: WebGLRenderingContext | WebGL2RenderingContext): void {
     this.map = map;
-    const g = gl as WebGL2RenderingContext;
-    this.gl = g;
+    this.gl = gl as WebGL2RenderingContext;
     this.capacity = capacityFor(window.innerWidth);
-    try {
-      const start = initialParticles(this.capacity);
-      for (let i = 0; i < 2; i++) {
-        const b = g.createBuffer();
-        if (!b) throw new Error("particle allocation failed");
-        g.bindBuffer(g.ARRAY_BUFFER, b);
-        g.bufferData(g.ARRAY_BUFFER, start, g.DYNAMIC_COPY);
-        if (g.getError() === g.OUT_OF_MEMORY) throw new Error("particle allocation failed");
-        this.buffers.push(b);
-      }
-      this.feedback = g.createTransformFeedback();
-      this.quad = g.createBuffer();
-      this.framebuffer = g.createFramebuffer();
-      if (!this.feedback || !this.quad || !this.framebuffer) throw new Error("particle allocation failed");
-      g.bindBuffer(g.ARRAY_BUFFER, this.quad);
-      g.bufferData(g.ARRAY_BUFFER, new Float32Array([-1, -1, 1, -1, -1, 1, 1, 1]), g.STATIC_DRAW);
-      const update = linkProgram(g, updateVertex, updateFragment, ["v_particle"]);
-      this.programs = {
-        update,
-        updateU: uniformsOf(g, update, [...gridUniformNames, "u_k", "u_steps", "u_substeps", "u_rand", "u_box"]),
-        fade: linkProgram(g, quadVertex, fadeFragment),
-        show: linkProgram(g, quadVertex, showFragment),
-      };
-    } catch (e) {
-      this.fail(e);
+  }
+
+  // The buffers and programs, made at the first frame that draws particles: in software rendering
+  // they cost the main thread about half a second (the programs' compiling most of it), which a
+  // map opened with particles off never needs.
+  private prepared(g: WebGL2RenderingContext): Programs {
+    if (this.programs) return this.programs;
+    const start = initialParticles(this.capacity);
+    for (let i = 0; i < 2; i++) {
+      const b = g.createBuffer();
+      if (!b) throw new Error("particle allocation failed");
+      g.bindBuffer(g.ARRAY_BUFFER, b);
+      g.bufferData(g.ARRAY_BUFFER, start, g.DYNAMIC_COPY);
+      if (g.getError() === g.OUT_OF_MEMORY) throw new Error("particle allocation failed");
+      this.buffers.push(b);
     }
+    this.feedback = g.createTransformFeedback();
+    this.quad = g.createBuffer();
+    this.framebuffer = g.createFramebuffer();
+    if (!this.feedback || !this.quad || !this.framebuffer) throw new Error("particle allocation failed");
+    g.bindBuffer(g.ARRAY_BUFFER, this.quad);
+    g.bufferData(g.ARRAY_BUFFER, new Float32Array([-1, -1, 1, -1, -1, 1, 1, 1]), g.STATIC_DRAW);
+    const update = linkProgram(g, updateVertex, updateFragment, ["v_particle"]);
+    this.programs = {
+      update,
+      updateU: uniformsOf(g, update, [...gridUniformNames, "u_k", "u_steps", "u_substeps", "u_rand", "u_box"]),
+      fade: linkProgram(g, quadVertex, fadeFragment),
+      show: linkProgram(g, quadVertex, showFragment),
+    };
+    return this.programs;
   }
 
   private fail(e: unknown): void {
@@ -269,8 +272,7 @@ export class ParticleLayer implements CustomLayerInterface {
   render(gl: WebGLRenderingContext | WebGL2RenderingContext, view: CustomRenderMethodInput): void {
     const g = gl as WebGL2RenderingContext;
     const map = this.map;
-    const programs = this.programs;
-    if (!map || !programs || this.failed || !this.options.on) {
+    if (!map || this.failed || !this.options.on) {
       this.lastTime = null;
       return;
     }
@@ -278,6 +280,7 @@ export class ParticleLayer implements CustomLayerInterface {
     const frame = this.wind();
     if (!frame) return;
     try {
+      const programs = this.prepared(g);
       const bench = this.bench;
       if (bench?.finish) g.finish();
       const start = performance.now();
@@ -472,5 +475,9 @@ ${drawVertexBody}`;
     this.trails = [];
     this.drawVariants.clear();
     this.programs = null;
+    this.feedback = null;
+    this.quad = null;
+    this.framebuffer = null;
+    this.map = null;
   }
 }
