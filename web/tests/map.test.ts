@@ -401,7 +401,7 @@ describe("the sources given their data near their zooms", () => {
   };
   const scale = { land, coast: line, borders: line } as unknown as Scale;
   const points = { type: "FeatureCollection", features: [] } as Points;
-  const base: BaseData = { s110: scale, s50: scale, cities: points, countries: points };
+  const base: BaseData = { s110: scale, s50: () => scale, cities: points, countries: points };
   const style = (zoom: number) =>
     baseStyle({
       origin: "http://127.0.0.1",

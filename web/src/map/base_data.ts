@@ -17,7 +17,9 @@ export type Points = {
 
 export interface BaseData {
   s110: Scale;
-  s50: Scale;
+  // Made on first use: nothing at the opening zoom draws it, and making it held the map's creation
+  // back by a few hundred milliseconds of the main thread.
+  s50: () => Scale;
   cities: Points;
   countries: Points;
 }
@@ -48,5 +50,6 @@ export async function loadBaseData(): Promise<BaseData> {
     getJson<Points>("/data/cities.json"),
     getJson<Points>("/data/countries.json"),
   ]);
-  return { s110: scaleOf(t110), s50: scaleOf(t50), cities, countries };
+  let s50: Scale | null = null;
+  return { s110: scaleOf(t110), s50: () => (s50 ??= scaleOf(t50)), cities, countries };
 }

@@ -97,10 +97,6 @@ export class Earth {
       "110m",
       base.s110.land.features.map((f) => f.geometry.coordinates),
     );
-    landMask.load(
-      "50m",
-      base.s50.land.features.map((f) => f.geometry.coordinates),
-    );
     switchPalette(options.theme, null);
     const mapOptions: MapOptions = {
       container: options.container,
@@ -125,6 +121,13 @@ export class Earth {
     };
     const map = new library.Map(mapOptions);
     holdFirstPaint(map);
+    // After the map is made: the main thread then waits for the map's worker to cut the first tiles.
+    setTimeout(() => {
+      landMask.load(
+        "50m",
+        base.s50().land.features.map((f) => f.geometry.coordinates),
+      );
+    }, 0);
     loadWhenNear(
       map,
       lateSources(base).filter((s) => !dueAt(s, options.center.zoom)),

@@ -239,9 +239,9 @@ function labelLayers(): LayerSpecification[] {
 // The sources whose layers all start above zoom 0, with the lowest of their minimum zooms.
 export function lateSources(base: BaseData): LateSource[] {
   return [
-    { id: "land50", minzoom: 3, data: () => base.s50.land },
-    { id: "coast50", minzoom: 3, data: () => base.s50.coast },
-    { id: "borders50", minzoom: 3, data: () => base.s50.borders },
+    { id: "land50", minzoom: 3, data: () => base.s50().land },
+    { id: "coast50", minzoom: 3, data: () => base.s50().coast },
+    { id: "borders50", minzoom: 3, data: () => base.s50().borders },
     ...graticuleLevels.filter((l) => l.minzoom > 0).map((l) => ({ id: l.id, minzoom: l.minzoom, data: () => graticuleLines(l) })),
   ];
 }
