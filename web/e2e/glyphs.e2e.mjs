@@ -92,8 +92,9 @@ describe("barbs and arrows", () => {
 
   test("a barb's staff runs into the west wind, its feathers to the north, the particles' shader broken", async () => {
     const { context, page } = await freshPage(browser, server.url);
-    // The particles' advection shader made not to compile: the page tells it, the console holds
-    // the numbered source, and the rest of the map (the barbs here) still draws.
+    // The particles' advection shader made not to compile: the page tells it at the particles'
+    // first frame (they are on), the console holds the numbered source, and the rest of the map
+    // (the barbs here) still draws.
     await page.addInitScript(() => {
       const source = WebGL2RenderingContext.prototype.shaderSource;
       WebGL2RenderingContext.prototype.shaderSource = function (shader, text) {
@@ -104,7 +105,7 @@ describe("barbs and arrows", () => {
       };
     });
     const errors = layerErrors(page);
-    await openMap(page, { hash: "#overlay=0&particles=0&glyphs=barbs&proj=mercator&c=-30,30,5" });
+    await openMap(page, { hash: "#overlay=0&glyphs=barbs&proj=mercator&c=-30,30,5" });
     await page.waitForFunction(() => window.mrv?.weather?.wind?.status() === "ready", null, { timeout: 90_000 });
     await settle(page);
     await page
