@@ -284,6 +284,7 @@ describe("the routes tab", () => {
     await menu.waitFor({ state: "detached" });
 
     const count = (await rows(page)).length;
+    const before = await local(page, "mrv.routes.open");
     posts.length = 0;
     await page.mouse.click(at.x, at.y, { button: "right" });
     await menu.getByRole("menuitem", { name: "route from here" }).click();
@@ -294,7 +295,17 @@ describe("the routes tab", () => {
     const body = posts[0];
     assert.match(body.time, /^\d{4}-\d\d-\d\dT/);
     assert.notEqual(body.sail, "auto");
-    const opened = await local(page, "mrv.routes.open");
+    // The new route is opened after its row shows: until then the key still names the route before.
+    const opened = await (
+      await page.waitForFunction(
+        (b) => {
+          const id = localStorage.getItem("mrv.routes.open");
+          return id && id !== b ? id : false;
+        },
+        before,
+        { timeout: 10_000 },
+      )
+    ).jsonValue();
     // The record is stored just after the row shows.
     const record = await (
       await page.waitForFunction(
