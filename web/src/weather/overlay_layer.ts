@@ -256,13 +256,8 @@ export class OverlayLayer implements CustomLayerInterface {
 
   onAdd(map: MapLibreMap, gl: WebGLRenderingContext | WebGL2RenderingContext): void {
     this.map = map;
-    this.gl = gl as WebGL2RenderingContext;
-  }
-
-  // The mesh, built and uploaded at the layer's first draw: the layers join the map as its style
-  // loads, when the main thread's time delays the first tiles, and most of them are off at start.
-  private meshed(g: WebGL2RenderingContext): void {
-    if (this.vertexBuffer) return;
+    const g = gl as WebGL2RenderingContext;
+    this.gl = g;
     const mesh = overlayMesh();
     this.vertexBuffer = g.createBuffer();
     g.bindBuffer(g.ARRAY_BUFFER, this.vertexBuffer);
@@ -280,7 +275,6 @@ export class OverlayLayer implements CustomLayerInterface {
     this.beforeDraw(g);
     const d = this.draw();
     if (!d) return;
-    this.meshed(g);
     const variant = this.variant(g, view);
     this.mask.bind(g, view, variant.program, map, 2, true);
     g.useProgram(variant.program);
@@ -348,7 +342,5 @@ void main() {
     this.variants.clear();
     if (this.vertexBuffer) gl.deleteBuffer(this.vertexBuffer);
     if (this.indexBuffer) gl.deleteBuffer(this.indexBuffer);
-    this.vertexBuffer = null;
-    this.indexBuffer = null;
   }
 }
