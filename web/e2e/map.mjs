@@ -57,7 +57,8 @@ export async function jumpTo(page, view) {
   );
 }
 
-// The colours (#rrggbb) of the screen at points given in longitude and latitude.
+// The colours (#rrggbb) of the screen at points given in longitude and latitude, each optionally
+// moved by a number of CSS pixels right and down.
 export async function coloursAt(page, points) {
   const image = (await page.screenshot()).toString("base64");
   return page.evaluate(
@@ -69,10 +70,10 @@ export async function coloursAt(page, points) {
       const ctx = canvas.getContext("2d");
       ctx.drawImage(img, 0, 0);
       const hex = (v) => v.toString(16).padStart(2, "0");
-      return points.map(([lon, lat]) => {
+      return points.map(([lon, lat, dx = 0, dy = 0]) => {
         const p = window.mrv.map.project([lon, lat]);
         const rect = window.mrv.map.getCanvas().getBoundingClientRect();
-        const [r, g, b] = ctx.getImageData(Math.round(rect.left + p.x), Math.round(rect.top + p.y), 1, 1).data;
+        const [r, g, b] = ctx.getImageData(Math.round(rect.left + p.x + dx), Math.round(rect.top + p.y + dy), 1, 1).data;
         return `#${hex(r)}${hex(g)}${hex(b)}`;
       });
     },

@@ -3,7 +3,7 @@
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 import { freshPage, launch, shot } from "./browser.mjs";
-import { openMap, settle } from "./map.mjs";
+import { coloursAt, openMap, settle } from "./map.mjs";
 import { startProgram } from "./program.mjs";
 
 let browser;
@@ -36,7 +36,13 @@ const windCalls = (page) => {
 };
 
 const buoyOf = (page) => page.evaluate(() => /(?:^|[#&])buoy=([^&]*)/.exec(window.location.hash)?.[1] ?? null);
-const buoyImage = (page) => page.evaluate(() => window.mrv.map.querySourceFeatures("buoy").map((f) => f.properties.image)[0] ?? null);
+// The image the buoy's layer draws, and the colour drawn 5 px above its anchor: the float of the
+// buoy (#f2c200) or the windmill's tower (#d9d2c3).
+const buoyImage = (page) => page.evaluate(() => window.mrv.map.getLayer("buoy")?.implementation.shown?.image ?? null);
+const buoyColour = async (page) => {
+  const at = (await buoyOf(page)).split(",").map(Number);
+  return (await coloursAt(page, [[at[0], at[1], 0, -5]]))[0];
+};
 
 describe("the readout, the buoy and the table on the fixture's runs", () => {
   let server;
@@ -126,6 +132,7 @@ describe("the readout, the buoy and the table on the fixture's runs", () => {
     assert.match(await buoyOf(page), /^-40\.\d{3},35\.\d{3}$/);
     await settle(page);
     assert.equal(await buoyImage(page), "buoy");
+    assert.equal(await buoyColour(page), "#f2c200");
     assert.equal(await page.locator(".readout").getAttribute("data-source"), "buoy");
     // Over its image the cursor offers to grab it; away from it, it is the map's again.
     const cursor = (want) => page.waitForFunction((w) => window.mrv.map.getCanvas().style.cursor === w, want, { timeout: 10_000 });
@@ -148,7 +155,7 @@ describe("the readout, the buoy and the table on the fixture's runs", () => {
     await page.waitForFunction(() => !window.location.hash.includes("buoy="));
   });
 
-  test("a buoy from the address reloads its own tile alone, the route's empty sources left alone", async () => {
+  test("a buoy from the address is drawn in one frame and reloads no tile", async () => {
     await settle(page);
     await page.evaluate(() => {
       window.__loads = [];
@@ -156,33 +163,24 @@ describe("the readout, the buoy and the table on the fixture's runs", () => {
         if (e.sourceDataType === "content") window.__loads.push(e.sourceId);
         else if (e.tile) window.__loads.push(`${e.sourceId} ${e.tile.tileID.key}`);
       });
+      window.__frames = 0;
+      window.mrv.map.on("render", () => {
+        window.__frames += 1;
+      });
       window.location.hash += "&buoy=-40.000,35.000";
     });
-    await page.waitForFunction(() => window.mrv.map.querySourceFeatures("buoy").length > 0);
+    await page.waitForFunction(() => window.mrv.map.getLayer("buoy")?.implementation.shown !== null);
+    // Its frame, then a second in which a tile or a label's placement would have asked for more.
+    await page.waitForFunction(() => window.__frames >= 1);
+    await page.waitForTimeout(1000);
+    assert.equal(await page.evaluate(() => window.__frames), 1);
     await settle(page);
-    const loads = await page.evaluate(() => window.__loads);
-    const route = [
-      "isochrones",
-      "iso-path",
-      "best-ways",
-      "route-night",
-      "route",
-      "route-weather",
-      "route-marks",
-      "route-pins",
-      "route-boat",
-      "routes-other",
-    ];
-    assert.deepEqual(
-      loads.filter((l) => route.includes(l.split(" ")[0])),
-      [],
-    );
-    const tiles = new Set(loads.filter((l) => l.startsWith("buoy ")));
-    assert.equal(tiles.size, 1, [...tiles].join(", "));
+    assert.deepEqual(await page.evaluate(() => window.__loads), []);
     assert.equal(await buoyImage(page), "buoy");
+    assert.equal(await buoyColour(page), "#f2c200");
     await page.keyboard.press("Escape");
     await page.waitForFunction(() => !window.location.hash.includes("buoy="));
-    await page.waitForFunction(() => window.mrv.map.querySourceFeatures("buoy").length === 0);
+    await page.waitForFunction(() => window.mrv.map.getLayer("buoy")?.implementation.shown === null);
   });
 
   test("on land the windmill, and the weather still reads", async () => {
@@ -192,6 +190,7 @@ describe("the readout, the buoy and the table on the fixture's runs", () => {
     await read;
     await settle(page);
     assert.equal(await buoyImage(page), "windmill");
+    assert.equal(await buoyColour(page), "#d9d2c3");
     await page.locator(".readout .what", { hasText: "from 270°" }).waitFor({ timeout: 10_000 });
     await page.mouse.move(p.x + 200, p.y + 200);
     await shot(page, "readout-windmill");

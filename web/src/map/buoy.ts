@@ -1,15 +1,17 @@
 // The buoy on the map: its two images, its layer, and the gestures that drop, drag and remove it.
-import type { GeoJSONSource, Map as MapLibreMap, MapMouseEvent } from "maplibre-gl";
+import type { Map as MapLibreMap, MapMouseEvent, MapTouchEvent } from "maplibre-gl";
 import type { LonLat } from "../hash/view";
 import { nearIcon } from "./icon_near";
+import { PointIcon } from "./point_icon";
 
 const width = 22;
 const height = 32;
-// The one feature's id on the map, for changes by diff.
-const buoyId = 1;
+// The map's own padding around an icon that takes the pointer.
+const iconPadding = 2;
+type Image = "buoy" | "windmill";
 
 // A float on a pole with a flag, or a windmill: drawn at the device's pixel ratio.
-function drawImage(kind: "buoy" | "windmill", ratio: number): ImageData {
+function drawImage(kind: Image, ratio: number): ImageData {
   const canvas = document.createElement("canvas");
   canvas.width = Math.round(width * ratio);
   canvas.height = Math.round(height * ratio);
@@ -78,10 +80,17 @@ export function mapPoint(map: MapLibreMap, x: number, y: number): LonLat | null 
   return [((ll.lng + 540) % 360) - 180, ll.lat];
 }
 
+// Whether the map shows a point where it is: on the globe a point on the far side projects onto the
+// near one, and does not come back.
+function inSight(map: MapLibreMap, p: LonLat): boolean {
+  const back = map.unproject(map.project(p));
+  const dLon = ((((back.lng - p[0]) % 360) + 540) % 360) - 180;
+  return Math.abs(back.lat - p[1]) < 0.01 && Math.abs(dLon) < 0.01;
+}
+
 export class BuoyLayer {
   private point: LonLat | null = null;
-  // What the map shows.
-  private drawn: { p: LonLat; image: string } | null = null;
+  private readonly layer: PointIcon<Image>;
   private dragging: { dx: number; dy: number } | null = null;
   private dragged = false;
   // The pointer stands on the buoy: the cursor offers to grab it.
@@ -93,23 +102,14 @@ export class BuoyLayer {
     private readonly events: BuoyEvents,
   ) {
     const ratio = window.devicePixelRatio || 1;
+    const images = { buoy: drawImage("buoy", ratio), windmill: drawImage("windmill", ratio) };
     for (const kind of ["buoy", "windmill"] as const) {
-      if (!map.hasImage(kind)) map.addImage(kind, drawImage(kind, ratio), { pixelRatio: ratio });
+      if (!map.hasImage(kind)) map.addImage(kind, images[kind], { pixelRatio: ratio });
     }
-    // No tile buffer: a point symbol is drawn by the one tile its anchor is in, and a buffer would have
-    // each move reload the neighbouring tiles too (up to four for one place).
-    map.addSource("buoy", { type: "geojson", data: { type: "FeatureCollection", features: [] }, buffer: 0 });
-    map.addLayer({
-      id: "buoy",
-      type: "symbol",
-      source: "buoy",
-      layout: {
-        "icon-image": ["get", "image"],
-        "icon-anchor": "bottom",
-        "icon-allow-overlap": true,
-        "icon-ignore-placement": true,
-      },
-    });
+    // Always drawn, above the map's labels: a layer of its own rather than a symbol, whose every
+    // change would reload a tile and place every label of the map again over several frames.
+    this.layer = new PointIcon<Image>("buoy", images, ratio);
+    map.addLayer(this.layer);
     const on = <T>(type: string, f: (e: T) => void, layer?: string): void => {
       if (layer) {
         map.on(type as never, layer, f as never);
@@ -120,8 +120,12 @@ export class BuoyLayer {
       }
     };
     const canvas = map.getCanvas();
-    on<MapMouseEvent>("mousedown", (e) => this.press(e), "buoy");
-    on<MapMouseEvent>("touchstart", (e) => this.press(e), "buoy");
+    on<MapMouseEvent>("mousedown", (e) => {
+      if (this.hit(e)) this.press(e);
+    });
+    on<MapTouchEvent>("touchstart", (e) => {
+      if (this.hit(e)) this.press(e);
+    });
     // Entering and leaving the buoy are told by the pointer's moves here, not by the map's
     // mouseenter and mouseleave on its layer: those query the rendered features on every move,
     // buoy or none.
@@ -149,27 +153,19 @@ export class BuoyLayer {
     this.draw();
   }
 
-  // Written to the map as a change of the one feature, so the map reloads only the tiles where the
-  // buoy was and where it goes, not every tile in view; the same place again writes nothing.
   private draw(): void {
     const p = this.point;
-    const image = p ? (this.events.onLand(p[0], p[1]) ? "windmill" : "buoy") : null;
-    const was = this.drawn;
-    if (p === null ? was === null : was !== null && was.p[0] === p[0] && was.p[1] === p[1] && was.image === image) return;
-    this.drawn = p && image ? { p, image } : null;
-    const source = this.map.getSource("buoy") as GeoJSONSource | undefined;
-    void source?.updateData({
-      remove: [buoyId],
-      add: p ? [{ type: "Feature", id: buoyId, properties: { image }, geometry: { type: "Point", coordinates: p } }] : [],
-    });
+    this.layer.show(p ? { point: p, image: this.events.onLand(p[0], p[1]) ? "windmill" : "buoy" } : null);
   }
 
-  private hit(e: MapMouseEvent): boolean {
+  // The pointer on the buoy's image, on the world copy nearest it (with the map's own padding of
+  // an icon), the buoy on the map's side in view.
+  private hit(e: MapMouseEvent | MapTouchEvent): boolean {
     const p = this.point;
     if (!p || this.map.getLayer("buoy") === undefined) return false;
     const pointer = { x: e.point.x, y: e.point.y, lon: e.lngLat.lng };
-    if (!nearIcon((lon, lat) => this.map.project([lon, lat]), p, pointer, { width, height })) return false;
-    return this.map.queryRenderedFeatures(e.point, { layers: ["buoy"] }).length > 0;
+    if (!nearIcon((lon, lat) => this.map.project([lon, lat]), p, pointer, { width, height }, iconPadding)) return false;
+    return inSight(this.map, p);
   }
 
   private hover(over: boolean): void {
@@ -178,7 +174,7 @@ export class BuoyLayer {
     if (!this.dragging) this.map.getCanvas().style.cursor = over ? "grab" : "";
   }
 
-  private press(e: MapMouseEvent): void {
+  private press(e: MapMouseEvent | MapTouchEvent): void {
     if (!this.point) return;
     e.preventDefault();
     const at = this.map.project(this.point);
@@ -187,7 +183,7 @@ export class BuoyLayer {
     this.map.getCanvas().style.cursor = "grabbing";
   }
 
-  private move(e: MapMouseEvent): void {
+  private move(e: MapMouseEvent | MapTouchEvent): void {
     if (!this.dragging) return;
     const p = mapPoint(this.map, e.point.x + this.dragging.dx, e.point.y + this.dragging.dy);
     if (!p) return;
