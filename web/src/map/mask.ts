@@ -3,7 +3,7 @@
 // they draw and hide the weather over land with it when "sea only" is on.
 import type { CustomRenderMethodInput, Map as MapLibreMap } from "maplibre-gl";
 import type { PolygonRings } from "./antimeridian";
-import { projectedProgram, type ProjectedProgram } from "./projected_program";
+import { ProjectedPrograms } from "./projected_program";
 import type { MaskLevel } from "./mask_mesh";
 
 // The level to draw at a zoom: the first present of an order that depends on the zoom and on
@@ -19,8 +19,6 @@ interface Level {
   pending: Float32Array | null;
   buffer: WebGLBuffer | null;
 }
-
-type Variant = ProjectedProgram;
 
 // Mercator with world copies draws a layer once per world the screen's corners span.
 export function worldOffsets(map: MapLibreMap): number[] {
@@ -86,7 +84,14 @@ export class LandMask {
   private lastLevel: MaskLevel | null = null;
   private version = 0;
   private drawnVersion = -1;
-  private readonly variants = new Map<string, Variant>();
+  private readonly programs = new ProjectedPrograms(
+    `in vec2 a_pos;
+uniform float u_world_offset;
+void main() { gl_Position = projectTile(a_pos + vec2(u_world_offset, 0.0)); }`,
+    fragmentSource,
+    projectionUniforms,
+    "land mask",
+  );
 
   private post(message: { level: MaskLevel; polygons: PolygonRings[] } | { level: MaskLevel; url: string }): void {
     if (!this.worker) {
@@ -176,7 +181,7 @@ export class LandMask {
     this.lastLevel = level;
     this.drawnVersion = this.version;
 
-    const variant = this.variant(gl, view);
+    const variant = this.programs.of(gl, view);
     const previousFramebuffer = gl.getParameter(gl.FRAMEBUFFER_BINDING) as WebGLFramebuffer | null;
     const viewport = gl.getParameter(gl.VIEWPORT) as Int32Array;
     const blend = gl.isEnabled(gl.BLEND);
@@ -227,17 +232,6 @@ export class LandMask {
     this.size = [width, height];
   }
 
-  private variant(gl: WebGL2RenderingContext, view: CustomRenderMethodInput): Variant {
-    const known = this.variants.get(view.shaderData.variantName);
-    if (known) return known;
-    const vertexBody = `in vec2 a_pos;
-uniform float u_world_offset;
-void main() { gl_Position = projectTile(a_pos + vec2(u_world_offset, 0.0)); }`;
-    const variant = projectedProgram(gl, view, vertexBody, fragmentSource, projectionUniforms, "land mask");
-    this.variants.set(view.shaderData.variantName, variant);
-    return variant;
-  }
-
   dispose(): void {
     this.worker?.terminate();
     this.worker = null;
@@ -246,10 +240,9 @@ void main() { gl_Position = projectTile(a_pos + vec2(u_world_offset, 0.0)); }`;
       for (const level of this.levels.values()) if (level.buffer) gl.deleteBuffer(level.buffer);
       if (this.texture) gl.deleteTexture(this.texture);
       if (this.framebuffer) gl.deleteFramebuffer(this.framebuffer);
-      for (const v of this.variants.values()) gl.deleteProgram(v.program);
     }
+    this.programs.delete(gl);
     this.levels.clear();
-    this.variants.clear();
     this.gl = null;
   }
 }

@@ -6,7 +6,7 @@ import type { CustomLayerInterface, CustomRenderMethodInput, Map as MapLibreMap 
 import type { LonLat } from "../hash/view";
 import { projectionUniforms, setProjectionUniforms, worldOffsets } from "./mask";
 import { mercatorX, mercatorY } from "./mask_mesh";
-import { projectedProgram, type ProjectedProgram } from "./projected_program";
+import { ProjectedPrograms } from "./projected_program";
 
 // Four corners as a strip, read by their index; the anchor snapped to a device pixel so that the
 // image's pixels fall on the screen's, as the map draws its own icons.
@@ -51,7 +51,7 @@ export class PointIcon<Name extends string> implements CustomLayerInterface {
   private gl: WebGL2RenderingContext | null = null;
   private vertexArray: WebGLVertexArrayObject | null = null;
   private readonly textures = new Map<Name, WebGLTexture>();
-  private readonly variants = new Map<string, ProjectedProgram>();
+  private readonly programs: ProjectedPrograms;
   // What is drawn from the next frame on (the page's tests read it).
   shown: Shown<Name> | null = null;
 
@@ -60,7 +60,9 @@ export class PointIcon<Name extends string> implements CustomLayerInterface {
     readonly id: string,
     private readonly images: Record<Name, ImageData>,
     private readonly ratio: number,
-  ) {}
+  ) {
+    this.programs = new ProjectedPrograms(vertexBody, fragment, uniformNames, id);
+  }
 
   onAdd(map: MapLibreMap, gl: WebGLRenderingContext | WebGL2RenderingContext): void {
     this.map = map;
@@ -102,7 +104,7 @@ export class PointIcon<Name extends string> implements CustomLayerInterface {
     const texture = shown ? this.textures.get(shown.image) : undefined;
     if (!map || !shown || !texture) return;
     const image = this.images[shown.image];
-    const v = this.variant(g, view);
+    const v = this.programs.of(g, view);
     const u = v.uniforms;
     g.useProgram(v.program);
     setProjectionUniforms(g, u, view.defaultProjectionData);
@@ -125,19 +127,10 @@ export class PointIcon<Name extends string> implements CustomLayerInterface {
     g.bindVertexArray(null);
   }
 
-  private variant(g: WebGL2RenderingContext, view: CustomRenderMethodInput): ProjectedProgram {
-    const known = this.variants.get(view.shaderData.variantName);
-    if (known) return known;
-    const made = projectedProgram(g, view, vertexBody, fragment, uniformNames, this.id);
-    this.variants.set(view.shaderData.variantName, made);
-    return made;
-  }
-
   onRemove(): void {
     const g = this.gl;
     if (!g) return;
-    for (const v of this.variants.values()) g.deleteProgram(v.program);
-    this.variants.clear();
+    this.programs.delete(g);
     for (const t of this.textures.values()) g.deleteTexture(t);
     this.textures.clear();
     if (this.vertexArray) g.deleteVertexArray(this.vertexArray);

@@ -38,3 +38,30 @@ ${vertexBody}`;
   for (const name of uniformNames) uniforms[name] = gl.getUniformLocation(program, name);
   return { program, uniforms, position: gl.getAttribLocation(program, "a_pos") };
 }
+
+// A layer's program for each shader variant of the map's projections it is drawn in, made at the
+// first frame in that variant.
+export class ProjectedPrograms {
+  private readonly made = new Map<string, ProjectedProgram>();
+
+  constructor(
+    private readonly vertexBody: string,
+    private readonly fragmentSource: string,
+    private readonly uniformNames: string[],
+    private readonly what: string,
+  ) {}
+
+  of(gl: WebGL2RenderingContext, view: CustomRenderMethodInput): ProjectedProgram {
+    const known = this.made.get(view.shaderData.variantName);
+    if (known) return known;
+    const program = projectedProgram(gl, view, this.vertexBody, this.fragmentSource, this.uniformNames, this.what);
+    this.made.set(view.shaderData.variantName, program);
+    return program;
+  }
+
+  // Deleted from the context they were made in, if it is still there; forgotten either way.
+  delete(gl: WebGL2RenderingContext | null): void {
+    if (gl) for (const p of this.made.values()) gl.deleteProgram(p.program);
+    this.made.clear();
+  }
+}
