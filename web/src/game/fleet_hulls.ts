@@ -97,6 +97,8 @@ export class FleetHulls implements CustomLayerInterface {
   private map: MapLibreMap | null = null;
   private gl: WebGL2RenderingContext | null = null;
   private marksTexture: WebGLTexture | null = null;
+  // The rows the marks' texture has storage for.
+  private marksRows = 0;
   private vertexArray: WebGLVertexArrayObject | null = null;
   private texture: WebGLTexture | null = null;
   private marks: Marks = noMarks;
@@ -110,6 +112,7 @@ export class FleetHulls implements CustomLayerInterface {
     const g = gl as WebGL2RenderingContext;
     this.gl = g;
     this.marksTexture = g.createTexture();
+    this.marksRows = 0;
     this.vertexArray = g.createVertexArray();
     this.texture = g.createTexture();
     const { width, height, texels } = hullDistances();
@@ -243,22 +246,28 @@ export class FleetHulls implements CustomLayerInterface {
     g.activeTexture(g.TEXTURE0);
   }
 
-  // The marks' floats as rows of the marks' texture, the last row padded.
+  // The marks' floats into the marks' texture: its storage is kept from fleet to fleet (made again
+  // only for more rows than it has), and only the texels of the marks given are sent, the full rows
+  // then what there is of the last, so that a new fleet neither reallocates nor copies the marks to
+  // pad them.
   private upload(g: WebGL2RenderingContext, data: Float32Array): void {
     const marks = data.length / markFloats;
     if (marks === 0) return;
-    const width = 2 * Math.min(marks, rowMarks);
-    const height = Math.ceil(marks / rowMarks);
-    let texels = data;
-    if (texels.length < width * height * 4) {
-      texels = new Float32Array(width * height * 4);
-      texels.set(data);
-    }
+    const width = 2 * rowMarks;
+    const rows = Math.ceil(marks / rowMarks);
     g.activeTexture(g.TEXTURE1);
     g.bindTexture(g.TEXTURE_2D, this.marksTexture);
-    g.texImage2D(g.TEXTURE_2D, 0, g.RGBA32F, width, height, 0, g.RGBA, g.FLOAT, texels);
-    g.texParameteri(g.TEXTURE_2D, g.TEXTURE_MIN_FILTER, g.NEAREST);
-    g.texParameteri(g.TEXTURE_2D, g.TEXTURE_MAG_FILTER, g.NEAREST);
+    if (rows > this.marksRows) {
+      g.texImage2D(g.TEXTURE_2D, 0, g.RGBA32F, width, rows, 0, g.RGBA, g.FLOAT, null);
+      g.texParameteri(g.TEXTURE_2D, g.TEXTURE_MIN_FILTER, g.NEAREST);
+      g.texParameteri(g.TEXTURE_2D, g.TEXTURE_MAG_FILTER, g.NEAREST);
+      this.marksRows = rows;
+    }
+    const full = Math.floor(marks / rowMarks);
+    const rowFloats = width * 4;
+    if (full > 0) g.texSubImage2D(g.TEXTURE_2D, 0, 0, 0, width, full, g.RGBA, g.FLOAT, data, 0);
+    const rest = marks - full * rowMarks;
+    if (rest > 0) g.texSubImage2D(g.TEXTURE_2D, 0, 0, full, 2 * rest, 1, g.RGBA, g.FLOAT, data, full * rowFloats);
     g.activeTexture(g.TEXTURE0);
   }
 
