@@ -7,7 +7,7 @@
 // map.
 import type { CustomLayerInterface, CustomRenderMethodInput, Map as MapLibreMap } from "maplibre-gl";
 import { projectionUniforms, setProjectionUniforms, worldOffsets } from "../map/mask";
-import { projectedProgram, type ProjectedProgram } from "../map/projected_program";
+import { ProjectedPrograms } from "../map/projected_program";
 import { hullBox, hullDistances, hullQuad, hullRange } from "./fleet_hull";
 import { foundScale, markAt, markFloats, reach, type Mark } from "./fleet_marks";
 import type { Marks } from "./fleet_pack";
@@ -103,7 +103,7 @@ export class FleetHulls implements CustomLayerInterface {
   private texture: WebGLTexture | null = null;
   private marks: Marks = noMarks;
   private pending: Float32Array | null = null;
-  private readonly variants = new Map<string, ProjectedProgram>();
+  private readonly programs = new ProjectedPrograms(vertexBody, fragment, uniformNames, "fleet hulls");
 
   constructor(readonly id: string) {}
 
@@ -219,7 +219,7 @@ export class FleetHulls implements CustomLayerInterface {
     }
     const count = this.marks.length;
     if (count === 0) return;
-    const v = this.variant(g, view);
+    const v = this.programs.of(g, view);
     const u = v.uniforms;
     g.useProgram(v.program);
     setProjectionUniforms(g, u, view.defaultProjectionData);
@@ -271,19 +271,10 @@ export class FleetHulls implements CustomLayerInterface {
     g.activeTexture(g.TEXTURE0);
   }
 
-  private variant(g: WebGL2RenderingContext, view: CustomRenderMethodInput): ProjectedProgram {
-    const known = this.variants.get(view.shaderData.variantName);
-    if (known) return known;
-    const made = projectedProgram(g, view, vertexBody, fragment, uniformNames, "fleet hulls");
-    this.variants.set(view.shaderData.variantName, made);
-    return made;
-  }
-
   onRemove(): void {
     const g = this.gl;
     if (!g) return;
-    for (const v of this.variants.values()) g.deleteProgram(v.program);
-    this.variants.clear();
+    this.programs.delete(g);
     if (this.marksTexture) g.deleteTexture(this.marksTexture);
     if (this.vertexArray) g.deleteVertexArray(this.vertexArray);
     if (this.texture) g.deleteTexture(this.texture);
