@@ -96,11 +96,16 @@ describe("the readout, the buoy and the table on the fixture's runs", () => {
     const held = await second;
     const r2 = await pixel(page, -32.5, 40.5);
     await page.mouse.move(r2.x, r2.y);
+    // The new place shows at once, with no wind yet, and stays with the answer.
+    const there = /^40\.\d{2}°N 32\.\d{2}°W$/;
+    assert.match(await page.locator(".readout .where").textContent(), there);
+    assert.equal(await page.locator(".readout .what").textContent(), "…");
     const aborted = await failed;
     assert.equal(new URL(aborted.url()).search, new URL(held.url()).search);
     await page.locator(".readout .what", { hasText: "from 270°" }).waitFor({ timeout: 10_000 });
     await page.unroute("**/api/wind*");
     assert.match(calls.at(-1).url, /lat=40\.\d{5}&lon=-32\.\d{5}/);
+    assert.match(await page.locator(".readout .where").textContent(), there);
   });
 
   test("the readout unfolds with its wind section, and the fold is kept", async () => {

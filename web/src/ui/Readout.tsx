@@ -1,6 +1,7 @@
 // The readout in the dock: the weather at the pointer, the buoy or the boat at the page's time. It
-// follows the pointer with its own state, so a pointer move renders only this panel.
-import { type RefObject, useEffect, useRef, useState } from "react";
+// follows the pointer on its own, so a pointer move renders only this panel, and only when more
+// than the position changes: a move over a place with no wind yet writes its position itself.
+import { type RefObject, useEffect, useReducer, useRef, useState } from "react";
 import { errorText, getJson } from "../api/http";
 import type { LonLat } from "../hash/view";
 import { translate } from "../i18n/messages";
@@ -76,8 +77,22 @@ const speedPath = (boat: BoatChoice, tws: number): string =>
 
 const minutes = (s: number): string => `${Math.round(s)} s`;
 
+const whereText = (point: LonLat, form: Units["position"]): string =>
+  `${position(point[1], "lat", form)} ${position(point[0], "lon", form)}`;
+
+// What a read asks: the point, the time, the runs and the boat; "" for no read.
+function readKeyOf(p: ReadoutProps, point: LonLat | null): string {
+  if (!point) return "";
+  const boatKey = p.vr ? `${p.boat.boat}/${p.boat.opt}/${p.boat.stamina}/${p.windStep ?? 3}` : "";
+  return `${point[0]},${point[1]}|${p.time}|${p.model}|${p.run?.cycleText ?? ""}|${p.cmp ?? ""}|${p.comparedRun?.cycleText ?? ""}|${boatKey}`;
+}
+
 export function Readout(p: ReadoutProps) {
-  const [pointer, setPointer] = useState<LonLat | null>(null);
+  // The pointer's last place, kept out of state: a move that changes only the position writes it
+  // into the panel (where) without a render; any render reads the latest place from here.
+  const pointer = useRef<LonLat | null>(null);
+  const where = useRef<HTMLSpanElement>(null);
+  const [, redraw] = useReducer((n: number) => n + 1, 0);
   const [shown, setShown] = useState<Said>(nothing);
   const [compare, setCompare] = useState<Said>(nothing);
   const [boat, setBoat] = useState<{ speed: BoatSpeed | null; tws: number; stale: boolean; error: string | null }>({
@@ -92,13 +107,14 @@ export function Readout(p: ReadoutProps) {
 
   // The boat the readout follows: on the open route's points, or where the map shows it.
   const follow = p.follow ?? (p.boatAt ? { points: null, start: p.boatAt } : null);
-  const place = readoutPoint({ follow, buoy: p.buoy, pointer, time: p.time });
+  const place = readoutPoint({ follow, buoy: p.buoy, pointer: pointer.current, time: p.time });
   const source = place?.source ?? null;
   const point = place?.point ?? null;
 
-  // The inputs of the next read, as they are when it runs, and the readout's source.
-  const latest = useRef({ p, point, source });
-  latest.current = { p, point, source };
+  // The inputs of the next read, as they are when it runs, the readout's source, and whether the
+  // panel shows no wind (a move then changes its position alone).
+  const latest = useRef({ p, follow, point, source, bare: false });
+  latest.current = { p, follow, point, source, bare: shown === nothing };
 
   // The pointer's last place on the map: within 85° of latitude and one that projects back.
   useEffect(() => {
@@ -109,17 +125,43 @@ export function Readout(p: ReadoutProps) {
       if (!Number.isFinite(lat) || Math.abs(lat) > 85) return;
       const back = map.project([lng, lat]);
       if (Math.hypot(back.x - e.point.x, back.y - e.point.y) > 2) return;
-      setPointer([((lng + 540) % 360) - 180, lat]);
+      const at: LonLat = [((lng + 540) % 360) - 180, lat];
+      pointer.current = at;
+      const { p: q, follow: f, source: was, bare } = latest.current;
+      // Following the boat or held at the buoy, the pointer's place shows nothing.
+      if (readoutPoint({ follow: f, buoy: q.buoy, pointer: at, time: q.time })?.source !== "pointer") return;
+      const el = where.current;
+      if (was === "pointer" && bare && el) {
+        latest.current.point = at;
+        const text = whereText(at, q.units.position);
+        // The text node itself, kept: React finds its own in place at the next render.
+        const node = el.firstChild;
+        if (node?.nodeType === Node.TEXT_NODE) {
+          if (node.nodeValue !== text) node.nodeValue = text;
+        } else el.textContent = text;
+        const key = readKeyOf(q, at);
+        askedKey.current = key;
+        ask(key);
+        return;
+      }
       // A new pointer place has no wind yet: said in the same render as the place.
-      if (latest.current.source === "pointer") setShown(nothing);
+      if (was === "pointer") setShown(nothing);
+      else redraw();
     };
     map.on("mousemove", move);
     return () => void map.off("mousemove", move);
   }, [p.mapReady, p.earth]);
 
   const scheduler = useRef<ReadScheduler | null>(null);
-  // The read's inputs as the readout shows them now.
+  // The read's inputs as the readout shows them now, and as the last read was scheduled for.
   const askedKey = useRef("");
+  const scheduledKey = useRef("");
+  // A read for inputs not yet scheduled: once per change, by a render or by a move.
+  const ask = (key: string): void => {
+    if (key === scheduledKey.current) return;
+    scheduledKey.current = key;
+    if (key) scheduler.current?.schedule(latest.current.p.playing);
+  };
   useEffect(() => {
     const s = new ReadScheduler((signal) => {
       const { p: q, point: at } = latest.current;
@@ -167,14 +209,9 @@ export function Readout(p: ReadoutProps) {
     return () => s.dispose();
   }, []);
 
-  const boatKey = p.vr ? `${p.boat.boat}/${p.boat.opt}/${p.boat.stamina}/${p.windStep ?? 3}` : "";
-  const readKey = point
-    ? `${point[0]},${point[1]}|${p.time}|${p.model}|${p.run?.cycleText ?? ""}|${p.cmp ?? ""}|${p.comparedRun?.cycleText ?? ""}|${boatKey}`
-    : "";
+  const readKey = readKeyOf(p, point);
   askedKey.current = readKey;
-  useEffect(() => {
-    if (readKey) scheduler.current?.schedule(latest.current.p.playing);
-  }, [readKey]);
+  useEffect(() => ask(readKey), [readKey]);
   // The readout turning to the pointer has no wind for it yet (a move clears it with its place).
   useEffect(() => {
     if (source === "pointer") setShown(nothing);
@@ -223,8 +260,9 @@ export function Readout(p: ReadoutProps) {
         >
           {source === "boat" ? "⛵" : source === "buoy" ? "⚓" : "⌖"}
         </span>
-        <span className="where">
-          {position(point[1], "lat", u.position)} {position(point[0], "lon", u.position)}
+        {/* One text child: the pointer's moves rewrite it in place. */}
+        <span className="where" ref={where}>
+          {whereText(point, u.position)}
         </span>
         <span className={shown.note ? "what note" : shown.error ? "what error" : "what"}>
           {main ?? shown.note ?? shown.error ?? translate("readout.waiting")}
