@@ -4,11 +4,12 @@
 // progress as the page does), GET /api/health and GET /api/routing/{name}, 100 a second each,
 // and the time the two routes take to answer; last, GET /api/runs while 80 of these routes are
 // posted at once (four search, sixteen wait in line, the rest are refused).
-//   mrv_bench_api_load [seconds] [--pool=caller|lowered|core|lowered+core] [--routing-only]
+//   mrv_bench_api_load [seconds] [--pool=caller|arena|nice1|nice3|lowered|core|lowered+core]
+//                      [--routing-only]
 // seconds: 30 by default, for each of the three loads. --pool: the shape of the search's threads
 // (search_pool.hpp), to compare them on one build: each search in its caller's own arena, the
-// shared arena with its workers lowered, with one processor left free, or both; the program's
-// own shape when not given. --routing-only: the load beside the two routes alone.
+// shared arena as the program runs it, with its workers at niceness 1, 3 or 10, with one
+// processor left free, or both; the program's own shape when not given. --routing-only: the load beside the two routes alone.
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -202,6 +203,10 @@ int while_crowded(const std::string& seconds, const mrv::bench::ApiScene& scene)
 std::optional<mrv::search::SearchPoolShape> pool_shape(std::string_view name) {
     using mrv::search::SearchPoolShape;
     if (name == "caller") return SearchPoolShape{.arena = false, .worker_niceness = 0, .leave_a_processor = false};
+    if (name == "arena") return SearchPoolShape{.arena = true, .worker_niceness = 0, .leave_a_processor = false};
+    // Gently lowered: a worker yields to the server's threads, and to other programs only a little.
+    if (name == "nice1") return SearchPoolShape{.arena = true, .worker_niceness = 1, .leave_a_processor = false};
+    if (name == "nice3") return SearchPoolShape{.arena = true, .worker_niceness = 3, .leave_a_processor = false};
     if (name == "lowered") return SearchPoolShape{.arena = true, .worker_niceness = 10, .leave_a_processor = false};
     if (name == "core") return SearchPoolShape{.arena = true, .worker_niceness = 0, .leave_a_processor = true};
     if (name == "lowered+core") return SearchPoolShape{.arena = true, .worker_niceness = 10, .leave_a_processor = true};
@@ -218,7 +223,7 @@ int main(int argc, char** argv) {
         if (arg.starts_with("--pool=")) {
             const auto shape = pool_shape(arg.substr(7));
             if (!shape) {
-                std::fprintf(stderr, "api_load: --pool is caller, lowered, core or lowered+core\n");
+                std::fprintf(stderr, "api_load: --pool is caller, arena, nice1, nice3, lowered, core or lowered+core\n");
                 return 2;
             }
             mrv::search::shape_search_pool(*shape);
