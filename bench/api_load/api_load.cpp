@@ -9,7 +9,8 @@
 // seconds: 30 by default, for each of the three loads. --pool: the shape of the search's threads
 // (search_pool.hpp), to compare them on one build: each search in its caller's own arena, the
 // shared arena as the program runs it, with its workers at niceness 1, 3 or 10, with one
-// processor left free, or both; the program's own shape when not given. --routing-only: the load beside the two routes alone.
+// processor left free, or both; the program's own shape when not given. --routing-only: the load
+// beside the two routes alone.
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -223,7 +224,8 @@ int main(int argc, char** argv) {
         if (arg.starts_with("--pool=")) {
             const auto shape = pool_shape(arg.substr(7));
             if (!shape) {
-                std::fprintf(stderr, "api_load: --pool is caller, arena, nice1, nice3, lowered, core or lowered+core\n");
+                std::fprintf(stderr,
+                             "api_load: --pool is caller, arena, nice1, nice3, lowered, core or lowered+core\n");
                 return 2;
             }
             mrv::search::shape_search_pool(*shape);
