@@ -123,8 +123,8 @@ Result<Running> app_setup(Runtime& runtime, std::function<void()> window_closed)
         return fail(std::move(started.error()));
     }
 
-    auto updates = updates_start(runtime.context(), UpdaterConfig{.data_dir = *data}, settings->update_channel,
-                                 settings->update_url);
+    auto updates = updates_start(runtime.context(), UpdaterConfig{.data_dir = *data, .window_coming = has_display()},
+                                 settings->update_channel, settings->update_url);
 
     auto app = std::make_shared<AppState>();
     app->started = *settings;
@@ -149,7 +149,7 @@ Result<Running> app_setup(Runtime& runtime, std::function<void()> window_closed)
         auto window = open_main_window({.port = bound->port, .website_data = webview_dir(), .closed = window_closed});
         if (!window) return fail(std::move(window.error()).context("opening the window"));
         app->window.set(*window);
-        updates->window.set(std::move(*window));
+        attach_update_window(*updates, std::move(*window));
     }
     return Running{std::move(app), std::move(bound->server)};
 }

@@ -46,6 +46,18 @@ void push_update_status(Updates& updates, const UpdateChange& change) {
     // only queues the script for the window's thread.
     auto held = updates.status_lock.lock();
     change(updates.cell);
+    if (updates.config.window_coming && !updates.window.get()) {
+        updates.unsent = true;
+        return;
+    }
+    push_to_page(updates.window, update_event_script(update_status_json(updates.cell.status)));
+}
+
+void attach_update_window(Updates& updates, std::shared_ptr<MainWindow> window) {
+    // Under the status lock, so that a status is either sent by its change or here, never lost.
+    auto held = updates.status_lock.lock();
+    updates.window.set(std::move(window));
+    if (!std::exchange(updates.unsent, false)) return;
     push_to_page(updates.window, update_event_script(update_status_json(updates.cell.status)));
 }
 

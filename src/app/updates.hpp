@@ -32,6 +32,8 @@ struct UpdaterConfig {
     std::filesystem::path data_dir;
     std::chrono::milliseconds first_check{std::chrono::seconds(5)};
     std::chrono::milliseconds period{std::chrono::hours(6)};
+    // A window is being opened: statuses wait for it instead of being logged as unsent.
+    bool window_coming = false;
 };
 
 // The manifest's address, once it has parsed as an absolute URL.
@@ -58,6 +60,8 @@ struct Updates {
 
     NamedMutex status_lock{"updates lock"};
     StatusCell cell;
+    // A status changed while the window was still coming: sent when it comes.
+    bool unsent = false;
     NamedMutex pending_lock{"updates lock"};
     std::optional<UpdateRecord> pending;
 
@@ -76,8 +80,13 @@ Result<Endpoint> parse_endpoint(std::string_view text);
 // A copy of the status, taken under its lock.
 UpdateStatus update_status(Updates& updates);
 
-// Applies the change and sends the whole new status to the page.
+// Applies the change and sends the whole new status to the page, or keeps it for a window that
+// is coming.
 void push_update_status(Updates& updates, const UpdateChange& change);
+
+// Puts the window in the record's slot and sends it the status if one changed before it came:
+// the first check can end while the window is still being opened.
+void attach_update_window(Updates& updates, std::shared_ptr<MainWindow> window);
 
 // A message dialog titled "Updates", handed to the window's thread; logged either way.
 void update_dialog(Updates& updates, std::string_view text, DialogKind kind);

@@ -109,15 +109,17 @@ protected:
         fs::create_directories(data_);
     }
 
-    // A service on the address, with the tests' key, a recording window and dialogs.
-    std::shared_ptr<Updates> service(std::string_view address) {
+    // A service on the address, with the tests' key, a recording window (or one still coming) and
+    // dialogs.
+    std::shared_ptr<Updates> service(std::string_view address, bool window_coming = false) {
         UpdaterConfig config{.public_key = update_test::test_key().public_key_base64(),
                              .require_signed_version = true,
                              .data_dir = data_,
                              .first_check = std::chrono::hours(1),
-                             .period = std::chrono::hours(6)};
+                             .period = std::chrono::hours(6),
+                             .window_coming = window_coming};
         auto updates = updates_start(io_, std::move(config), "stable", address);
-        updates->window.set(window_);
+        if (!window_coming) updates->window.set(window_);
         updates->dialog = [this](std::string_view text, DialogKind kind) {
             std::lock_guard held(dialogs_mutex_);
             dialogs_.push_back({std::string(text), kind});
@@ -219,6 +221,22 @@ TEST_F(UpdateService, TheFoundUpdateAndItsThreePushes) {
     update_check(*updates, false, false);
     EXPECT_TRUE(update_status(*updates).at_start);
     EXPECT_EQ(pushes().size(), 6U);
+}
+
+TEST_F(UpdateService, AStatusChangedBeforeTheWindowReachesIt) {
+    auto updates = service(url("m/133.json"), /*window_coming=*/true);
+    update_check(*updates, true, false);
+    EXPECT_TRUE(window_->scripts().empty());
+    attach_update_window(*updates, window_);
+    const auto seen = pushes();
+    ASSERT_EQ(seen.size(), 1U) << "the last status, once";
+    EXPECT_EQ(seen[0]["available"]["version"], "1.3.3");
+    EXPECT_FALSE(seen[0]["checking"].get<bool>());
+    // Sent once: a later window finds nothing left, and later changes go straight to it.
+    attach_update_window(*updates, window_);
+    EXPECT_EQ(pushes().size(), 1U);
+    update_check(*updates, false, false);
+    EXPECT_EQ(pushes().size(), 4U);
 }
 
 TEST_F(UpdateService, TheMenusDialogs) {
