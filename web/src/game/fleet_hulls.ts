@@ -7,6 +7,7 @@
 // map.
 import type { CustomLayerInterface, CustomRenderMethodInput, Map as MapLibreMap } from "maplibre-gl";
 import { projectionUniforms, setProjectionUniforms, worldOffsets } from "../map/mask";
+import { comesBack } from "../map/far_side";
 import { ProjectedPrograms } from "../map/projected_program";
 import { hullBox, hullDistances, hullQuad, hullRange } from "./fleet_hull";
 import { foundScale, markAt, markFloats, reach, type Mark } from "./fleet_marks";
@@ -171,11 +172,7 @@ export class FleetHulls implements CustomLayerInterface {
       if (m.lat < south || m.lat > north || Math.abs(wrap(m.lon - near.lng)) > lonSpan) continue;
       const lon = globe ? m.lon : m.lon + Math.round((near.lng - m.lon) / 360) * 360;
       const p = map.project([lon, m.lat]);
-      // On the globe a place on the far side projects onto the near one: it does not come back.
-      if (globe) {
-        const back = map.unproject(p);
-        if (Math.abs(back.lat - m.lat) > 0.01 || Math.abs(wrap(back.lng - m.lon)) > 0.01) continue;
-      }
+      if (globe && !comesBack(map, p, m.lon, m.lat)) continue;
       out[2 * i] = p.x;
       out[2 * i + 1] = p.y;
     }

@@ -1,6 +1,7 @@
 // The buoy on the map: its two images, its layer, and the gestures that drop, drag and remove it.
 import type { Map as MapLibreMap, MapMouseEvent, MapTouchEvent } from "maplibre-gl";
 import type { LonLat } from "../hash/view";
+import { comesBack } from "./far_side";
 import { nearIcon } from "./icon_near";
 import { PointIcon } from "./point_icon";
 
@@ -80,14 +81,6 @@ export function mapPoint(map: MapLibreMap, x: number, y: number): LonLat | null 
   return [((ll.lng + 540) % 360) - 180, ll.lat];
 }
 
-// Whether the map shows a point where it is: on the globe a point on the far side projects onto the
-// near one, and does not come back.
-function inSight(map: MapLibreMap, p: LonLat): boolean {
-  const back = map.unproject(map.project(p));
-  const dLon = ((((back.lng - p[0]) % 360) + 540) % 360) - 180;
-  return Math.abs(back.lat - p[1]) < 0.01 && Math.abs(dLon) < 0.01;
-}
-
 export class BuoyLayer {
   private point: LonLat | null = null;
   private readonly layer: PointIcon<Image>;
@@ -110,14 +103,9 @@ export class BuoyLayer {
     // change would reload a tile and place every label of the map again over several frames.
     this.layer = new PointIcon<Image>("buoy", images, ratio);
     map.addLayer(this.layer);
-    const on = <T>(type: string, f: (e: T) => void, layer?: string): void => {
-      if (layer) {
-        map.on(type as never, layer, f as never);
-        this.cleanups.push(() => map.off(type as never, layer, f as never));
-      } else {
-        map.on(type as never, f as never);
-        this.cleanups.push(() => map.off(type as never, f as never));
-      }
+    const on = <T>(type: string, f: (e: T) => void): void => {
+      map.on(type as never, f as never);
+      this.cleanups.push(() => map.off(type as never, f as never));
     };
     const canvas = map.getCanvas();
     on<MapMouseEvent>("mousedown", (e) => {
@@ -165,7 +153,7 @@ export class BuoyLayer {
     if (!p || this.map.getLayer("buoy") === undefined) return false;
     const pointer = { x: e.point.x, y: e.point.y, lon: e.lngLat.lng };
     if (!nearIcon((lon, lat) => this.map.project([lon, lat]), p, pointer, { width, height }, iconPadding)) return false;
-    return inSight(this.map, p);
+    return comesBack(this.map, this.map.project(p), p[0], p[1]);
   }
 
   private hover(over: boolean): void {
@@ -218,7 +206,10 @@ export class BuoyLayer {
     if (p) this.events.onSet(p);
   }
 
+  // The gestures let go and the layer taken off, so that a layer made again on the same map
+  // finds its id free.
   dispose(): void {
     for (const c of this.cleanups) c();
+    if (this.map.getLayer("buoy")) this.map.removeLayer("buoy");
   }
 }
