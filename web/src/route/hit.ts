@@ -2,6 +2,8 @@
 // the world (whole turns of 360°) nearest the pointer's longitude, so that a line across the
 // antimeridian is found on the copy under the pointer; a point that does not come back to itself
 // through the projection (the far side of the globe) is skipped.
+import { cameBack } from "../map/far_side";
+
 export interface Screen {
   project(lon: number, lat: number): { x: number; y: number };
   unproject(x: number, y: number): { lon: number; lat: number };
@@ -25,8 +27,7 @@ function projected(s: Screen, lon: number, lat: number): { x: number; y: number 
   const p = s.project(lon, lat);
   if (!Number.isFinite(p.x) || !Number.isFinite(p.y)) return null;
   const back = s.unproject(p.x, p.y);
-  const dLon = Math.abs(((((back.lon - lon) % 360) + 540) % 360) - 180);
-  return dLon <= 0.05 && Math.abs(back.lat - lat) <= 0.05 ? p : null;
+  return cameBack(back.lon, back.lat, lon, lat, 0.05) ? p : null;
 }
 
 export function nearestOnLine(
