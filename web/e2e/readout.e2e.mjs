@@ -37,10 +37,12 @@ const windCalls = (page) => {
 
 const buoyOf = (page) => page.evaluate(() => /(?:^|[#&])buoy=([^&]*)/.exec(window.location.hash)?.[1] ?? null);
 // The image the buoy's layer draws, and the colour drawn 5 px above its anchor: the float of the
-// buoy (#f2c200) or the windmill's tower (#d9d2c3).
+// buoy (#f2c200) or the windmill's tower (#d9d2c3). The point is the layer's own: the address
+// follows the view at most once a second, and may not carry a buoy just dropped yet.
 const buoyImage = (page) => page.evaluate(() => window.mrv.map.getLayer("buoy")?.implementation.shown?.image ?? null);
 const buoyColour = async (page) => {
-  const at = (await buoyOf(page)).split(",").map(Number);
+  const at = await page.evaluate(() => window.mrv.map.getLayer("buoy")?.implementation.shown?.point ?? null);
+  assert.ok(at, "no buoy drawn");
   return (await coloursAt(page, [[at[0], at[1], 0, -5]]))[0];
 };
 

@@ -256,7 +256,9 @@ describe("a pinned clock on stubbed runs", () => {
     await page.clock.runFor(4_500);
     assert.equal(calls.length, 1);
     await page.clock.runFor(1_000);
-    await page.waitForFunction(() => true);
+    // The poll's request reaches the route's handler a moment after the page sends it; the page's
+    // clock stands still meanwhile, so no further poll can come.
+    for (let i = 0; i < 100 && calls.length < 2; i++) await new Promise((r) => setTimeout(r, 100));
     assert.equal(calls.length, 2);
     await context.close();
   });
