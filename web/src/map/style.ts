@@ -65,6 +65,10 @@ export interface StyleOptions {
   zoom: number; // the opening zoom
 }
 
+// The land's edge lies under the coast line at every zoom, so the fill draws no antialiased outline
+// of its own: a second pass over every ring in each frame, which software rendering pays in full.
+const landPaint = () => ({ "fill-color": palette.land, "fill-antialias": false });
+
 function landLayers(archive: boolean): LayerSpecification[] {
   const fill = (id: string, source: string, minzoom: number, maxzoom: number | undefined): LayerSpecification => ({
     id,
@@ -72,7 +76,7 @@ function landLayers(archive: boolean): LayerSpecification[] {
     source,
     minzoom,
     ...(maxzoom === undefined ? {} : { maxzoom }),
-    paint: { "fill-color": palette.land },
+    paint: landPaint(),
   });
   const layers: LayerSpecification[] = [
     { id: "background", type: "background", paint: { "background-color": palette.sphere } },
@@ -87,7 +91,7 @@ function landLayers(archive: boolean): LayerSpecification[] {
       source: "coast",
       "source-layer": "land",
       minzoom: fullFrom,
-      paint: { "fill-color": palette.land },
+      paint: landPaint(),
     });
     layers.push({
       id: "land-cover",
@@ -96,7 +100,7 @@ function landLayers(archive: boolean): LayerSpecification[] {
       "source-layer": "land",
       minzoom: fullFrom,
       layout: { visibility: "none" },
-      paint: { "fill-color": palette.land, "fill-opacity": 0.999 },
+      paint: { ...landPaint(), "fill-opacity": 0.999 },
     });
   }
   return layers;
@@ -148,6 +152,10 @@ function graticuleLayers(): LayerSpecification[] {
   return layers;
 }
 
+// A coast's joins up to a turn of 120 degrees are mitred rather than rounded: on a line 1.25 px
+// wide the two differ by at most 0.6 px, and the rounded ones are half the coast's triangles.
+const coastRoundLimit = 2;
+
 function lineLayers(archive: boolean): LayerSpecification[] {
   const border = (id: string, source: string, width: number, minzoom: number, maxzoom?: number): LayerSpecification => ({
     id,
@@ -164,7 +172,7 @@ function lineLayers(archive: boolean): LayerSpecification[] {
     ...(sourceLayer ? { "source-layer": sourceLayer } : {}),
     minzoom,
     ...(maxzoom === undefined ? {} : { maxzoom }),
-    layout: { "line-cap": "round", "line-join": "round" },
+    layout: { "line-cap": "round", "line-join": "round", "line-round-limit": coastRoundLimit },
     paint: { "line-color": palette.coast, "line-width": 1.25 },
   });
   const layers: LayerSpecification[] = [
