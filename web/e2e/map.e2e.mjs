@@ -124,6 +124,53 @@ describe("without a coast archive", () => {
     });
   }
 
+  test("without pitch the sky's pass changes no pixel, on the globe and in Mercator, near and far", async () => {
+    const { context, page } = await freshPage(browser, server.url);
+    await openMap(page);
+    const views = [];
+    for (const projection of ["globe", "mercator"]) {
+      for (const zoom of [0.5, 1.8, 3.5, 6]) {
+        await page.evaluate(
+          ({ projection, zoom }) => {
+            const map = window.mrv.map;
+            map.setProjection({ type: projection });
+            map.jumpTo({ center: [-20, 45], zoom });
+          },
+          { projection, zoom },
+        );
+        await mapIdle(page);
+        views.push(
+          await page.evaluate(() => {
+            const map = window.mrv.map;
+            const gl = map.painter.context.gl;
+            const draws = map.painter.drawFunctions;
+            const frame = () => {
+              map.redraw();
+              const px = new Uint8Array(gl.drawingBufferWidth * gl.drawingBufferHeight * 4);
+              gl.readPixels(0, 0, gl.drawingBufferWidth, gl.drawingBufferHeight, gl.RGBA, gl.UNSIGNED_BYTE, px);
+              return px;
+            };
+            const skipped = draws.sky;
+            const without = frame();
+            draws.sky = skipped.always;
+            const drawn = frame();
+            draws.sky = skipped;
+            // A pixel's four bytes as one word.
+            const [a, b] = [drawn, without].map((px) => new Uint32Array(px.buffer));
+            let changed = 0;
+            for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) changed++;
+            return `${map.getProjection().type} z${map.getZoom()}: ${changed} pixels changed by the sky`;
+          }),
+        );
+      }
+    }
+    assert.deepEqual(
+      views,
+      views.map((v) => v.replace(/\d+ pixels/, "0 pixels")),
+    );
+    await context.close();
+  });
+
   test("the 1:10m detail loads once, at the first zoom of 4.5", async () => {
     const { context, page } = await freshPage(browser, server.url);
     const notes = [];

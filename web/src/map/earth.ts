@@ -16,6 +16,7 @@ import { LandMask } from "./mask";
 import { switchPalette, palette } from "./palette";
 import { greatCircleMetres, scaleBar, scaleNominalPx, type ScaleBar } from "./scale";
 import { baseStyle, coverZoom, fullFrom, lateSources, layerGroups, sky, type LayerGroup } from "./style";
+import { skipUnseenSky } from "./unseen_sky";
 
 export const minZoom = 0.5;
 export const detailFromZoom = 4.5;
@@ -121,6 +122,7 @@ export class Earth {
     };
     const map = new library.Map(mapOptions);
     holdFirstPaint(map);
+    skipUnseenSky(map);
     // After the map is made: the main thread then waits for the map's worker to cut the first tiles.
     setTimeout(() => {
       landMask.load(
