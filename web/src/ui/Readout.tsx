@@ -134,11 +134,15 @@ export function Readout(p: ReadoutProps) {
       if (was === "pointer" && bare && el) {
         latest.current.point = at;
         const text = whereText(at, q.units.position);
-        // The text node itself, kept: React finds its own in place at the next render.
-        const node = el.firstChild;
-        if (node?.nodeType === Node.TEXT_NODE) {
-          if (node.nodeValue !== text) node.nodeValue = text;
-        } else el.textContent = text;
+        // The text node itself, kept: React finds its own in place at the next render. Written
+        // once the move's listeners have run, so that the views they update are laid out with it
+        // in one pass.
+        queueMicrotask(() => {
+          const node = el.firstChild;
+          if (node?.nodeType === Node.TEXT_NODE) {
+            if (node.nodeValue !== text) node.nodeValue = text;
+          } else el.textContent = text;
+        });
         const key = readKeyOf(q, at);
         askedKey.current = key;
         ask(key);
