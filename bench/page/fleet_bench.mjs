@@ -6,7 +6,7 @@
 // again; the answer is held until the page is quiet, then let through), the whole world in view on
 // the Mercator map. Beside it, not a figure: the same fleet asked again unchanged. page_finder_ms:
 // the main thread's time of one finder search over the 5 000 names, from the text typed to its rows
-// drawn.
+// drawn; beside it, the same typed into a bare input of the page.
 // Usage: node bench/page/fleet_bench.mjs [RUNS]; MRV_BUILD_DIR names the C++ build;
 // MRV_BENCH_PROFILE=FILE keeps a CPU profile of each timed stretch.
 import { launch, seedStorage } from "../../web/e2e/browser.mjs";
@@ -225,15 +225,20 @@ try {
   const searches = { s: "Skipper 0", "skipper 4": "Skipper 4", "per 12": "Skipper 12", "SKIPPER 1234": "Skipper 1234", "kippér 49": "Skipper 49" };
   const perSearch = Object.fromEntries(Object.keys(searches).map((q) => [q, []]));
   const finds = [];
+  // A text typed at once into an input of the page, up to two frames after.
+  const typeInto = (selector, text) =>
+    page.evaluate(
+      async ([s, t]) => {
+        const input = document.querySelector(s);
+        Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(input, t);
+        input.dispatchEvent(new Event("input", { bubbles: true }));
+        await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+      },
+      [selector, text],
+    );
   for (let i = 0; i < runs + 1; i++) {
     for (const [q, first] of Object.entries(searches)) {
-      const type = (text) =>
-        page.evaluate(async (t) => {
-          const input = document.querySelector(".fleet-finder input");
-          Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(input, t);
-          input.dispatchEvent(new Event("input", { bubbles: true }));
-          await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
-        }, text);
+      const type = (text) => typeInto(".fleet-finder input", text);
       await type("");
       await page.evaluate(twoFrames);
       const t = await main.time(() => type(q));
@@ -246,6 +251,26 @@ try {
     }
   }
   for (const [q, times] of Object.entries(perSearch)) console.log(`search "${q}": ${spread(times)}\n  typical: ${typical(times)}`);
+  // Beside it, not a figure: the same searches typed the same way into a bare input of the page
+  // (no listener, nothing to draw but its text), what any text typed costs on this page here.
+  await page.evaluate(() => {
+    const bare = document.createElement("input");
+    bare.id = "bench-bare-input";
+    bare.type = "search";
+    bare.style.cssText = "position: fixed; z-index: 41; top: 56px; left: 8px; width: 300px;";
+    document.body.append(bare);
+  });
+  const bare = [];
+  for (let i = 0; i < runs + 1; i++) {
+    for (const q of Object.keys(searches)) {
+      await typeInto("#bench-bare-input", "");
+      await page.evaluate(twoFrames);
+      const t = await main.time(() => typeInto("#bench-bare-input", q));
+      if (i > 0) bare.push(t);
+    }
+  }
+  await page.evaluate(() => document.getElementById("bench-bare-input").remove());
+  console.log(`the same typed into a bare input: ${spread(bare)}\n  typical: ${typical(bare)}`);
   console.log(`load: ${load()}`);
   figure("page_finder_ms", walls(finds), "ms");
   await main.close();
