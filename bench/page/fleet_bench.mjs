@@ -236,12 +236,15 @@ try {
       },
       [selector, text],
     );
+  // The main thread's time of one text typed into an emptied input.
+  const timeTyping = async (selector, text) => {
+    await typeInto(selector, "");
+    await page.evaluate(twoFrames);
+    return main.time(() => typeInto(selector, text));
+  };
   for (let i = 0; i < runs + 1; i++) {
     for (const [q, first] of Object.entries(searches)) {
-      const type = (text) => typeInto(".fleet-finder input", text);
-      await type("");
-      await page.evaluate(twoFrames);
-      const t = await main.time(() => type(q));
+      const t = await timeTyping(".fleet-finder input", q);
       const row = await page.evaluate(() => document.querySelector(".fleet-finder li button")?.firstChild?.textContent ?? null);
       if (row !== first) throw new Error(`"${q}" found ${row} first, not ${first}`);
       if (i > 0) {
@@ -263,9 +266,7 @@ try {
   const bare = [];
   for (let i = 0; i < runs + 1; i++) {
     for (const q of Object.keys(searches)) {
-      await typeInto("#bench-bare-input", "");
-      await page.evaluate(twoFrames);
-      const t = await main.time(() => typeInto("#bench-bare-input", q));
+      const t = await timeTyping("#bench-bare-input", q);
       if (i > 0) bare.push(t);
     }
   }
