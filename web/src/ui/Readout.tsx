@@ -19,6 +19,7 @@ import { cycleShortName, position, weekdayTime } from "../units/formats";
 import { showPressure, showSpeed, showTemp } from "../units/show";
 import { convertSpeed, unitLabelKey, type Units } from "../units/units";
 import { parseCycle, type ModelInfo, type Run, shortName } from "../weather/runs";
+import { writeText } from "./write_text";
 
 export interface BoatSpeed {
   name: string;
@@ -137,12 +138,7 @@ export function Readout(p: ReadoutProps) {
         // The text node itself, kept: React finds its own in place at the next render. Written
         // once the move's listeners have run, so that the views they update are laid out with it
         // in one pass.
-        queueMicrotask(() => {
-          const node = el.firstChild;
-          if (node?.nodeType === Node.TEXT_NODE) {
-            if (node.nodeValue !== text) node.nodeValue = text;
-          } else el.textContent = text;
-        });
+        queueMicrotask(() => writeText(el, text));
         const key = readKeyOf(q, at);
         askedKey.current = key;
         ask(key);

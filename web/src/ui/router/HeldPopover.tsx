@@ -1,12 +1,12 @@
 // The open route's pop-overs where they stand: the boat's while it is open or pinned, and the line's
 // under the pointer (beside a pinned boat's, instead of one merely open). It follows the pointer and the map's moves on its own, so neither renders the
 // page around it.
-import { useEffect, useState } from "react";
+import { useEffect, useReducer, useRef, useState } from "react";
 import type { Map as MapLibreMap } from "maplibre-gl";
 import type { PointState } from "../../route/answer";
 import type { PopoverContext } from "../../route/popover_text";
 import type { HoverStore } from "./hover_store";
-import { RoutePopover } from "./RoutePopover";
+import { RoutePopover, writeLinePopover } from "./RoutePopover";
 import type { Popover } from "./use_held";
 
 export interface HeldPopoverProps {
@@ -28,15 +28,6 @@ function canvasSize(map: MapLibreMap): { width: number; height: number } {
 }
 
 export function HeldPopover(p: HeldPopoverProps) {
-  // Followed through state, not useSyncExternalStore: a pointer move's change then renders at the
-  // move's own priority, in one pass with the readout's, instead of a synchronous pass of its own
-  // (a second commit and layout per move).
-  const [line, setLine] = useState(p.line.get);
-  useEffect(() => {
-    const take = (): void => setLine(p.line.get());
-    take();
-    return p.line.subscribe(take);
-  }, [p.line]);
   // Kept from the map's resizes: reading it on each render would lay out the page in the middle
   // of a pointer move, before the move's own changes.
   const [size, setSize] = useState(() => canvasSize(p.map));
@@ -49,6 +40,32 @@ export function HeldPopover(p: HeldPopoverProps) {
     p.map.on("resize", onResize);
     return () => void p.map.off("resize", onResize);
   }, [p.map]);
+  // The line's pop-over is read from its store at each render. A move along the line while it
+  // stands is written into it in place, once the move's listeners have run, so that it is laid
+  // out in one pass with the readout's place; only its coming and going renders.
+  const [, render] = useReducer((n: number) => n + 1, 0);
+  const box = useRef<HTMLDivElement>(null);
+  const dot = useRef<HTMLDivElement>(null);
+  const latest = useRef({ size, context: p.context });
+  latest.current = { size, context: p.context };
+  useEffect(() => {
+    let queued = false;
+    const write = (): void => {
+      queued = false;
+      const next = p.line.get();
+      const el = box.current;
+      if (next && el && writeLinePopover(el, dot.current, next, latest.current.size, latest.current.context)) return;
+      render();
+    };
+    const take = (): void => {
+      if (queued) return;
+      queued = true;
+      queueMicrotask(write);
+    };
+    render();
+    return p.line.subscribe(take);
+  }, [p.line]);
+  const line = p.line.get();
   // The boat's pop-over stays on the boat while the map moves.
   const [, setMoved] = useState(0);
   const boatShown = p.boat !== null;
@@ -78,6 +95,8 @@ export function HeldPopover(p: HeldPopoverProps) {
           onPin={p.onPin}
           onEnter={p.onEnter}
           onLeave={p.onLeave}
+          boxRef={popover.kind === "line" ? box : undefined}
+          dotRef={popover.kind === "line" ? dot : undefined}
         />
       ))}
     </>

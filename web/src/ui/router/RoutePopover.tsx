@@ -1,35 +1,81 @@
 // The pop-over of the open route: the boat's state at the displayed time, or at the point of the
 // line under the pointer. It opens to the right of the point, to its left near the right edge, and
 // below it near the top.
+import type { Ref } from "react";
 import { translate } from "../../i18n/messages";
 import { popoverLines, type PopoverContext } from "../../route/popover_text";
+import { writeText } from "../write_text";
 import type { Popover } from "./use_held";
+
+type Size = { width: number; height: number };
 
 export interface RoutePopoverProps {
   popover: Popover;
-  size: { width: number; height: number };
+  size: Size;
   context: PopoverContext;
   pinned: boolean;
   onPin: (on: boolean) => void;
   onEnter: () => void;
   onLeave: () => void;
+  // The line's pop-over and its dot, for the moves that write them in place.
+  boxRef?: Ref<HTMLDivElement>;
+  dotRef?: Ref<HTMLDivElement>;
+}
+
+// Where the pop-over stands beside its point.
+function placeOf(x: number, y: number, size: Size): { left: string; top: string; transform: string } {
+  const left = x > size.width - 330 && x > size.width / 2;
+  const below = y < 190;
+  return {
+    left: `${left ? x - 14 : x + 14}px`,
+    top: `${below ? y + 14 : y - 14}px`,
+    transform: `translate(${left ? "-100%" : "0"}, ${below ? "0" : "-100%"})`,
+  };
+}
+
+// A pointer move along the line, written into the pop-over React last rendered instead of
+// rendering it again: the texts and places a render would give. False when the box does not hold
+// the rows a render would give, for a render to make them.
+export function writeLinePopover(
+  box: HTMLElement,
+  dot: HTMLElement | null,
+  popover: Popover,
+  size: Size,
+  context: PopoverContext,
+): boolean {
+  const text = popoverLines(popover.state, context);
+  const title = box.firstElementChild?.firstElementChild;
+  const rows = box.querySelector("dl")?.children;
+  const run = box.lastElementChild;
+  if (!title || !rows || !run || rows.length !== text.lines.length) return false;
+  for (const [i, l] of text.lines.entries()) {
+    const row = rows[i];
+    if (!row?.firstElementChild || !row.lastElementChild) return false;
+    writeText(row.firstElementChild, l.label);
+    writeText(row.lastElementChild, l.value);
+  }
+  writeText(title, text.title);
+  writeText(run, text.run);
+  const place = placeOf(popover.x, popover.y, size);
+  box.style.left = place.left;
+  box.style.top = place.top;
+  box.style.transform = place.transform;
+  if (dot) {
+    dot.style.left = `${popover.x}px`;
+    dot.style.top = `${popover.y}px`;
+  }
+  return true;
 }
 
 export function RoutePopover(p: RoutePopoverProps) {
   const { x, y, state, kind } = p.popover;
   const text = popoverLines(state, p.context);
-  const left = x > p.size.width - 330 && x > p.size.width / 2;
-  const below = y < 190;
-  const style = {
-    left: `${left ? x - 14 : x + 14}px`,
-    top: `${below ? y + 14 : y - 14}px`,
-    transform: `translate(${left ? "-100%" : "0"}, ${below ? "0" : "-100%"})`,
-  };
+  const style = placeOf(x, y, p.size);
   return (
     <>
-      {kind === "line" && <div className="route-hover-dot" style={{ left: `${x}px`, top: `${y}px` }} />}
+      {kind === "line" && <div className="route-hover-dot" ref={p.dotRef} style={{ left: `${x}px`, top: `${y}px` }} />}
       {/* biome-ignore lint/a11y/noStaticElementInteractions: hovering keeps the pop-over open; it holds no action of its own but the pin. */}
-      <div className={`route-popover ${kind}`} style={style} onMouseEnter={p.onEnter} onMouseLeave={p.onLeave}>
+      <div className={`route-popover ${kind}`} ref={p.boxRef} style={style} onMouseEnter={p.onEnter} onMouseLeave={p.onLeave}>
         <div className="route-popover-title">
           <span>{text.title}</span>
           {kind === "boat" && (
