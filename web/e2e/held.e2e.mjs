@@ -172,6 +172,39 @@ describe("the held route on the map", () => {
     await page.locator(".route-popover.line").waitFor({ timeout: 5_000 });
     await page.locator(".route-hover-dot").waitFor();
     assert.match(await page.locator(".route-popover.line .route-popover-title span").textContent(), /\+0 h \d{2} min$/);
+
+    // Near the right edge it opens to the left of the point, with the room its lines need.
+    const width = await page.evaluate(() => window.mrv.map.getCanvas().clientWidth);
+    const shift = on.x - (width - 30);
+    const pan = (dx) => page.evaluate((dx) => window.mrv.map.panBy([dx, 0], { duration: 0 }), dx);
+    await pan(shift);
+    await settle(page);
+    const edge = await screenAt(page, (c[0][0] + c[1][0]) / 2, (c[0][1] + c[1][1]) / 2);
+    await page.mouse.move(edge.x, edge.y + 4);
+    const line = page.locator(".route-popover.line");
+    await page.waitForFunction(
+      (x) => {
+        const box = document.querySelector(".route-popover.line");
+        return box !== null && box.getBoundingClientRect().right < x;
+      },
+      edge.x,
+      { timeout: 5_000 },
+    );
+    // A run's line as long as the longest the pop-over writes, so that it needs more than the
+    // pop-over's least width.
+    const heights = await line.evaluate((box) => {
+      box.querySelector(".route-popover-run").textContent = "ECMWF IFS 12Z +126 h · 11 newer runs by then";
+      return [...box.querySelectorAll("dl > div, .route-popover-title span, .route-popover-run")].map(
+        (e) => e.getBoundingClientRect().height,
+      );
+    });
+    const row = Math.min(...heights);
+    assert.ok(
+      heights.every((h) => h < 1.5 * row),
+      `a line wraps: ${heights.join(", ")}`,
+    );
+    await pan(-shift);
+    await settle(page);
   });
   test("the best ways once per opening, through a held copy made after the 404", async () => {
     await page.waitForFunction(() => window.notes.length > 0 && !document.querySelector(".held-note"), null, { timeout: 60_000 });

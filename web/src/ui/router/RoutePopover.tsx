@@ -22,14 +22,17 @@ export interface RoutePopoverProps {
   dotRef?: Ref<HTMLDivElement>;
 }
 
-// Where the pop-over stands beside its point.
-function placeOf(x: number, y: number, size: Size): { left: string; top: string; transform: string } {
+// Where the pop-over stands beside its point. Opening to the left it is held by its right edge:
+// held by its left one and moved over, it would be as narrow as the room right of the point, and
+// its lines would wrap.
+function placeOf(x: number, y: number, size: Size): { left: string; right: string; top: string; transform: string } {
   const left = x > size.width - 330 && x > size.width / 2;
   const below = y < 190;
   return {
-    left: `${left ? x - 14 : x + 14}px`,
+    left: left ? "auto" : `${x + 14}px`,
+    right: left ? `${size.width - x + 14}px` : "auto",
     top: `${below ? y + 14 : y - 14}px`,
-    transform: `translate(${left ? "-100%" : "0"}, ${below ? "0" : "-100%"})`,
+    transform: below ? "none" : "translateY(-100%)",
   };
 }
 
@@ -58,6 +61,7 @@ export function writeLinePopover(
   writeText(run, text.run);
   const place = placeOf(popover.x, popover.y, size);
   box.style.left = place.left;
+  box.style.right = place.right;
   box.style.top = place.top;
   box.style.transform = place.transform;
   if (dot) {
