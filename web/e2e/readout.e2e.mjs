@@ -164,6 +164,12 @@ describe("the readout, the buoy and the table on the fixture's runs", () => {
 
   test("a buoy from the address is drawn in one frame and reloads no tile", async () => {
     await settle(page);
+    // The shown time follows the clock: its minute tick draws a frame of its own, which must not
+    // fall in the second counted here.
+    await page.evaluate(() => {
+      const left = 60_000 - (Date.now() % 60_000);
+      return left < 4000 ? new Promise((resolve) => setTimeout(resolve, left + 500)) : null;
+    });
     await page.evaluate(() => {
       window.__loads = [];
       window.mrv.map.on("sourcedata", (e) => {
