@@ -23,6 +23,16 @@ export async function mapIdle(page, timeout = 90_000) {
   await settle(page);
 }
 
+// Waits, when the page's next minute is less than `ms` away, until just past it. The shown time
+// follows the clock: its minute tick draws a frame and reads the readout again, which a check
+// counting frames or reads over the next `ms` must not see.
+export async function clearOfMinuteTick(page, ms = 4000) {
+  await page.evaluate((ms) => {
+    const left = 60_000 - (Date.now() % 60_000);
+    return left < ms ? new Promise((resolve) => setTimeout(resolve, left + 500)) : null;
+  }, ms);
+}
+
 // A wait in the page that fails instead of hanging when the map never settles.
 const settleMs = 90_000;
 

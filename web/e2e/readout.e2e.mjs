@@ -3,7 +3,7 @@
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 import { freshPage, launch, shot } from "./browser.mjs";
-import { coloursAt, openMap, settle } from "./map.mjs";
+import { clearOfMinuteTick, coloursAt, openMap, settle } from "./map.mjs";
 import { startProgram } from "./program.mjs";
 
 let browser;
@@ -64,6 +64,7 @@ describe("the readout, the buoy and the table on the fixture's runs", () => {
 
   test("the pointer over the sea reads once about 30 ms after it stops; a move before the answer aborts it", async () => {
     const p = await pixel(page, -35.5, 42.5);
+    await clearOfMinuteTick(page);
     await page.mouse.move(p.x, p.y);
     const moved = Date.now();
     const first = page.waitForRequest((r) => new URL(r.url()).pathname === "/api/wind");
@@ -164,12 +165,7 @@ describe("the readout, the buoy and the table on the fixture's runs", () => {
 
   test("a buoy from the address is drawn in one frame and reloads no tile", async () => {
     await settle(page);
-    // The shown time follows the clock: its minute tick draws a frame of its own, which must not
-    // fall in the second counted here.
-    await page.evaluate(() => {
-      const left = 60_000 - (Date.now() % 60_000);
-      return left < 4000 ? new Promise((resolve) => setTimeout(resolve, left + 500)) : null;
-    });
+    await clearOfMinuteTick(page);
     await page.evaluate(() => {
       window.__loads = [];
       window.mrv.map.on("sourcedata", (e) => {
