@@ -36,6 +36,9 @@ function placeOf(x: number, y: number, size: Size): { left: string; right: strin
   };
 }
 
+// The hover dot on the line's point.
+const dotPlace = (x: number, y: number): { left: string; top: string } => ({ left: `${x}px`, top: `${y}px` });
+
 // A pointer move along the line, written into the pop-over React last rendered instead of
 // rendering it again: the texts and places a render would give. False when the box does not hold
 // the rows a render would give, for a render to make them.
@@ -59,15 +62,8 @@ export function writeLinePopover(
   }
   writeText(title, text.title);
   writeText(run, text.run);
-  const place = placeOf(popover.x, popover.y, size);
-  box.style.left = place.left;
-  box.style.right = place.right;
-  box.style.top = place.top;
-  box.style.transform = place.transform;
-  if (dot) {
-    dot.style.left = `${popover.x}px`;
-    dot.style.top = `${popover.y}px`;
-  }
+  Object.assign(box.style, placeOf(popover.x, popover.y, size));
+  if (dot) Object.assign(dot.style, dotPlace(popover.x, popover.y));
   return true;
 }
 
@@ -77,7 +73,7 @@ export function RoutePopover(p: RoutePopoverProps) {
   const style = placeOf(x, y, p.size);
   return (
     <>
-      {kind === "line" && <div className="route-hover-dot" ref={p.dotRef} style={{ left: `${x}px`, top: `${y}px` }} />}
+      {kind === "line" && <div className="route-hover-dot" ref={p.dotRef} style={dotPlace(x, y)} />}
       {/* biome-ignore lint/a11y/noStaticElementInteractions: hovering keeps the pop-over open; it holds no action of its own but the pin. */}
       <div className={`route-popover ${kind}`} ref={p.boxRef} style={style} onMouseEnter={p.onEnter} onMouseLeave={p.onLeave}>
         <div className="route-popover-title">
