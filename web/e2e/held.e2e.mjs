@@ -11,9 +11,19 @@ import { startProgram } from "./program.mjs";
 const sails = ["#c98500", "#199e70", "#008300", "#d55181", "#3987e5", "#e66767", "#d95926"];
 const pad2 = (n) => String(n).padStart(2, "0");
 
-// A night window starting two hours from now (UTC, the page's zone here), so that the route meets it.
-function nightHash() {
-  const h = new Date().getUTCHours();
+// The page's zone, whole hours east of UTC, such that a major isochrone (a local hour that is a
+// multiple of 6) falls 2.5 to 3.5 h after the start, when the fan from the start is wide enough for
+// a label. In one fixed zone the route, some 12 h long, can meet its majors only a few minutes
+// after the start, just past the via and at its very end, with no room for one.
+function zoneHours() {
+  const major = new Date(Date.now() + 2.5 * 3_600_000);
+  major.setUTCHours(major.getUTCHours() + 1, 0, 0, 0);
+  return (6 - (major.getUTCHours() % 6)) % 6;
+}
+
+// A night window starting two hours from now in the page's zone, so that the route meets it.
+function nightHash(zone) {
+  const h = new Date().getUTCHours() + zone;
   return `night=${pad2((h + 2) % 24)}:00-${pad2((h + 6) % 24)}:00`;
 }
 
@@ -41,12 +51,14 @@ describe("the held route on the map", () => {
   let context;
   let page;
   let lines;
+  let zone;
   const posts = [];
   const bestGets = [];
   const nearGets = [];
   before(async () => {
     [server, browser] = await Promise.all([startProgram({ settings: { welcomed: true } }), launch()]);
-    ({ context, page } = await freshPage(browser, server.url, { timezoneId: "UTC" }));
+    zone = zoneHours();
+    ({ context, page } = await freshPage(browser, server.url, { timezoneId: zone === 0 ? "UTC" : `Etc/GMT-${zone}` }));
     page.on("request", (r) => {
       const u = new URL(r.url());
       if (r.method() === "POST" && u.pathname === "/api/route") posts.push(JSON.parse(r.postData()));
@@ -79,7 +91,7 @@ describe("the held route on the map", () => {
       for (const [k, v] of Object.entries(seed)) localStorage.setItem(k, v);
     });
     await page.goto(
-      `/#overlay=0&particles=0&c=-38,40,6&from=-40.0000,40.0000&via=-40.0000,41.5000&dest=-37.5000,41.5000&alt=on&best=on&${nightHash()}`,
+      `/#overlay=0&particles=0&c=-38,40,6&from=-40.0000,40.0000&via=-40.0000,41.5000&dest=-37.5000,41.5000&alt=on&best=on&${nightHash(zone)}`,
     );
     await page.waitForFunction(() => window.mrv?.map?.loaded() === true, null, { timeout: 90_000 });
     // The toolbar's route button, once the boats and the runs are known (it waits to be enabled).
@@ -134,11 +146,27 @@ describe("the held route on the map", () => {
       JSON.stringify(marks),
     );
     assert.ok((await rendered(page, "route-night")).length >= 1);
+    const isochrones = await rendered(page, "isochrones");
+    assert.ok(isochrones.some((i) => !i.major));
+    // Along the route a major isochrone is an arc round the boat, its label placed or not by the
+    // arc's bend; all of it is the whole front, with room for the label.
+    await page.evaluate(() => {
+      window.isoPoints = () =>
+        window.mrv.map
+          .getSource("isochrones")
+          .serialize()
+          .data.features.reduce((n, f) => n + f.geometry.coordinates.flat().length, 0);
+    });
+    const along = await page.evaluate(() => window.isoPoints());
+    await page.evaluate(() => (location.hash += "&iso=all"));
+    await page.waitForFunction((n) => window.isoPoints() > n, along);
+    await settle(page);
     const labels = await rendered(page, "isochrones-labels");
     assert.ok(labels.length >= 1);
     for (const l of labels) assert.match(l.label, /^[A-Z][a-z]{2} (00|06|12|18):00$/);
-    const isochrones = await rendered(page, "isochrones");
-    assert.ok(isochrones.some((i) => !i.major));
+    await page.evaluate(() => (location.hash = location.hash.replace("&iso=all", "&iso=route")));
+    await page.waitForFunction((n) => window.isoPoints() === n, along);
+    await settle(page);
     const pins = (await rendered(page, "route-pins")).map((p) => p.kind).sort();
     assert.deepEqual([...new Set(pins)], ["dest", "start", "via"]);
     assert.equal((await rendered(page, "route-boat")).length, 1);
