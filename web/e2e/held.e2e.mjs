@@ -51,13 +51,12 @@ describe("the held route on the map", () => {
   let context;
   let page;
   let lines;
-  let zone;
   const posts = [];
   const bestGets = [];
   const nearGets = [];
   before(async () => {
     [server, browser] = await Promise.all([startProgram({ settings: { welcomed: true } }), launch()]);
-    zone = zoneHours();
+    const zone = zoneHours();
     ({ context, page } = await freshPage(browser, server.url, { timezoneId: zone === 0 ? "UTC" : `Etc/GMT-${zone}` }));
     page.on("request", (r) => {
       const u = new URL(r.url());
