@@ -41,8 +41,10 @@ TEST(MinisignVerify, SignedByTheMinisignTool) {
     std::ifstream in(dir / "p.tar.gz.minisig");
     const std::string signature((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     fs::remove_all(dir);
+    // The whole key file, both lines. Its length varies: minisign writes the key id in its comment
+    // without leading zeros.
     const std::string key = to_base64(update_test::kTestPublicKeyFile);
-    EXPECT_EQ(key.size(), 152U);
+    EXPECT_EQ(key.size(), 4 * ((update_test::kTestPublicKeyFile.size() + 2) / 3));
 
     EXPECT_TRUE(verify_minisign(bytes_of(package), signature, key, "1.3.3"));
     EXPECT_TRUE(verify_minisign(bytes_of(package), to_base64(signature), key, "1.3.3"));
